@@ -1,0 +1,36 @@
+// The host's command line: options first (each starts with --), then the
+// program's own command line (the question file and whatever follows).
+#pragma once
+#ifdef ZOQ_GAME_CODE
+#error "host internals are outside the game's wall: use pc98/platform.h"
+#endif
+#include <cstdint>
+#include <optional>
+#include <string>
+#include <vector>
+
+namespace host {
+
+struct Options {
+    bool headless = false;
+    std::string script, snapshots, trace, wav; // headless
+    std::optional<uint64_t> start_time;        // seconds; default: real time of day
+    std::string data_dir;                      // default: see default_data_dir()
+    std::string font;                          // default: the Unifont JP file
+    int scale = 0;                             // window; 0 = largest that fits, at most 2
+    bool fullscreen = false, aspect = false, mute = false;
+    int volume = 50; // percent
+    std::vector<std::string> program_args; // argv[1..] of the program
+};
+
+enum class ParseResult { run, exit_ok, exit_error };
+
+// Parses argv; on help, version or an error prints what is due (stdout or
+// stderr) and says how to end.
+ParseResult parse_options(int argc, char** argv, Options& out);
+std::string usage_text();
+// The checkout's assets/ for a binary built from a checkout and not
+// installed; the installed data folder otherwise.
+std::string default_data_dir();
+
+} // namespace host

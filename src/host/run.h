@@ -1,0 +1,19 @@
+// Runs the program on a machine under a host, the same way for every host.
+#pragma once
+#ifdef ZOQ_GAME_CODE
+#error "host internals are outside the game's wall: use pc98/platform.h"
+#endif
+#include "host/options.h"
+#include "pc98/machine.h"
+
+namespace host {
+
+// The machine's configuration from the options (start time, data folder).
+pc98::MachineConfig machine_config(const Options& o);
+
+// Calls the program's entry with its command line, catches its exit or the
+// switch-off, copies the text screen to the terminal (stdout) and returns
+// the exit status.
+int run_program(pc98::Machine& m, const Options& o, pc98::HostLink& link);
+
+} // namespace host

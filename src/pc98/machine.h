@@ -1,0 +1,158 @@
+// The emulated PC-9801: one object owns every piece of machine state and the
+// one virtual clock. The platform API (platform.h) forwards to the current
+// machine; hosts drive it through the functions declared here.
+#pragma once
+#ifdef ZOQ_GAME_CODE
+#error "machine and host internals are outside the game's wall: use pc98/platform.h"
+#endif
+#include <array>
+#include <cstdint>
+#include <functional>
+#include <memory>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "pc98/console.h"
+#include "pc98/costs.h"
+
+namespace pc98 {
+
+struct Machine;
+
+// The program ended itself: pc::exit(status).
+struct ProgramExit {
+    int status;
+};
+// The host switched the machine off (closed window, finished script).
+struct SwitchedOff {
+    int status;
+};
+
+// What a host gets from the machine. Every call comes from inside a platform
+// call of the program, so a host may throw SwitchedOff from any of them.
+struct HostLink {
+    virtual ~HostLink() = default;
+    // A frame begins (start of vertical retrace): present, pump input, record.
+    virtual void frame(Machine&) {}
+    // The clock reached Machine::wake_at, or the text screen changed while
+    // Machine::watch_text is set.
+    virtual void wake(Machine&) {}
+    // The beeper started or stopped sounding, or its divisor changed.
+    virtual void beeper(Machine&, uint64_t /*ns*/, bool /*on*/, uint16_t /*divisor*/) {}
+    // The program wrote to DOS standard error (UTF-8 text).
+    virtual void error_output(std::string_view) {}
+};
+
+constexpr int PAGES = 2;
+constexpr int PLANES = 4; // blue, red, green, intensity
+constexpr uint32_t PLANE_BYTES = 0x8000;
+constexpr int KEY_GROUPS = 16;
+constexpr int TYPE_AHEAD_SIZE = 16;
+constexpr uint32_t MEMORY_BYTES = 0x100000;
+
+struct Rgb4 {
+    uint8_t r, g, b; // 0..15
+};
+
+struct Graphics {
+    std::array<std::array<std::array<uint8_t, PLANE_BYTES>, PLANES>, PAGES> planes{};
+    uint8_t access_page = 0;
+    uint8_t display_page = 0;
+    bool analog = false;     // mode flip-flop 2: 16-colour analog mode
+    bool display_on = false; // CRT BIOS 40h / 41h
+    uint8_t area_mode = 0;   // CH of the last CRT BIOS 42h
+    std::array<Rgb4, 16> analog_palette{};
+    uint8_t palette_index = 0;
+    // Digital palette registers A8h, AAh, ACh, AEh (index 0..3).
+    std::array<uint8_t, 4> digital{0x37, 0x15, 0x26, 0x04};
+    uint8_t grcg_mode = 0;
+    std::array<uint8_t, PLANES> grcg_tile{};
+    uint8_t grcg_tile_next = 0;
+};
+
+struct Keyboard {
+    std::array<uint16_t, TYPE_AHEAD_SIZE> buffer{}; // scan code << 8 | character
+    int count = 0;
+};
+
+struct Beeper {
+    uint16_t divisor = 0;
+    uint8_t latch_low = 0;
+    bool low_next = true; // counter 1 takes low byte, then high byte
+    bool port_on = false; // buzzer bit of system port C
+    uint64_t bios_beep_until = 0;
+    bool sounding = false; // what the host was last told
+};
+
+struct DosFile; // an open file: its bytes, position, mode
+
+struct Dos {
+    std::vector<std::unique_ptr<DosFile>> handles; // handle n = index n - 5
+    std::string data_dir;                          // fallback folder for data_names
+    std::vector<std::string> data_names;           // file names looked up in data_dir too
+};
+
+struct MachineConfig {
+    uint64_t start_time_ns = 0; // time of day at power-on, ns since the epoch
+    bool timer_8mhz_class = false; // 1.9968 MHz timer clock (port 42h bit 5 set)
+    std::string data_dir;
+    std::vector<std::string> data_names;
+};
+
+struct Machine {
+    explicit Machine(const MachineConfig& config = {});
+    ~Machine();
+    Machine(const Machine&) = delete;
+    Machine& operator=(const Machine&) = delete;
+
+    MachineConfig config;
+    uint64_t now = 0; // virtual nanoseconds since power-on
+    uint64_t frames = 0; // frame starts handed to the host so far
+    uint64_t wake_at = UINT64_MAX;
+    bool watch_text = false;
+    uint64_t visible_changes = 0; // bumped on anything that changes the frame
+    uint32_t rand_next = 1;
+
+    std::vector<uint8_t> memory; // conventional memory and the BIOS data area
+    Graphics gfx;
+    Keyboard kbd;
+    Beeper beeper;
+    Dos dos;
+    Console console;
+
+    HostLink* host = nullptr;
+    // Optional event record ("beep on 960", "out 37 06", "crt 41" ...).
+    std::function<void(uint64_t ns, std::string_view event)> trace;
+};
+
+// The machine the platform API talks to.
+Machine& current_machine();
+void set_current_machine(Machine* m);
+
+// Clock. Every platform call ends in tick(cost); tick hands frames and
+// wake-ups to the host when their time has come.
+void tick(Machine& m, uint64_t cost_ns);
+uint64_t frame_start_ns(uint64_t frame);
+uint64_t next_frame_start(const Machine& m);
+bool in_vsync(const Machine& m);
+uint32_t time_of_day_seconds(const Machine& m);
+void record(Machine& m, std::string_view event);
+
+// Ports and memory (no clock cost: the platform layer charges it).
+void port_out(Machine& m, uint16_t port, uint8_t value);
+uint8_t port_in(Machine& m, uint16_t port);
+uint8_t mem_read(Machine& m, uint32_t linear);
+void mem_write(Machine& m, uint32_t linear, uint8_t value);
+
+// Keyboard, as the host's key events reach it.
+void key_down(Machine& m, uint8_t scan_code);
+void key_up(Machine& m, uint8_t scan_code);
+bool key_is_down(const Machine& m, uint8_t scan_code);
+void release_all_keys(Machine& m);
+
+// Beeper
+double beeper_clock_hz(const Machine& m);
+bool beeper_sounding(const Machine& m);
+
+} // namespace pc98

@@ -1,0 +1,37 @@
+// Shift-JIS (CP932, with the NEC row-13 characters) and Unicode: the one
+// place where the program's UTF-8 text becomes machine bytes and machine
+// bytes become characters on a modern screen.
+#pragma once
+#ifdef ZOQ_GAME_CODE
+#error "machine and host internals are outside the game's wall: use pc98/platform.h"
+#endif
+#include <cstdint>
+#include <string>
+#include <string_view>
+
+namespace pc98 {
+
+constexpr char32_t GETA = U'〓'; // stands in for a character with no Shift-JIS form
+
+bool sjis_is_lead(uint8_t byte);  // 81h-9Fh, E0h-FCh
+bool sjis_is_trail(uint8_t byte); // 40h-7Eh, 80h-FCh
+
+// Unicode of a one-byte code (ASCII, half-width katakana) or of a double-byte
+// code lead << 8 | trail; 0 when the code has no character.
+char32_t sjis_to_unicode(uint16_t code);
+// The CP932 code of a character (one byte codes < 100h); 0 when it has none.
+uint16_t unicode_to_sjis(char32_t ch);
+
+// UTF-8 to Shift-JIS bytes; characters without a form become GETA's code.
+// `unconvertible` (if given) counts them.
+std::string utf8_to_sjis(std::string_view utf8, int* unconvertible = nullptr);
+// Shift-JIS bytes to UTF-8; bytes that form no character become U+FFFD.
+std::string sjis_to_utf8(std::string_view sjis);
+
+// UTF-8 decoding helpers shared by the converters and their callers.
+bool utf8_valid(std::string_view text);
+void append_utf8(std::string& out, char32_t ch);
+// Decodes one character at text[i], advancing i; U+FFFD on a bad sequence.
+char32_t next_utf8(std::string_view text, size_t& i);
+
+} // namespace pc98
