@@ -1,0 +1,3 @@
+#include "game2p/game2p.h"
+
+void run_two_player_game(const char*) {}
