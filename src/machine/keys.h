@@ -30,8 +30,12 @@ constexpr int16_t KEY_SAMPLES = 50;
 
 int16_t key_held_sampled(int16_t group, int16_t bit);
 int16_t key_held_now(int16_t group, int16_t bit);
-inline int16_t key_held_sampled(KeyCode k) { return key_held_sampled(k.group, k.bit); }
-inline int16_t key_held_now(KeyCode k) { return key_held_now(k.group, k.bit); }
+inline int16_t key_held_sampled(KeyCode k) {
+    return key_held_sampled(k.group, k.bit);
+}
+inline int16_t key_held_now(KeyCode k) {
+    return key_held_now(k.group, k.bit);
+}
 // A pair: the second key is tested only when the first is not held.
 inline int16_t pair_held(KeyCode a, KeyCode b) {
     return key_held_sampled(a) || key_held_sampled(b) ? 1 : 0;

@@ -1,0 +1,13 @@
+// The shell's own steps, shared between its files.
+#pragma once
+#include <cstdint>
+
+constexpr const char* TITLE_PICTURE = "zoq1.pc";
+constexpr const char* SPRITE_SHEET = "zoq.ep";
+
+// Start-up banner and usage line; exit status 255.
+[[noreturn]] void usage_exit();
+// Menu until a game is chosen; runs the game; never returns (ESC or the end
+// line end the program through shut_down).
+[[noreturn]] void run_title_menu(const char* name);
+[[noreturn]] void shut_down();
