@@ -40,8 +40,9 @@ struct HostLink {
     virtual void wake(Machine&) {}
     // The beeper started or stopped sounding, or its divisor changed.
     virtual void beeper(Machine&, uint64_t /*ns*/, bool /*on*/, uint16_t /*divisor*/) {}
-    // The program wrote to DOS standard error (UTF-8 text).
-    virtual void error_output(std::string_view) {}
+    // The program wrote to DOS standard error (UTF-8 text); by default it goes
+    // to the host's standard error.
+    virtual void error_output(std::string_view text);
 };
 
 constexpr int PAGES = 2;
@@ -83,21 +84,34 @@ struct Beeper {
     bool port_on = false; // buzzer bit of system port C
     uint64_t bios_beep_until = 0;
     bool sounding = false; // what the host was last told
+    uint16_t told_divisor = 0;
 };
 
-struct DosFile; // an open file: its bytes, position, mode
+// An open file: DOS reads the whole (small) file at open; the stream and the
+// handle share one position. pc::FILE is this same object.
+struct DosFile {
+    std::string path;
+    std::vector<uint8_t> data;
+    uint32_t pos = 0;
+    bool text = false; // opened as a text stream: CR LF reads as LF, 1Ah ends the data
+    int16_t handle = -1;
+};
+
+constexpr int DOS_FIRST_HANDLE = 5; // 0-4 are the standard devices
+constexpr int DOS_MAX_HANDLES = 20; // FILES=20 in CONFIG.SYS
+constexpr uint32_t DOS_MAX_FILE_BYTES = 16u << 20;
 
 struct Dos {
-    std::vector<std::unique_ptr<DosFile>> handles; // handle n = index n - 5
-    std::string data_dir;                          // fallback folder for data_names
-    std::vector<std::string> data_names;           // file names looked up in data_dir too
+    std::array<std::unique_ptr<DosFile>, DOS_MAX_HANDLES> handles;
+    std::vector<std::string> warned; // paths whose conversion warnings were given
+    uint8_t last_out[4] = {};        // the last console bytes, to spot mode sequences
 };
 
 struct MachineConfig {
-    uint64_t start_time_ns = 0; // time of day at power-on, ns since the epoch
-    bool timer_8mhz_class = false; // 1.9968 MHz timer clock (port 42h bit 5 set)
-    std::string data_dir;
-    std::vector<std::string> data_names;
+    uint64_t start_time_ns = 0;          // time of day at power-on, ns since the epoch
+    bool timer_8mhz_class = false;       // 1.9968 MHz timer clock (port 42h bit 5 set)
+    std::string data_dir;                // fallback folder for data_names
+    std::vector<std::string> data_names; // file names also looked up in data_dir
 };
 
 struct Machine {
@@ -107,10 +121,12 @@ struct Machine {
     Machine& operator=(const Machine&) = delete;
 
     MachineConfig config;
-    uint64_t now = 0; // virtual nanoseconds since power-on
+    uint64_t now = 0;    // virtual nanoseconds since power-on
     uint64_t frames = 0; // frame starts handed to the host so far
-    uint64_t wake_at = UINT64_MAX;
-    bool watch_text = false;
+    uint64_t next_frame_ns = 0;
+    uint64_t wake_at = UINT64_MAX; // the host's next wake-up, virtual ns
+    bool watch_text = false;       // wake the host whenever the text screen changes
+    uint64_t seen_text_changes = 0;
     uint64_t visible_changes = 0; // bumped on anything that changes the frame
     uint32_t rand_next = 1;
 
@@ -154,5 +170,17 @@ void release_all_keys(Machine& m);
 // Beeper
 double beeper_clock_hz(const Machine& m);
 bool beeper_sounding(const Machine& m);
+void update_beeper(Machine& m); // tells the host when sounding or divisor changed
+
+// BIOS and DOS services behind the platform API.
+void bios_int18(Machine& m, uint8_t& ah, uint8_t al, uint8_t ch);
+void dos_flush_keyboard(Machine& m);
+// Opens a host file read-only; the handle, or -1. `text` streams of files that
+// are not data files get a valid UTF-8 file's Shift-JIS conversion.
+int16_t dos_open_file(Machine& m, const char* name, bool text);
+DosFile* dos_file(Machine& m, int16_t handle);
+void dos_close_file(Machine& m, int16_t handle);
+int dos_stream_getc(DosFile& f);
+void dos_error_output(Machine& m, std::string_view utf8);
 
 } // namespace pc98

@@ -9,6 +9,10 @@
 
 #include "pc98/hardware.h"
 
+namespace pc98 {
+struct DosFile;
+}
+
 namespace pc {
 
 using namespace pc98;
@@ -39,9 +43,11 @@ void dos_close(int16_t handle);
 // The C library's text streams, as in DOS text mode: CR LF reads as LF, a
 // 1Ah byte ends the data. The stream reads no further ahead than asked, so
 // fileno() gives a handle that goes on from the stream's position.
-struct FILE;
+using FILE = pc98::DosFile;
 using fpos_t = int32_t;
+#ifndef EOF
 constexpr int EOF = -1;
+#endif
 FILE* fopen(const char* name, const char* mode); // "r" (text) or "rb"
 int fgetc(FILE* f);
 char* fgets(char* buf, int size, FILE* f);
@@ -62,7 +68,9 @@ int eprintf(const char* format, ...) __attribute__((format(printf, 1, 2)));
 uint32_t time();
 
 // The portable ISO C generator, so every host draws the same numbers.
+#ifndef RAND_MAX
 constexpr int RAND_MAX = 32767;
+#endif
 int rand();
 void srand(unsigned seed);
 

@@ -1,0 +1,144 @@
+// MS-DOS files: handles over host files read whole at open, the text-mode
+// rules of the C library's streams, and standard error.
+#include <algorithm>
+#include <cerrno>
+#include <cstdio>
+#include <cstring>
+#include <fcntl.h>
+#include <string>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include "pc98/machine.h"
+#include "pc98/sjis.h"
+
+namespace pc98 {
+
+namespace {
+
+constexpr uint8_t DOS_EOF_BYTE = 0x1A;
+
+// Reads a regular file whole; false for anything else (a directory, a
+// device, a FIFO) or a file too big to be a DOS file.
+bool read_host_file(const std::string& path, std::vector<uint8_t>& out) {
+    int fd = ::open(path.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
+    if (fd < 0) return false;
+    struct stat st;
+    bool ok = ::fstat(fd, &st) == 0 && S_ISREG(st.st_mode) && st.st_size >= 0 &&
+              static_cast<uint64_t>(st.st_size) <= DOS_MAX_FILE_BYTES;
+    out.clear();
+    while (ok) {
+        uint8_t chunk[65536];
+        ssize_t n = ::read(fd, chunk, sizeof chunk);
+        if (n < 0 && errno == EINTR) continue;
+        if (n < 0) ok = false;
+        if (n <= 0) break;
+        out.insert(out.end(), chunk, chunk + n);
+        if (out.size() > DOS_MAX_FILE_BYTES) ok = false;
+    }
+    ::close(fd);
+    return ok;
+}
+
+bool is_data_name(const Machine& m, const char* name) {
+    const auto& names = m.config.data_names;
+    return std::find(names.begin(), names.end(), name) != names.end();
+}
+
+bool has_non_ascii(const std::vector<uint8_t>& data) {
+    return std::any_of(data.begin(), data.end(), [](uint8_t b) { return b >= 0x80; });
+}
+
+// A text file written in UTF-8 reaches the program as the Shift-JIS it would
+// have been on the machine, line by line so a warning can name the line.
+void convert_utf8(Machine& m, const std::string& path, std::vector<uint8_t>& data) {
+    std::string_view text(reinterpret_cast<const char*>(data.data()), data.size());
+    if (text.substr(0, 3) == "\xEF\xBB\xBF") text.remove_prefix(3);
+    bool warn = std::find(m.dos.warned.begin(), m.dos.warned.end(), path) == m.dos.warned.end();
+    std::string out;
+    int line = 1;
+    bool warned_any = false;
+    while (!text.empty()) {
+        size_t end = text.find('\n');
+        std::string_view piece =
+            text.substr(0, end == std::string_view::npos ? text.size() : end + 1);
+        int missing = 0;
+        out += utf8_to_sjis(piece, &missing);
+        if (missing > 0 && warn) {
+            dos_error_output(m, path + ":" + std::to_string(line) + ": " + std::to_string(missing) +
+                                    " character(s) with no Shift-JIS form, shown as 〓\n");
+            warned_any = true;
+        }
+        text.remove_prefix(piece.size());
+        ++line;
+    }
+    if (warned_any) m.dos.warned.push_back(path);
+    data.assign(out.begin(), out.end());
+}
+
+} // namespace
+
+int16_t dos_open_file(Machine& m, const char* name, bool text) {
+    if (!name || !*name) return -1;
+    int slot = DOS_FIRST_HANDLE;
+    while (slot < DOS_MAX_HANDLES && m.dos.handles[slot]) ++slot;
+    if (slot == DOS_MAX_HANDLES) return -1; // too many open files
+
+    auto f = std::make_unique<DosFile>();
+    std::string path = name;
+    bool found = read_host_file(path, f->data);
+    // The game's data files are looked up by their fixed names only, first
+    // here and then in the data folder; any other name is opened as given.
+    bool data_file = is_data_name(m, name);
+    if (!found && data_file && !m.config.data_dir.empty()) {
+        path = m.config.data_dir + "/" + name;
+        found = read_host_file(path, f->data);
+    }
+    if (m.trace) record(m, std::string("dos open ") + name + (found ? "" : " failed"));
+    if (!found) return -1;
+    if (text && !data_file && has_non_ascii(f->data)) {
+        std::string_view view(reinterpret_cast<const char*>(f->data.data()), f->data.size());
+        if (utf8_valid(view)) convert_utf8(m, path, f->data);
+    }
+    f->path = path;
+    f->text = text;
+    f->handle = static_cast<int16_t>(slot);
+    m.dos.handles[slot] = std::move(f);
+    return static_cast<int16_t>(slot);
+}
+
+DosFile* dos_file(Machine& m, int16_t handle) {
+    if (handle < DOS_FIRST_HANDLE || handle >= DOS_MAX_HANDLES) return nullptr;
+    return m.dos.handles[handle].get();
+}
+
+void dos_close_file(Machine& m, int16_t handle) {
+    if (!dos_file(m, handle)) return;
+    if (m.trace) record(m, "dos close " + m.dos.handles[handle]->path);
+    m.dos.handles[handle].reset();
+}
+
+int dos_stream_getc(DosFile& f) {
+    if (f.pos >= f.data.size()) return -1;
+    uint8_t b = f.data[f.pos];
+    if (!f.text) {
+        ++f.pos;
+        return b;
+    }
+    if (b == DOS_EOF_BYTE) return -1; // and stays there
+    if (b == '\r' && f.pos + 1 < f.data.size() && f.data[f.pos + 1] == '\n') {
+        f.pos += 2;
+        return '\n';
+    }
+    ++f.pos;
+    return b;
+}
+
+void dos_error_output(Machine& m, std::string_view utf8) {
+    if (m.host)
+        m.host->error_output(utf8);
+    else
+        HostLink().error_output(utf8);
+}
+
+} // namespace pc98

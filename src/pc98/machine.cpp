@@ -1,0 +1,114 @@
+#include "pc98/machine.h"
+
+#include <cstdio>
+#include <cstdlib>
+
+#include "pc98/hardware.h"
+
+namespace pc98 {
+
+namespace {
+
+Machine* current = nullptr;
+
+constexpr uint64_t NS_PER_S = 1'000'000'000;
+// A frame lasts 440 lines of 1/24830 s: 17 720 499.39... ns. Whole and
+// fractional parts kept apart so the frame starts never drift.
+constexpr uint64_t FRAME_NUM = LINES_PER_FRAME * NS_PER_S;
+constexpr uint64_t FRAME_WHOLE = FRAME_NUM / LINE_RATE_HZ;
+constexpr uint64_t FRAME_REST = FRAME_NUM % LINE_RATE_HZ;
+constexpr uint64_t VSYNC_NS = VSYNC_LINES * NS_PER_S / LINE_RATE_HZ;
+
+// Counter 1's value at power-on: the BIOS sets the 2 kHz beep.
+constexpr uint16_t POWER_ON_DIVISOR_10MHZ_CLASS = 1229;
+constexpr uint16_t POWER_ON_DIVISOR_8MHZ_CLASS = 998;
+
+void service(Machine& m) {
+    if (m.now >= m.next_frame_ns) {
+        while (m.now >= m.next_frame_ns) m.next_frame_ns = frame_start_ns(++m.frames + 1);
+        if (m.beeper.bios_beep_until != 0 && m.now >= m.beeper.bios_beep_until) {
+            m.beeper.bios_beep_until = 0;
+            update_beeper(m);
+        }
+        if (m.host) m.host->frame(m);
+    }
+    bool text_changed = m.watch_text && m.console.changes != m.seen_text_changes;
+    if (m.now >= m.wake_at || text_changed) {
+        m.seen_text_changes = m.console.changes;
+        if (m.host) m.host->wake(m);
+    }
+}
+
+} // namespace
+
+Machine::Machine(const MachineConfig& cfg) : config(cfg), memory(MEMORY_BYTES, 0) {
+    next_frame_ns = frame_start_ns(1);
+    beeper.divisor =
+        cfg.timer_8mhz_class ? POWER_ON_DIVISOR_8MHZ_CLASS : POWER_ON_DIVISOR_10MHZ_CLASS;
+    console_reset(console);
+}
+
+Machine::~Machine() {
+    if (current == this) current = nullptr;
+}
+
+Machine& current_machine() {
+    if (!current) {
+        std::fputs("zoq: no machine is switched on\n", stderr);
+        std::abort();
+    }
+    return *current;
+}
+
+void set_current_machine(Machine* m) {
+    current = m;
+}
+
+void tick(Machine& m, uint64_t cost_ns) {
+    m.now += cost_ns;
+    if (m.now >= m.next_frame_ns || m.now >= m.wake_at ||
+        (m.watch_text && m.console.changes != m.seen_text_changes))
+        service(m);
+}
+
+uint64_t frame_start_ns(uint64_t frame) {
+    return frame * FRAME_WHOLE + frame * FRAME_REST / LINE_RATE_HZ;
+}
+
+uint64_t next_frame_start(const Machine& m) {
+    return m.next_frame_ns;
+}
+
+bool in_vsync(const Machine& m) {
+    return m.now - frame_start_ns(m.frames) < VSYNC_NS;
+}
+
+uint32_t time_of_day_seconds(const Machine& m) {
+    return static_cast<uint32_t>((m.config.start_time_ns + m.now) / NS_PER_S);
+}
+
+void HostLink::error_output(std::string_view text) {
+    std::fwrite(text.data(), 1, text.size(), stderr);
+}
+
+void record(Machine& m, std::string_view event) {
+    if (m.trace) m.trace(m.now, event);
+}
+
+double beeper_clock_hz(const Machine& m) {
+    return m.config.timer_8mhz_class ? TIMER_HZ_8MHZ_CLASS : TIMER_HZ_10MHZ_CLASS;
+}
+
+bool beeper_sounding(const Machine& m) {
+    return m.beeper.port_on || m.beeper.bios_beep_until > m.now;
+}
+
+void update_beeper(Machine& m) {
+    bool on = beeper_sounding(m);
+    if (on == m.beeper.sounding && (!on || m.beeper.divisor == m.beeper.told_divisor)) return;
+    m.beeper.sounding = on;
+    m.beeper.told_divisor = m.beeper.divisor;
+    if (m.host) m.host->beeper(m, m.now, on, m.beeper.divisor);
+}
+
+} // namespace pc98

@@ -1,0 +1,275 @@
+// The platform API on the emulated machine: each call does its work on the
+// current machine and charges its cost to the virtual clock.
+#include "pc98/platform.h"
+
+#include <cstdio>
+#include <string>
+
+#include "pc98/machine.h"
+#include "pc98/sjis.h"
+
+namespace pc {
+
+namespace {
+
+Machine& M() {
+    return pc98::current_machine();
+}
+
+uint32_t linear(uint16_t seg, uint16_t off) {
+    return (uint32_t{seg} << 4) + off;
+}
+
+// Spots the console's mode and clear sequences in the byte stream, so the
+// machine's record shows the program's order of operations.
+void note_console_sequence(Machine& m, uint8_t byte) {
+    uint8_t* last = m.dos.last_out;
+    last[0] = last[1];
+    last[1] = last[2];
+    last[2] = last[3];
+    last[3] = byte;
+    if (!m.trace) return;
+    if (last[0] == '[' && last[1] == '>' && (last[3] == 'h' || last[3] == 'l') &&
+        (last[2] == '1' || last[2] == '5')) {
+        char event[24];
+        std::snprintf(event, sizeof event, "console ESC[>%c%c", last[2], last[3]);
+        pc98::record(m, event);
+    } else if (last[0] == 0x1B && last[1] == '[' && last[2] == '2' && last[3] == 'J') {
+        pc98::record(m, "console ESC[2J");
+    }
+}
+
+void console_byte(Machine& m, uint8_t byte) {
+    pc98::tick(m, pc98::COST_CONSOLE_BYTE);
+    pc98::console_write(m.console, byte);
+    note_console_sequence(m, byte);
+}
+
+// Standard output in text mode: LF goes out as CR LF.
+void stdout_byte(Machine& m, uint8_t byte) {
+    if (byte == '\n') console_byte(m, '\r');
+    console_byte(m, byte);
+}
+
+std::string vformat(const char* format, va_list args) {
+    va_list copy;
+    va_copy(copy, args);
+    char small[512];
+    int n = std::vsnprintf(small, sizeof small, format, copy);
+    va_end(copy);
+    if (n < 0) return {};
+    if (static_cast<size_t>(n) < sizeof small) return std::string(small, static_cast<size_t>(n));
+    std::string out(static_cast<size_t>(n) + 1, '\0');
+    std::vsnprintf(out.data(), out.size(), format, args);
+    out.resize(static_cast<size_t>(n));
+    return out;
+}
+
+pc98::DosFile* stream(FILE* f) {
+    return f;
+}
+
+} // namespace
+
+void outp(uint16_t port, uint8_t value) {
+    Machine& m = M();
+    pc98::tick(m, port == PORT_IO_WAIT ? pc98::COST_IO_WAIT : pc98::COST_PORT_IO);
+    pc98::port_out(m, port, value);
+}
+
+uint8_t inp(uint16_t port) {
+    Machine& m = M();
+    pc98::tick(m, pc98::COST_PORT_IO);
+    return pc98::port_in(m, port);
+}
+
+uint8_t peekb(uint16_t seg, uint16_t off) {
+    Machine& m = M();
+    pc98::tick(m, pc98::COST_MEMORY_BYTE);
+    return pc98::mem_read(m, linear(seg, off));
+}
+
+void pokeb(uint16_t seg, uint16_t off, uint8_t value) {
+    Machine& m = M();
+    pc98::tick(m, pc98::COST_MEMORY_BYTE);
+    if (seg == SEG_BIOS_DATA && off == BIOS_FLAG && m.trace) {
+        char event[32];
+        std::snprintf(event, sizeof event, "poke 0000:0500 %02X", value);
+        pc98::record(m, event);
+    }
+    pc98::mem_write(m, linear(seg, off), value);
+}
+
+// A word access is two byte accesses, low byte at the lower address; the
+// offset wraps within the segment as it does on the 8086.
+uint16_t peekw(uint16_t seg, uint16_t off) {
+    Machine& m = M();
+    pc98::tick(m, pc98::COST_MEMORY_WORD);
+    uint8_t lo = pc98::mem_read(m, linear(seg, off));
+    uint8_t hi = pc98::mem_read(m, linear(seg, static_cast<uint16_t>(off + 1)));
+    return static_cast<uint16_t>(hi << 8 | lo);
+}
+
+void pokew(uint16_t seg, uint16_t off, uint16_t value) {
+    Machine& m = M();
+    pc98::tick(m, pc98::COST_MEMORY_WORD);
+    pc98::mem_write(m, linear(seg, off), static_cast<uint8_t>(value));
+    pc98::mem_write(m, linear(seg, static_cast<uint16_t>(off + 1)),
+                    static_cast<uint8_t>(value >> 8));
+}
+
+void int86(uint8_t vector, Regs& r) {
+    Machine& m = M();
+    if (vector == INT_BIOS) {
+        uint64_t cost = r.ah == BIOS_KEY_SENSE  ? pc98::COST_KEY_SENSE
+                        : r.ah == BIOS_KEY_INIT ? pc98::COST_KEY_INIT
+                                                : pc98::COST_CRT_BIOS;
+        pc98::tick(m, cost);
+        pc98::bios_int18(m, r.ah, r.al, r.ch);
+    } else if (vector == INT_DOS && r.ah == DOS_FLUSH_KEYBOARD) {
+        pc98::tick(m, pc98::COST_DOS_CALL);
+        pc98::dos_flush_keyboard(m);
+    } else {
+        pc98::tick(m, pc98::COST_DOS_CALL);
+        char event[32];
+        std::snprintf(event, sizeof event, "int %02X %02X unsupported", vector, r.ah);
+        pc98::record(m, event);
+    }
+}
+
+int16_t dos_open(const char* name) {
+    Machine& m = M();
+    pc98::tick(m, pc98::COST_FILE_OPEN);
+    return pc98::dos_open_file(m, name, false);
+}
+
+uint16_t dos_read(int16_t handle, uint16_t seg, uint16_t off, uint16_t count) {
+    Machine& m = M();
+    pc98::tick(m, pc98::COST_FILE_READ_CALL);
+    pc98::DosFile* f = pc98::dos_file(m, handle);
+    if (!f) return 0;
+    uint32_t left = f->pos < f->data.size() ? static_cast<uint32_t>(f->data.size()) - f->pos : 0;
+    uint16_t n = static_cast<uint16_t>(count < left ? count : left);
+    for (uint16_t i = 0; i < n; ++i)
+        pc98::mem_write(m, linear(seg, static_cast<uint16_t>(off + i)), f->data[f->pos + i]);
+    f->pos += n;
+    pc98::tick(m, pc98::COST_FILE_READ_BYTE * n);
+    return n;
+}
+
+void dos_close(int16_t handle) {
+    Machine& m = M();
+    pc98::tick(m, pc98::COST_FILE_CLOSE);
+    pc98::dos_close_file(m, handle);
+}
+
+FILE* fopen(const char* name, const char* mode) {
+    Machine& m = M();
+    pc98::tick(m, pc98::COST_FILE_OPEN);
+    std::string_view md = mode ? mode : "";
+    if (md.empty() || md[0] != 'r' || md.find('+') != std::string_view::npos) return nullptr;
+    bool text = md.find('b') == std::string_view::npos;
+    int16_t h = pc98::dos_open_file(m, name, text);
+    return h < 0 ? nullptr : pc98::dos_file(m, h);
+}
+
+int fgetc(FILE* f) {
+    pc98::tick(M(), pc98::COST_STREAM_BYTE);
+    return f ? pc98::dos_stream_getc(*stream(f)) : EOF;
+}
+
+char* fgets(char* buf, int size, FILE* f) {
+    if (!f || !buf || size <= 0) return nullptr;
+    Machine& m = M();
+    int n = 0;
+    while (n < size - 1) {
+        pc98::tick(m, pc98::COST_STREAM_BYTE);
+        int c = pc98::dos_stream_getc(*stream(f));
+        if (c == EOF) break;
+        buf[n++] = static_cast<char>(c);
+        if (c == '\n') break;
+    }
+    if (n == 0 && size > 1) return nullptr; // nothing read: the buffer stays as it was
+    buf[n] = '\0';
+    return buf;
+}
+
+int fgetpos(FILE* f, fpos_t* pos) {
+    pc98::tick(M(), pc98::COST_STREAM_POS);
+    if (!f || !pos) return -1;
+    *pos = static_cast<fpos_t>(stream(f)->pos);
+    return 0;
+}
+
+int fsetpos(FILE* f, const fpos_t* pos) {
+    pc98::tick(M(), pc98::COST_STREAM_POS);
+    if (!f || !pos || *pos < 0 || static_cast<uint32_t>(*pos) > stream(f)->data.size()) return -1;
+    stream(f)->pos = static_cast<uint32_t>(*pos);
+    return 0;
+}
+
+int fclose(FILE* f) {
+    Machine& m = M();
+    pc98::tick(m, pc98::COST_FILE_CLOSE);
+    if (!f) return EOF;
+    pc98::dos_close_file(m, stream(f)->handle);
+    return 0;
+}
+
+int16_t fileno(FILE* f) {
+    return f ? stream(f)->handle : int16_t{-1};
+}
+
+int printf(const char* format, ...) {
+    Machine& m = M();
+    pc98::tick(m, pc98::COST_FORMAT);
+    std::string machine_format = pc98::utf8_to_sjis(format);
+    va_list args;
+    va_start(args, format);
+    std::string out = vformat(machine_format.c_str(), args);
+    va_end(args);
+    for (char c : out) stdout_byte(m, static_cast<uint8_t>(c));
+    return static_cast<int>(out.size());
+}
+
+int putchar(int byte) {
+    stdout_byte(M(), static_cast<uint8_t>(byte));
+    return byte & 0xFF;
+}
+
+int eprintf(const char* format, ...) {
+    Machine& m = M();
+    pc98::tick(m, pc98::COST_ERROR_OUTPUT);
+    va_list args;
+    va_start(args, format);
+    std::string out = vformat(format, args);
+    va_end(args);
+    pc98::dos_error_output(m, out);
+    return static_cast<int>(out.size());
+}
+
+uint32_t time() {
+    Machine& m = M();
+    pc98::tick(m, pc98::COST_CLOCK_READ);
+    return pc98::time_of_day_seconds(m);
+}
+
+int rand() {
+    Machine& m = M();
+    pc98::tick(m, pc98::COST_RAND);
+    m.rand_next = m.rand_next * 1103515245u + 12345u;
+    return static_cast<int>((m.rand_next / 65536u) % 32768u);
+}
+
+void srand(unsigned seed) {
+    Machine& m = M();
+    pc98::tick(m, pc98::COST_RAND);
+    m.rand_next = seed;
+}
+
+void exit(int status) {
+    pc98::record(M(), "exit " + std::to_string(status));
+    throw pc98::ProgramExit{status};
+}
+
+} // namespace pc

@@ -1,0 +1,177 @@
+// I/O ports and the memory map: graphics planes behind the graphic charger,
+// the palettes, the mode flip-flop, the beeper's counter and switch.
+#include <cstdio>
+
+#include "pc98/hardware.h"
+#include "pc98/machine.h"
+
+namespace pc98 {
+
+namespace {
+
+constexpr uint8_t SYSTEM_C_BUZZER_BIT = 3; // port C bit 3, active low
+
+void visible(Machine& m) {
+    ++m.visible_changes;
+}
+
+void trace_out(Machine& m, uint16_t port, uint8_t value) {
+    if (!m.trace) return;
+    char event[32];
+    std::snprintf(event, sizeof event, "out %02X %02X", port, value);
+    record(m, event);
+}
+
+void write_palette(Machine& m, uint16_t port, uint8_t value) {
+    Graphics& g = m.gfx;
+    if (!g.analog) {
+        g.digital[(port - PORT_PALETTE_INDEX) / 2] = value;
+    } else {
+        Rgb4& e = g.analog_palette[g.palette_index];
+        switch (port) {
+        case PORT_PALETTE_INDEX: g.palette_index = value & 0x0F; return;
+        case PORT_PALETTE_GREEN: e.g = value & 0x0F; break;
+        case PORT_PALETTE_RED: e.r = value & 0x0F; break;
+        default: e.b = value & 0x0F; break;
+        }
+    }
+    visible(m);
+}
+
+void write_mode_ff2(Machine& m, uint8_t value) {
+    // Bits 1-7 pick the flip-flop, bit 0 is its new state; flip-flop 0 is the
+    // 8/16 colour switch. The others (EGC, GRCG protection) need no emulation.
+    if ((value >> 1) == 0) {
+        m.gfx.analog = (value & 1) != 0;
+        visible(m);
+    }
+}
+
+void write_counter(Machine& m, uint8_t value) {
+    Beeper& b = m.beeper;
+    if (b.low_next) {
+        b.latch_low = value;
+    } else {
+        b.divisor = static_cast<uint16_t>(value << 8 | b.latch_low);
+        update_beeper(m);
+    }
+    b.low_next = !b.low_next;
+}
+
+// Which plane a linear address falls in, or -1.
+int plane_of(uint32_t linear, uint32_t& offset) {
+    uint32_t base;
+    int plane;
+    if (linear >= 0xA8000 && linear < 0xC0000) {
+        plane = static_cast<int>((linear - 0xA8000) / PLANE_BYTES);
+        base = 0xA8000 + static_cast<uint32_t>(plane) * PLANE_BYTES;
+    } else if (linear >= 0xE0000 && linear < 0xE8000) {
+        plane = 3;
+        base = 0xE0000;
+    } else {
+        return -1;
+    }
+    offset = linear - base;
+    return plane;
+}
+
+} // namespace
+
+void port_out(Machine& m, uint16_t port, uint8_t value) {
+    Graphics& g = m.gfx;
+    switch (port) {
+    case PORT_SYSTEM_PORT_C_SET:
+        trace_out(m, port, value);
+        // Bit set/reset: bit 0 the new state, bits 1-3 the bit number.
+        if (((value >> 1) & 7) == SYSTEM_C_BUZZER_BIT) {
+            m.beeper.port_on = (value & 1) == 0;
+            update_beeper(m);
+        }
+        break;
+    case PORT_BEEPER_COUNTER:
+        trace_out(m, port, value);
+        write_counter(m, value);
+        break;
+    case PORT_MODE_FF2:
+        trace_out(m, port, value);
+        write_mode_ff2(m, value);
+        break;
+    case GRCG_MODE:
+        g.grcg_mode = value;
+        g.grcg_tile_next = 0; // a mode write restarts the tile sequence
+        break;
+    case GRCG_TILE:
+        g.grcg_tile[g.grcg_tile_next] = value;
+        g.grcg_tile_next = (g.grcg_tile_next + 1) & 3;
+        break;
+    case PORT_DISPLAY_PAGE:
+        trace_out(m, port, value);
+        g.display_page = value & 1;
+        visible(m);
+        break;
+    case PORT_ACCESS_PAGE:
+        trace_out(m, port, value);
+        g.access_page = value & 1;
+        break;
+    case PORT_PALETTE_INDEX:
+    case PORT_PALETTE_GREEN:
+    case PORT_PALETTE_RED:
+    case PORT_PALETTE_BLUE: write_palette(m, port, value); break;
+    default: break; // an unconnected port, or one this program never needs
+    }
+}
+
+uint8_t port_in(Machine& m, uint16_t port) {
+    switch (port) {
+    case PORT_GDC_STATUS:
+        // FIFO empty always; vertical retrace from the clock.
+        return static_cast<uint8_t>(0x04 | (in_vsync(m) ? GDC_STATUS_VSYNC : 0));
+    case PORT_SYSTEM_PORT_B: return m.config.timer_8mhz_class ? SYSTEM_B_TIMER_8MHZ : 0x00;
+    default: return 0xFF; // open bus
+    }
+}
+
+uint8_t mem_read(Machine& m, uint32_t linear) {
+    linear &= MEMORY_BYTES - 1;
+    uint32_t off;
+    int plane = plane_of(linear, off);
+    if (plane < 0) return m.memory[linear];
+    Graphics& g = m.gfx;
+    auto& page = g.planes[g.access_page];
+    if ((g.grcg_mode & 0x80) && !(g.grcg_mode & 0x40)) {
+        // Tile compare read: 1 where every enabled plane matches its tile.
+        uint8_t result = 0xFF;
+        for (int p = 0; p < PLANES; ++p)
+            if (!(g.grcg_mode & (1 << p)))
+                result &= static_cast<uint8_t>(~(page[p][off] ^ g.grcg_tile[p]));
+        return result;
+    }
+    return page[plane][off];
+}
+
+void mem_write(Machine& m, uint32_t linear, uint8_t value) {
+    linear &= MEMORY_BYTES - 1;
+    uint32_t off;
+    int plane = plane_of(linear, off);
+    if (plane < 0) {
+        m.memory[linear] = value;
+        return;
+    }
+    Graphics& g = m.gfx;
+    auto& page = g.planes[g.access_page];
+    if (g.grcg_mode & 0x80) {
+        // The charger sends one CPU write to every enabled plane.
+        bool rmw = (g.grcg_mode & 0x40) != 0;
+        for (int p = 0; p < PLANES; ++p) {
+            if (g.grcg_mode & (1 << p)) continue;
+            uint8_t& b = page[p][off];
+            b = rmw ? static_cast<uint8_t>((b & ~value) | (g.grcg_tile[p] & value))
+                    : g.grcg_tile[p];
+        }
+    } else {
+        page[plane][off] = value;
+    }
+    if (g.access_page == g.display_page) visible(m);
+}
+
+} // namespace pc98
