@@ -1,3 +1,149 @@
 #include "game1p/game1p.h"
 
-void run_one_player_game(const char*) {}
+#include "game1p/play_common.h"
+#include "graphics/graphics.h"
+#include "machine/keys.h"
+#include "pc98/platform.h"
+#include "quiz/questions.h"
+
+using namespace pc;
+
+namespace {
+
+constexpr int16_t ANSWER_ESC = 4;
+
+int16_t asked_count;
+int16_t correct_count;
+int16_t score;
+int16_t hp;
+int16_t correct_line;
+int16_t answer_code;
+int16_t elapsed;
+
+// Every test of the pass runs and a later one overrides an earlier one; an
+// answer is taken when its keys are up again, so the held time is not
+// charged to the clock.
+int16_t poll_one_player_keys(int16_t code) {
+    if (pair_held(KEY_PAD1, KEY_Z)) {
+        code = 1;
+        wait_release(KEY_PAD1, KEY_Z);
+    }
+    if (pair_held(KEY_PAD2, KEY_X)) {
+        code = 2;
+        wait_release(KEY_PAD2, KEY_X);
+    }
+    if (pair_held(KEY_PAD3, KEY_C)) {
+        code = 3;
+        wait_release(KEY_PAD3, KEY_C);
+    }
+    if (key_held_sampled(KEY_ESC)) {
+        code = ANSWER_ESC;
+        while (key_held_sampled(KEY_ESC)) {
+        }
+    }
+    return code;
+}
+
+void print_status_panel() {
+    print_questions_line(11);
+    print_correct_line(correct_count, asked_count);
+    print_player_panel(1, score, running_rate(correct_count, asked_count), hp);
+}
+
+void print_marker(int16_t line) {
+    printf("\x1b[%d;21H\x1b[45m<Ａ> \x1b[37m", 12 + 2 * line);
+}
+
+void judge_answer() {
+    if (answer_code >= 1 && answer_code <= 3 && answer_code == correct_line) {
+        ++correct_count;
+        draw_pose(1);
+        score = static_cast<int16_t>(score + (ANSWER_SECONDS - elapsed));
+        print_right_message();
+        play_right_sound();
+        return;
+    }
+    draw_pose(2);
+    --hp;
+    if (elapsed == ANSWER_SECONDS)
+        print_timeout_message();
+    else
+        print_wrong_message();
+    play_miss_sound();
+}
+
+void print_rating(int16_t rate) {
+    if (rate >= 100)
+        printf(" おお(ﾟﾟ; 凄まじい知識ですね。 ");
+    else if (rate >= 75)
+        printf(" おお(ﾟﾟ) この問題でここまで解けるとは！ ");
+    else if (rate >= 50)
+        printf(" かなり良い線行ってますよん(^^) ");
+    else if (rate >= 25)
+        printf(" まあまあって位ですかね(-_-) ");
+    else if (rate >= 1)
+        printf(" ちょっとまずいんじゃない？(-_-; ");
+    else
+        printf(" すみませんね(^^; 問題がマイナ－すぎたかも(^^;; ");
+}
+
+void show_results() {
+    clear_text_screen();
+    draw_pose(1);
+    int16_t correct_rate = percent(correct_count, asked_count);
+    print_verdict_heading();
+    print_rating(correct_rate);
+    printf("\x1b[37m");
+    print_results_heading();
+    print_questions_line(13);
+    printf("\x1b[15;26H\x1b[40m正解／問題数 (%3d)／(%3d)\x1b[37m", correct_count, asked_count);
+    printf("\x1b[17;33H\x1b[40m得点\x1b[37m \x1b[44m(%4d)\x1b[37m", score);
+    printf("\x1b[19;33H\x1b[40m正解率\x1b[37m \x1b[44m(%3d)\x1b[37m", correct_rate);
+    printf("\x1b[21;32H\x1b[40mＨＰ\x1b[37m ");
+    print_stars(hp);
+    wait_return_or_space();
+}
+
+// One question from the draw to the judgement; false when the game is over.
+bool play_question() {
+    draw_pose(0);
+    if (count_used() == questions_per_game) {
+        show_results();
+        return false;
+    }
+    int16_t k = pick_question();
+    // A file cut short or changed since start-up ends the game here.
+    if (k < 0 || !seek_question(k)) return false;
+    ++asked_count;
+    clear_text_screen();
+    print_status_panel();
+    correct_line = present_question();
+    if (correct_line == QUESTION_UNREADABLE) return false;
+
+    answer_code = run_answer_clock(poll_one_player_keys, &elapsed);
+    if (answer_code >= 1 && answer_code <= 3) print_marker(answer_code);
+    if (answer_code == ANSWER_ESC) return false;
+    judge_answer();
+    if (hp == -1) {
+        printf("\x1b[22;21H\x1b[40mＧａｍｅ！  Ｏｖｅｒ！\x1b[37m");
+        wait_return_or_space();
+        return false;
+    }
+    pause_between_questions();
+    return true;
+}
+
+} // namespace
+
+void run_one_player_game(const char* name) {
+    if (open_questions(name)) {
+        load_picture("zoq2.pc");
+        asked_count = 0;
+        correct_count = 0;
+        score = 0;
+        hp = START_HP;
+        while (play_question()) {
+        }
+    }
+    close_questions();
+}
