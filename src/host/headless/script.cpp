@@ -1,0 +1,164 @@
+#include "host/headless/script.h"
+
+#include <charconv>
+
+#include "pc98/scancodes.h"
+
+namespace host {
+
+namespace {
+
+bool is_blank(char c) {
+    return c == ' ' || c == '\t';
+}
+
+std::string_view trim_left(std::string_view s) {
+    while (!s.empty() && is_blank(s.front())) s.remove_prefix(1);
+    return s;
+}
+
+std::string_view trim(std::string_view s) {
+    s = trim_left(s);
+    while (!s.empty() && (is_blank(s.back()) || s.back() == '\r')) s.remove_suffix(1);
+    return s;
+}
+
+// Splits off the first word of s.
+std::string_view next_word(std::string_view& s) {
+    s = trim_left(s);
+    size_t n = 0;
+    while (n < s.size() && !is_blank(s[n])) ++n;
+    std::string_view w = s.substr(0, n);
+    s.remove_prefix(n);
+    return w;
+}
+
+// A '#' that starts a word starts a comment.
+std::string_view strip_comment(std::string_view s) {
+    for (size_t i = 0; i < s.size(); ++i)
+        if (s[i] == '#' && (i == 0 || is_blank(s[i - 1]))) return s.substr(0, i);
+    return s;
+}
+
+constexpr uint64_t MS_MAX = 1'000'000'000'000; // some 31 years: far beyond any run
+
+std::optional<uint64_t> parse_ms(std::string_view s) {
+    uint64_t v = 0;
+    if (s.empty()) return std::nullopt;
+    auto [end, ec] = std::from_chars(s.data(), s.data() + s.size(), v);
+    if (ec != std::errc{} || end != s.data() + s.size() || v > MS_MAX) return std::nullopt;
+    return v;
+}
+
+} // namespace
+
+std::optional<uint8_t> parse_key(std::string_view name) {
+    if (name.size() > 2 && name[0] == '0' && (name[1] == 'x' || name[1] == 'X')) {
+        unsigned v = 0;
+        std::string_view hex = name.substr(2);
+        auto [end, ec] = std::from_chars(hex.data(), hex.data() + hex.size(), v, 16);
+        if (ec != std::errc{} || end != hex.data() + hex.size() || v > 0x7F) return std::nullopt;
+        return static_cast<uint8_t>(v);
+    }
+    std::string upper(name);
+    for (char& c : upper)
+        if (c >= 'a' && c <= 'z') c = static_cast<char>(c - 'a' + 'A');
+    return pc98::scan_code_by_name(upper);
+}
+
+bool valid_snapshot_name(std::string_view name) {
+    if (name.empty() || name == "." || name == "..") return false;
+    for (char c : name) {
+        bool ok = (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9') ||
+                  c == '-' || c == '_' || c == '.';
+        if (!ok) return false;
+    }
+    return true;
+}
+
+std::optional<ScriptError> parse_script(std::string_view text, std::vector<Step>& out) {
+    uint64_t timeout = DEFAULT_UNTIL_TIMEOUT_MS;
+    int line_no = 0;
+    while (!text.empty() || line_no == 0) {
+        size_t nl = text.find('\n');
+        std::string_view raw = text.substr(0, nl);
+        text = nl == std::string_view::npos ? std::string_view{} : text.substr(nl + 1);
+        ++line_no;
+        if (!raw.empty() && raw.back() == '\r') raw.remove_suffix(1);
+        std::string source(raw);
+        auto fail = [&](std::string message) {
+            return ScriptError{line_no, std::move(message), source};
+        };
+
+        std::string_view rest = raw;
+        std::string_view cmd = next_word(rest);
+        if (cmd.empty() || cmd.front() == '#') continue;
+        Step step;
+        step.line = line_no;
+        step.source = source;
+
+        if (cmd == "until") {
+            // The text is the rest of the line as written, '#' included.
+            std::string_view t = trim(rest);
+            if (t.empty()) return fail("until needs a text");
+            step.kind = StepKind::until;
+            step.text = std::string(t);
+            step.ms = timeout;
+            out.push_back(step);
+            continue;
+        }
+
+        rest = strip_comment(rest);
+        std::string_view arg = next_word(rest);
+        std::string_view arg2 = next_word(rest);
+        if (!trim(rest).empty()) return fail("too many arguments to " + std::string(cmd));
+
+        if (cmd == "wait" || cmd == "timeout") {
+            auto ms = parse_ms(arg);
+            if (!ms) return fail(std::string(cmd) + " needs a number of milliseconds");
+            if (!arg2.empty()) return fail("too many arguments to " + std::string(cmd));
+            if (cmd == "timeout") {
+                timeout = *ms;
+                continue;
+            }
+            step.ms = *ms;
+            out.push_back(step);
+        } else if (cmd == "down" || cmd == "up" || cmd == "press") {
+            if (arg.empty()) return fail(std::string(cmd) + " needs a key");
+            auto scan = parse_key(arg);
+            if (!scan) return fail("unknown key '" + std::string(arg) + "'");
+            uint64_t hold = DEFAULT_PRESS_MS;
+            if (!arg2.empty()) {
+                if (cmd != "press") return fail("too many arguments to " + std::string(cmd));
+                auto ms = parse_ms(arg2);
+                if (!ms) return fail("bad hold time '" + std::string(arg2) + "'");
+                hold = *ms;
+            }
+            step.scan = *scan;
+            if (cmd == "press") {
+                step.kind = StepKind::down;
+                out.push_back(step);
+                Step hold_step = step;
+                hold_step.kind = StepKind::wait;
+                hold_step.ms = hold;
+                out.push_back(hold_step);
+                step.kind = StepKind::up;
+            } else {
+                step.kind = cmd == "down" ? StepKind::down : StepKind::up;
+            }
+            out.push_back(step);
+        } else if (cmd == "snap") {
+            if (!valid_snapshot_name(arg))
+                return fail("snapshot name must be letters, digits, '-', '_' or '.'");
+            if (!arg2.empty()) return fail("too many arguments to snap");
+            step.kind = StepKind::snap;
+            step.text = std::string(arg);
+            out.push_back(step);
+        } else {
+            return fail("unknown command '" + std::string(cmd) + "'");
+        }
+    }
+    return std::nullopt;
+}
+
+} // namespace host

@@ -1,0 +1,25 @@
+// Snapshots of the screen: NAME.txt (the 25 text rows) and NAME.png (the frame).
+#pragma once
+#ifdef ZOQ_GAME_CODE
+#error "host internals are outside the game's wall: use pc98/platform.h"
+#endif
+#include <string>
+
+#include "host/frame.h"
+#include "pc98/machine.h"
+
+namespace host {
+
+// The 25 rows as UTF-8, one a line, each ended by a line feed.
+std::string snapshot_text(const pc98::Console& c);
+
+struct Snapshots {
+    std::string dir = ".";
+    std::string font_path; // loaded at the first picture taken
+    const Font* font = nullptr;
+
+    // Writes DIR/NAME.txt and DIR/NAME.png; false with a message when it fails.
+    bool take(const pc98::Machine& m, const std::string& name, std::string& error);
+};
+
+} // namespace host

@@ -1,0 +1,205 @@
+#include "host/options.h"
+
+#include <charconv>
+#include <filesystem>
+#include <iostream>
+#include <string_view>
+#include <system_error>
+
+#ifndef ZOQ_VERSION
+#define ZOQ_VERSION "0"
+#endif
+#ifndef ZOQ_SOURCE_ASSETS
+#define ZOQ_SOURCE_ASSETS ""
+#endif
+#ifndef ZOQ_INSTALLED_DATA
+#define ZOQ_INSTALLED_DATA "/usr/local/share/zoq"
+#endif
+
+namespace host {
+
+namespace {
+
+enum class Kind { flag, text, number };
+
+struct OptionSpec {
+    std::string_view name;
+    Kind kind;
+    std::string_view arg; // shown in the help
+    std::string_view help;
+};
+
+constexpr OptionSpec OPTIONS[] = {
+    {"--help", Kind::flag, "", "show this help and exit"},
+    {"--version", Kind::flag, "", "show the version and exit"},
+    {"--data-dir", Kind::text, "DIR", "where zoq.ep, zoq1.pc and zoq2.pc are found"},
+    {"--start-time", Kind::number, "SECONDS", "time of day at power-on, seconds since 1970"},
+    {"--font", Kind::text, "FILE", "Unifont JP .hex file for the text screen"},
+    {"--scale", Kind::number, "N", "window: scale the 640x400 screen by N (1..8)"},
+    {"--fullscreen", Kind::flag, "", "window: start full screen (F11 toggles)"},
+    {"--aspect", Kind::flag, "", "window: show the screen at 4:3"},
+    {"--mute", Kind::flag, "", "window: no sound"},
+    {"--volume", Kind::number, "N", "window: beeper volume in percent (0..100)"},
+    {"--headless", Kind::flag, "", "run without a window, in virtual time"},
+    {"--script", Kind::text, "FILE", "headless: key script to run"},
+    {"--snapshots", Kind::text, "DIR", "headless: folder for the script's snapshots"},
+    {"--trace", Kind::text, "FILE", "headless: write the event trace to FILE"},
+    {"--wav", Kind::text, "FILE", "headless: write the beeper's sound to FILE"},
+};
+
+const OptionSpec* find_option(std::string_view name) {
+    for (const OptionSpec& o : OPTIONS)
+        if (o.name == name) return &o;
+    return nullptr;
+}
+
+bool parse_number(std::string_view s, uint64_t max, uint64_t& out) {
+    if (s.empty()) return false;
+    auto [end, ec] = std::from_chars(s.data(), s.data() + s.size(), out);
+    return ec == std::errc{} && end == s.data() + s.size() && out <= max;
+}
+
+bool error(std::string_view message) {
+    std::cerr << "zoq: " << message << " (try zoq --help)\n";
+    return false;
+}
+
+// Seconds since 1970 up to the year 9999: keeps the nanosecond clock within 64 bits.
+constexpr uint64_t START_TIME_MAX = 253'402'300'799;
+
+bool apply(Options& o, const OptionSpec& spec, std::string_view value) {
+    std::string_view n = spec.name;
+    if (spec.kind == Kind::number) {
+        uint64_t v = 0;
+        uint64_t max = n == "--scale" ? 8 : n == "--volume" ? 100 : START_TIME_MAX;
+        bool ok = parse_number(value, max, v) && !(n == "--scale" && v == 0);
+        if (!ok)
+            return error(std::string("bad value '") + std::string(value) + "' for " +
+                         std::string(n) + " (" + std::string(spec.help) + ")");
+        if (n == "--scale") o.scale = static_cast<int>(v);
+        if (n == "--volume") o.volume = static_cast<int>(v);
+        if (n == "--start-time") o.start_time = v;
+        return true;
+    }
+    if (spec.kind == Kind::text) {
+        if (value.empty()) return error(std::string(n) + " needs a non-empty value");
+        std::string v(value);
+        if (n == "--data-dir") o.data_dir = v;
+        if (n == "--font") o.font = v;
+        if (n == "--script") o.script = v;
+        if (n == "--snapshots") o.snapshots = v;
+        if (n == "--trace") o.trace = v;
+        if (n == "--wav") o.wav = v;
+        return true;
+    }
+    if (n == "--fullscreen") o.fullscreen = true;
+    if (n == "--aspect") o.aspect = true;
+    if (n == "--mute") o.mute = true;
+    if (n == "--headless") o.headless = true;
+    return true;
+}
+
+} // namespace
+
+std::string usage_text() {
+    std::string s = "Usage: zoq [OPTIONS] QUESTION_FILE [IGNORED...]\n"
+                    "       zoq --headless [--script FILE] [--snapshots DIR] [--trace FILE]\n"
+                    "           [--wav FILE] [--start-time SECONDS] [--data-dir DIR] "
+                    "QUESTION_FILE\n"
+                    "\nThe quiz game zoq on an emulated PC-98. Options come before the question\n"
+                    "file; everything from the file on is the program's own command line.\n"
+                    "'--' ends the options.\n\nOptions:\n";
+    for (const OptionSpec& o : OPTIONS) {
+        std::string left = "  " + std::string(o.name);
+        if (!o.arg.empty()) left += " " + std::string(o.arg);
+        if (left.size() < 24)
+            left.resize(24, ' ');
+        else
+            left += "  ";
+        s += left + std::string(o.help) + "\n";
+    }
+    s += "\nHeadless exit status: the program's own (0, or 255 after its usage message),\n"
+         "2 for bad options or script, 3 when an 'until' timed out, 4 when the script\n"
+         "ran out while the program still ran.\n";
+    return s;
+}
+
+ParseResult parse_options(int argc, char** argv, Options& out) {
+    bool want_help = false, want_version = false;
+    int i = 1;
+    for (; i < argc; ++i) {
+        std::string_view arg = argv[i];
+        if (arg == "--") {
+            ++i;
+            break;
+        }
+        if (!arg.starts_with("--")) break;
+        std::string_view name = arg, value;
+        bool inline_value = false;
+        if (size_t eq = arg.find('='); eq != std::string_view::npos) {
+            name = arg.substr(0, eq);
+            value = arg.substr(eq + 1);
+            inline_value = true;
+        }
+        const OptionSpec* spec = find_option(name);
+        if (!spec) {
+            error("unknown option '" + std::string(name) + "'");
+            return ParseResult::exit_error;
+        }
+        if (spec->kind == Kind::flag) {
+            if (inline_value) {
+                error("option " + std::string(name) + " takes no value");
+                return ParseResult::exit_error;
+            }
+            if (name == "--help") want_help = true;
+            if (name == "--version") want_version = true;
+        } else if (!inline_value) {
+            if (i + 1 >= argc) {
+                error("option " + std::string(name) + " needs a value " + std::string(spec->arg));
+                return ParseResult::exit_error;
+            }
+            value = argv[++i];
+        }
+        if (!apply(out, *spec, value)) return ParseResult::exit_error;
+    }
+    for (; i < argc; ++i) out.program_args.emplace_back(argv[i]);
+
+    if (want_help) {
+        std::cout << usage_text();
+        return ParseResult::exit_ok;
+    }
+    if (want_version) {
+        std::cout << "zoq " ZOQ_VERSION "\n";
+        return ParseResult::exit_ok;
+    }
+    if (!out.headless) {
+        for (const char* only : {"--script", "--snapshots", "--trace", "--wav"}) {
+            std::string_view n = only;
+            bool given = (n == "--script" && !out.script.empty()) ||
+                         (n == "--snapshots" && !out.snapshots.empty()) ||
+                         (n == "--trace" && !out.trace.empty()) ||
+                         (n == "--wav" && !out.wav.empty());
+            if (given) {
+                error("option " + std::string(n) + " needs --headless");
+                return ParseResult::exit_error;
+            }
+        }
+    }
+    return ParseResult::run;
+}
+
+std::string default_data_dir() {
+    namespace fs = std::filesystem;
+    std::error_code ec;
+    fs::path exe = fs::read_symlink("/proc/self/exe", ec);
+    fs::path assets = ZOQ_SOURCE_ASSETS;
+    if (ec || assets.empty() || !fs::is_directory(assets, ec)) return ZOQ_INSTALLED_DATA;
+    // The installed data lives in PREFIX/share/zoq; a binary under PREFIX is
+    // the installed one, whatever checkout it was built from.
+    fs::path prefix = fs::path(ZOQ_INSTALLED_DATA).parent_path().parent_path();
+    fs::path rel = exe.lexically_normal().lexically_relative(prefix.lexically_normal());
+    bool installed = !rel.empty() && *rel.begin() != "..";
+    return installed ? ZOQ_INSTALLED_DATA : assets.string();
+}
+
+} // namespace host

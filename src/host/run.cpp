@@ -1,0 +1,53 @@
+#include "host/run.h"
+
+#include <chrono>
+#include <iostream>
+#include <string>
+#include <vector>
+
+#include "shell/program.h"
+
+namespace host {
+
+pc98::MachineConfig machine_config(const Options& o) {
+    pc98::MachineConfig c;
+    if (o.start_time) {
+        c.start_time_ns = *o.start_time * 1'000'000'000ull;
+    } else {
+        auto since_epoch = std::chrono::system_clock::now().time_since_epoch();
+        c.start_time_ns = static_cast<uint64_t>(
+            std::chrono::duration_cast<std::chrono::nanoseconds>(since_epoch).count());
+    }
+    c.data_dir = o.data_dir.empty() ? default_data_dir() : o.data_dir;
+    c.data_names = {"zoq.ep", "zoq1.pc", "zoq2.pc"};
+    return c;
+}
+
+int run_program(pc98::Machine& m, const Options& o, pc98::HostLink& link) {
+    pc98::set_current_machine(&m);
+    m.host = &link;
+
+    // DOS hands the program its command line as it was typed; argv[0] is its name.
+    std::vector<std::string> args{"zoq"};
+    args.insert(args.end(), o.program_args.begin(), o.program_args.end());
+    std::vector<char*> argv;
+    for (std::string& a : args) argv.push_back(a.data());
+    argv.push_back(nullptr);
+
+    int status = 0;
+    try {
+        // Returning from main is exit(status) in DOS C; its status is one byte.
+        status = zoq_main(static_cast<int>(args.size()), argv.data()) & 0xFF;
+    } catch (const pc98::ProgramExit& e) {
+        status = e.status;
+    } catch (const pc98::SwitchedOff& e) {
+        status = e.status;
+    }
+
+    // What stays on the DOS screen after the program ends, as characters only:
+    // nothing the program wrote can reach the user's terminal as a control code.
+    std::cout << pc98::console_text_utf8(m.console) << std::flush;
+    return status;
+}
+
+} // namespace host
