@@ -1,0 +1,188 @@
+// Writers of the picture and sprite-sheet formats, and readers that run the
+// game's own loaders on a machine of their own.
+#include "host/image_formats.h"
+
+#include <cstdio>
+#include <cstring>
+#include <memory>
+
+#include "pc98/machine.h"
+#include "pc98/platform.h"
+
+namespace host {
+
+namespace {
+
+const char HEX[] = "0123456789abcdef";
+const char CELL[] = "0123456789ABCDEFN";
+
+void put_palette(std::string& out, const Palette16& p) {
+    for (const auto& e : p.rgb) {
+        out += HEX[e[1] & 15];
+        out += HEX[e[0] & 15];
+        out += HEX[e[2] & 15];
+    }
+}
+
+bool slurp(const std::string& path, std::vector<uint8_t>& data, std::string& error) {
+    FILE* f = std::fopen(path.c_str(), "rb");
+    if (!f) {
+        error = path + ": cannot open";
+        return false;
+    }
+    data.clear();
+    uint8_t buf[65536];
+    size_t n;
+    while ((n = std::fread(buf, 1, sizeof buf, f)) > 0) data.insert(data.end(), buf, buf + n);
+    bool ok = !std::ferror(f);
+    std::fclose(f);
+    if (!ok) error = path + ": read error";
+    return ok;
+}
+
+bool lower_hex(uint8_t c) {
+    return (c >= '0' && c <= '9') || (c >= 'a' && c <= 'f');
+}
+
+// A machine of the tool's own, powered on for one load. The path is made a
+// data name so that the platform takes its bytes as they are.
+struct ToolMachine {
+    std::unique_ptr<pc98::Machine> m;
+    explicit ToolMachine(const std::string& path) {
+        pc98::MachineConfig c;
+        c.data_names = {path};
+        m = std::make_unique<pc98::Machine>(c);
+        pc98::set_current_machine(m.get());
+    }
+    ~ToolMachine() { pc98::set_current_machine(nullptr); }
+};
+
+} // namespace
+
+std::vector<uint8_t> encode_picture(const Picture& p) {
+    std::string head = "PC";
+    put_palette(head, p.palette);
+    std::vector<uint8_t> out(head.begin(), head.end());
+    out.resize(PICTURE_FILE_BYTES, 0);
+    for (int y = 0; y < PICTURE_H; y++)
+        for (int x = 0; x < PICTURE_W; x++) {
+            uint8_t c = p.pixels[static_cast<size_t>(y * PICTURE_W + x)];
+            for (int plane = 0; plane < 4; plane++)
+                if (c >> plane & 1)
+                    out[50 + 32000 * plane + 80 * y + x / 8] |=
+                        static_cast<uint8_t>(0x80 >> (x % 8));
+        }
+    return out;
+}
+
+std::string encode_sprite_sheet(const SpriteSheet& s) {
+    std::string out = "EP";
+    put_palette(out, s.palette);
+    out += '0';
+    out += HEX[s.sprites.size() & 15];
+    for (const SpriteCells& cells : s.sprites)
+        for (uint8_t v : cells) out += CELL[v > TRANSPARENT_CELL ? TRANSPARENT_CELL : v];
+    return out;
+}
+
+bool write_file(const std::string& path, const void* data, size_t size, std::string& error) {
+    FILE* f = std::fopen(path.c_str(), "wb");
+    if (!f) {
+        error = path + ": cannot create: " + std::strerror(errno);
+        return false;
+    }
+    bool ok = std::fwrite(data, 1, size, f) == size;
+    ok = std::fclose(f) == 0 && ok;
+    if (!ok) error = path + ": write failed";
+    return ok;
+}
+
+bool read_picture(const std::string& path, Picture& out, std::string& error) {
+    std::vector<uint8_t> data;
+    if (!slurp(path, data, error)) return false;
+    if (data.size() < 2 || data[0] != 'P' || data[1] != 'C') {
+        error = path + ": not a picture file (signature is not \"PC\")";
+        return false;
+    }
+    if (data.size() < PICTURE_FILE_BYTES) {
+        error = path + ": " + std::to_string(data.size()) + " bytes; a picture file has " +
+                std::to_string(PICTURE_FILE_BYTES);
+        return false;
+    }
+    for (size_t i = 2; i < 50; i++)
+        if (!lower_hex(data[i])) {
+            error =
+                path + ": palette character " + std::to_string(i - 2) + " is not one of 0-9 a-f";
+            return false;
+        }
+
+    ToolMachine tm(path);
+    picture_palette = Palette16{}; // as at power-on
+    graphics_init();
+    load_picture(path.c_str());
+    const auto& planes = tm.m->gfx.planes[0];
+    out.pixels.assign(static_cast<size_t>(PICTURE_W * PICTURE_H), 0);
+    for (int y = 0; y < PICTURE_H; y++)
+        for (int x = 0; x < PICTURE_W; x++) {
+            uint8_t c = 0;
+            for (int plane = 0; plane < 4; plane++)
+                c = static_cast<uint8_t>(c | (planes[plane][80 * y + x / 8] >> (7 - x % 8) & 1)
+                                                 << plane);
+            out.pixels[static_cast<size_t>(y * PICTURE_W + x)] = c;
+        }
+    for (int i = 0; i < 16; i++) {
+        const pc98::Rgb4& e = tm.m->gfx.analog_palette[i];
+        out.palette.rgb[i][0] = e.r;
+        out.palette.rgb[i][1] = e.g;
+        out.palette.rgb[i][2] = e.b;
+    }
+    return true;
+}
+
+bool read_sprite_sheet(const std::string& path, Palette16& palette,
+                       std::vector<SpritePixels>& sprites, std::string& error) {
+    std::vector<uint8_t> data;
+    if (!slurp(path, data, error)) return false;
+    if (data.size() < 2 || data[0] != 'E' || data[1] != 'P') {
+        error = path + ": not a sprite sheet (signature is not \"EP\")";
+        return false;
+    }
+
+    ToolMachine tm(path);
+    std::memset(sprite_table, 0, sizeof sprite_table);
+    load_sprite_sheet(path.c_str());
+    for (int i = 0; i < 16; i++) {
+        const pc98::Rgb4& e = tm.m->gfx.analog_palette[i];
+        palette.rgb[i][0] = e.r;
+        palette.rgb[i][1] = e.g;
+        palette.rgb[i][2] = e.b;
+    }
+    // A filled slot always has a mask bit or a plane bit set; the slots the
+    // sheet did not reach are all zero.
+    sprites.clear();
+    static const MaskedSprite EMPTY{};
+    for (const MaskedSprite& s : sprite_table) {
+        if (std::memcmp(&s, &EMPTY, sizeof s) == 0) break;
+        SpritePixels px;
+        for (int y = 0; y < 64; y++)
+            for (int x = 0; x < 64; x++) {
+                int bit = 7 - x % 8;
+                if (s.mask[y][x / 8] >> bit & 1) {
+                    px[static_cast<size_t>(y * 64 + x)] = -1;
+                    continue;
+                }
+                int c = 0;
+                for (int plane = 0; plane < 4; plane++)
+                    c |= (s.planes[plane][y][x / 8] >> bit & 1) << plane;
+                px[static_cast<size_t>(y * 64 + x)] = static_cast<int8_t>(c);
+            }
+        sprites.push_back(px);
+    }
+    if (sprites.empty()) {
+        error = path + ": the sheet holds no sprites (count is 0 or not a number)";
+        return false;
+    }
+    return true;
+}
+
+} // namespace host

@@ -1,0 +1,184 @@
+// PNG reading and writing through libpng's simple error-checked calls.
+#include "host/image_png.h"
+
+#include <cstdio>
+#include <memory>
+#include <png.h>
+
+namespace host {
+
+namespace {
+
+struct FileCloser {
+    void operator()(FILE* f) const { std::fclose(f); }
+};
+using File = std::unique_ptr<FILE, FileCloser>;
+
+void on_png_error(png_structp png, png_const_charp msg) {
+    auto* error = static_cast<std::string*>(png_get_error_ptr(png));
+    if (error) *error = msg;
+    png_longjmp(png, 1);
+}
+void on_png_warning(png_structp, png_const_charp) {}
+
+} // namespace
+
+bool read_png_file(const std::string& path, PngImage& out, std::string& error) {
+    File f(std::fopen(path.c_str(), "rb"));
+    if (!f) {
+        error = path + ": cannot open";
+        return false;
+    }
+    uint8_t sig[8];
+    if (std::fread(sig, 1, 8, f.get()) != 8 || png_sig_cmp(sig, 0, 8) != 0) {
+        error = path + ": not a PNG file";
+        return false;
+    }
+    std::string png_error;
+    png_structp png =
+        png_create_read_struct(PNG_LIBPNG_VER_STRING, &png_error, on_png_error, on_png_warning);
+    png_infop info = png ? png_create_info_struct(png) : nullptr;
+    if (!info) {
+        png_destroy_read_struct(&png, nullptr, nullptr);
+        error = path + ": out of memory";
+        return false;
+    }
+    std::vector<uint8_t> pixels;
+    std::vector<png_bytep> rows;
+    if (setjmp(png_jmpbuf(png))) {
+        png_destroy_read_struct(&png, &info, nullptr);
+        error = path + ": " + (png_error.empty() ? "broken PNG" : png_error);
+        return false;
+    }
+    png_init_io(png, f.get());
+    png_set_sig_bytes(png, 8);
+    png_read_info(png, info);
+    int w = static_cast<int>(png_get_image_width(png, info));
+    int h = static_cast<int>(png_get_image_height(png, info));
+    int type = png_get_color_type(png, info);
+    int depth = png_get_bit_depth(png, info);
+    if (w <= 0 || h <= 0 || w > 8192 || h > 8192) {
+        png_destroy_read_struct(&png, &info, nullptr);
+        error = path + ": image size out of range";
+        return false;
+    }
+    out = PngImage{};
+    out.width = w;
+    out.height = h;
+    out.indexed = type == PNG_COLOR_TYPE_PALETTE;
+    if (out.indexed) {
+        png_colorp pal = nullptr;
+        int count = 0;
+        png_get_PLTE(png, info, &pal, &count);
+        png_bytep trans = nullptr;
+        int ntrans = 0;
+        if (png_get_valid(png, info, PNG_INFO_tRNS))
+            png_get_tRNS(png, info, &trans, &ntrans, nullptr);
+        for (int i = 0; i < count; i++)
+            out.palette.push_back({pal[i].red, pal[i].green, pal[i].blue,
+                                   static_cast<uint8_t>(i < ntrans ? trans[i] : 255)});
+        if (depth < 8) png_set_packing(png);
+    } else {
+        if (depth == 16) png_set_strip_16(png);
+        if (type == PNG_COLOR_TYPE_GRAY || type == PNG_COLOR_TYPE_GRAY_ALPHA)
+            png_set_gray_to_rgb(png);
+        if (depth < 8) png_set_expand(png);
+        if (png_get_valid(png, info, PNG_INFO_tRNS)) png_set_tRNS_to_alpha(png);
+        if (!(type & PNG_COLOR_MASK_ALPHA)) png_set_filler(png, 0xFF, PNG_FILLER_AFTER);
+    }
+    png_set_interlace_handling(png);
+    png_read_update_info(png, info);
+    size_t stride = png_get_rowbytes(png, info);
+    pixels.resize(stride * static_cast<size_t>(h));
+    for (int y = 0; y < h; y++) rows.push_back(pixels.data() + stride * static_cast<size_t>(y));
+    png_read_image(png, rows.data());
+    png_read_end(png, nullptr);
+    png_destroy_read_struct(&png, &info, nullptr);
+
+    size_t n = static_cast<size_t>(w) * static_cast<size_t>(h);
+    out.rgba.resize(n);
+    if (out.indexed) {
+        out.index.resize(n);
+        for (int y = 0; y < h; y++)
+            for (int x = 0; x < w; x++) {
+                uint8_t i = rows[y][x];
+                size_t at = static_cast<size_t>(y) * static_cast<size_t>(w) + x;
+                if (i >= out.palette.size()) {
+                    error = path + ": pixel index outside the palette";
+                    return false;
+                }
+                out.index[at] = i;
+                out.rgba[at] = out.palette[i];
+            }
+    } else {
+        for (int y = 0; y < h; y++)
+            for (int x = 0; x < w; x++) {
+                const uint8_t* p = rows[y] + 4 * x;
+                out.rgba[static_cast<size_t>(y) * static_cast<size_t>(w) + x] = {p[0], p[1], p[2],
+                                                                                 p[3]};
+            }
+    }
+    return true;
+}
+
+bool write_png_indexed(const std::string& path, int width, int height,
+                       const std::vector<uint8_t>& index, const std::vector<Rgba>& palette,
+                       std::string& error) {
+    File f(std::fopen(path.c_str(), "wb"));
+    if (!f) {
+        error = path + ": cannot create";
+        return false;
+    }
+    std::string png_error;
+    png_structp png =
+        png_create_write_struct(PNG_LIBPNG_VER_STRING, &png_error, on_png_error, on_png_warning);
+    png_infop info = png ? png_create_info_struct(png) : nullptr;
+    if (!info) {
+        png_destroy_write_struct(&png, nullptr);
+        error = path + ": out of memory";
+        return false;
+    }
+    int depth = palette.size() <= 16 ? 4 : 8;
+    size_t stride = depth == 4 ? static_cast<size_t>(width + 1) / 2 : static_cast<size_t>(width);
+    std::vector<uint8_t> packed(stride * static_cast<size_t>(height), 0);
+    for (int y = 0; y < height; y++)
+        for (int x = 0; x < width; x++) {
+            uint8_t v = index[static_cast<size_t>(y) * static_cast<size_t>(width) + x];
+            uint8_t* row = packed.data() + stride * static_cast<size_t>(y);
+            if (depth == 8)
+                row[x] = v;
+            else
+                row[x / 2] = static_cast<uint8_t>(row[x / 2] | (x % 2 ? v : v << 4));
+        }
+    std::vector<png_color> pal;
+    std::vector<png_byte> trans;
+    bool any_trans = false;
+    for (const Rgba& c : palette) {
+        pal.push_back({c.r, c.g, c.b});
+        trans.push_back(c.a);
+        any_trans = any_trans || c.a != 255;
+    }
+    if (setjmp(png_jmpbuf(png))) {
+        png_destroy_write_struct(&png, &info);
+        error = path + ": " + (png_error.empty() ? "cannot write PNG" : png_error);
+        return false;
+    }
+    png_init_io(png, f.get());
+    png_set_IHDR(png, info, static_cast<png_uint_32>(width), static_cast<png_uint_32>(height),
+                 depth, PNG_COLOR_TYPE_PALETTE, PNG_INTERLACE_NONE, PNG_COMPRESSION_TYPE_DEFAULT,
+                 PNG_FILTER_TYPE_DEFAULT);
+    png_set_PLTE(png, info, pal.data(), static_cast<int>(pal.size()));
+    if (any_trans) png_set_tRNS(png, info, trans.data(), static_cast<int>(trans.size()), nullptr);
+    png_write_info(png, info);
+    for (int y = 0; y < height; y++)
+        png_write_row(png, packed.data() + stride * static_cast<size_t>(y));
+    png_write_end(png, nullptr);
+    png_destroy_write_struct(&png, &info);
+    if (std::fflush(f.get()) != 0) {
+        error = path + ": write failed";
+        return false;
+    }
+    return true;
+}
+
+} // namespace host

@@ -1,0 +1,34 @@
+// PNG files for the content tools: read any PNG, write indexed or RGBA.
+#pragma once
+#ifdef ZOQ_GAME_CODE
+#error "host internals are outside the game's wall: use pc98/platform.h"
+#endif
+#include <cstdint>
+#include <string>
+#include <vector>
+
+namespace host {
+
+struct Rgba {
+    uint8_t r, g, b, a;
+    bool operator==(const Rgba&) const = default;
+};
+
+// A PNG as read. Every image has rgba; a palette PNG also keeps its
+// indices and palette so that colour numbers survive a round trip.
+struct PngImage {
+    int width = 0, height = 0;
+    std::vector<Rgba> rgba;
+    bool indexed = false;
+    std::vector<uint8_t> index;
+    std::vector<Rgba> palette;
+};
+
+bool read_png_file(const std::string& path, PngImage& out, std::string& error);
+// 4-bit palette PNG (8-bit when the palette has more than 16 entries);
+// alpha from the palette goes into a tRNS chunk when any entry needs it.
+bool write_png_indexed(const std::string& path, int width, int height,
+                       const std::vector<uint8_t>& index, const std::vector<Rgba>& palette,
+                       std::string& error);
+
+} // namespace host
