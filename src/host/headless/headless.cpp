@@ -9,10 +9,10 @@
 #include <string>
 #include <vector>
 
+#include "host/audio.h"
 #include "host/headless/script.h"
 #include "host/headless/snapshot.h"
 #include "host/headless/trace.h"
-#include "host/headless/wav.h"
 #include "host/run.h"
 #include "pc98/scancodes.h"
 
@@ -21,6 +21,7 @@ namespace host {
 namespace {
 
 constexpr uint64_t NS_PER_MS = 1'000'000;
+constexpr int WAV_RATE = 44'100;
 
 std::string key_label(uint8_t scan) {
     for (const pc98::KeyName& k : pc98::KEY_NAMES)
@@ -39,7 +40,7 @@ struct HeadlessLink : pc98::HostLink {
     uint64_t deadline = 0;
     uint64_t text_seen = UINT64_MAX; // console changes at the last until test
     TraceFile trace;
-    BeeperRecord sound;
+    std::vector<BeeperEvent> sound;
     Snapshots snaps;
 
     explicit HeadlessLink(const Options& o) : options(o) {}
@@ -130,11 +131,9 @@ struct HeadlessLink : pc98::HostLink {
         switch_off(m, STATUS_SCRIPT_OUT, "zoq: the script ended while the program still ran");
     }
 
-    void beeper(pc98::Machine& m, uint64_t ns, bool on, uint16_t divisor) override {
+    void beeper(pc98::Machine&, uint64_t ns, bool on, uint16_t divisor) override {
         trace.write(ns, on ? "beep on " + std::to_string(divisor) : std::string("beep off"));
-        // The 8253 counts a divisor of 0 as 65536.
-        double hz = pc98::beeper_clock_hz(m) / (divisor ? divisor : 65536.0);
-        sound.change(ns, on, hz);
+        sound.push_back({ns, on, divisor});
     }
 
     void error_output(std::string_view text) override { std::cerr << text << std::flush; }
@@ -201,9 +200,11 @@ int run_headless(const Options& o) {
     link.trace.close();
 
     if (!o.wav.empty()) {
-        link.sound.finish(m.now);
-        if (!write_wav(o.wav, render_samples(link.sound, m.now))) {
-            fail("cannot write " + o.wav);
+        std::vector<int16_t> samples =
+            synth_beeper(link.sound, pc98::beeper_clock_hz(m), WAV_RATE, m.now);
+        std::string error;
+        if (!write_wav(o.wav, samples, WAV_RATE, &error)) {
+            fail(error);
             return STATUS_BAD_INPUT;
         }
     }
