@@ -1,0 +1,121 @@
+#include <gtest/gtest.h>
+
+#include <utility>
+#include <vector>
+
+#include "machine/keys.h"
+#include "pc98/hardware.h"
+#include "pc98/machine.h"
+
+namespace {
+
+// Presses and releases keys at set virtual times while the program polls.
+struct KeyTimeline : pc98::HostLink {
+    struct Event {
+        uint64_t ns;
+        uint8_t scan;
+        bool down;
+    };
+    std::vector<Event> events;
+    size_t next = 0;
+
+    void arm(pc98::Machine& m) { m.wake_at = next < events.size() ? events[next].ns : UINT64_MAX; }
+    void wake(pc98::Machine& m) override {
+        while (next < events.size() && events[next].ns <= m.now) {
+            const Event& e = events[next++];
+            if (e.down)
+                pc98::key_down(m, e.scan);
+            else
+                pc98::key_up(m, e.scan);
+        }
+        arm(m);
+    }
+};
+
+struct Keys : ::testing::Test {
+    pc98::Machine m;
+    KeyTimeline host;
+    void SetUp() override {
+        pc98::set_current_machine(&m);
+        m.host = &host;
+        keyboard_prepared = 0;
+        saved_bios_flag = 0;
+    }
+    void TearDown() override { pc98::set_current_machine(nullptr); }
+    void at(uint64_t ns_from_now, uint8_t scan, bool down) {
+        host.events.push_back({m.now + ns_from_now, scan, down});
+        host.arm(m);
+    }
+};
+
+TEST_F(Keys, SampledTestSeesAKeyHeldDuringPartOfItsSenses) {
+    // 50 senses of 20 us each: the key is down only from 300 to 500 us.
+    at(300'000, 0x3D, true);
+    at(500'000, 0x3D, false);
+    uint64_t before = m.now;
+    EXPECT_EQ(key_held_sampled(KEY_DOWN), 1);
+    EXPECT_GT(m.now - before, 500'000u) << "all 50 senses are made";
+    EXPECT_EQ(key_held_now(KEY_DOWN), 0);
+    EXPECT_EQ(key_held_sampled(KEY_DOWN), 0);
+}
+
+TEST_F(Keys, HeldKeyAnswersNoSoonerThanAFreeOne) {
+    uint64_t t0 = m.now;
+    key_held_sampled(KEY_ESC);
+    uint64_t free_cost = m.now - t0;
+    pc98::key_down(m, 0x00);
+    t0 = m.now;
+    EXPECT_EQ(key_held_sampled(KEY_ESC), 1);
+    EXPECT_EQ(m.now - t0, free_cost);
+}
+
+TEST_F(Keys, BitOutsideTheStateByteMatchesNothing) {
+    for (uint8_t scan = 0x40; scan < 0x50; scan++) pc98::key_down(m, scan); // groups 8 and 9 full
+    for (int16_t bit : {int16_t{8}, int16_t{9}, int16_t{15}, int16_t{-1}}) {
+        EXPECT_EQ(key_held_sampled(8, bit), 0) << bit;
+        EXPECT_EQ(key_held_now(8, bit), 0) << bit;
+    }
+    EXPECT_EQ(key_held_now(8, 7), 1);
+}
+
+TEST_F(Keys, TwoKeysOfOneGroupAreSeenApart) {
+    pc98::key_down(m, 0x4A); // keypad 1
+    pc98::key_down(m, 0x4B); // keypad 2
+    EXPECT_EQ(key_held_sampled(KEY_PAD1), 1);
+    EXPECT_EQ(key_held_sampled(KEY_PAD2), 1);
+    EXPECT_EQ(key_held_sampled(KEY_PAD3), 0);
+    EXPECT_EQ(key_held_now(KEY_PAD1), 1);
+    EXPECT_EQ(key_held_now(KEY_PAD3), 0);
+    EXPECT_EQ(pair_held(KEY_PAD3, KEY_PAD2), 1);
+}
+
+TEST_F(Keys, SetupAndRestoreTheBiosFlagAndTheTypeAheadBuffer) {
+    m.memory[pc98::BIOS_FLAG] = 0x44;
+    keyboard_setup();
+    EXPECT_EQ(m.memory[pc98::BIOS_FLAG], 0x64);
+    EXPECT_EQ(keyboard_prepared, 1);
+
+    pc98::key_down(m, 0x29);
+    pc98::key_down(m, 0x2A);
+    EXPECT_EQ(m.kbd.count, 2);
+    keyboard_restore();
+    EXPECT_EQ(m.memory[pc98::BIOS_FLAG], 0x44);
+    EXPECT_EQ(m.kbd.count, 0);
+
+    // A second restore changes nothing, not even the buffer.
+    pc98::key_down(m, 0x2B);
+    m.memory[pc98::BIOS_FLAG] = 0x01;
+    keyboard_restore();
+    EXPECT_EQ(m.kbd.count, 1);
+    EXPECT_EQ(m.memory[pc98::BIOS_FLAG], 0x01);
+}
+
+TEST_F(Keys, FullBufferStaysQuietWhileSetUp) {
+    keyboard_setup();
+    for (int i = 0; i < 20; i++) pc98::key_down(m, 0x29);
+    EXPECT_FALSE(pc98::beeper_sounding(m));
+    flush_type_ahead();
+    EXPECT_EQ(m.kbd.count, 0);
+}
+
+} // namespace
