@@ -1,0 +1,16 @@
+// F12: the frame as a PNG in the current folder, named by the local time.
+#pragma once
+#include <cstdint>
+#include <ctime>
+#include <string>
+#include <vector>
+
+namespace host {
+
+// zoq-YYYYMMDD-HHMMSS.png; with n > 1, zoq-YYYYMMDD-HHMMSS-n.png.
+std::string screenshot_name(const std::tm& local, int n = 1);
+// Writes the frame under a name not yet taken; the full path, or "" with
+// the reason in error.
+std::string save_screenshot(const std::vector<uint8_t>& rgb, std::string& error);
+
+} // namespace host

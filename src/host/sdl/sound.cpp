@@ -1,0 +1,92 @@
+#include "host/sdl/sound.h"
+
+namespace host {
+
+namespace {
+
+constexpr uint64_t IDLE_PAUSE_NS = 2'000'000'000;
+
+void callback(void* user, Uint8* stream, int len) {
+    auto* synth = static_cast<BeeperSynth*>(user);
+    synth->render(reinterpret_cast<int16_t*>(stream), static_cast<size_t>(len) / 2);
+}
+
+} // namespace
+
+bool sound_open(Sound& s, double timer_hz, int volume_percent, std::string& error) {
+    if (SDL_InitSubSystem(SDL_INIT_AUDIO) != 0) {
+        error = SDL_GetError();
+        return false;
+    }
+    SDL_AudioSpec want{}, have{};
+    want.freq = 48000;
+    want.format = AUDIO_S16SYS;
+    want.channels = 1;
+    want.samples = 256; // about 5 ms a buffer
+    want.callback = callback;
+    // The synth exists before the device, so the callback always has one;
+    // its rate is fixed once the device says what it got.
+    s.synth = std::make_unique<BeeperSynth>(timer_hz, want.freq, volume_percent);
+    want.userdata = s.synth.get();
+    s.device =
+        SDL_OpenAudioDevice(nullptr, 0, &want, &have,
+                            SDL_AUDIO_ALLOW_FREQUENCY_CHANGE | SDL_AUDIO_ALLOW_SAMPLES_CHANGE);
+    if (s.device == 0) {
+        error = SDL_GetError();
+        s.synth.reset();
+        return false;
+    }
+    if (have.freq != want.freq) {
+        SDL_LockAudioDevice(s.device);
+        *s.synth = BeeperSynth(timer_hz, have.freq, volume_percent);
+        SDL_UnlockAudioDevice(s.device);
+    }
+    s.lead_ns =
+        2ull * have.samples * 1'000'000'000ull / static_cast<uint64_t>(have.freq) + 2'000'000;
+    s.paused = true;
+    s.synced = false;
+    return true;
+}
+
+void sound_close(Sound& s) {
+    if (s.device) SDL_CloseAudioDevice(s.device);
+    s.device = 0;
+    s.synth.reset();
+}
+
+void sound_beeper(Sound& s, uint64_t virtual_ns, bool on, uint16_t divisor) {
+    s.on = on;
+    s.divisor = divisor;
+    s.last_event_ns = virtual_ns;
+    if (!s.device) return;
+    if (s.paused) {
+        SDL_PauseAudioDevice(s.device, 0);
+        s.paused = false;
+        s.synced = false;
+    }
+    SDL_LockAudioDevice(s.device);
+    const auto pos = static_cast<int64_t>(s.synth->position_ns());
+    int64_t at = static_cast<int64_t>(virtual_ns) + s.offset_ns;
+    // Late (the stream already played that moment) or far ahead (the device
+    // stalled): start the mapping afresh, one lead after what plays now.
+    if (!s.synced || at < pos || at > pos + 4 * static_cast<int64_t>(s.lead_ns)) {
+        s.offset_ns = pos + static_cast<int64_t>(s.lead_ns) - static_cast<int64_t>(virtual_ns);
+        s.synced = true;
+        at = static_cast<int64_t>(virtual_ns) + s.offset_ns;
+    }
+    s.synth->set({static_cast<uint64_t>(at), on, divisor});
+    SDL_UnlockAudioDevice(s.device);
+}
+
+void sound_idle(Sound& s, uint64_t virtual_ns) {
+    if (!s.device || s.paused || s.on) return;
+    if (virtual_ns - s.last_event_ns < IDLE_PAUSE_NS) return;
+    SDL_LockAudioDevice(s.device);
+    const bool drained = s.synth->pending() == 0 && !s.synth->sounding();
+    SDL_UnlockAudioDevice(s.device);
+    if (!drained) return;
+    SDL_PauseAudioDevice(s.device, 1);
+    s.paused = true;
+}
+
+} // namespace host

@@ -1,0 +1,112 @@
+#include "host/sdl/video.h"
+
+#include <algorithm>
+
+#include "host/frame.h"
+#include "host/options.h"
+
+namespace host {
+
+namespace {
+
+int frame_height(bool aspect) {
+    return aspect ? FRAME_H * 6 / 5 : FRAME_H;
+}
+
+} // namespace
+
+SDL_Rect frame_rect(int out_w, int out_h, bool aspect) {
+    const int fh = frame_height(aspect);
+    const int k = std::min(out_w / FRAME_W, out_h / fh);
+    SDL_Rect r{};
+    if (k >= 1) {
+        r.w = FRAME_W * k;
+        r.h = fh * k;
+    } else {
+        // Smaller than one to one: fit as well as it goes, keeping the shape.
+        const double f =
+            std::min(static_cast<double>(out_w) / FRAME_W, static_cast<double>(out_h) / fh);
+        r.w = std::max(1, static_cast<int>(FRAME_W * f));
+        r.h = std::max(1, static_cast<int>(fh * f));
+    }
+    r.x = (out_w - r.w) / 2;
+    r.y = (out_h - r.h) / 2;
+    return r;
+}
+
+int default_scale(int usable_w, int usable_h, bool aspect) {
+    const int k = std::min(usable_w / FRAME_W, usable_h / frame_height(aspect));
+    return std::clamp(k, 1, 2);
+}
+
+bool video_open(Video& v, const Options& o, std::string& error) {
+    SDL_SetHint(SDL_HINT_RENDER_SCALE_QUALITY, "0");
+    SDL_SetHint(SDL_HINT_VIDEO_ALLOW_SCREENSAVER, "0");
+    // Keys the program wants must reach it, not the window manager's
+    // shortcuts, and Alt alone must not open a menu.
+    SDL_SetHint(SDL_HINT_GRAB_KEYBOARD, "0");
+    if (SDL_InitSubSystem(SDL_INIT_VIDEO) != 0) {
+        error = SDL_GetError();
+        return false;
+    }
+    v.aspect = o.aspect;
+    v.fullscreen = o.fullscreen;
+    int scale = o.scale;
+    if (scale <= 0) {
+        SDL_Rect usable{0, 0, FRAME_W * 2, frame_height(o.aspect) * 2};
+        SDL_GetDisplayUsableBounds(0, &usable);
+        scale = default_scale(usable.w, usable.h, o.aspect);
+    }
+    Uint32 flags = SDL_WINDOW_ALLOW_HIGHDPI | SDL_WINDOW_RESIZABLE;
+    if (v.fullscreen) flags |= SDL_WINDOW_FULLSCREEN_DESKTOP;
+    v.window = SDL_CreateWindow("zoq", SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED,
+                                FRAME_W * scale, frame_height(o.aspect) * scale, flags);
+    if (!v.window) {
+        error = SDL_GetError();
+        return false;
+    }
+    SDL_SetWindowMinimumSize(v.window, FRAME_W / 2, frame_height(o.aspect) / 2);
+    v.renderer =
+        SDL_CreateRenderer(v.window, -1, SDL_RENDERER_ACCELERATED | SDL_RENDERER_PRESENTVSYNC);
+    if (!v.renderer) v.renderer = SDL_CreateRenderer(v.window, -1, SDL_RENDERER_SOFTWARE);
+    if (!v.renderer) {
+        error = SDL_GetError();
+        return false;
+    }
+    v.texture = SDL_CreateTexture(v.renderer, SDL_PIXELFORMAT_RGB24, SDL_TEXTUREACCESS_STREAMING,
+                                  FRAME_W, FRAME_H);
+    if (!v.texture) {
+        error = SDL_GetError();
+        return false;
+    }
+    SDL_SetTextureScaleMode(v.texture, SDL_ScaleModeNearest);
+    return true;
+}
+
+void video_close(Video& v) {
+    if (v.texture) SDL_DestroyTexture(v.texture);
+    if (v.renderer) SDL_DestroyRenderer(v.renderer);
+    if (v.window) SDL_DestroyWindow(v.window);
+    v = Video{};
+}
+
+void video_present(Video& v, const std::vector<uint8_t>& rgb) {
+    if (!v.renderer) return;
+    if (rgb.size() == static_cast<size_t>(FRAME_W * FRAME_H * 3))
+        SDL_UpdateTexture(v.texture, nullptr, rgb.data(), FRAME_W * 3);
+    int w = 0, h = 0;
+    SDL_GetRendererOutputSize(v.renderer, &w, &h);
+    const SDL_Rect dst = frame_rect(w, h, v.aspect);
+    SDL_SetRenderDrawColor(v.renderer, 0, 0, 0, 255);
+    SDL_RenderClear(v.renderer);
+    SDL_RenderCopy(v.renderer, v.texture, nullptr, &dst);
+    SDL_RenderPresent(v.renderer);
+}
+
+void video_toggle_fullscreen(Video& v) {
+    if (!v.window) return;
+    v.fullscreen = !v.fullscreen;
+    SDL_SetWindowFullscreen(v.window, v.fullscreen ? SDL_WINDOW_FULLSCREEN_DESKTOP : 0);
+}
+
+} // namespace host

@@ -1,0 +1,245 @@
+#include "host/sdl/window.h"
+
+#include <SDL.h>
+
+#include <array>
+#include <iostream>
+#include <string>
+#include <vector>
+
+#include "host/frame.h"
+#include "host/run.h"
+#include "host/sdl/keymap.h"
+#include "host/sdl/pacer.h"
+#include "host/sdl/screenshot.h"
+#include "host/sdl/sound.h"
+#include "host/sdl/video.h"
+
+namespace host {
+
+namespace {
+
+// Let the program get control back this often, to sleep and take input.
+constexpr uint64_t WAKE_STEP_NS = 1'000'000;
+// A tap shorter than one polling pass of the menu (a few key tests of 1 ms
+// each) could fall between two senses and be lost; the machine sees every
+// key held at least this long.
+constexpr uint64_t MIN_HOLD_NS = 30'000'000;
+
+struct HostKey {
+    bool down = false;
+    uint64_t down_at = 0;
+    bool up_pending = false;
+};
+
+struct WindowLink final : pc98::HostLink {
+    const Options& opts;
+    Pacer pacer;
+    Video video;
+    Sound sound;
+    const Font* font = nullptr;
+    bool opened = false;
+    std::vector<uint8_t> rgb, shown;
+    uint64_t drawn_visible = UINT64_MAX, drawn_text = UINT64_MAX;
+    bool redraw = true;
+
+    std::array<HostKey, SDL_NUM_SCANCODES> keys{};
+    std::array<int, 128> held{}; // host keys holding each PC-98 key
+    int ups_pending = 0;
+
+    explicit WindowLink(const Options& o) : opts(o) {}
+    ~WindowLink() override {
+        sound_close(sound);
+        video_close(video);
+        if (opened) SDL_Quit();
+    }
+
+    void frame(pc98::Machine& m) override {
+        if (!opened) {
+            // Nothing on the screen yet: a run that ends now (the usage
+            // message) never shows a window.
+            if (m.visible_changes == 0 && m.console.changes == 0) return;
+            open(m);
+        }
+        pump(m);
+        present(m);
+        sound_idle(sound, m.now);
+    }
+
+    void wake(pc98::Machine& m) override {
+        pacer_wait(pacer, m.now);
+        if (opened) pump(m);
+        m.wake_at = m.now + WAKE_STEP_NS;
+    }
+
+    void beeper(pc98::Machine&, uint64_t ns, bool on, uint16_t divisor) override {
+        sound_beeper(sound, ns, on, divisor);
+    }
+
+    void open(pc98::Machine& m) {
+        font = &load_font(opts.font.empty() ? default_font_path() : opts.font);
+        std::string error;
+        if (!video_open(video, opts, error))
+            throw std::runtime_error("cannot open a window: " + error);
+        opened = true;
+        if (!opts.mute) {
+            if (sound_open(sound, pc98::beeper_clock_hz(m), opts.volume, error)) {
+                if (sound.on) sound_beeper(sound, m.now, sound.on, sound.divisor);
+            } else {
+                std::cerr << "zoq: no sound: " << error << "\n";
+            }
+        }
+        // Opening took wall time the machine did not see pass.
+        pacer_start(pacer, m.now);
+    }
+
+    bool content_changed(const pc98::Machine& m) const {
+        if (m.visible_changes != drawn_visible || m.console.changes != drawn_text) return true;
+        // Blinking text changes with the clock alone; those frames are
+        // rendered and compared.
+        for (const auto& row : m.console.cells)
+            for (const pc98::Cell& c : row)
+                if ((c.attr & (pc98::ATTR_BLINK | pc98::ATTR_VISIBLE)) ==
+                    (pc98::ATTR_BLINK | pc98::ATTR_VISIBLE))
+                    return true;
+        return false;
+    }
+
+    void present(const pc98::Machine& m) {
+        if (content_changed(m)) {
+            render_frame(m, *font, rgb);
+            drawn_visible = m.visible_changes;
+            drawn_text = m.console.changes;
+            if (rgb != shown) {
+                shown = rgb;
+                redraw = true;
+            }
+        }
+        if (!redraw) return;
+        video_present(video, shown);
+        redraw = false;
+    }
+
+    void press(pc98::Machine& m, SDL_Scancode sc, uint64_t now) {
+        HostKey& k = keys[sc];
+        if (k.down) {
+            k.up_pending = false; // pressed again before a deferred release
+            return;
+        }
+        k.down = true;
+        k.down_at = now;
+        const KeyTargets t = pc98_keys_for(sc);
+        for (int i = 0; i < t.count; ++i)
+            if (held[t.scan[i]]++ == 0) pc98::key_down(m, t.scan[i]);
+    }
+
+    void release(pc98::Machine& m, SDL_Scancode sc) {
+        HostKey& k = keys[sc];
+        if (!k.down) return;
+        k.down = false;
+        k.up_pending = false;
+        const KeyTargets t = pc98_keys_for(sc);
+        for (int i = 0; i < t.count; ++i)
+            if (held[t.scan[i]] > 0 && --held[t.scan[i]] == 0) pc98::key_up(m, t.scan[i]);
+    }
+
+    void release_all(pc98::Machine& m) {
+        for (auto& k : keys) k = HostKey{};
+        held.fill(0);
+        ups_pending = 0;
+        pc98::release_all_keys(m);
+    }
+
+    void key_event(pc98::Machine& m, const SDL_KeyboardEvent& e) {
+        const SDL_Scancode sc = e.keysym.scancode;
+        if (sc < 0 || sc >= SDL_NUM_SCANCODES) return;
+        if (e.type == SDL_KEYDOWN) {
+            if (e.repeat) return;
+            const bool alt = (e.keysym.mod & KMOD_ALT) != 0;
+            if (sc == SDL_SCANCODE_F11 ||
+                (alt && (sc == SDL_SCANCODE_RETURN || sc == SDL_SCANCODE_KP_ENTER))) {
+                video_toggle_fullscreen(video);
+                redraw = true;
+                return;
+            }
+            if (sc == SDL_SCANCODE_F12) {
+                screenshot(m);
+                return;
+            }
+            press(m, sc, m.now);
+            return;
+        }
+        HostKey& k = keys[sc];
+        if (!k.down) return;
+        if (m.now - k.down_at < MIN_HOLD_NS) {
+            if (!k.up_pending) ++ups_pending;
+            k.up_pending = true;
+            return;
+        }
+        release(m, sc);
+    }
+
+    void deferred_releases(pc98::Machine& m) {
+        if (ups_pending == 0) return;
+        ups_pending = 0;
+        for (int sc = 0; sc < SDL_NUM_SCANCODES; ++sc) {
+            HostKey& k = keys[sc];
+            if (!k.up_pending) continue;
+            if (m.now - k.down_at >= MIN_HOLD_NS)
+                release(m, static_cast<SDL_Scancode>(sc));
+            else
+                ++ups_pending;
+        }
+    }
+
+    void screenshot(const pc98::Machine& m) {
+        render_frame(m, *font, rgb);
+        std::string error;
+        const std::string path = save_screenshot(rgb, error);
+        if (path.empty())
+            std::cerr << "zoq: screenshot not saved: " << error << "\n";
+        else
+            std::cerr << "zoq: screenshot saved as " << path << "\n";
+    }
+
+    void pump(pc98::Machine& m) {
+        deferred_releases(m);
+        SDL_Event e;
+        while (SDL_PollEvent(&e)) {
+            switch (e.type) {
+            case SDL_QUIT: throw pc98::SwitchedOff{0};
+            case SDL_KEYDOWN:
+            case SDL_KEYUP: key_event(m, e.key); break;
+            case SDL_WINDOWEVENT:
+                switch (e.window.event) {
+                case SDL_WINDOWEVENT_CLOSE: throw pc98::SwitchedOff{0};
+                case SDL_WINDOWEVENT_FOCUS_LOST: release_all(m); break;
+                case SDL_WINDOWEVENT_EXPOSED:
+                case SDL_WINDOWEVENT_SIZE_CHANGED:
+                case SDL_WINDOWEVENT_RESTORED: redraw = true; break;
+                default: break;
+                }
+                break;
+            default: break;
+            }
+        }
+        if (redraw && !shown.empty()) {
+            video_present(video, shown);
+            redraw = false;
+        }
+    }
+};
+
+} // namespace
+
+int run_window(const Options& o) {
+    pc98::Machine m(machine_config(o));
+    WindowLink link(o);
+    pacer_start(link.pacer, 0);
+    m.wake_at = WAKE_STEP_NS;
+    const int status = run_program(m, o, link);
+    pc98::set_current_machine(nullptr);
+    return status;
+}
+
+} // namespace host
