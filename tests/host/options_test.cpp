@@ -1,0 +1,151 @@
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "host/options.h"
+#include "host/run.h"
+
+namespace {
+
+struct Parsed {
+    host::ParseResult result;
+    host::Options options;
+    std::string out, err;
+};
+
+Parsed parse(std::vector<std::string> args) {
+    args.insert(args.begin(), "zoq");
+    std::vector<char*> argv;
+    for (std::string& a : args) argv.push_back(a.data());
+    argv.push_back(nullptr);
+    Parsed p;
+    testing::internal::CaptureStdout();
+    testing::internal::CaptureStderr();
+    p.result = host::parse_options(static_cast<int>(args.size()), argv.data(), p.options);
+    p.out = testing::internal::GetCapturedStdout();
+    p.err = testing::internal::GetCapturedStderr();
+    return p;
+}
+
+using Args = std::vector<std::string>;
+
+TEST(Options, ProgramCommandLineStartsAtTheFirstNonOption) {
+    struct Case {
+        Args args;
+        Args program;
+    } cases[] = {
+        {{}, {}},
+        {{"q.txt"}, {"q.txt"}},
+        {{"q.txt", "two", "--mute"}, {"q.txt", "two", "--mute"}},
+        {{"--headless", "--script", "s", "q.txt", "--trace", "t"}, {"q.txt", "--trace", "t"}},
+        {{"--", "--odd-name"}, {"--odd-name"}},
+        {{"--mute", "--", "q", "--"}, {"q", "--"}},
+        {{"-x", "q"}, {"-x", "q"}},
+    };
+    for (const Case& c : cases) {
+        Parsed p = parse(c.args);
+        EXPECT_EQ(p.result, host::ParseResult::run) << p.err;
+        EXPECT_EQ(p.options.program_args, c.program);
+        EXPECT_EQ(p.out, "");
+        EXPECT_EQ(p.err, "");
+    }
+}
+
+TEST(Options, ValuesReachTheirFields) {
+    Parsed p = parse({"--headless",
+                      "--script",
+                      "s.txt",
+                      "--snapshots=snaps",
+                      "--trace",
+                      "t.log",
+                      "--wav",
+                      "b.wav",
+                      "--start-time",
+                      "86400",
+                      "--data-dir",
+                      "/d",
+                      "--font",
+                      "f.hex",
+                      "--scale",
+                      "2",
+                      "--fullscreen",
+                      "--aspect",
+                      "--mute",
+                      "--volume",
+                      "0",
+                      "q"});
+    ASSERT_EQ(p.result, host::ParseResult::run) << p.err;
+    const host::Options& o = p.options;
+    EXPECT_TRUE(o.headless);
+    EXPECT_EQ(o.script, "s.txt");
+    EXPECT_EQ(o.snapshots, "snaps");
+    EXPECT_EQ(o.trace, "t.log");
+    EXPECT_EQ(o.wav, "b.wav");
+    EXPECT_EQ(o.start_time, 86400u);
+    EXPECT_EQ(o.data_dir, "/d");
+    EXPECT_EQ(o.font, "f.hex");
+    EXPECT_EQ(o.scale, 2);
+    EXPECT_TRUE(o.fullscreen && o.aspect && o.mute);
+    EXPECT_EQ(o.volume, 0);
+}
+
+TEST(Options, BadOptionsGiveOneLineOnStandardError) {
+    struct Case {
+        Args args;
+        std::string named; // what the message must mention
+    } cases[] = {
+        {{"--bogus", "q"}, "--bogus"},
+        {{"--scale"}, "--scale"},
+        {{"--scale", "0", "q"}, "--scale"},
+        {{"--scale", "9", "q"}, "--scale"},
+        {{"--scale", "2x", "q"}, "--scale"},
+        {{"--volume", "101", "q"}, "--volume"},
+        {{"--start-time", "-1", "q"}, "--start-time"},
+        {{"--start-time", "99999999999999999999", "q"}, "--start-time"},
+        {{"--mute=yes", "q"}, "--mute"},
+        {{"--script", "s", "q"}, "--headless"},
+        {{"--headless", "--trace=", "q"}, "--trace"},
+        {{"--help", "--bogus"}, "--bogus"},
+    };
+    for (const Case& c : cases) {
+        Parsed p = parse(c.args);
+        EXPECT_EQ(p.result, host::ParseResult::exit_error) << c.named;
+        EXPECT_EQ(p.out, "");
+        EXPECT_NE(p.err.find(c.named), std::string::npos) << p.err;
+        EXPECT_EQ(p.err.find('\n'), p.err.size() - 1) << p.err;
+    }
+}
+
+TEST(Options, HelpListsEveryOptionAndVersionAnswers) {
+    Parsed help = parse({"--help"});
+    EXPECT_EQ(help.result, host::ParseResult::exit_ok);
+    EXPECT_EQ(help.err, "");
+    for (const char* name : {"--help", "--version", "--scale", "--fullscreen", "--aspect", "--mute",
+                             "--volume", "--font", "--headless", "--script", "--snapshots",
+                             "--trace", "--wav", "--start-time", "--data-dir"})
+        EXPECT_NE(help.out.find(name), std::string::npos) << name;
+
+    Parsed version = parse({"--version", "q"});
+    EXPECT_EQ(version.result, host::ParseResult::exit_ok);
+    EXPECT_EQ(version.out.rfind("zoq ", 0), 0u) << version.out;
+}
+
+TEST(Options, BuildTreeBinaryUsesTheCheckoutsAssets) {
+    EXPECT_EQ(host::default_data_dir(), std::string(ZOQ_SOURCE_DIR) + "/assets");
+}
+
+TEST(MachineConfig, StartTimeIsExactAndDataFilesAreNamed) {
+    host::Options o;
+    o.start_time = 1'700'000'000;
+    o.data_dir = "/somewhere";
+    pc98::MachineConfig c = host::machine_config(o);
+    EXPECT_EQ(c.start_time_ns, 1'700'000'000'000'000'000ull);
+    EXPECT_EQ(c.data_dir, "/somewhere");
+    EXPECT_EQ(c.data_names, (std::vector<std::string>{"zoq.ep", "zoq1.pc", "zoq2.pc"}));
+
+    o.data_dir.clear();
+    EXPECT_EQ(host::machine_config(o).data_dir, host::default_data_dir());
+}
+
+} // namespace

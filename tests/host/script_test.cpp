@@ -1,0 +1,130 @@
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "host/headless/script.h"
+
+namespace {
+
+using host::Step;
+using host::StepKind;
+
+std::vector<Step> parse_ok(std::string_view text) {
+    std::vector<Step> steps;
+    auto error = host::parse_script(text, steps);
+    EXPECT_FALSE(error) << error->line << ": " << error->message;
+    return steps;
+}
+
+TEST(Script, CommandsBecomeSteps) {
+    auto steps = parse_ok("# menu test\r\n"
+                          "\n"
+                          "wait 250   # let the title settle\r\n"
+                          "down DOWN\n"
+                          "  up down\n"
+                          "press kp2\n"
+                          "press RETURN 40\n"
+                          "until Q:(  1)  # not a comment\n"
+                          "timeout 500\n"
+                          "until END\n"
+                          "snap menu-1_a.b\n"
+                          "down 0x4A");
+    ASSERT_EQ(steps.size(), 13u);
+    struct Want {
+        StepKind kind;
+        uint64_t ms;
+        uint8_t scan;
+        std::string text;
+        int line;
+    } want[] = {
+        {StepKind::wait, 250, 0, "", 3},
+        {StepKind::down, 0, 0x3D, "", 4},
+        {StepKind::up, 0, 0x3D, "", 5},
+        {StepKind::down, 0, 0x4B, "", 6},
+        {StepKind::wait, 100, 0x4B, "", 6},
+        {StepKind::up, 0, 0x4B, "", 6},
+        {StepKind::down, 0, 0x1C, "", 7},
+        {StepKind::wait, 40, 0x1C, "", 7},
+        {StepKind::up, 0, 0x1C, "", 7},
+        {StepKind::until, 30000, 0, "Q:(  1)  # not a comment", 8},
+        {StepKind::until, 500, 0, "END", 10},
+        {StepKind::snap, 0, 0, "menu-1_a.b", 11},
+        {StepKind::down, 0, 0x4A, "", 12},
+    };
+    for (size_t i = 0; i < std::size(want); ++i) {
+        SCOPED_TRACE(i);
+        EXPECT_EQ(steps[i].kind, want[i].kind);
+        if (want[i].kind == StepKind::wait || want[i].kind == StepKind::until) {
+            EXPECT_EQ(steps[i].ms, want[i].ms);
+        }
+        if (want[i].kind == StepKind::down || want[i].kind == StepKind::up) {
+            EXPECT_EQ(steps[i].scan, want[i].scan);
+        }
+        EXPECT_EQ(steps[i].text, want[i].text);
+        EXPECT_EQ(steps[i].line, want[i].line);
+    }
+}
+
+TEST(Script, UntilTextIsUtf8AsWritten) {
+    auto steps = parse_ok("until ＜ドロペタ{ぬらりん} Ver1.00 ＞\n");
+    ASSERT_EQ(steps.size(), 1u);
+    EXPECT_EQ(steps[0].text, "＜ドロペタ{ぬらりん} Ver1.00 ＞");
+}
+
+TEST(Script, EmptyScriptHasNoSteps) {
+    EXPECT_TRUE(parse_ok("").empty());
+    EXPECT_TRUE(parse_ok("# nothing\n\n   \n").empty());
+}
+
+TEST(Script, MalformedLineNamesItsLine) {
+    struct Case {
+        std::string text;
+        int line;
+    } cases[] = {
+        {"wait\n", 1},          {"wait 1\nwait ten\n", 2},
+        {"wait -5\n", 1},       {"wait 1.5\n", 1},
+        {"wait 10 20\n", 1},    {"timeout\n", 1},
+        {"down\n", 1},          {"down NOPE\n", 1},
+        {"up 0x80\n", 1},       {"down 0x\n", 1},
+        {"down A B\n", 1},      {"press Z abc\n", 1},
+        {"press Z 10 20\n", 1}, {"until\n", 1},
+        {"until    \n", 1},     {"snap\n", 1},
+        {"snap ../x\n", 1},     {"snap .\n", 1},
+        {"snap ..\n", 1},       {"snap a/b\n", 1},
+        {"snap a b\n", 1},      {"# ok\n\nfrobnicate 3\n", 3},
+        {"WAIT 10\n", 1},
+    };
+    for (const Case& c : cases) {
+        std::vector<Step> steps;
+        auto error = host::parse_script(c.text, steps);
+        ASSERT_TRUE(error) << c.text;
+        EXPECT_EQ(error->line, c.line) << c.text;
+        EXPECT_FALSE(error->message.empty());
+        std::string last_line = c.text.substr(0, c.text.size() - 1);
+        last_line = last_line.substr(last_line.rfind('\n') + 1);
+        EXPECT_EQ(error->source, last_line);
+    }
+}
+
+TEST(Script, KeyNames) {
+    struct Case {
+        const char* name;
+        int scan; // -1: not a key
+    } cases[] = {
+        {"ESC", 0x00},  {"RETURN", 0x1C}, {"SPACE", 0x34}, {"UP", 0x3A},  {"DOWN", 0x3D},
+        {"LEFT", 0x3B}, {"RIGHT", 0x3C},  {"Z", 0x29},     {"x", 0x2A},   {"C", 0x2B},
+        {"KP0", 0x4E},  {"KP2", 0x4B},    {"KP8", 0x43},   {"a", 0x1D},   {"7", 0x07},
+        {"0x4A", 0x4A}, {"0X00", 0x00},   {"0x7F", 0x7F},  {"0x80", -1},  {"0x", -1},
+        {"0x4G", -1},   {"KP10", -1},     {"", -1},        {"ENTER", -1},
+    };
+    for (const Case& c : cases) {
+        auto scan = host::parse_key(c.name);
+        if (c.scan < 0)
+            EXPECT_FALSE(scan) << c.name;
+        else
+            EXPECT_EQ(scan, std::optional<uint8_t>(static_cast<uint8_t>(c.scan))) << c.name;
+    }
+}
+
+} // namespace
