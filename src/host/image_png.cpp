@@ -121,59 +121,76 @@ bool read_png_file(const std::string& path, PngImage& out, std::string& error) {
     return true;
 }
 
+struct IndexedRows {
+    int width, height, depth;
+    size_t stride;
+    std::vector<uint8_t> packed;
+    std::vector<png_color> palette;
+    std::vector<png_byte> trans; // empty when every entry is opaque
+};
+
+// Kept apart so that nothing the caller computes lives across the longjmp.
+static bool write_rows(FILE* f, const IndexedRows& img, std::string& png_error) {
+    png_structp png =
+        png_create_write_struct(PNG_LIBPNG_VER_STRING, &png_error, on_png_error, on_png_warning);
+    png_infop info = png ? png_create_info_struct(png) : nullptr;
+    if (!info) {
+        png_destroy_write_struct(&png, nullptr);
+        png_error = "out of memory";
+        return false;
+    }
+    if (setjmp(png_jmpbuf(png))) {
+        png_destroy_write_struct(&png, &info);
+        return false;
+    }
+    png_init_io(png, f);
+    png_set_IHDR(png, info, static_cast<png_uint_32>(img.width),
+                 static_cast<png_uint_32>(img.height), img.depth, PNG_COLOR_TYPE_PALETTE,
+                 PNG_INTERLACE_NONE, PNG_COMPRESSION_TYPE_DEFAULT, PNG_FILTER_TYPE_DEFAULT);
+    png_set_PLTE(png, info, img.palette.data(), static_cast<int>(img.palette.size()));
+    if (!img.trans.empty())
+        png_set_tRNS(png, info, img.trans.data(), static_cast<int>(img.trans.size()), nullptr);
+    png_write_info(png, info);
+    for (int y = 0; y < img.height; y++)
+        png_write_row(png, img.packed.data() + img.stride * static_cast<size_t>(y));
+    png_write_end(png, nullptr);
+    png_destroy_write_struct(&png, &info);
+    return true;
+}
+
 bool write_png_indexed(const std::string& path, int width, int height,
                        const std::vector<uint8_t>& index, const std::vector<Rgba>& palette,
                        std::string& error) {
+    IndexedRows img{width, height, palette.size() <= 16 ? 4 : 8, 0, {}, {}, {}};
+    img.stride = img.depth == 4 ? static_cast<size_t>(width + 1) / 2 : static_cast<size_t>(width);
+    img.packed.assign(img.stride * static_cast<size_t>(height), 0);
+    for (int y = 0; y < height; y++)
+        for (int x = 0; x < width; x++) {
+            uint8_t v = index[static_cast<size_t>(y) * static_cast<size_t>(width) + x];
+            uint8_t* row = img.packed.data() + img.stride * static_cast<size_t>(y);
+            if (img.depth == 8)
+                row[x] = v;
+            else
+                row[x / 2] = static_cast<uint8_t>(row[x / 2] | (x % 2 ? v : v << 4));
+        }
+    bool any_trans = false;
+    for (const Rgba& c : palette) {
+        img.palette.push_back({c.r, c.g, c.b});
+        img.trans.push_back(c.a);
+        any_trans = any_trans || c.a != 255;
+    }
+    if (!any_trans) img.trans.clear();
+
     File f(std::fopen(path.c_str(), "wb"));
     if (!f) {
         error = path + ": cannot create";
         return false;
     }
     std::string png_error;
-    png_structp png =
-        png_create_write_struct(PNG_LIBPNG_VER_STRING, &png_error, on_png_error, on_png_warning);
-    png_infop info = png ? png_create_info_struct(png) : nullptr;
-    if (!info) {
-        png_destroy_write_struct(&png, nullptr);
-        error = path + ": out of memory";
-        return false;
-    }
-    int depth = palette.size() <= 16 ? 4 : 8;
-    size_t stride = depth == 4 ? static_cast<size_t>(width + 1) / 2 : static_cast<size_t>(width);
-    std::vector<uint8_t> packed(stride * static_cast<size_t>(height), 0);
-    for (int y = 0; y < height; y++)
-        for (int x = 0; x < width; x++) {
-            uint8_t v = index[static_cast<size_t>(y) * static_cast<size_t>(width) + x];
-            uint8_t* row = packed.data() + stride * static_cast<size_t>(y);
-            if (depth == 8)
-                row[x] = v;
-            else
-                row[x / 2] = static_cast<uint8_t>(row[x / 2] | (x % 2 ? v : v << 4));
-        }
-    std::vector<png_color> pal;
-    std::vector<png_byte> trans;
-    bool any_trans = false;
-    for (const Rgba& c : palette) {
-        pal.push_back({c.r, c.g, c.b});
-        trans.push_back(c.a);
-        any_trans = any_trans || c.a != 255;
-    }
-    if (setjmp(png_jmpbuf(png))) {
-        png_destroy_write_struct(&png, &info);
+    if (!write_rows(f.get(), img, png_error)) {
         error = path + ": " + (png_error.empty() ? "cannot write PNG" : png_error);
         return false;
     }
-    png_init_io(png, f.get());
-    png_set_IHDR(png, info, static_cast<png_uint_32>(width), static_cast<png_uint_32>(height),
-                 depth, PNG_COLOR_TYPE_PALETTE, PNG_INTERLACE_NONE, PNG_COMPRESSION_TYPE_DEFAULT,
-                 PNG_FILTER_TYPE_DEFAULT);
-    png_set_PLTE(png, info, pal.data(), static_cast<int>(pal.size()));
-    if (any_trans) png_set_tRNS(png, info, trans.data(), static_cast<int>(trans.size()), nullptr);
-    png_write_info(png, info);
-    for (int y = 0; y < height; y++)
-        png_write_row(png, packed.data() + stride * static_cast<size_t>(y));
-    png_write_end(png, nullptr);
-    png_destroy_write_struct(&png, &info);
     if (std::fflush(f.get()) != 0) {
         error = path + ": write failed";
         return false;

@@ -1,0 +1,39 @@
+// pc2png: a picture file (zoq1.pc, zoq2.pc) to a 16-colour palette PNG.
+#include <cstdio>
+#include <cstring>
+#include <string>
+
+#include "host/image_formats.h"
+#include "host/image_png.h"
+#include "host/image_quantise.h"
+
+static const char USAGE[] = "usage: pc2png PICTURE.pc OUT.png\n"
+                            "Writes the picture as the game shows it: a 640 x 400, 4-bit palette\n"
+                            "PNG whose colour numbers are the picture's own.\n";
+
+int main(int argc, char** argv) {
+    if (argc == 2 && (!std::strcmp(argv[1], "--help") || !std::strcmp(argv[1], "-h"))) {
+        std::fputs(USAGE, stdout);
+        return 0;
+    }
+    if (argc != 3 || argv[1][0] == '-' || argv[2][0] == '-') {
+        std::fputs(USAGE, stderr);
+        return 2;
+    }
+    host::Picture pic;
+    std::string error;
+    if (!host::read_picture(argv[1], pic, error)) {
+        std::fprintf(stderr, "pc2png: %s\n", error.c_str());
+        return 1;
+    }
+    std::vector<host::Rgba> palette;
+    for (const auto& e : pic.palette.rgb)
+        palette.push_back(
+            {host::from_level(e[0]), host::from_level(e[1]), host::from_level(e[2]), 255});
+    if (!host::write_png_indexed(argv[2], host::PICTURE_W, host::PICTURE_H, pic.pixels, palette,
+                                 error)) {
+        std::fprintf(stderr, "pc2png: %s\n", error.c_str());
+        return 1;
+    }
+    return 0;
+}

@@ -1,0 +1,123 @@
+// png2ep: a strip of sprites in a PNG to a sprite sheet for the game.
+#include <cstdio>
+#include <cstring>
+#include <string>
+
+#include "host/image_formats.h"
+#include "host/image_png.h"
+#include "host/image_quantise.h"
+
+static const char USAGE[] =
+    "usage: png2ep [--palette PICTURE.pc] IN.png OUT.ep\n"
+    "Makes a sprite sheet from a PNG holding 1 to 7 sprites side by side:\n"
+    "either 32 x 32 cells each (the PNG is 32 high) or 64 x 64 pixels each in\n"
+    "2 x 2 squares (64 high). Transparent pixels become 'N' cells.\n"
+    "A palette PNG gives its colour numbers and palette; any other PNG needs\n"
+    "--palette, and each opaque colour becomes the nearest of colours 1-15 of\n"
+    "that picture (colour 0 shows through when a sprite is drawn).\n";
+
+int main(int argc, char** argv) {
+    std::string in, out, palette_file;
+    for (int i = 1; i < argc; i++) {
+        std::string a = argv[i];
+        if (a == "--help" || a == "-h") {
+            std::fputs(USAGE, stdout);
+            return 0;
+        } else if (a == "--palette" && i + 1 < argc) {
+            palette_file = argv[++i];
+        } else if (!a.empty() && a[0] == '-') {
+            std::fprintf(stderr, "png2ep: unknown option %s\n%s", a.c_str(), USAGE);
+            return 2;
+        } else if (in.empty()) {
+            in = a;
+        } else if (out.empty()) {
+            out = a;
+        } else {
+            std::fputs(USAGE, stderr);
+            return 2;
+        }
+    }
+    if (out.empty()) {
+        std::fputs(USAGE, stderr);
+        return 2;
+    }
+    std::string error;
+    host::PngImage img;
+    if (!host::read_png_file(in, img, error)) {
+        std::fprintf(stderr, "png2ep: %s\n", error.c_str());
+        return 1;
+    }
+    int scale = img.height == 32 ? 1 : img.height == 64 ? 2 : 0;
+    int side = 32 * scale;
+    if (!scale || img.width % side != 0 || img.width / side < 1 || img.width / side > MAX_SPRITES) {
+        std::fprintf(stderr,
+                     "png2ep: %s: %d x %d; want 1 to %d sprites side by side, each 32 x 32 "
+                     "(cells) or 64 x 64 (pixels)\n",
+                     in.c_str(), img.width, img.height, MAX_SPRITES);
+        return 1;
+    }
+    host::SpriteSheet sheet;
+    bool by_index = img.indexed && palette_file.empty();
+    if (by_index) {
+        for (size_t i = 0; i < 16 && i < img.palette.size(); i++) {
+            sheet.palette.rgb[i][0] = host::to_level(img.palette[i].r);
+            sheet.palette.rgb[i][1] = host::to_level(img.palette[i].g);
+            sheet.palette.rgb[i][2] = host::to_level(img.palette[i].b);
+        }
+    } else if (!palette_file.empty()) {
+        host::Picture pic;
+        if (!host::read_picture(palette_file, pic, error)) {
+            std::fprintf(stderr, "png2ep: %s\n", error.c_str());
+            return 1;
+        }
+        sheet.palette = pic.palette;
+    } else {
+        std::fprintf(stderr, "png2ep: %s is not a palette PNG: give --palette PICTURE.pc\n",
+                     in.c_str());
+        return 1;
+    }
+    int count = img.width / side;
+    for (int k = 0; k < count; k++) {
+        host::SpriteCells cells;
+        for (int r = 0; r < 32; r++)
+            for (int c = 0; c < 32; c++) {
+                int x0 = k * side + c * scale, y0 = r * scale;
+                int cell = -1;
+                for (int dy = 0; dy < scale; dy++)
+                    for (int dx = 0; dx < scale; dx++) {
+                        size_t at = static_cast<size_t>((y0 + dy) * img.width + x0 + dx);
+                        const host::Rgba& px = img.rgba[at];
+                        int v;
+                        if (px.a < 128)
+                            v = TRANSPARENT_CELL;
+                        else if (by_index)
+                            v = img.index[at];
+                        else
+                            v = host::nearest_colour(sheet.palette, px.r, px.g, px.b, 1);
+                        if (v > TRANSPARENT_CELL || (by_index && v >= 16 && px.a >= 128)) {
+                            std::fprintf(stderr,
+                                         "png2ep: %s: pixel (%d, %d) uses colour %d; "
+                                         "a sprite has colours 0-15\n",
+                                         in.c_str(), x0 + dx, y0 + dy, v);
+                            return 1;
+                        }
+                        if (cell >= 0 && v != cell) {
+                            std::fprintf(stderr,
+                                         "png2ep: %s: the 2 x 2 square at (%d, %d) is "
+                                         "not one colour\n",
+                                         in.c_str(), x0, y0);
+                            return 1;
+                        }
+                        cell = v;
+                    }
+                cells[static_cast<size_t>(r * 32 + c)] = static_cast<uint8_t>(cell);
+            }
+        sheet.sprites.push_back(cells);
+    }
+    std::string bytes = host::encode_sprite_sheet(sheet);
+    if (!host::write_file(out, bytes.data(), bytes.size(), error)) {
+        std::fprintf(stderr, "png2ep: %s\n", error.c_str());
+        return 1;
+    }
+    return 0;
+}

@@ -1,0 +1,70 @@
+// png2pc: a 640 x 400 PNG to a picture file for the game.
+#include <cstdio>
+#include <cstring>
+#include <string>
+
+#include "host/image_formats.h"
+#include "host/image_png.h"
+#include "host/image_quantise.h"
+
+static const char USAGE[] =
+    "usage: png2pc [--quantise] [--dither] IN.png OUT.pc\n"
+    "Makes a picture file from a 640 x 400 PNG. A palette PNG of at most 16\n"
+    "colours keeps its colour numbers; any other PNG may hold at most 16\n"
+    "colours after rounding to the machine's 4 bits a component.\n"
+    "  --quantise  reduce to 16 colours (median cut) instead of refusing\n"
+    "  --dither    reduce with Floyd-Steinberg error diffusion\n";
+
+int main(int argc, char** argv) {
+    bool quantise = false, dither = false;
+    std::string in, out;
+    for (int i = 1; i < argc; i++) {
+        std::string a = argv[i];
+        if (a == "--help" || a == "-h") {
+            std::fputs(USAGE, stdout);
+            return 0;
+        } else if (a == "--quantise" || a == "--quantize") {
+            quantise = true;
+        } else if (a == "--dither") {
+            quantise = dither = true;
+        } else if (!a.empty() && a[0] == '-') {
+            std::fprintf(stderr, "png2pc: unknown option %s\n%s", a.c_str(), USAGE);
+            return 2;
+        } else if (in.empty()) {
+            in = a;
+        } else if (out.empty()) {
+            out = a;
+        } else {
+            std::fputs(USAGE, stderr);
+            return 2;
+        }
+    }
+    if (out.empty()) {
+        std::fputs(USAGE, stderr);
+        return 2;
+    }
+    host::PngImage img;
+    std::string error;
+    if (!host::read_png_file(in, img, error)) {
+        std::fprintf(stderr, "png2pc: %s\n", error.c_str());
+        return 1;
+    }
+    if (img.width != host::PICTURE_W || img.height != host::PICTURE_H) {
+        std::fprintf(stderr, "png2pc: %s: %d x %d; a picture is %d x %d\n", in.c_str(), img.width,
+                     img.height, host::PICTURE_W, host::PICTURE_H);
+        return 1;
+    }
+    host::Picture pic;
+    if (quantise) {
+        host::quantise(img, dither, pic.pixels, pic.palette);
+    } else if (!host::map_exact(img, pic.pixels, pic.palette, error)) {
+        std::fprintf(stderr, "png2pc: %s: %s\n", in.c_str(), error.c_str());
+        return 1;
+    }
+    std::vector<uint8_t> bytes = host::encode_picture(pic);
+    if (!host::write_file(out, bytes.data(), bytes.size(), error)) {
+        std::fprintf(stderr, "png2pc: %s\n", error.c_str());
+        return 1;
+    }
+    return 0;
+}
