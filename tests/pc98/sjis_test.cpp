@@ -1,0 +1,121 @@
+#include "pc98/sjis.h"
+
+#include <gtest/gtest.h>
+
+namespace {
+
+using namespace pc98;
+
+struct Pair {
+    const char* utf8;
+    const char* sjis;
+};
+
+// The characters the program prints, and the ones most easily confused.
+const Pair PROGRAM_CHARACTERS[] = {
+    {"A", "A"},         {"ﾛ", "\xDB"},
+    {"ｱ", "\xB1"},      {"－", "\x81\x7C"},
+    {"～", "\x81\x60"}, {"◎", "\x81\x9D"},
+    {"■", "\x81\xA1"},  {"☆", "\x81\x99"},
+    {"①", "\x87\x40"}, // NEC row 13
+    {"Ⅰ", "\x87\x54"}, // NEC row 13 wins over the IBM copy FA4Ah
+    {"ⅰ", "\xFA\x40"}, // the IBM code wins over the NEC-selected copy EEEFh
+    {"≒", "\x81\xE0"}, // JIS row 2 wins over the NEC row-13 copy
+    {"∵", "\x81\xE6"},  {"漢字", "\x8A\xBF\x8E\x9A"},
+    {"髙", "\xFB\xFC"},
+};
+
+TEST(Sjis, ProgramCharactersRoundTrip) {
+    for (const Pair& p : PROGRAM_CHARACTERS) {
+        int missing = -1;
+        EXPECT_EQ(utf8_to_sjis(p.utf8, &missing), p.sjis) << p.utf8;
+        EXPECT_EQ(missing, 0) << p.utf8;
+        EXPECT_EQ(sjis_to_utf8(p.sjis), p.utf8) << p.utf8;
+    }
+}
+
+TEST(Sjis, JisFormsReachTheSameCodes) {
+    EXPECT_EQ(utf8_to_sjis("〜"), "\x81\x60"); // WAVE DASH
+    EXPECT_EQ(utf8_to_sjis("−"), "\x81\x7C");  // MINUS SIGN
+    EXPECT_EQ(utf8_to_sjis("¥"), "\x5C");
+}
+
+TEST(Sjis, EveryCodeDecodesToACharacterThatEncodesBack) {
+    int mapped = 0;
+    for (int lead = 0x81; lead <= 0xFC; ++lead) {
+        if (!sjis_is_lead(static_cast<uint8_t>(lead))) continue;
+        for (int trail = 0x40; trail <= 0xFC; ++trail) {
+            if (!sjis_is_trail(static_cast<uint8_t>(trail))) continue;
+            const auto code = static_cast<uint16_t>(lead << 8 | trail);
+            const char32_t ch = sjis_to_unicode(code);
+            if (ch == 0) continue;
+            ++mapped;
+            const uint16_t back = unicode_to_sjis(ch);
+            ASSERT_NE(back, 0) << std::hex << code;
+            ASSERT_EQ(sjis_to_unicode(back), ch) << std::hex << code;
+        }
+    }
+    EXPECT_EQ(mapped, 9604 - 1880); // CP932 less the user-defined rows
+    for (int b = 0xA1; b <= 0xDF; ++b)
+        EXPECT_EQ(unicode_to_sjis(sjis_to_unicode(static_cast<uint16_t>(b))), b);
+}
+
+TEST(Sjis, CharactersWithoutAFormBecomeGeta) {
+    const char* geta = "\x81\xAC";
+    const struct {
+        const char* utf8;
+        std::string sjis;
+        int missing;
+    } cases[] = {
+        {"é", geta, 1},
+        {"a😀b", std::string("a") + geta + "b", 1},
+        {"\xC3", geta, 1},                                           // cut short
+        {"\xC0\x80", std::string(geta) + geta, 2},                   // overlong NUL: two bad bytes
+        {"\xED\xA0\x80x", std::string(geta) + geta + geta + "x", 3}, // surrogate
+    };
+    for (const auto& c : cases) {
+        int missing = 0;
+        EXPECT_EQ(utf8_to_sjis(c.utf8, &missing), c.sjis) << c.utf8;
+        EXPECT_EQ(missing, c.missing) << c.utf8;
+    }
+}
+
+TEST(Sjis, BytesThatFormNoCharacterBecomeReplacement) {
+    const struct {
+        std::string sjis;
+        const char* utf8;
+    } cases[] = {
+        {"\x81", "\uFFFD"}, // lead at the end
+        {"\x81"
+         "1",
+         "\uFFFD"
+         "1"},                  // lead, then a byte that cannot trail it
+        {"\x85\x40", "\uFFFD"}, // unassigned row: one character, not two
+        {"\xF0\x40", "\uFFFD"}, // user-defined
+        {"\x80\xA0\xFD", "\uFFFD\uFFFD\uFFFD"},
+    };
+    for (const auto& c : cases) EXPECT_EQ(sjis_to_utf8(c.sjis), c.utf8);
+    EXPECT_EQ(sjis_to_utf8(std::string("a\0b", 3)), std::string("a\0b", 3));
+}
+
+TEST(Sjis, Utf8Decoding) {
+    EXPECT_TRUE(utf8_valid("abc ｱ 漢 😀"));
+    EXPECT_FALSE(utf8_valid("\xC0\xAF"));
+    EXPECT_FALSE(utf8_valid("\xED\xB0\x80"));
+    EXPECT_FALSE(utf8_valid("\xF4\x90\x80\x80")); // beyond U+10FFFF
+    EXPECT_FALSE(utf8_valid("\xE6\xBC"));
+
+    const std::string text = "a\xFF漢😀";
+    size_t i = 0;
+    EXPECT_EQ(next_utf8(text, i), U'a');
+    EXPECT_EQ(next_utf8(text, i), U'\uFFFD');
+    EXPECT_EQ(next_utf8(text, i), U'漢');
+    EXPECT_EQ(next_utf8(text, i), U'😀');
+    EXPECT_EQ(i, text.size());
+
+    std::string out;
+    for (char32_t ch : {U'a', U'é', U'漢', U'😀'}) append_utf8(out, ch);
+    EXPECT_EQ(out, "aé漢😀");
+}
+
+} // namespace
