@@ -1,5 +1,6 @@
 // ep2png: a sprite sheet (zoq.ep) to a PNG preview of the built sprites.
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
 #include <string>
 
@@ -8,14 +9,15 @@
 #include "host/image_quantise.h"
 
 static const char USAGE[] =
-    "usage: ep2png [--palette PICTURE.pc] SHEET.ep OUT.png\n"
+    "usage: ep2png [--palette PICTURE.pc] [--scale N] SHEET.ep OUT.png\n"
     "Builds the sprites as the game does and writes them side by side, 64 x 64\n"
     "each, transparent where the game lets the screen show through. Colours\n"
     "are the sheet's own palette, or with --palette those of the picture the\n"
-    "sprites will stand on (zoq2.pc).\n";
+    "sprites will stand on (zoq2.pc). --scale N enlarges N times (1-8).\n";
 
 int main(int argc, char** argv) {
     std::string in, out, palette_file;
+    int scale = 1;
     for (int i = 1; i < argc; i++) {
         std::string a = argv[i];
         if (a == "--help" || a == "-h") {
@@ -23,6 +25,12 @@ int main(int argc, char** argv) {
             return 0;
         } else if (a == "--palette" && i + 1 < argc) {
             palette_file = argv[++i];
+        } else if (a == "--scale" && i + 1 < argc) {
+            scale = std::atoi(argv[++i]);
+            if (scale < 1 || scale > 8) {
+                std::fprintf(stderr, "ep2png: --scale takes 1 to 8\n");
+                return 2;
+            }
         } else if (!a.empty() && a[0] == '-') {
             std::fprintf(stderr, "ep2png: unknown option %s\n%s", a.c_str(), USAGE);
             return 2;
@@ -59,16 +67,16 @@ int main(int argc, char** argv) {
         pal.push_back(
             {host::from_level(e[0]), host::from_level(e[1]), host::from_level(e[2]), 255});
     pal.push_back({0, 0, 0, 0}); // 16: the screen shows through
-    int w = 64 * static_cast<int>(sprites.size());
-    std::vector<uint8_t> index(static_cast<size_t>(w * 64));
-    for (size_t k = 0; k < sprites.size(); k++)
-        for (int y = 0; y < 64; y++)
-            for (int x = 0; x < 64; x++) {
-                int8_t c = sprites[k][static_cast<size_t>(y * 64 + x)];
-                index[static_cast<size_t>(y * w) + 64 * k + static_cast<size_t>(x)] =
-                    static_cast<uint8_t>(c < 0 ? 16 : c);
-            }
-    if (!host::write_png_indexed(out, w, 64, index, pal, error)) {
+    int side = 64 * scale;
+    int w = side * static_cast<int>(sprites.size());
+    std::vector<uint8_t> index(static_cast<size_t>(w * side));
+    for (int y = 0; y < side; y++)
+        for (int x = 0; x < w; x++) {
+            int k = x / side, sx = x % side / scale, sy = y / scale;
+            int8_t c = sprites[static_cast<size_t>(k)][static_cast<size_t>(sy * 64 + sx)];
+            index[static_cast<size_t>(y * w + x)] = static_cast<uint8_t>(c < 0 ? 16 : c);
+        }
+    if (!host::write_png_indexed(out, w, side, index, pal, error)) {
         std::fprintf(stderr, "ep2png: %s\n", error.c_str());
         return 1;
     }

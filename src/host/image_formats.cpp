@@ -150,6 +150,9 @@ bool read_sprite_sheet(const std::string& path, Palette16& palette,
 
     ToolMachine tm(path);
     std::memset(sprite_table, 0, sizeof sprite_table);
+    // The game loads the sheet in whatever mode the machine is in; in 16
+    // colours the sheet's palette lands in the analog registers to be seen.
+    pc::outp(pc98::PORT_MODE_FF2, pc98::MODE_FF2_16_COLOURS);
     load_sprite_sheet(path.c_str());
     for (int i = 0; i < 16; i++) {
         const pc98::Rgb4& e = tm.m->gfx.analog_palette[i];
