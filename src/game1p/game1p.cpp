@@ -72,21 +72,6 @@ void judge_answer() {
     play_miss_sound();
 }
 
-void print_rating(int16_t rate) {
-    if (rate >= 100)
-        printf(" おお(ﾟﾟ; 凄まじい知識ですね。 ");
-    else if (rate >= 75)
-        printf(" おお(ﾟﾟ) この問題でここまで解けるとは！ ");
-    else if (rate >= 50)
-        printf(" かなり良い線行ってますよん(^^) ");
-    else if (rate >= 25)
-        printf(" まあまあって位ですかね(-_-) ");
-    else if (rate >= 1)
-        printf(" ちょっとまずいんじゃない？(-_-; ");
-    else
-        printf(" すみませんね(^^; 問題がマイナ－すぎたかも(^^;; ");
-}
-
 void show_results() {
     clear_text_screen();
     draw_pose(1);
@@ -134,6 +119,21 @@ bool play_question() {
 }
 
 } // namespace
+
+void print_rating(int16_t correct_rate) {
+    if (correct_rate >= 100)
+        printf(" おお(ﾟﾟ; 凄まじい知識ですね。 ");
+    else if (correct_rate >= 75)
+        printf(" おお(ﾟﾟ) この問題でここまで解けるとは！ ");
+    else if (correct_rate >= 50)
+        printf(" かなり良い線行ってますよん(^^) ");
+    else if (correct_rate >= 25)
+        printf(" まあまあって位ですかね(-_-) ");
+    else if (correct_rate >= 1)
+        printf(" ちょっとまずいんじゃない？(-_-; ");
+    else
+        printf(" すみませんね(^^; 問題がマイナ－すぎたかも(^^;; ");
+}
 
 void run_one_player_game(const char* name) {
     if (open_questions(name)) {

@@ -1,0 +1,280 @@
+// Plays a game in-process on a fresh machine: a small script of key events
+// at virtual times and waits on the text screen, run from the host's wake-up.
+#pragma once
+#include <cstdint>
+#include <cstdio>
+#include <deque>
+#include <functional>
+#include <map>
+#include <string>
+#include <vector>
+
+#include "graphics/graphics.h"
+#include "machine/keys.h"
+#include "pc98/machine.h"
+#include "pc98/platform.h"
+#include "quiz/questions.h"
+
+namespace games_test {
+
+constexpr uint8_t SC_ESC = 0x00, SC_RETURN = 0x1C, SC_SPACE = 0x34;
+constexpr uint8_t SC_Z = 0x29, SC_X = 0x2A, SC_C = 0x2B;
+constexpr uint8_t SC_KP1 = 0x4A, SC_KP2 = 0x4B, SC_KP3 = 0x4C;
+constexpr uint8_t LETTER_KEYS[3] = {SC_Z, SC_X, SC_C};
+constexpr uint8_t PAD_KEYS[3] = {SC_KP1, SC_KP2, SC_KP3};
+
+constexpr uint64_t MS = 1'000'000;
+constexpr uint64_t START_SECONDS = 1'000'000'000; // a whole second: the clock ticks on ms 0
+
+inline std::string fixture(const char* name) {
+    return std::string(ZOQ_TEST_FIXTURES) + "/games/" + name;
+}
+
+struct BeepChange {
+    uint64_t frame;
+    bool on;
+    uint16_t divisor;
+};
+
+struct Driver;
+using Predicate = std::function<bool(const Driver&)>;
+using Action = std::function<void(Driver&)>;
+
+struct Step {
+    enum Kind { wait, down, up, until, act } kind;
+    explicit Step(Kind k, uint64_t wait_ms = 0, uint8_t scan_code = 0)
+        : kind(k), ms(wait_ms), scan(scan_code) {}
+    uint64_t ms;
+    uint8_t scan;
+    Predicate pred;
+    Action action;
+    std::string what;
+    bool started = false;
+    uint64_t deadline = 0;
+};
+
+struct Driver : pc98::HostLink {
+    pc98::Machine m;
+    std::deque<Step> steps;
+    std::vector<BeepChange> beeps;
+    std::map<std::string, uint64_t> marks; // frame numbers taken by mark()
+    std::vector<uint64_t> clear_frames;    // frame of every ESC [ 2 J
+    std::string failure;
+    uint64_t until_timeout_ms = 30'000;
+    bool finished = false; // the game returned of itself
+
+    explicit Driver(uint64_t start_seconds = START_SECONDS)
+        : m(pc98::MachineConfig{start_seconds * 1'000'000'000ull, false, "", {}}) {
+        pc98::set_current_machine(&m);
+        m.host = this;
+        m.trace = [this](uint64_t, std::string_view event) {
+            if (event == "console ESC[2J") clear_frames.push_back(m.frames);
+        };
+        keyboard_setup();
+        pc::srand(static_cast<unsigned>(start_seconds & 0xFFFF));
+        for (int16_t i = 0; i < MAX_SPRITES; ++i) paint_sprite(i);
+    }
+    ~Driver() override { pc98::set_current_machine(nullptr); }
+
+    // Sprite i is a solid block of colour i + 1, so the planes under a
+    // player's place tell which one was drawn last.
+    static void paint_sprite(int16_t i) {
+        MaskedSprite& s = sprite_table[i];
+        for (int p = 0; p < 4; ++p)
+            for (int y = 0; y < 64; ++y)
+                for (int x = 0; x < 8; ++x) s.planes[p][y][x] = ((i + 1) >> p & 1) ? 0xFF : 0x00;
+        for (auto& row : s.mask)
+            for (auto& b : row) b = 0;
+    }
+
+    int sprite_at(int column) const {
+        int colour = 0;
+        for (int p = 0; p < 4; ++p)
+            if (m.gfx.planes[0][p][80 * 300 + column] == 0xFF) colour |= 1 << p;
+        return colour - 1;
+    }
+
+    // Opens the file the way start-up does, to set the program-wide counts.
+    void prepare(const std::string& path, int16_t per_game) {
+        pc::FILE* f = pc::fopen(path.c_str(), "r");
+        question_total = f ? count_questions(f) : 0;
+        if (f) pc::fclose(f);
+        questions_per_game = per_game;
+    }
+
+    // Runs the game with the script; true when the game returned by itself
+    // with the whole script used.
+    bool play(void (*game)(const char*), const std::string& path) {
+        try {
+            drive();
+            game(path.c_str());
+            finished = true;
+        } catch (const pc98::SwitchedOff&) {
+        }
+        m.wake_at = UINT64_MAX;
+        m.watch_text = false;
+        if (finished && !steps.empty())
+            failure = "the game ended before the script: " + steps.front().what;
+        return finished && failure.empty();
+    }
+
+    void wake(pc98::Machine&) override { drive(); }
+
+    void beeper(pc98::Machine&, uint64_t, bool on, uint16_t divisor) override {
+        if (!on && (beeps.empty() || !beeps.back().on)) return; // a divisor set while silent
+        beeps.push_back({m.frames, on, divisor});
+    }
+
+    void drive() {
+        m.wake_at = UINT64_MAX;
+        m.watch_text = false;
+        while (!steps.empty()) {
+            Step& s = steps.front();
+            switch (s.kind) {
+            case Step::wait:
+                if (!s.started) {
+                    s.started = true;
+                    s.deadline = m.now + s.ms * MS;
+                }
+                if (m.now < s.deadline) {
+                    m.wake_at = s.deadline;
+                    return;
+                }
+                break;
+            case Step::down: pc98::key_down(m, s.scan); break;
+            case Step::up: pc98::key_up(m, s.scan); break;
+            case Step::until:
+                if (!s.pred(*this)) {
+                    if (!s.started) {
+                        s.started = true;
+                        s.deadline = m.now + until_timeout_ms * MS;
+                    }
+                    if (m.now >= s.deadline) {
+                        failure = "timed out waiting for " + s.what;
+                        steps.clear();
+                        throw pc98::SwitchedOff{3};
+                    }
+                    m.watch_text = true;
+                    m.wake_at = s.deadline;
+                    return;
+                }
+                break;
+            case Step::act: {
+                Action a = s.action;
+                steps.pop_front();
+                a(*this);
+                continue;
+            }
+            }
+            steps.pop_front();
+        }
+        // Script done: the game should come back soon; a minute of machine
+        // time without it is a hang.
+        if (m.wake_at == UINT64_MAX) {
+            if (idle_since == 0) idle_since = m.now;
+            if (m.now - idle_since > 60'000 * MS) {
+                failure = "the game did not come back after the script";
+                throw pc98::SwitchedOff{4};
+            }
+            m.wake_at = idle_since + 60'001 * MS;
+        }
+    }
+    uint64_t idle_since = 0;
+
+    // Script building.
+    Driver& wait(uint64_t ms) { return add(Step{Step::wait, ms}); }
+    Driver& down(uint8_t scan) { return add(Step{Step::down, 0, scan}); }
+    Driver& up(uint8_t scan) { return add(Step{Step::up, 0, scan}); }
+    Driver& press(uint8_t scan, uint64_t ms = 100) { return down(scan).wait(ms).up(scan); }
+    Driver& until(Predicate p, std::string what) {
+        Step s{Step::until};
+        s.pred = std::move(p);
+        s.what = std::move(what);
+        return add(std::move(s));
+    }
+    Driver& until_text(const std::string& text) {
+        return until([text](const Driver& d) { return d.has(text); }, text);
+    }
+    Driver& then(Action a, std::string what = "action") {
+        Step s{Step::act};
+        s.action = std::move(a);
+        s.what = std::move(what);
+        return add(std::move(s));
+    }
+    Driver& mark(const std::string& name) {
+        return then([name](Driver& d) { d.marks[name] = d.m.frames; }, "mark " + name);
+    }
+    Driver& add(Step s) {
+        if (s.what.empty()) s.what = "step " + std::to_string(steps.size());
+        steps.push_back(std::move(s));
+        return *this;
+    }
+    // Steps that an action decides on go before the rest of the script.
+    void insert_now(std::vector<Step> more) {
+        for (auto it = more.rbegin(); it != more.rend(); ++it) steps.push_front(std::move(*it));
+    }
+
+    // The screen.
+    std::string row(int r) const { return pc98::console_row_utf8(m.console, r - 1); }
+    bool has(const std::string& text) const { return pc98::console_contains(m.console, text); }
+    std::string screen() const { return pc98::console_text_utf8(m.console); }
+
+    // The line (1..3) whose choice reads RIGHT, 0 when none does.
+    int right_line() const {
+        for (int line = 1; line <= 3; ++line)
+            if (row(12 + 2 * line).find("RIGHT") != std::string::npos) return line;
+        return 0;
+    }
+    int wrong_line() const { return right_line() == 1 ? 2 : 1; }
+
+    // The seconds the timer bar shows: 10 minus its red squares; -1 when
+    // no bar stands.
+    int bar_seconds() const {
+        if (row(20).find("残り") == std::string::npos) return -1;
+        int red = 0;
+        for (int i = 0; i < 10; ++i) {
+            const pc98::Cell& c = m.console.cells[19][26 + 2 * i];
+            if (c.code != 0x81A1) return -1; // ■ not all there yet
+            if ((c.attr & 0xE0) == 0x40) ++red;
+        }
+        return 10 - red;
+    }
+};
+
+// Question n's clock is running: its panel counts n asked and the bar stands.
+inline Predicate question_running(int n) {
+    char asked[16];
+    std::snprintf(asked, sizeof asked, "／(%3d)", n);
+    std::string text = asked;
+    return [text](const Driver& d) {
+        return d.row(12).find(text) != std::string::npos && d.bar_seconds() >= 0;
+    };
+}
+
+inline Predicate bar_at(int seconds) {
+    return [seconds](const Driver& d) { return d.bar_seconds() == seconds; };
+}
+
+// Answers question n when its bar shows `second`: the right line or a
+// wrong one, with player 1's letters or player 2's keypad.
+enum class Who { player1, player2 };
+inline void answer(Driver& d, int n, int second, bool right, Who who = Who::player1) {
+    Predicate running = question_running(n);
+    d.until(
+        [running, second](const Driver& dr) { return running(dr) && dr.bar_seconds() == second; },
+        "question " + std::to_string(n) + " at " + std::to_string(second) + " s");
+    d.then(
+        [right, who](Driver& dr) {
+            int line = right ? dr.right_line() : dr.wrong_line();
+            const uint8_t* keys = who == Who::player1 ? LETTER_KEYS : PAD_KEYS;
+            dr.insert_now({Step{Step::down, 0, keys[line - 1]}, Step{Step::wait, 100},
+                           Step{Step::up, 0, keys[line - 1]}});
+        },
+        "answer");
+}
+
+inline std::vector<Step> press_steps(uint8_t scan, uint64_t ms = 100) {
+    return {Step{Step::down, 0, scan}, Step{Step::wait, ms}, Step{Step::up, 0, scan}};
+}
+
+} // namespace games_test
