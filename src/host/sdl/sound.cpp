@@ -22,7 +22,7 @@ bool sound_open(Sound& s, double timer_hz, int volume_percent, std::string& erro
     want.freq = 48000;
     want.format = AUDIO_S16SYS;
     want.channels = 1;
-    want.samples = 256; // about 5 ms a buffer
+    want.samples = 240; // 5 ms a buffer, a whole number of ms for drivers that sleep in ms
     want.callback = callback;
     // The synth exists before the device, so the callback always has one;
     // its rate is fixed once the device says what it got.

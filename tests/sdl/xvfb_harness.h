@@ -1,0 +1,47 @@
+// A private X server for the window tests, and the real zoq binary in it.
+#pragma once
+#include <X11/Xlib.h>
+#include <sys/types.h>
+
+#include <map>
+#include <optional>
+#include <string>
+#include <vector>
+
+namespace xt {
+
+std::string find_program(const std::string& name); // on PATH, or ""
+std::string temp_dir(const std::string& tag);
+std::string read_text(const std::string& path);
+
+struct Child {
+    pid_t pid = -1;
+    std::string out, err; // files with its standard output and error
+};
+
+Child spawn(const std::vector<std::string>& argv, const std::map<std::string, std::string>& env,
+            const std::string& dir);
+// The exit status, or nothing when it has not ended within timeout_ms.
+std::optional<int> wait_exit(Child& c, int timeout_ms);
+void kill_child(Child& c);
+
+struct Xvfb {
+    Child server;
+    std::string display; // ":N"
+    Display* dpy = nullptr;
+};
+
+// Starts Xvfb on a free display; false with a reason when it cannot.
+bool xvfb_start(Xvfb& x, std::string& why);
+void xvfb_stop(Xvfb& x);
+
+// The viewable top-level window titled name, or 0.
+Window find_window(Display* dpy, const std::string& name);
+Window wait_window(Display* dpy, const std::string& name, int timeout_ms);
+// The window's pixels as 8-bit RGB rows; false when it cannot be read.
+bool grab(Display* dpy, Window w, int& width, int& height, std::vector<uint8_t>& rgb);
+void focus(Display* dpy, Window w);
+// What a window manager sends when its close button is clicked.
+void send_delete(Display* dpy, Window w);
+
+} // namespace xt

@@ -1,0 +1,324 @@
+// The real binary in a window on a private X server, driven with xdotool and
+// read back from the server's own pixels.
+#include <gtest/gtest.h>
+
+#include <chrono>
+#include <cmath>
+#include <filesystem>
+#include <fstream>
+#include <thread>
+
+#include "host/image_png.h"
+#include "xvfb_harness.h"
+
+namespace {
+
+namespace fs = std::filesystem;
+
+const std::string QUESTIONS = std::string(ZOQ_SDL_FIXTURES) + "/one.txt";
+const std::string DATA = std::string(ZOQ_SOURCE_DIR) + "/assets";
+const std::string START = "1000000";
+
+struct Image {
+    int w = 0, h = 0;
+    std::vector<uint8_t> rgb;
+};
+
+void sleep_ms(int ms) {
+    std::this_thread::sleep_for(std::chrono::milliseconds(ms));
+}
+
+Image load_png(const std::string& path) {
+    host::PngImage png;
+    std::string error;
+    Image im;
+    if (!host::read_png_file(path, png, error)) return im;
+    im.w = png.width;
+    im.h = png.height;
+    for (const host::Rgba& p : png.rgba) im.rgb.insert(im.rgb.end(), {p.r, p.g, p.b});
+    return im;
+}
+
+Image upscale(const Image& im, int k) {
+    Image out{im.w * k, im.h * k, {}};
+    out.rgb.resize(static_cast<size_t>(out.w) * out.h * 3);
+    for (int y = 0; y < out.h; ++y)
+        for (int x = 0; x < out.w; ++x)
+            for (int c = 0; c < 3; ++c)
+                out.rgb[(static_cast<size_t>(y) * out.w + x) * 3 + c] =
+                    im.rgb[(static_cast<size_t>(y / k) * im.w + x / k) * 3 + c];
+    return out;
+}
+
+long differing(const Image& a, const Image& b) {
+    if (a.w != b.w || a.h != b.h) return -1;
+    long n = 0;
+    for (size_t i = 0; i < a.rgb.size(); i += 3)
+        if (a.rgb[i] != b.rgb[i] || a.rgb[i + 1] != b.rgb[i + 1] || a.rgb[i + 2] != b.rgb[i + 2])
+            ++n;
+    return n;
+}
+
+class Window : public testing::Test {
+  protected:
+    static xt::Xvfb x;
+    static std::string why;
+    std::string dir;
+    xt::Child zoq;
+
+    static void SetUpTestSuite() {
+        if (!xt::xvfb_start(x, why)) x.dpy = nullptr;
+    }
+    static void TearDownTestSuite() { xt::xvfb_stop(x); }
+
+    void SetUp() override {
+        if (!x.dpy) GTEST_SKIP() << why;
+        if (xt::find_program("xdotool").empty()) GTEST_SKIP() << "xdotool is not installed";
+        dir = xt::temp_dir("window");
+    }
+    void TearDown() override { xt::kill_child(zoq); }
+
+    std::map<std::string, std::string> env(const std::string& audio = "dummy") const {
+        return {{"DISPLAY", x.display}, {"SDL_VIDEODRIVER", "x11"}, {"SDL_AUDIODRIVER", audio}};
+    }
+
+    void start(std::vector<std::string> extra, const std::string& audio = "dummy") {
+        std::vector<std::string> argv{ZOQ_BINARY, "--scale",    "1", "--start-time",
+                                      START,      "--data-dir", DATA};
+        argv.insert(argv.end(), extra.begin(), extra.end());
+        argv.push_back(QUESTIONS);
+        zoq = xt::spawn(argv, env(audio), dir);
+    }
+
+    // Frames of the same states from the headless host, by snapshot name.
+    std::map<std::string, Image> headless(const std::string& script_text,
+                                          const std::vector<std::string>& names) {
+        const std::string snaps = dir + "/snaps";
+        { std::ofstream(dir + "/script.txt") << script_text; }
+        xt::Child h =
+            xt::spawn({ZOQ_BINARY, "--headless", "--script", dir + "/script.txt", "--snapshots",
+                       snaps, "--start-time", START, "--data-dir", DATA, QUESTIONS},
+                      {}, dir);
+        const auto status = xt::wait_exit(h, 60000);
+        EXPECT_EQ(status, 0) << xt::read_text(h.err);
+        std::map<std::string, Image> out;
+        for (const std::string& n : names) out[n] = load_png(snaps + "/" + n + ".png");
+        return out;
+    }
+
+    void key(const std::string& name, int hold_ms = 100) {
+        const std::string xdotool = xt::find_program("xdotool");
+        xt::Child d = xt::spawn({xdotool, "keydown", name}, {{"DISPLAY", x.display}}, dir);
+        xt::wait_exit(d, 5000);
+        sleep_ms(hold_ms);
+        xt::Child u = xt::spawn({xdotool, "keyup", name}, {{"DISPLAY", x.display}}, dir);
+        xt::wait_exit(u, 5000);
+    }
+
+    ::Window open_window() {
+        const ::Window w = xt::wait_window(x.dpy, "zoq", 15000);
+        if (w) xt::focus(x.dpy, w);
+        return w;
+    }
+
+    // Polls the window until it shows want; the last difference otherwise.
+    long wait_for(::Window w, const Image& want, int timeout_ms = 10000) {
+        const auto end = std::chrono::steady_clock::now() + std::chrono::milliseconds(timeout_ms);
+        long diff = -1;
+        Image got;
+        while (std::chrono::steady_clock::now() < end) {
+            if (xt::grab(x.dpy, w, got.w, got.h, got.rgb)) {
+                diff = differing(got, want);
+                if (diff == 0) return 0;
+            }
+            sleep_ms(20);
+        }
+        return diff;
+    }
+};
+
+xt::Xvfb Window::x;
+std::string Window::why;
+
+TEST_F(Window, ShowsTheHeadlessFramePixelForPixelAndEscEndsWithTheBanner) {
+    auto ref = headless("until Programe\nsnap menu\npress DOWN 120\nwait 300\nsnap down\n"
+                        "press ESC\nwait 1000\n",
+                        {"menu", "down"});
+    ASSERT_EQ(ref["menu"].w, 640);
+    ASSERT_GT(differing(ref["menu"], ref["down"]), 0);
+
+    start({});
+    const ::Window w = open_window();
+    ASSERT_NE(w, 0u) << xt::read_text(zoq.err);
+    XWindowAttributes a{};
+    XGetWindowAttributes(x.dpy, w, &a);
+    EXPECT_EQ(a.width, 640);
+    EXPECT_EQ(a.height, 400);
+    EXPECT_EQ(wait_for(w, ref["menu"]), 0);
+
+    key("Down");
+    EXPECT_EQ(wait_for(w, ref["down"]), 0);
+
+    key("Escape");
+    const auto status = xt::wait_exit(zoq, 10000);
+    ASSERT_TRUE(status.has_value());
+    EXPECT_EQ(*status, 0);
+    EXPECT_NE(xt::read_text(zoq.out).find("Ver1.00 ＞"), std::string::npos)
+        << xt::read_text(zoq.out);
+}
+
+TEST_F(Window, ScaleTwoDoublesEveryPixel) {
+    auto ref = headless("until Programe\nsnap menu\npress ESC\nwait 1000\n", {"menu"});
+    std::vector<std::string> argv{ZOQ_BINARY, "--scale",    "2",  "--start-time",
+                                  START,      "--data-dir", DATA, QUESTIONS};
+    zoq = xt::spawn(argv, env(), dir);
+    const ::Window w = open_window();
+    ASSERT_NE(w, 0u) << xt::read_text(zoq.err);
+    EXPECT_EQ(wait_for(w, upscale(ref["menu"], 2)), 0);
+}
+
+TEST_F(Window, ClosingTheWindowEndsTheProcessAtOnceWithZero) {
+    start({});
+    const ::Window w = open_window();
+    ASSERT_NE(w, 0u) << xt::read_text(zoq.err);
+    sleep_ms(300);
+    const auto t0 = std::chrono::steady_clock::now();
+    xt::send_delete(x.dpy, w);
+    const auto status = xt::wait_exit(zoq, 5000);
+    ASSERT_TRUE(status.has_value());
+    EXPECT_EQ(*status, 0);
+    EXPECT_LT(std::chrono::steady_clock::now() - t0, std::chrono::seconds(1));
+}
+
+TEST_F(Window, UsageMessageShowsNoWindow) {
+    Display* watch = XOpenDisplay(x.display.c_str());
+    ASSERT_NE(watch, nullptr);
+    XSelectInput(watch, DefaultRootWindow(watch), SubstructureNotifyMask);
+    XSync(watch, True);
+    zoq = xt::spawn({ZOQ_BINARY, "--data-dir", DATA, dir + "/no-such-file.txt"}, env(), dir);
+    const auto status = xt::wait_exit(zoq, 10000);
+    ASSERT_TRUE(status.has_value());
+    EXPECT_EQ(*status, 255);
+    EXPECT_NE(xt::read_text(zoq.out).find("ZOQ"), std::string::npos) << xt::read_text(zoq.out);
+    XSync(watch, False);
+    int created = 0;
+    while (XPending(watch)) {
+        XEvent e;
+        XNextEvent(watch, &e);
+        if (e.type == CreateNotify || e.type == MapNotify) ++created;
+    }
+    XCloseDisplay(watch);
+    EXPECT_EQ(created, 0);
+}
+
+TEST_F(Window, F12SavesTheFrameAsATimeNamedPng) {
+    auto ref = headless("until Programe\nsnap menu\npress ESC\nwait 1000\n", {"menu"});
+    start({});
+    const ::Window w = open_window();
+    ASSERT_NE(w, 0u) << xt::read_text(zoq.err);
+    ASSERT_EQ(wait_for(w, ref["menu"]), 0);
+    key("F12");
+    sleep_ms(300);
+    std::string shot;
+    for (const auto& e : fs::directory_iterator(dir)) {
+        const std::string n = e.path().filename().string();
+        if (n.rfind("zoq-", 0) == 0 && n.size() == 23 && e.path().extension() == ".png")
+            shot = e.path().string();
+    }
+    ASSERT_FALSE(shot.empty());
+    EXPECT_EQ(differing(load_png(shot), ref["menu"]), 0);
+    EXPECT_NE(xt::read_text(zoq.err).find(shot), std::string::npos) << xt::read_text(zoq.err);
+}
+
+// The right answer's key for the fixed start time, found by the headless host.
+std::string right_key(const std::string& dir) {
+    for (const char* k : {"Z", "X", "C"}) {
+        const std::string script = dir + "/find.txt", trace = dir + "/trace.txt";
+        std::ofstream(script) << "until Programe\npress RETURN\nuntil beta\npress " << k
+                              << "\nwait 1500\n";
+        xt::Child h = xt::spawn({ZOQ_BINARY, "--headless", "--script", script, "--trace", trace,
+                                 "--start-time", START, "--data-dir", DATA, QUESTIONS},
+                                {}, dir);
+        xt::wait_exit(h, 60000);
+        if (xt::read_text(trace).find("beep on 960") != std::string::npos) return k;
+    }
+    return "";
+}
+
+struct Burst {
+    size_t first, last;
+    double hz;
+    size_t longest_quiet; // inside the burst, in samples
+};
+
+std::vector<Burst> bursts(const std::vector<int16_t>& s, int rate) {
+    std::vector<Burst> out;
+    const size_t gap = static_cast<size_t>(rate) / 200; // 5 ms of silence ends a burst
+    size_t i = 0;
+    while (i < s.size()) {
+        while (i < s.size() && s[i] == 0) ++i;
+        if (i == s.size()) break;
+        size_t last = i, j = i, quiet = 0, longest = 0;
+        for (; j < s.size() && quiet < gap; ++j) {
+            if (s[j] == 0) {
+                ++quiet;
+            } else {
+                longest = std::max(longest, quiet);
+                quiet = 0;
+                last = j;
+            }
+        }
+        int crossings = 0;
+        size_t a = 0, b = 0;
+        for (size_t k = i + 1; k <= last; ++k)
+            if (s[k - 1] > 0 && s[k] <= 0) {
+                if (!crossings) a = k;
+                b = k;
+                ++crossings;
+            }
+        const double hz = crossings > 1 ? (crossings - 1) * double(rate) / double(b - a) : 0;
+        out.push_back({i, last, hz, longest});
+        i = j;
+    }
+    return out;
+}
+
+TEST_F(Window, RightAnswerJingleReachesTheAudioDeviceAtItsTonesAndLengths) {
+    const std::string k = right_key(dir);
+    ASSERT_FALSE(k.empty()) << "no key gave the right-answer notes headless";
+    const std::string raw = dir + "/audio.raw";
+    auto e = env("disk");
+    e["SDL_DISKAUDIOFILE"] = raw;
+    std::vector<std::string> argv{ZOQ_BINARY, "--scale",    "1",  "--start-time",
+                                  START,      "--data-dir", DATA, QUESTIONS};
+    zoq = xt::spawn(argv, e, dir);
+    const ::Window w = open_window();
+    ASSERT_NE(w, 0u) << xt::read_text(zoq.err);
+    sleep_ms(1500);
+    key("Return");
+    sleep_ms(1500);
+    key(k == "Z" ? "z" : k == "X" ? "x" : "c", 120);
+    sleep_ms(1500);
+    xt::send_delete(x.dpy, w);
+    ASSERT_EQ(xt::wait_exit(zoq, 5000), 0);
+
+    std::ifstream f(raw, std::ios::binary);
+    std::vector<int16_t> s;
+    int16_t v;
+    while (f.read(reinterpret_cast<char*>(&v), 2)) s.push_back(v);
+    const int rate = 48000;
+    ASSERT_GT(s.size(), size_t(rate)) << xt::read_text(zoq.err);
+    const auto b = bursts(s, rate);
+    ASSERT_EQ(b.size(), 4u);
+    const double timer = 2'457'600.0, frame_ms = 1000.0 * 440 / 24830;
+    const double hz[] = {timer / 960, timer / 1264, timer / 960, timer / 1264};
+    for (int n = 0; n < 4; ++n) {
+        SCOPED_TRACE(n);
+        EXPECT_NEAR(b[n].hz, hz[n], hz[n] * 0.01);
+        EXPECT_NEAR((b[n].last - b[n].first + 1) * 1000.0 / rate, 5 * frame_ms, 2.0);
+        EXPECT_LE(b[n].longest_quiet, 2u); // no drop-out inside a note
+        if (n > 0) EXPECT_NEAR((b[n].first - b[n - 1].first) * 1000.0 / rate, 7 * frame_ms, 2.0);
+    }
+}
+
+} // namespace
