@@ -1,0 +1,324 @@
+// The real binary, run the way the tests and a user run it: headless, with a
+// key script, reading back its status, terminal copy, snapshots and trace.
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <string>
+#include <vector>
+
+#include "run_zoq.h"
+
+namespace fs = std::filesystem;
+
+namespace {
+
+const std::string USAGE = "＜ドロペタ{ぬらりん} Ver1.00＞\n"
+                          " ：ZOQ [Ｑファイルネ－ム]\n";
+const std::string BANNER = "＜ドロペタ{ぬらりん} Ver1.00 ＞";
+
+std::string fixture(const std::string& name) {
+    return std::string(E2E_FIXTURES) + "/" + name;
+}
+
+// A fresh folder per test, named after it.
+std::string work_dir() {
+    const auto* info = testing::UnitTest::GetInstance()->current_test_info();
+    fs::path dir = fs::path(E2E_WORK) / (std::string(info->test_suite_name()) + "." + info->name());
+    fs::remove_all(dir);
+    fs::create_directories(dir);
+    return dir.string();
+}
+
+struct Headless {
+    std::string dir = work_dir();
+    std::string script = dir + "/script.txt";
+    std::string trace = dir + "/trace.txt";
+    std::string snaps = dir + "/snaps";
+
+    RunResult run(const std::string& script_text, const std::string& questions,
+                  std::vector<std::string> extra = {}) {
+        write_text(script, script_text);
+        std::vector<std::string> args{"--headless",
+                                      "--script",
+                                      script,
+                                      "--trace",
+                                      trace,
+                                      "--snapshots",
+                                      snaps,
+                                      "--start-time",
+                                      "1000000",
+                                      "--data-dir",
+                                      std::string(ZOQ_SOURCE_DIR) + "/assets"};
+        args.insert(args.end(), extra.begin(), extra.end());
+        args.push_back(questions);
+        return run_zoq(args, dir);
+    }
+    std::vector<std::string> rows(const std::string& snap) const {
+        std::vector<std::string> out;
+        std::string text = read_text(snaps + "/" + snap + ".txt");
+        size_t at = 0;
+        while (at < text.size()) {
+            size_t nl = text.find('\n', at);
+            out.push_back(text.substr(at, nl - at));
+            at = nl + 1;
+        }
+        return out;
+    }
+    std::vector<std::string> trace_lines() const {
+        std::vector<std::string> out;
+        std::string text = read_text(trace);
+        size_t at = 0;
+        while (at < text.size()) {
+            size_t nl = text.find('\n', at);
+            out.push_back(text.substr(at, nl - at));
+            at = nl + 1;
+        }
+        return out;
+    }
+};
+
+// The event part of a trace line, after "<ms> ".
+std::string event_of(const std::string& line) {
+    return line.substr(line.find(' ') + 1);
+}
+
+const std::string MENU_UP = "until Ｅnd Programe\n";
+
+TEST(Usage, MissingOrUnopenableFileGivesTheUsageLines) {
+    std::string dir = work_dir();
+    fs::create_directories(dir + "/a-folder");
+    struct Case {
+        std::vector<std::string> args;
+    } cases[] = {
+        {{"--headless"}},
+        {{"--headless", "no-such-file.txt"}},
+        {{"--headless", "--", "no-such-file.txt", "more"}},
+        {{"--headless", "a-folder"}},
+    };
+    for (const Case& c : cases) {
+        RunResult r = run_zoq(c.args, dir);
+        EXPECT_EQ(r.status, 255) << c.args.back();
+        EXPECT_EQ(r.out, USAGE);
+        EXPECT_EQ(r.err, "");
+    }
+}
+
+TEST(Usage, WindowHostShowsUsageWithoutOpeningAWindow) {
+    // No display at all: a host that opened a window here would fail.
+    RunResult r = run_zoq({"no-such-file.txt"}, work_dir(), {"PATH=/usr/bin:/bin"});
+    EXPECT_EQ(r.status, 255) << r.err;
+    EXPECT_EQ(r.out, USAGE);
+}
+
+TEST(Options, BadOptionsEndWithStatusTwo) {
+    std::string dir = work_dir();
+    for (std::vector<std::string> args : std::vector<std::vector<std::string>>{
+             {"--bogus", "q.txt"},
+             {"--headless", "--scale", "zero", "q.txt"},
+             {"--headless", "--script"},
+             {"--headless", "--script", "missing-script.txt", fixture("one.txt")},
+             {"--trace", "t.txt", fixture("one.txt")},
+         }) {
+        RunResult r = run_zoq(args, dir);
+        EXPECT_EQ(r.status, 2) << args[1];
+        EXPECT_EQ(r.out, "");
+        EXPECT_NE(r.err.find("zoq: "), std::string::npos) << r.err;
+    }
+    EXPECT_FALSE(fs::exists(dir + "/t.txt"));
+}
+
+TEST(Options, HelpAndVersionAnswerOnStandardOutput) {
+    std::string dir = work_dir();
+    RunResult help = run_zoq({"--help"}, dir);
+    EXPECT_EQ(help.status, 0);
+    EXPECT_NE(help.out.find("--headless"), std::string::npos);
+    EXPECT_NE(help.out.find("--fullscreen"), std::string::npos);
+    RunResult version = run_zoq({"--version"}, dir);
+    EXPECT_EQ(version.status, 0);
+    EXPECT_EQ(version.out.rfind("zoq ", 0), 0u);
+}
+
+TEST(Script, MalformedLineIsRefusedBeforeTheRun) {
+    Headless h;
+    RunResult r = h.run("wait 10\n# fine\npress NOKEY\nwait 10\n", fixture("one.txt"));
+    EXPECT_EQ(r.status, 2);
+    EXPECT_EQ(r.out, "");
+    EXPECT_NE(r.err.find(h.script + ":3: "), std::string::npos) << r.err;
+    EXPECT_NE(r.err.find("press NOKEY"), std::string::npos) << r.err;
+    EXPECT_FALSE(fs::exists(h.trace)) << "the machine must not have started";
+}
+
+TEST(Script, UntilThatNeverComesFailsWithThree) {
+    Headless h;
+    RunResult r = h.run(MENU_UP + "timeout 2000\nuntil no such text\n", fixture("one.txt"));
+    EXPECT_EQ(r.status, 3);
+    EXPECT_NE(r.err.find(h.script + ":3: "), std::string::npos) << r.err;
+    EXPECT_NE(r.err.find("until no such text"), std::string::npos) << r.err;
+    auto lines = h.trace_lines();
+    ASSERT_FALSE(lines.empty());
+    EXPECT_EQ(event_of(lines.back()), "exit 3");
+    // Given up at the timeout, measured from when the until began.
+    double until_start = 0, end = std::stod(lines.back());
+    for (const std::string& l : lines)
+        if (event_of(l) == "until Ｅnd Programe") until_start = std::stod(l);
+    EXPECT_NEAR(end - until_start, 2000.0, 1.0);
+}
+
+TEST(Script, RunningOutWhileTheProgramRunsSwitchesOffWithFour) {
+    Headless h;
+    RunResult r = h.run(MENU_UP + "wait 500\n", fixture("one.txt"));
+    EXPECT_EQ(r.status, 4);
+    EXPECT_NE(r.out.find("ＧＡＭＥ"), std::string::npos) << "the screen as it stood: " << r.out;
+    auto lines = h.trace_lines();
+    ASSERT_GE(lines.size(), 2u);
+    EXPECT_EQ(event_of(lines[lines.size() - 2]), "switch off 4");
+    EXPECT_EQ(event_of(lines.back()), "exit 4");
+}
+
+TEST(Snapshots, TextAndPictureOfTheMenu) {
+    Headless h;
+    RunResult r = h.run(MENU_UP + "snap menu\n", fixture("thirty.txt"),
+                        {"--snapshots", h.dir + "/new/folder"});
+    EXPECT_EQ(r.status, 4) << r.err;
+    h.snaps = h.dir + "/new/folder";
+    auto rows = h.rows("menu");
+    ASSERT_EQ(rows.size(), 25u);
+    EXPECT_EQ(rows[5], "                  ◎   ﾛ １Ｐ ＧＡＭＥ  ﾛ");
+    EXPECT_EQ(rows[6], "                      ﾛ ２Ｐ ＧＡＭＥ  ﾛ");
+    EXPECT_EQ(rows[7], "                      ﾛ Ｑ:( 30)/( 30) ﾛ");
+    EXPECT_EQ(rows[8], "                      ﾛ Ｅnd Programe  ﾛ");
+    EXPECT_EQ(rows[0], "");
+    std::string png = read_text(h.snaps + "/menu.png");
+    ASSERT_GE(png.size(), 8u);
+    EXPECT_EQ(png.substr(1, 3), "PNG");
+}
+
+TEST(Trace, EndsWithTheExitLineAndRepeatsExactly) {
+    std::string first;
+    for (int run = 0; run < 2; ++run) {
+        Headless h;
+        RunResult r = h.run(MENU_UP + "press ESC\nwait 5000\n", fixture("one.txt"),
+                            {"--wav", h.dir + "/beep.wav"});
+        ASSERT_EQ(r.status, 0) << r.err;
+        auto lines = h.trace_lines();
+        ASSERT_FALSE(lines.empty());
+        EXPECT_EQ(event_of(lines.back()), "exit 0");
+        // "<ms> " with three decimals.
+        const std::string& t = lines.back();
+        size_t dot = t.find('.');
+        ASSERT_NE(dot, std::string::npos);
+        EXPECT_EQ(t.find(' '), dot + 4) << t;
+        std::string text = read_text(h.trace);
+        if (run == 0)
+            first = text;
+        else
+            EXPECT_EQ(text, first) << "two runs of one script must trace alike";
+
+        // The WAV covers the run: 44.1 kHz, 16-bit mono.
+        std::string wav = read_text(h.dir + "/beep.wav");
+        ASSERT_GE(wav.size(), 44u);
+        EXPECT_EQ(wav.substr(0, 4), "RIFF");
+        double ms = std::stod(t);
+        double samples = static_cast<double>(wav.size() - 44) / 2;
+        EXPECT_NEAR(samples, ms * 44.1, 2.0);
+    }
+}
+
+// Menu behaviour, through the keys as a player presses them.
+
+TEST(Menu, CursorMovesAndWrapsBothWays) {
+    struct Case {
+        std::string keys;
+        int row; // 0-based row the cursor stands on
+    } cases[] = {
+        {"", 5},
+        {"press DOWN\n", 6},
+        {"press KP2\n", 6},
+        {"press DOWN\npress DOWN\npress DOWN\n", 8},
+        {"press DOWN\npress DOWN\npress DOWN\npress DOWN\n", 5},
+        {"press UP\n", 8},
+        {"press KP8\npress UP\n", 7},
+        {"down DOWN\nwait 100\ndown KP2\nwait 100\nup KP2\nup DOWN\n", 6},
+    };
+    for (const Case& c : cases) {
+        Headless h;
+        RunResult r = h.run(MENU_UP + c.keys + "wait 100\nsnap s\n", fixture("thirty.txt"));
+        ASSERT_EQ(r.status, 4) << c.keys << r.err;
+        auto rows = h.rows("s");
+        ASSERT_EQ(rows.size(), 25u);
+        for (int row = 5; row <= 8; ++row)
+            EXPECT_EQ(rows[row].find("◎") != std::string::npos, row == c.row)
+                << c.keys << " row " << row + 1 << ": " << rows[row];
+    }
+}
+
+TEST(Menu, QuestionCountWraps) {
+    struct Case {
+        const char* file;
+        std::string keys;
+        std::string line;
+    } cases[] = {
+        {"thirty.txt", "press RIGHT\n", "ﾛ Ｑ:(  1)/( 30) ﾛ"},
+        {"thirty.txt", "press RIGHT\npress KP6\n", "ﾛ Ｑ:(  2)/( 30) ﾛ"},
+        {"thirty.txt", "press RIGHT\npress LEFT\n", "ﾛ Ｑ:( 30)/( 30) ﾛ"},
+        {"thirty.txt", "press LEFT\npress KP4\n", "ﾛ Ｑ:( 28)/( 30) ﾛ"},
+        {"one.txt", "press RIGHT\n", "ﾛ Ｑ:(  1)/(  1) ﾛ"},
+        {"one.txt", "press LEFT\npress LEFT\n", "ﾛ Ｑ:(  1)/(  1) ﾛ"},
+        // Right and left do nothing away from the count line.
+        {"thirty.txt", "press UP\npress RIGHT\npress UP\npress LEFT\n", "ﾛ Ｑ:( 30)/( 30) ﾛ"},
+    };
+    for (const Case& c : cases) {
+        Headless h;
+        RunResult r = h.run(MENU_UP + "press DOWN\npress DOWN\n" + c.keys + "wait 100\nsnap s\n",
+                            fixture(c.file));
+        ASSERT_EQ(r.status, 4) << c.keys << r.err;
+        auto rows = h.rows("s");
+        ASSERT_EQ(rows.size(), 25u);
+        EXPECT_EQ(rows[7].substr(rows[7].find("ﾛ")), c.line) << c.file << ": " << c.keys;
+    }
+}
+
+TEST(Menu, EscAndTheEndLineEndTheProgram) {
+    struct Case {
+        std::string keys;
+    } cases[] = {
+        {"press ESC\n"},
+        {"press DOWN\npress ESC\n"},
+        {"press UP\npress RETURN\n"},
+        {"press DOWN\npress DOWN\npress DOWN\npress SPACE\n"},
+    };
+    for (const Case& c : cases) {
+        Headless h;
+        RunResult r = h.run(MENU_UP + c.keys + "wait 5000\n", fixture("one.txt"));
+        EXPECT_EQ(r.status, 0) << c.keys << r.err;
+        EXPECT_EQ(r.out.substr(0, r.out.find('\n')), BANNER) << r.out;
+        EXPECT_EQ(std::count(r.out.begin(), r.out.end(), '\n'), 2) << r.out;
+    }
+}
+
+TEST(Menu, EscActsOnlyOnceReleased) {
+    Headless h;
+    RunResult r = h.run(MENU_UP + "down ESC\nwait 2000\nsnap held\n", fixture("one.txt"));
+    EXPECT_EQ(r.status, 4) << r.err;
+    EXPECT_NE(h.rows("held")[8].find("Ｅnd Programe"), std::string::npos);
+}
+
+TEST(Menu, ShutdownUndoesStartUpInOrder) {
+    Headless h;
+    RunResult r = h.run(MENU_UP + "press ESC\nwait 5000\n", fixture("one.txt"));
+    ASSERT_EQ(r.status, 0) << r.err;
+    auto lines = h.trace_lines();
+    size_t at = 0;
+    while (at < lines.size() && event_of(lines[at]) != "key up ESC") ++at;
+    ASSERT_LT(at, lines.size());
+    const char* order[] = {
+        "out 3FDB CD", "out 3FDB 04",    "console ESC[>5l", "console ESC[>1l", "poke 0000:0500",
+        "int 21 0C",   "console ESC[2J", "int 18 41",       "exit 0",
+    };
+    for (const char* want : order) {
+        while (at < lines.size() && event_of(lines[at]).rfind(want, 0) != 0) ++at;
+        EXPECT_LT(at, lines.size()) << "missing or out of order: " << want;
+    }
+}
+
+} // namespace
