@@ -1,0 +1,100 @@
+#include "host/font.h"
+
+#include <algorithm>
+#include <fstream>
+#include <map>
+#include <memory>
+#include <mutex>
+#include <sstream>
+#include <stdexcept>
+#include <string_view>
+
+namespace host {
+
+namespace {
+
+constexpr size_t CODE_POINTS = 0x10000;
+
+int hex_digit(char ch) {
+    if (ch >= '0' && ch <= '9') return ch - '0';
+    if (ch >= 'A' && ch <= 'F') return ch - 'A' + 10;
+    if (ch >= 'a' && ch <= 'f') return ch - 'a' + 10;
+    return -1;
+}
+
+// One "CODE:BITMAP" line; false when it is not one (a comment, a glyph
+// outside the BMP, a bitmap of another size).
+bool parse_line(std::string_view line, Font& font) {
+    const size_t colon = line.find(':');
+    if (colon == std::string_view::npos || colon == 0 || colon > 6) return false;
+    uint32_t code = 0;
+    for (char ch : line.substr(0, colon)) {
+        const int d = hex_digit(ch);
+        if (d < 0) return false;
+        code = code << 4 | static_cast<uint32_t>(d);
+    }
+    std::string_view bits = line.substr(colon + 1);
+    while (!bits.empty() && (bits.back() == '\r' || bits.back() == ' ')) bits.remove_suffix(1);
+    if (code >= CODE_POINTS || (bits.size() != 32 && bits.size() != 64)) return false;
+    const int digits_per_row = static_cast<int>(bits.size()) / GLYPH_ROWS;
+    uint16_t rows[GLYPH_ROWS];
+    for (int r = 0; r < GLYPH_ROWS; ++r) {
+        uint32_t v = 0;
+        for (int k = 0; k < digits_per_row; ++k) {
+            const int d = hex_digit(bits[static_cast<size_t>(r * digits_per_row + k)]);
+            if (d < 0) return false;
+            v = v << 4 | static_cast<uint32_t>(d);
+        }
+        rows[r] = static_cast<uint16_t>(digits_per_row == 2 ? v << 8 : v);
+    }
+    std::copy(rows, rows + GLYPH_ROWS, font.rows.begin() + code * GLYPH_ROWS);
+    font.width[code] = static_cast<uint8_t>(digits_per_row * 4);
+    return true;
+}
+
+} // namespace
+
+void parse_hex_font(const std::string& text, const std::string& path, Font& font) {
+    font.path = path;
+    font.rows.assign(CODE_POINTS * GLYPH_ROWS, 0);
+    font.width.assign(CODE_POINTS, 0);
+    int glyphs = 0;
+    size_t start = 0;
+    while (start < text.size()) {
+        size_t end = text.find('\n', start);
+        if (end == std::string::npos) end = text.size();
+        if (parse_line(std::string_view(text).substr(start, end - start), font)) ++glyphs;
+        start = end + 1;
+    }
+    if (glyphs == 0) throw std::runtime_error("font " + path + ": no glyphs in Unifont .hex form");
+}
+
+const Font& load_font(const std::string& path) {
+    static std::mutex lock;
+    static std::map<std::string, std::unique_ptr<Font>> loaded;
+    std::lock_guard<std::mutex> hold(lock);
+    auto it = loaded.find(path);
+    if (it != loaded.end()) return *it->second;
+
+    std::ifstream in(path, std::ios::binary);
+    if (!in) throw std::runtime_error("cannot open font " + path);
+    std::ostringstream text;
+    text << in.rdbuf();
+    if (in.bad()) throw std::runtime_error("cannot read font " + path);
+    auto font = std::make_unique<Font>();
+    parse_hex_font(text.str(), path, *font);
+    return *loaded.emplace(path, std::move(font)).first->second;
+}
+
+std::string default_font_path() {
+    return ZOQ_FONT_DEFAULT;
+}
+
+const uint16_t* font_glyph(const Font& font, char32_t ch, int& width) {
+    if (ch >= CODE_POINTS || font.width.size() != CODE_POINTS) return nullptr;
+    width = font.width[ch];
+    if (width == 0) return nullptr;
+    return &font.rows[ch * GLYPH_ROWS];
+}
+
+} // namespace host

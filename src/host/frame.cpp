@@ -1,0 +1,158 @@
+#include "host/frame.h"
+
+#include "host/font.h"
+#include "pc98/sjis.h"
+
+namespace host {
+
+namespace {
+
+using pc98::Cell;
+using pc98::CellKind;
+
+constexpr int CELL_W = 8;
+constexpr int CELL_H = 16;
+constexpr int BYTES_PER_LINE = FRAME_W / 8;
+
+// The text blinks in steps of 30 frames; it is dark in one step of four,
+// as with the cursor form the BIOS sets up.
+constexpr uint64_t BLINK_STEP_FRAMES = 30;
+
+struct Rgb {
+    uint8_t r, g, b;
+};
+
+void put(std::vector<uint8_t>& rgb, int x, int y, Rgb c) {
+    const size_t i = (static_cast<size_t>(y) * FRAME_W + static_cast<size_t>(x)) * 3;
+    rgb[i] = c.r;
+    rgb[i + 1] = c.g;
+    rgb[i + 2] = c.b;
+}
+
+// Digital colour from the plane bits (blue, red, green): the register and
+// nibble that hold it. Colours 0-3 sit in the high nibbles of AEh, AAh,
+// ACh, A8h, colours 4-7 in the low ones.
+uint8_t digital_entry(const pc98::Graphics& g, int colour) {
+    static constexpr int REGISTER[4] = {3, 1, 2, 0}; // index into g.digital (A8h, AAh, ACh, AEh)
+    const uint8_t pair = g.digital[REGISTER[colour & 3]];
+    return static_cast<uint8_t>((colour & 4 ? pair : pair >> 4) & 7);
+}
+
+void palette_rgb(const pc98::Graphics& g, Rgb out[16]) {
+    for (int c = 0; c < 16; ++c) {
+        if (g.analog) {
+            const pc98::Rgb4 p = g.analog_palette[c];
+            out[c] = {static_cast<uint8_t>(17 * (p.r & 15)), static_cast<uint8_t>(17 * (p.g & 15)),
+                      static_cast<uint8_t>(17 * (p.b & 15))};
+        } else {
+            const uint8_t grb = digital_entry(g, c & 7);
+            out[c] = {static_cast<uint8_t>(grb & 2 ? 255 : 0),
+                      static_cast<uint8_t>(grb & 4 ? 255 : 0),
+                      static_cast<uint8_t>(grb & 1 ? 255 : 0)};
+        }
+    }
+}
+
+void draw_graphics(const pc98::Machine& m, std::vector<uint8_t>& rgb) {
+    const pc98::Graphics& g = m.gfx;
+    if (!g.display_on) return; // already black
+    Rgb palette[16];
+    palette_rgb(g, palette);
+    const auto& planes = g.planes[g.display_page & 1];
+    for (int y = 0; y < FRAME_H; ++y) {
+        for (int xb = 0; xb < BYTES_PER_LINE; ++xb) {
+            const size_t at = static_cast<size_t>(y * BYTES_PER_LINE + xb);
+            const uint8_t b = planes[0][at], r = planes[1][at], gr = planes[2][at],
+                          i = planes[3][at];
+            for (int bit = 0; bit < 8; ++bit) {
+                const int s = 7 - bit;
+                const int colour =
+                    (b >> s & 1) | (r >> s & 1) << 1 | (gr >> s & 1) << 2 | (i >> s & 1) << 3;
+                put(rgb, xb * 8 + bit, y, palette[colour]);
+            }
+        }
+    }
+}
+
+Rgb text_colour(uint8_t attr) {
+    return {static_cast<uint8_t>(attr & 0x40 ? 255 : 0),
+            static_cast<uint8_t>(attr & 0x80 ? 255 : 0),
+            static_cast<uint8_t>(attr & 0x20 ? 255 : 0)};
+}
+
+// A box stands in for a character the font lacks.
+uint16_t box_row(int row, int width) {
+    const uint16_t full = width == 16 ? 0x7FFE : 0x7E00;
+    const uint16_t sides = width == 16 ? 0x4002 : 0x4200;
+    if (row == 1 || row == 14) return full;
+    return row > 1 && row < 14 ? sides : 0;
+}
+
+// Each pixel of an 8-wide glyph twice, for a full-width code the font draws
+// half-width (◎, ±, ×): the machine's own font draws them 16 wide.
+uint16_t widen(uint8_t bits) {
+    uint16_t out = 0;
+    for (int k = 0; k < 8; ++k)
+        if (bits & (0x80 >> k)) out = static_cast<uint16_t>(out | 0xC000 >> (2 * k));
+    return out;
+}
+
+// The 8 pixels of one cell, row by row; bit 7 is the leftmost.
+void cell_pattern(const Font& font, const Cell& cell, bool right_half, uint8_t out[CELL_H]) {
+    const bool wide = cell.kind != CellKind::single;
+    const char32_t ch = pc98::sjis_to_unicode(cell.code);
+    int width = 0;
+    const uint16_t* glyph = ch >= 0x20 && ch != 0x7F ? font_glyph(font, ch, width) : nullptr;
+    for (int r = 0; r < CELL_H; ++r) {
+        uint16_t row16 = 0;
+        if (!glyph)
+            row16 = box_row(r, wide ? 16 : 8);
+        else if (wide && width == 8)
+            row16 = widen(static_cast<uint8_t>(glyph[r] >> 8));
+        else
+            row16 = glyph[r];
+        out[r] = static_cast<uint8_t>(right_half ? row16 & 0xFF : row16 >> 8);
+    }
+}
+
+void draw_cell(const Font& font, const pc98::Console& c, int row, int col, bool blink_dark,
+               std::vector<uint8_t>& rgb) {
+    const Cell& cell = c.cells[row][col];
+    const uint8_t attr = cell.attr;
+    if (!(attr & pc98::ATTR_VISIBLE)) return;
+    uint8_t pattern[CELL_H] = {};
+    const bool blanked = (attr & pc98::ATTR_BLINK) && blink_dark;
+    if (!blanked) cell_pattern(font, cell, cell.kind == CellKind::right, pattern);
+    if (attr & pc98::ATTR_UNDERLINE) pattern[CELL_H - 1] = 0xFF;
+    if (attr & pc98::ATTR_VLINE)
+        for (uint8_t& p : pattern) p |= 0x80;
+    const bool reverse = attr & pc98::ATTR_REVERSE;
+    const Rgb colour = text_colour(attr);
+    const int x0 = col * CELL_W, y0 = row * CELL_H;
+    for (int r = 0; r < CELL_H; ++r) {
+        const uint8_t lit = reverse ? static_cast<uint8_t>(~pattern[r]) : pattern[r];
+        if (lit == 0) continue;
+        for (int k = 0; k < CELL_W; ++k)
+            if (lit & (0x80 >> k)) put(rgb, x0 + k, y0 + r, colour);
+    }
+}
+
+uint64_t frame_number(uint64_t ns) {
+    // Microseconds first, so the product stays in 64 bits for centuries.
+    return ns / 1000 * pc98::LINE_RATE_HZ / (pc98::LINES_PER_FRAME * 1'000'000);
+}
+
+} // namespace
+
+void render_frame(const pc98::Machine& m, const Font& font, std::vector<uint8_t>& rgb) {
+    rgb.assign(static_cast<size_t>(FRAME_W) * FRAME_H * 3, 0);
+    draw_graphics(m, rgb);
+    const bool blink_dark = frame_number(m.now) / BLINK_STEP_FRAMES % 4 == 3;
+    // While the function-key line shows, the bottom row is its own.
+    const int rows = pc98::console_rows(m.console);
+    for (int row = 0; row < rows; ++row)
+        for (int col = 0; col < pc98::TEXT_COLS; ++col)
+            draw_cell(font, m.console, row, col, blink_dark, rgb);
+}
+
+} // namespace host
