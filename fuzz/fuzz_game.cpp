@@ -1,0 +1,118 @@
+// A question file through start-up and whole scripted games: the menu is set
+// to short games, one one-player and one two-player game are played with a
+// fixed cycle of answer keys, then ESC ends the program. Every reader path
+// runs (header, record count, seek, present, the UTF-8 conversion). A run
+// that outlives 30 minutes of machine time is a hang.
+#include <cstddef>
+#include <cstdint>
+#include <cstdio>
+#include <cstdlib>
+#include <deque>
+#include <string>
+
+#include "pc98/machine.h"
+#include "pc98/scancodes.h"
+#include "shell/program.h"
+#include "temp_file.h"
+
+namespace {
+
+constexpr uint64_t MS = 1'000'000;
+constexpr uint64_t HANG_NS = 30ull * 60 * 1000 * MS;
+constexpr uint64_t HOLD_NS = 100 * MS;
+constexpr uint64_t GAP_NS = 120 * MS;
+
+constexpr uint8_t SC_ESC = 0x00, SC_RETURN = 0x1C, SC_SPACE = 0x34;
+constexpr uint8_t SC_UP = 0x3A, SC_DOWN = 0x3D, SC_RIGHT = 0x3C;
+constexpr uint8_t SC_Z = 0x29, SC_X = 0x2A, SC_C = 0x2B;
+constexpr uint8_t SC_KP1 = 0x4A, SC_KP2 = 0x4B, SC_KP3 = 0x4C;
+
+constexpr uint8_t GAME_KEYS[] = {SC_Z, SC_KP2, SC_C, SC_RETURN, SC_X, SC_KP1, SC_SPACE, SC_KP3};
+
+struct Player : pc98::HostLink {
+    std::deque<uint8_t> queue;
+    bool held = false;
+    uint8_t key = 0;
+    uint64_t next_ns = 0;
+    int menu_phase = 0;
+    size_t game_key = 0;
+    bool hung = false;
+
+    void frame(pc98::Machine& m) override {
+        if (m.now >= HANG_NS) {
+            hung = true;
+            throw pc98::SwitchedOff{0};
+        }
+        if (m.now < next_ns) return;
+        if (held) {
+            pc98::key_up(m, key);
+            held = false;
+            next_ns = m.now + GAP_NS;
+            return;
+        }
+        if (queue.empty()) plan(m);
+        key = queue.front();
+        queue.pop_front();
+        pc98::key_down(m, key);
+        held = true;
+        next_ns = m.now + HOLD_NS;
+    }
+
+    void plan(const pc98::Machine& m) {
+        if (!pc98::console_contains(m.console, "Ｅnd Programe")) {
+            queue.push_back(GAME_KEYS[game_key++ % sizeof GAME_KEYS]);
+            return;
+        }
+        switch (menu_phase++) {
+        case 0: // count line: right wraps the full count to 1; one-player game
+            queue = {SC_DOWN, SC_DOWN, SC_RIGHT, SC_UP, SC_UP, SC_RETURN};
+            break;
+        case 1: // two questions, two-player game
+            queue = {SC_DOWN, SC_DOWN, SC_RIGHT, SC_UP, SC_RETURN};
+            break;
+        default: queue = {SC_ESC}; break;
+        }
+    }
+
+    void error_output(std::string_view) override {}
+};
+
+uint64_t fnv1a(const uint8_t* data, size_t size) {
+    uint64_t h = 14695981039346656037ull;
+    for (size_t i = 0; i < size; ++i) h = (h ^ data[i]) * 1099511628211ull;
+    return h;
+}
+
+} // namespace
+
+extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
+    std::string path = fuzz::write_input("questions.txt", data, size);
+    pc98::MachineConfig config;
+    // The seed follows the input, so draws reach records deep in the file.
+    config.start_time_ns = (1'000'000'000ull + (fnv1a(data, size) & 0xFFFF)) * 1'000'000'000ull;
+    config.data_names = {"zoq.ep", "zoq1.pc", "zoq2.pc"};
+    pc98::Machine m(config);
+    Player player;
+    pc98::set_current_machine(&m);
+    m.host = &player;
+
+    std::string name = "zoq";
+    char* argv[] = {name.data(), path.data(), nullptr};
+    int status = -1;
+    try {
+        status = zoq_main(2, argv);
+    } catch (const pc98::ProgramExit& e) {
+        status = e.status;
+    } catch (const pc98::SwitchedOff&) {
+    }
+    if (player.hung) {
+        std::fprintf(stderr, "hang: still running after 30 minutes of machine time\n");
+        std::abort();
+    }
+    if (status != 0 && status != 255) std::abort();
+    for (int h = pc98::DOS_FIRST_HANDLE; h < pc98::DOS_MAX_HANDLES; ++h)
+        if (m.dos.handles[h]) std::abort(); // the program closed every file it opened
+    m.host = nullptr;
+    pc98::set_current_machine(nullptr);
+    return 0;
+}

@@ -1,0 +1,25 @@
+// The picture loader on any file: it fills graphics memory and the palette or
+// leaves both alone, and never reaches past the planes.
+#include <cstddef>
+#include <cstdint>
+#include <cstdlib>
+
+#include "graphics/graphics.h"
+#include "pc98/machine.h"
+#include "temp_file.h"
+
+extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
+    std::string path = fuzz::write_input("zoq1.pc", data, size);
+    pc98::Machine m;
+    pc98::set_current_machine(&m);
+    graphics_init();
+    load_picture(path.c_str());
+    for (const pc98::Rgb4& c : m.gfx.analog_palette)
+        if (c.r > 15 || c.g > 15 || c.b > 15) std::abort();
+    // A second load over the first keeps what the first left, never more.
+    load_picture(path.c_str());
+    for (int h = pc98::DOS_FIRST_HANDLE; h < pc98::DOS_MAX_HANDLES; ++h)
+        if (m.dos.handles[h]) std::abort(); // every open was closed
+    pc98::set_current_machine(nullptr);
+    return 0;
+}

@@ -1,0 +1,50 @@
+#!/bin/sh
+# Builds the libFuzzer targets (clang, ASan + UBSan) and runs each for a
+# while, all at once. Usage: scripts/fuzz.sh [SECONDS] [TARGET...]
+# SECONDS per target (default 45). Environment: FUZZ_BUILD (build folder,
+# default build-fuzz), FUZZ_OUT (where new inputs and crash files go, default
+# FUZZ_BUILD/runs). The committed seed corpora are only read.
+set -eu
+cd "$(dirname "$0")/.."
+seconds=${1:-45}
+[ $# -gt 0 ] && shift
+targets=${*:-"console script picture sheet game"}
+build=${FUZZ_BUILD:-build-fuzz}
+out=${FUZZ_OUT:-$build/runs}
+mkdir -p "$out"
+out=$(cd "$out" && pwd)
+root=$(pwd)
+
+cmake -S . -B "$build" -DCMAKE_BUILD_TYPE=RelWithDebInfo \
+  -DCMAKE_C_COMPILER=clang -DCMAKE_CXX_COMPILER=clang++ \
+  -DCMAKE_CXX_FLAGS="-fsanitize=fuzzer-no-link" \
+  -DZOQ_FUZZ=ON -DZOQ_SANITIZE=ON -DZOQ_SDL=OFF -DZOQ_TESTS=OFF -DZOQ_BENCH=OFF >/dev/null
+list=""
+for t in $targets; do list="$list fuzz_$t"; done
+# shellcheck disable=SC2086
+cmake --build "$build" -j "$(nproc)" --target $list
+
+pids=""
+for t in $targets; do
+  mkdir -p "$out/$t/corpus" "$out/$t/artifacts"
+  "$build/fuzz/fuzz_$t" -max_total_time="$seconds" -timeout=60 -rss_limit_mb=4096 \
+    -print_final_stats=1 -artifact_prefix="$out/$t/artifacts/" \
+    "$out/$t/corpus" "$root/fuzz/corpus/$t" >"$out/$t/log" 2>&1 &
+  pids="$pids $!:$t"
+done
+
+failed=0
+for p in $pids; do
+  pid=${p%%:*}
+  t=${p#*:}
+  if wait "$pid"; then
+    execs=$(sed -n 's/^stat::number_of_executed_units: *//p' "$out/$t/log")
+    rate=$(sed -n 's/^stat::average_exec_per_sec: *//p' "$out/$t/log")
+    echo "fuzz_$t: ok, ${execs:-?} runs, ${rate:-?} per second"
+  else
+    echo "fuzz_$t: FAILED (log: $out/$t/log)"
+    tail -n 40 "$out/$t/log"
+    failed=1
+  fi
+done
+exit $failed
