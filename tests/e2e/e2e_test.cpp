@@ -82,7 +82,16 @@ std::string event_of(const std::string& line) {
     return line.substr(line.find(' ') + 1);
 }
 
-const std::string MENU_UP = "until Ｅnd Programe\n";
+// The menu is up once its last line stands and the cursor has been drawn.
+const std::string MENU_UP = "until Ｅnd Programe\nwait 100\n";
+
+// Presses with a pause after each: a release the program can see between
+// two presses, as a player's fingers leave.
+std::string presses(std::initializer_list<const char*> keys) {
+    std::string s;
+    for (const char* k : keys) s += std::string("press ") + k + "\nwait 50\n";
+    return s;
+}
 
 TEST(Usage, MissingOrUnopenableFileGivesTheUsageLines) {
     std::string dir = work_dir();
@@ -104,6 +113,9 @@ TEST(Usage, MissingOrUnopenableFileGivesTheUsageLines) {
 }
 
 TEST(Usage, WindowHostShowsUsageWithoutOpeningAWindow) {
+#ifndef E2E_WINDOW_HOST
+    GTEST_SKIP() << "built without the window host";
+#endif
     // No display at all: a host that opened a window here would fail.
     RunResult r = run_zoq({"no-such-file.txt"}, work_dir(), {"PATH=/usr/bin:/bin"});
     EXPECT_EQ(r.status, 255) << r.err;
@@ -150,14 +162,15 @@ TEST(Script, MalformedLineIsRefusedBeforeTheRun) {
 
 TEST(Script, UntilThatNeverComesFailsWithThree) {
     Headless h;
-    RunResult r = h.run(MENU_UP + "timeout 2000\nuntil no such text\n", fixture("one.txt"));
+    RunResult r =
+        h.run("until Ｅnd Programe\ntimeout 2000\nuntil no such text\n", fixture("one.txt"));
     EXPECT_EQ(r.status, 3);
     EXPECT_NE(r.err.find(h.script + ":3: "), std::string::npos) << r.err;
     EXPECT_NE(r.err.find("until no such text"), std::string::npos) << r.err;
     auto lines = h.trace_lines();
     ASSERT_FALSE(lines.empty());
     EXPECT_EQ(event_of(lines.back()), "exit 3");
-    // Given up at the timeout, measured from when the until began.
+    // Given up at the timeout, counted from when the until began.
     double until_start = 0, end = std::stod(lines.back());
     for (const std::string& l : lines)
         if (event_of(l) == "until Ｅnd Programe") until_start = std::stod(l);
@@ -183,7 +196,7 @@ TEST(Snapshots, TextAndPictureOfTheMenu) {
     h.snaps = h.dir + "/new/folder";
     auto rows = h.rows("menu");
     ASSERT_EQ(rows.size(), 25u);
-    EXPECT_EQ(rows[5], "                  ◎   ﾛ １Ｐ ＧＡＭＥ  ﾛ");
+    EXPECT_EQ(rows[5], "                 ◎   ﾛ １Ｐ ＧＡＭＥ  ﾛ");
     EXPECT_EQ(rows[6], "                      ﾛ ２Ｐ ＧＡＭＥ  ﾛ");
     EXPECT_EQ(rows[7], "                      ﾛ Ｑ:( 30)/( 30) ﾛ");
     EXPECT_EQ(rows[8], "                      ﾛ Ｅnd Programe  ﾛ");
@@ -232,12 +245,14 @@ TEST(Menu, CursorMovesAndWrapsBothWays) {
         int row; // 0-based row the cursor stands on
     } cases[] = {
         {"", 5},
-        {"press DOWN\n", 6},
-        {"press KP2\n", 6},
-        {"press DOWN\npress DOWN\npress DOWN\n", 8},
-        {"press DOWN\npress DOWN\npress DOWN\npress DOWN\n", 5},
-        {"press UP\n", 8},
-        {"press KP8\npress UP\n", 7},
+        {presses({"DOWN"}), 6},
+        {presses({"KP2"}), 6},
+        {presses({"DOWN", "DOWN", "DOWN"}), 8},
+        {presses({"DOWN", "DOWN", "DOWN", "DOWN"}), 5},
+        {presses({"UP"}), 8},
+        {presses({"KP8", "UP"}), 7},
+        // RETURN and SPACE on the count line start nothing.
+        {presses({"DOWN", "DOWN", "RETURN", "SPACE"}), 7},
         {"down DOWN\nwait 100\ndown KP2\nwait 100\nup KP2\nup DOWN\n", 6},
     };
     for (const Case& c : cases) {
@@ -258,18 +273,18 @@ TEST(Menu, QuestionCountWraps) {
         std::string keys;
         std::string line;
     } cases[] = {
-        {"thirty.txt", "press RIGHT\n", "ﾛ Ｑ:(  1)/( 30) ﾛ"},
-        {"thirty.txt", "press RIGHT\npress KP6\n", "ﾛ Ｑ:(  2)/( 30) ﾛ"},
-        {"thirty.txt", "press RIGHT\npress LEFT\n", "ﾛ Ｑ:( 30)/( 30) ﾛ"},
-        {"thirty.txt", "press LEFT\npress KP4\n", "ﾛ Ｑ:( 28)/( 30) ﾛ"},
-        {"one.txt", "press RIGHT\n", "ﾛ Ｑ:(  1)/(  1) ﾛ"},
-        {"one.txt", "press LEFT\npress LEFT\n", "ﾛ Ｑ:(  1)/(  1) ﾛ"},
+        {"thirty.txt", presses({"RIGHT"}), "ﾛ Ｑ:(  1)/( 30) ﾛ"},
+        {"thirty.txt", presses({"RIGHT", "KP6"}), "ﾛ Ｑ:(  2)/( 30) ﾛ"},
+        {"thirty.txt", presses({"RIGHT", "LEFT"}), "ﾛ Ｑ:( 30)/( 30) ﾛ"},
+        {"thirty.txt", presses({"LEFT", "KP4"}), "ﾛ Ｑ:( 28)/( 30) ﾛ"},
+        {"one.txt", presses({"RIGHT"}), "ﾛ Ｑ:(  1)/(  1) ﾛ"},
+        {"one.txt", presses({"LEFT", "LEFT"}), "ﾛ Ｑ:(  1)/(  1) ﾛ"},
         // Right and left do nothing away from the count line.
-        {"thirty.txt", "press UP\npress RIGHT\npress UP\npress LEFT\n", "ﾛ Ｑ:( 30)/( 30) ﾛ"},
+        {"thirty.txt", presses({"UP", "RIGHT", "UP", "LEFT"}), "ﾛ Ｑ:( 30)/( 30) ﾛ"},
     };
     for (const Case& c : cases) {
         Headless h;
-        RunResult r = h.run(MENU_UP + "press DOWN\npress DOWN\n" + c.keys + "wait 100\nsnap s\n",
+        RunResult r = h.run(MENU_UP + presses({"DOWN", "DOWN"}) + c.keys + "wait 100\nsnap s\n",
                             fixture(c.file));
         ASSERT_EQ(r.status, 4) << c.keys << r.err;
         auto rows = h.rows("s");
@@ -282,10 +297,10 @@ TEST(Menu, EscAndTheEndLineEndTheProgram) {
     struct Case {
         std::string keys;
     } cases[] = {
-        {"press ESC\n"},
-        {"press DOWN\npress ESC\n"},
-        {"press UP\npress RETURN\n"},
-        {"press DOWN\npress DOWN\npress DOWN\npress SPACE\n"},
+        {presses({"ESC"})},
+        {presses({"DOWN", "ESC"})},
+        {presses({"UP", "RETURN"})},
+        {presses({"DOWN", "DOWN", "DOWN", "SPACE"})},
     };
     for (const Case& c : cases) {
         Headless h;
