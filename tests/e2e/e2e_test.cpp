@@ -216,6 +216,10 @@ TEST(Trace, EndsWithTheExitLineAndRepeatsExactly) {
         auto lines = h.trace_lines();
         ASSERT_FALSE(lines.empty());
         EXPECT_EQ(event_of(lines.back()), "exit 0");
+        EXPECT_EQ(
+            std::count_if(lines.begin(), lines.end(),
+                          [](const std::string& l) { return event_of(l).starts_with("exit"); }),
+            1);
         // "<ms> " with three decimals.
         const std::string& t = lines.back();
         size_t dot = t.find('.');

@@ -190,13 +190,19 @@ int run_headless(const Options& o) {
     if (!prepare(o, link)) return STATUS_BAD_INPUT;
 
     pc98::Machine m(machine_config(o));
+    // The machine records the program's exit call itself; the host adds the
+    // exit line only for the other ends (switch-off, a return from main).
+    bool exit_recorded = false;
     if (link.trace.file)
-        m.trace = [&link](uint64_t ns, std::string_view event) { link.trace.write(ns, event); };
+        m.trace = [&link, &exit_recorded](uint64_t ns, std::string_view event) {
+            exit_recorded = event.starts_with("exit ");
+            link.trace.write(ns, event);
+        };
     // The script's first steps run at the program's first platform call.
     m.wake_at = link.scripted ? 0 : UNSCRIPTED_LIMIT_NS;
 
     int status = run_program(m, o, link);
-    link.note(m, "exit " + std::to_string(status));
+    if (!exit_recorded) link.note(m, "exit " + std::to_string(status));
     link.trace.close();
 
     if (!o.wav.empty()) {
