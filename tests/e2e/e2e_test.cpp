@@ -241,6 +241,38 @@ TEST(Trace, EndsWithTheExitLineAndRepeatsExactly) {
     }
 }
 
+TEST(Sound, AMissSoundsInTheTraceAndTheWav) {
+    Headless h;
+    // One-player game; the clock runs out on the only question.
+    RunResult r = h.run(MENU_UP + presses({"RETURN"}) + "until Which is a colour?\nwait 13000\n",
+                        fixture("one.txt"), {"--wav", h.dir + "/miss.wav"});
+    ASSERT_EQ(r.status, 4) << r.err;
+    double on_ms = -1, off_ms = -1;
+    for (const std::string& l : h.trace_lines()) {
+        std::string e = event_of(l);
+        if (on_ms < 0 && e.starts_with("beep on ")) {
+            on_ms = std::stod(l);
+            EXPECT_GT(std::stoi(e.substr(8)), 0) << l;
+        }
+        if (on_ms >= 0 && off_ms < 0 && e == "beep off") off_ms = std::stod(l);
+    }
+    ASSERT_GE(on_ms, 0) << "no beep in the trace";
+    ASSERT_GT(off_ms, on_ms);
+
+    // Silence before the note, sound within it.
+    std::string wav = read_text(h.dir + "/miss.wav");
+    auto sample = [&](double ms) {
+        size_t i = 44 + 2 * static_cast<size_t>(ms * 44.1);
+        return static_cast<int16_t>(static_cast<uint8_t>(wav[i]) | static_cast<uint8_t>(wav[i + 1])
+                                                                       << 8);
+    };
+    ASSERT_GT(wav.size(), 44 + 2 * static_cast<size_t>(off_ms * 44.1));
+    int loud = 0;
+    for (double ms = on_ms + 1; ms < off_ms - 1; ms += 0.1) loud += sample(ms) != 0;
+    EXPECT_GT(loud, 0);
+    for (double ms = 0; ms < on_ms - 1; ms += 1) ASSERT_EQ(sample(ms), 0) << ms;
+}
+
 // Menu behaviour, through the keys as a player presses them.
 
 TEST(Menu, CursorMovesAndWrapsBothWays) {
