@@ -137,9 +137,12 @@ void draw_cell(const Font& font, const pc98::Console& c, int row, int col, bool 
     }
 }
 
+// The frame the clock is in, exactly as the machine counts them: whole
+// periods of 440 lines first, so the products stay within 64 bits.
 uint64_t frame_number(uint64_t ns) {
-    // Microseconds first, so the product stays in 64 bits for centuries.
-    return ns / 1000 * pc98::LINE_RATE_HZ / (pc98::LINES_PER_FRAME * 1'000'000);
+    constexpr uint64_t NS_PER_LINE_RATE = pc98::LINES_PER_FRAME * 1'000'000'000;
+    return ns / NS_PER_LINE_RATE * pc98::LINE_RATE_HZ +
+           ns % NS_PER_LINE_RATE * pc98::LINE_RATE_HZ / NS_PER_LINE_RATE;
 }
 
 } // namespace
