@@ -1,0 +1,240 @@
+// The content tools: exact round trips through the game's own loaders, and
+// clear refusals of input the game could not show as meant.
+#include <gtest/gtest.h>
+
+#include <cstdio>
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <set>
+#include <sstream>
+#include <string>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include "host/image_formats.h"
+#include "host/image_png.h"
+#include "host/image_quantise.h"
+
+namespace {
+
+namespace fs = std::filesystem;
+
+fs::path tools_dir() {
+    return fs::read_symlink("/proc/self/exe").parent_path() / ".." / "tools";
+}
+
+struct ToolRun {
+    int status;
+    std::string err;
+};
+
+class Tools : public ::testing::Test {
+  protected:
+    fs::path dir;
+    void SetUp() override {
+        dir = fs::temp_directory_path() /
+              ("zoq_tools_" + std::to_string(::getpid()) + "_" +
+               ::testing::UnitTest::GetInstance()->current_test_info()->name());
+        fs::create_directories(dir);
+        if (!fs::exists(tools_dir() / "png2pc")) GTEST_SKIP() << "tools not built";
+    }
+    void TearDown() override { fs::remove_all(dir); }
+    std::string at(const std::string& name) { return (dir / name).string(); }
+
+    ToolRun run_tool(const std::string& tool, const std::string& args) {
+        std::string err = at("stderr.txt");
+        std::string cmd = (tools_dir() / tool).string() + " " + args + " >/dev/null 2>" + err;
+        int raw = std::system(cmd.c_str());
+        std::ifstream in(err);
+        std::stringstream s;
+        s << in.rdbuf();
+        return {WIFEXITED(raw) ? WEXITSTATUS(raw) : -1, s.str()};
+    }
+
+    // A 640 x 400 picture using all 16 colours of a 4-bit palette.
+    std::string sixteen_colour_png(const std::string& name) {
+        std::vector<host::Rgba> pal;
+        for (int i = 0; i < 16; i++)
+            pal.push_back({host::from_level(static_cast<uint8_t>(i)),
+                           host::from_level(static_cast<uint8_t>((i * 7) % 16)),
+                           host::from_level(static_cast<uint8_t>(15 - i)), 255});
+        std::vector<uint8_t> idx(640 * 400);
+        for (int y = 0; y < 400; y++)
+            for (int x = 0; x < 640; x++)
+                idx[static_cast<size_t>(y * 640 + x)] =
+                    static_cast<uint8_t>((x / 3 + y / 5 + x * y) % 16);
+        std::string error;
+        EXPECT_TRUE(host::write_png_indexed(at(name), 640, 400, idx, pal, error)) << error;
+        return at(name);
+    }
+};
+
+host::PngImage read(const std::string& path) {
+    host::PngImage img;
+    std::string error;
+    EXPECT_TRUE(host::read_png_file(path, img, error)) << error;
+    return img;
+}
+
+TEST_F(Tools, PictureRoundTripKeepsEveryPixelAndColourNumber) {
+    std::string png = sixteen_colour_png("in.png");
+    ASSERT_EQ(run_tool("png2pc", png + " " + at("p.pc")).status, 0);
+    EXPECT_EQ(fs::file_size(at("p.pc")), host::PICTURE_FILE_BYTES);
+    ASSERT_EQ(run_tool("pc2png", at("p.pc") + " " + at("out.png")).status, 0);
+    host::PngImage a = read(png), b = read(at("out.png"));
+    ASSERT_TRUE(b.indexed);
+    EXPECT_EQ(a.index, b.index);
+    EXPECT_EQ(a.rgba, b.rgba);
+}
+
+TEST_F(Tools, RgbPictureOfSixteenColoursNeedsNoQuantising) {
+    std::vector<host::Rgba> px(640 * 400);
+    for (size_t i = 0; i < px.size(); i++) {
+        uint8_t v = host::from_level(static_cast<uint8_t>(i / 640 % 16));
+        px[i] = {v, 0, static_cast<uint8_t>(255 - v), 255};
+    }
+    host::PngImage img;
+    img.width = 640;
+    img.height = 400;
+    img.rgba = px;
+    std::vector<uint8_t> index;
+    Palette16 pal;
+    std::string error;
+    ASSERT_TRUE(host::map_exact(img, index, pal, error)) << error;
+    host::Picture pic{index, pal};
+    std::vector<uint8_t> bytes = host::encode_picture(pic);
+    ASSERT_TRUE(host::write_file(at("rgb.pc"), bytes.data(), bytes.size(), error));
+    host::Picture back;
+    ASSERT_TRUE(host::read_picture(at("rgb.pc"), back, error)) << error;
+    for (size_t i = 0; i < px.size(); i += 997) {
+        const auto& e = back.palette.rgb[back.pixels[i]];
+        EXPECT_EQ(host::from_level(e[0]), px[i].r) << i;
+        EXPECT_EQ(host::from_level(e[2]), px[i].b) << i;
+    }
+}
+
+TEST_F(Tools, ManyColoursAreRefusedUnlessQuantised) {
+    host::PngImage img;
+    img.width = 640;
+    img.height = 400;
+    for (int y = 0; y < 400; y++)
+        for (int x = 0; x < 640; x++)
+            img.rgba.push_back({static_cast<uint8_t>(x * 255 / 639),
+                                static_cast<uint8_t>(y * 255 / 399), 128, 255});
+    std::vector<uint8_t> index;
+    Palette16 pal;
+    std::string error;
+    EXPECT_FALSE(host::map_exact(img, index, pal, error));
+    EXPECT_NE(error.find("at most 16"), std::string::npos) << error;
+    for (bool dither : {false, true}) {
+        host::quantise(img, dither, index, pal);
+        ASSERT_EQ(index.size(), img.rgba.size());
+        std::set<uint8_t> used(index.begin(), index.end());
+        EXPECT_GT(used.size(), 8u);
+        // Mean error stays small: the palette covers the picture.
+        long sum = 0;
+        for (size_t i = 0; i < index.size(); i += 101)
+            sum += std::abs(host::from_level(pal.rgb[index[i]][0]) - img.rgba[i].r);
+        EXPECT_LT(sum / static_cast<long>(index.size() / 101), 40);
+    }
+}
+
+TEST_F(Tools, BadInputGivesAClearErrorAndNonZeroStatus) {
+    std::string error;
+    std::vector<host::Rgba> pal = {{0, 0, 0, 255}, {255, 255, 255, 255}};
+    ASSERT_TRUE(host::write_png_indexed(at("small.png"), 100, 50, std::vector<uint8_t>(5000, 1),
+                                        pal, error));
+    std::string junk = "EP" + std::string(200, '0');
+    ASSERT_TRUE(host::write_file(at("sheet.pc"), junk.data(), junk.size(), error));
+    std::string short_pc = "PC" + std::string(48, '0') + std::string(1000, '\0');
+    ASSERT_TRUE(host::write_file(at("short.pc"), short_pc.data(), short_pc.size(), error));
+    std::string upper_pc = "PC" + std::string(47, '0') + "F" + std::string(128000, '\0');
+    ASSERT_TRUE(host::write_file(at("upper.pc"), upper_pc.data(), upper_pc.size(), error));
+
+    struct Case {
+        const char* tool;
+        std::string args;
+        int status;
+        const char* says;
+    } cases[] = {
+        {"png2pc", at("small.png") + " " + at("o.pc"), 1, "100 x 50"},
+        {"png2pc", at("missing.png") + " " + at("o.pc"), 1, "cannot open"},
+        {"png2pc", at("sheet.pc") + " " + at("o.pc"), 1, "not a PNG"},
+        {"pc2png", at("sheet.pc") + " " + at("o.png"), 1, "signature"},
+        {"pc2png", at("short.pc") + " " + at("o.png"), 1, "1050 bytes"},
+        {"pc2png", at("upper.pc") + " " + at("o.png"), 1, "palette character 47"},
+        {"ep2png", at("short.pc") + " " + at("o.png"), 1, "signature"},
+        {"ep2png", at("sheet.pc") + " " + at("o.png"), 1, "no sprites"},
+        {"png2ep", at("small.png") + " " + at("o.ep"), 1, "32 x 32"},
+        {"png2pc", "--bogus a b", 2, "unknown option"},
+        {"png2ep", "", 2, "usage"},
+        {"pc2png", "--help", 0, ""},
+        {"ep2png", "--help", 0, ""},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(std::string(c.tool) + " " + c.args);
+        ToolRun r = run_tool(c.tool, c.args);
+        EXPECT_EQ(r.status, c.status) << r.err;
+        EXPECT_NE(r.err.find(c.says), std::string::npos) << r.err;
+    }
+}
+
+// Two 64 x 64 sprites in 2 x 2 squares, with transparent and colour-0 parts.
+TEST_F(Tools, SpriteStripRoundTripsThroughTheGamesBuilder) {
+    std::vector<host::Rgba> pal;
+    for (int i = 0; i < 16; i++)
+        pal.push_back({host::from_level(static_cast<uint8_t>(i)), 0, 0, 255});
+    pal.push_back({0, 0, 0, 0});
+    std::vector<uint8_t> idx(128 * 64);
+    for (int y = 0; y < 64; y++)
+        for (int x = 0; x < 128; x++) {
+            int cx = x / 2, cy = y / 2;
+            idx[static_cast<size_t>(y * 128 + x)] =
+                static_cast<uint8_t>(cy < 4        ? 16
+                                     : cx % 5 == 0 ? 0
+                                                   : (cx + cy) % 15 + 1);
+        }
+    std::string error;
+    ASSERT_TRUE(host::write_png_indexed(at("strip.png"), 128, 64, idx, pal, error));
+    ASSERT_EQ(run_tool("png2ep", at("strip.png") + " " + at("s.ep")).status, 0);
+    ASSERT_EQ(run_tool("ep2png", at("s.ep") + " " + at("back.png")).status, 0);
+    host::PngImage back = read(at("back.png"));
+    ASSERT_EQ(back.width, 128);
+    ASSERT_EQ(back.height, 64);
+    for (size_t i = 0; i < idx.size(); i++) {
+        bool clear = idx[i] == 16 || idx[i] == 0; // colour 0 shows through too
+        ASSERT_EQ(back.rgba[i].a == 0, clear) << i;
+        if (!clear) {
+            ASSERT_EQ(back.index[i], idx[i]) << i;
+        }
+    }
+
+    idx[5] = 3; // half a 2 x 2 square
+    ASSERT_TRUE(host::write_png_indexed(at("ragged.png"), 128, 64, idx, pal, error));
+    ToolRun r = run_tool("png2ep", at("ragged.png") + " " + at("r.ep"));
+    EXPECT_EQ(r.status, 1);
+    EXPECT_NE(r.err.find("not one colour"), std::string::npos) << r.err;
+}
+
+TEST_F(Tools, OurDataFilesAreWhatTheirSourcesMake) {
+    std::string src = std::string(ZOQ_SOURCE_DIR) + "/assets/src/";
+    std::string assets = std::string(ZOQ_SOURCE_DIR) + "/assets/";
+    for (const char* name : {"zoq1", "zoq2"}) {
+        ASSERT_EQ(run_tool("png2pc", src + name + ".png " + at("x.pc")).status, 0);
+        std::ifstream a(at("x.pc"), std::ios::binary), b(assets + name + ".pc", std::ios::binary);
+        std::string sa((std::istreambuf_iterator<char>(a)), {}),
+            sb((std::istreambuf_iterator<char>(b)), {});
+        EXPECT_TRUE(sa == sb) << name << ".pc is older than its source";
+    }
+    ASSERT_EQ(
+        run_tool("png2ep", "--palette " + assets + "zoq2.pc " + src + "sprites.png " + at("x.ep"))
+            .status,
+        0);
+    std::ifstream a(at("x.ep")), b(assets + "zoq.ep");
+    std::string sa((std::istreambuf_iterator<char>(a)), {}),
+        sb((std::istreambuf_iterator<char>(b)), {});
+    EXPECT_TRUE(sa == sb) << "zoq.ep is older than its source";
+}
+
+} // namespace
