@@ -237,4 +237,33 @@ TEST_F(Tools, OurDataFilesAreWhatTheirSourcesMake) {
     EXPECT_TRUE(sa == sb) << "zoq.ep is older than its source";
 }
 
+// The title menu as the headless host snaps it stands on our title
+// picture: every pixel below the text of the menu is the picture's.
+TEST_F(Tools, TitleMenuSnapshotShowsOurPicture) {
+    fs::path zoq = tools_dir() / ".." / "src" / "zoq";
+    if (!fs::exists(zoq)) GTEST_SKIP() << "zoq not built";
+    std::string assets = std::string(ZOQ_SOURCE_DIR) + "/assets/";
+    std::ofstream(at("s.txt")) << "wait 1500\nsnap menu\n";
+    std::string cmd = "cd " + dir.string() + " && " + zoq.string() +
+                      " --headless --start-time 0 --script s.txt --snapshots snaps --data-dir " +
+                      assets + " " + assets + "sample-mini.txt >/dev/null 2>&1";
+    std::system(cmd.c_str());
+    host::Picture pic;
+    std::string error;
+    ASSERT_TRUE(host::read_picture(assets + "zoq1.pc", pic, error)) << error;
+    host::PngImage snap = read(at("snaps/menu.png"));
+    ASSERT_EQ(snap.width, 640);
+    ASSERT_EQ(snap.height, 400);
+    int differ = 0;
+    for (int y = 192; y < 400; y++)
+        for (int x = 0; x < 640; x++) {
+            size_t i = static_cast<size_t>(y * 640 + x);
+            const auto& e = pic.palette.rgb[pic.pixels[i]];
+            host::Rgba want{host::from_level(e[0]), host::from_level(e[1]), host::from_level(e[2]),
+                            255};
+            differ += !(snap.rgba[i] == want);
+        }
+    EXPECT_EQ(differ, 0);
+}
+
 } // namespace
