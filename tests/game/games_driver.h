@@ -26,9 +26,11 @@ constexpr uint8_t PAD_KEYS[3] = {SC_KP1, SC_KP2, SC_KP3};
 constexpr uint64_t MS = 1'000'000;
 constexpr uint64_t START_SECONDS = 1'000'000'000; // a whole second: the clock ticks on ms 0
 
+#ifdef ZOQ_TEST_FIXTURES
 inline std::string fixture(const char* name) {
     return std::string(ZOQ_TEST_FIXTURES) + "/games/" + name;
 }
+#endif
 
 struct BeepChange {
     uint64_t frame;
@@ -63,8 +65,11 @@ struct Driver : pc98::HostLink {
     uint64_t until_timeout_ms = 30'000;
     bool finished = false; // the game returned of itself
 
-    explicit Driver(uint64_t start_seconds = START_SECONDS)
-        : m(pc98::MachineConfig{start_seconds * 1'000'000'000ull, false, "", {}}) {
+    explicit Driver(uint64_t start_seconds = START_SECONDS, std::string data_dir = "")
+        : m(pc98::MachineConfig{start_seconds * 1'000'000'000ull,
+                                false,
+                                data_dir,
+                                {"zoq.ep", "zoq1.pc", "zoq2.pc"}}) {
         pc98::set_current_machine(&m);
         m.host = this;
         m.trace = [this](uint64_t, std::string_view event) {

@@ -1,0 +1,43 @@
+// The real time of a headless one-player game of 60 questions, each
+// answered right as soon as its clock runs, on the bundled pictures and
+// sprites: what one long scripted game costs a test run.
+#include <algorithm>
+#include <chrono>
+#include <cstdio>
+#include <string>
+#include <vector>
+
+#include "../tests/game/games_driver.h"
+#include "game1p/game1p.h"
+
+using namespace games_test;
+
+int main(int argc, char** argv) {
+    int runs = argc > 1 ? std::stoi(argv[1]) : 5;
+    if (runs < 1) runs = 1;
+    const std::string questions = ZOQ_SOURCE_DIR "/tests/fixtures/games/sixty.txt";
+    std::vector<double> real_s;
+    double virtual_s = 0;
+    for (int run = 0; run < runs; ++run) {
+        Driver d(START_SECONDS, ZOQ_SOURCE_DIR "/assets");
+        load_sprite_sheet("zoq.ep");
+        graphics_init();
+        d.prepare(questions, 60);
+        for (int n = 1; n <= 60; ++n) answer(d, n, 0, true);
+        d.until_text("～ 結果 ～").press(SC_RETURN);
+        auto t0 = std::chrono::steady_clock::now();
+        bool ok = d.play(run_one_player_game, questions);
+        real_s.push_back(
+            std::chrono::duration<double>(std::chrono::steady_clock::now() - t0).count());
+        virtual_s = static_cast<double>(d.m.now) / 1e9;
+        if (!ok || !d.has("正解／問題数 ( 60)／( 60)")) {
+            std::fprintf(stderr, "game_60: the game did not run to its results: %s\n",
+                         d.failure.c_str());
+            return 1;
+        }
+    }
+    std::sort(real_s.begin(), real_s.end());
+    std::printf("game_60: 60 questions, %.1f virtual s; real %.3f s median, %.3f s best of %d\n",
+                virtual_s, real_s[real_s.size() / 2], real_s.front(), runs);
+    return 0;
+}
