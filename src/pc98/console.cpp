@@ -139,7 +139,7 @@ void select_attributes(Console& c, const std::vector<int>& params) {
     constexpr uint8_t COLOUR = 0xE0;
     static constexpr int ALTERNATE[] = {1, 4, 5, 2, 3, 6, 7}; // codes 17-23, ANSI order
     for (int p : params) {
-        if (p < 0 || p == 0)
+        if (p <= 0) // 0, or an empty parameter
             attr = ATTR_DEFAULT;
         else if (p == 4)
             attr |= ATTR_UNDERLINE;
