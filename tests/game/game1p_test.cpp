@@ -46,9 +46,9 @@ struct GameCase {
     const char* stars;
 };
 
-class WholeGame : public OnePlayer, public ::testing::WithParamInterface<GameCase> {};
+class OnePlayerWholeGame : public OnePlayer, public ::testing::WithParamInterface<GameCase> {};
 
-TEST_P(WholeGame, EndsOnTheResultsScreenWithItsRating) {
+TEST_P(OnePlayerWholeGame, EndsOnTheResultsScreenWithItsRating) {
     const GameCase& c = GetParam();
     start(c.per_game);
     int right = 0;
@@ -73,7 +73,7 @@ TEST_P(WholeGame, EndsOnTheResultsScreenWithItsRating) {
     EXPECT_TRUE(no_file_open());
 }
 
-INSTANTIATE_TEST_SUITE_P(Rates, WholeGame,
+INSTANTIATE_TEST_SUITE_P(Rates, OnePlayerWholeGame,
                          ::testing::Values(GameCase{"all_right",
                                                     4,
                                                     {true, true, true, true},
@@ -124,16 +124,16 @@ struct RatingCase {
     const char* message;
 };
 
-class Rating : public OnePlayer, public ::testing::WithParamInterface<RatingCase> {};
+class OnePlayerRating : public OnePlayer, public ::testing::WithParamInterface<RatingCase> {};
 
 // Rates a game with at most three misses cannot reach (74, 24, 1) too.
-TEST_P(Rating, EachBandHasItsMessage) {
+TEST_P(OnePlayerRating, EachBandHasItsMessage) {
     print_rating(GetParam().rate);
     EXPECT_EQ(d.row(1), std::string(" ") + GetParam().message);
 }
 
 INSTANTIATE_TEST_SUITE_P(
-    Boundaries, Rating,
+    Boundaries, OnePlayerRating,
     ::testing::Values(RatingCase{100, "おお(ﾟﾟ; 凄まじい知識ですね。"},
                       RatingCase{99, "おお(ﾟﾟ) この問題でここまで解けるとは！"},
                       RatingCase{75, "おお(ﾟﾟ) この問題でここまで解けるとは！"},
@@ -209,9 +209,9 @@ struct LateCase {
     int hp_stars;
 };
 
-class LatePass : public OnePlayer, public ::testing::WithParamInterface<LateCase> {};
+class OnePlayerLatePass : public OnePlayer, public ::testing::WithParamInterface<LateCase> {};
 
-TEST_P(LatePass, TheTenSecondPassDecides) {
+TEST_P(OnePlayerLatePass, TheTenSecondPassDecides) {
     const LateCase& c = GetParam();
     start(1);
     if (c.answer) answer(d, 1, 10, c.answer == 1);
@@ -224,7 +224,7 @@ TEST_P(LatePass, TheTenSecondPassDecides) {
     EXPECT_EQ(d.row(21), hp_row(stars));
 }
 
-INSTANTIATE_TEST_SUITE_P(Cases, LatePass,
+INSTANTIATE_TEST_SUITE_P(Cases, OnePlayerLatePass,
                          ::testing::Values(LateCase{"none", 0, "時間切れだ！あぼばぁ！", 2},
                                            LateCase{"wrong", 2, "時間切れだ！あぼばぁ！", 2},
                                            LateCase{"right", 1, "正解だす！んがぁ！", 3}),
@@ -270,7 +270,7 @@ TEST_F(OnePlayer, KeypadTwoHeldThenZJudgesLineTwo) {
     int right = 0;
     d.until(question_running(1), "q1").then([&right](Driver& dr) { right = dr.right_line(); });
     d.down(SC_KP2).wait(100).down(SC_Z).wait(100).up(SC_Z).wait(300).up(SC_KP2);
-    d.until_text("<Ａ>").then([&right](Driver& dr) {
+    d.until_text("<Ａ>").then([](Driver& dr) {
         EXPECT_EQ(dr.row(16).find("<Ａ>"), 20u);
         EXPECT_EQ(dr.row(14).find("<Ａ>"), std::string::npos);
     });

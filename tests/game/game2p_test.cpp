@@ -57,9 +57,9 @@ void script_answers(Driver& d, const std::vector<Answer>& answers) {
     }
 }
 
-class Verdict : public TwoPlayer, public ::testing::WithParamInterface<VerdictCase> {};
+class TwoPlayerVerdict : public TwoPlayer, public ::testing::WithParamInterface<VerdictCase> {};
 
-TEST_P(Verdict, ResultsScreenNamesTheWinner) {
+TEST_P(TwoPlayerVerdict, ResultsScreenNamesTheWinner) {
     const VerdictCase& c = GetParam();
     start(c.per_game);
     script_answers(d, c.answers);
@@ -73,7 +73,7 @@ TEST_P(Verdict, ResultsScreenNamesTheWinner) {
 constexpr Who P1 = Who::player1, P2 = Who::player2;
 
 INSTANTIATE_TEST_SUITE_P(
-    ByScore, Verdict,
+    ByScore, TwoPlayerVerdict,
     ::testing::Values(VerdictCase{"player1_scores_more", 1, {{P1, 0, true}}, P1_WINS, 1, 5},
                       VerdictCase{"player2_scores_more", 1, {{P2, 0, true}}, P2_WINS, 2, 4},
                       // Equal scores: player 1 ahead on either count wins, whatever the other.
@@ -102,7 +102,7 @@ INSTANTIATE_TEST_SUITE_P(
 
 // Four misses of one player, or four time-outs that take both to -1 at once.
 INSTANTIATE_TEST_SUITE_P(
-    ByLifePoints, Verdict,
+    ByLifePoints, TwoPlayerVerdict,
     ::testing::Values(VerdictCase{"player2_out",
                                   5,
                                   {{P2, 0, false}, {P2, 0, false}, {P2, 0, false}, {P2, 0, false}},
@@ -158,9 +158,9 @@ Step pause() {
     return Step{Step::wait, 100};
 }
 
-class SameTime : public TwoPlayer, public ::testing::WithParamInterface<SameTimeCase> {};
+class TwoPlayerSameTime : public TwoPlayer, public ::testing::WithParamInterface<SameTimeCase> {};
 
-TEST_P(SameTime, OneAnswerIsJudged) {
+TEST_P(TwoPlayerSameTime, OneAnswerIsJudged) {
     const SameTimeCase& c = GetParam();
     start(1);
     int right = 0;
@@ -196,7 +196,7 @@ TEST_P(SameTime, OneAnswerIsJudged) {
 }
 
 INSTANTIATE_TEST_SUITE_P(
-    Keys, SameTime,
+    Keys, TwoPlayerSameTime,
     ::testing::Values(
         SameTimeCase{
             "same_line_player1", {dn(SC_Z), dn(SC_KP1), pause(), up(SC_Z), up(SC_KP1)}, 1, "<1P>"},
@@ -242,9 +242,9 @@ struct OutcomeCase {
     const char* p2_hp;
 };
 
-class Outcome : public TwoPlayer, public ::testing::WithParamInterface<OutcomeCase> {};
+class TwoPlayerOutcome : public TwoPlayer, public ::testing::WithParamInterface<OutcomeCase> {};
 
-TEST_P(Outcome, SpritesAndLifePoints) {
+TEST_P(TwoPlayerOutcome, SpritesAndLifePoints) {
     const OutcomeCase& c = GetParam();
     start(1);
     script_answers(d, {c.answer});
@@ -263,7 +263,7 @@ TEST_P(Outcome, SpritesAndLifePoints) {
 }
 
 INSTANTIATE_TEST_SUITE_P(
-    Cases, Outcome,
+    Cases, TwoPlayerOutcome,
     ::testing::Values(
         OutcomeCase{"player1_right", {P1, 0, true}, "正解だす！んがぁ！", 1, 5, "☆ ☆ ☆", "☆ ☆ ☆"},
         OutcomeCase{"player2_right", {P2, 0, true}, "正解だす！んがぁ！", 2, 4, "☆ ☆ ☆", "☆ ☆ ☆"},
