@@ -322,6 +322,20 @@ TEST_F(OnePlayer, SpritesFollowTheOutcome) {
     EXPECT_EQ(at5, (std::vector<int>{0, 1, 2, 0}));
 }
 
+// A correct number of 0 is on no line: every line is a miss.
+TEST_F(OnePlayer, CorrectNumberOutsideTheChoicesIsAlwaysMissed) {
+    const std::string path = fixture("no_right.txt");
+    for (uint8_t key : {SC_Z, SC_X, SC_C}) {
+        Driver run;
+        run.prepare(path, 1);
+        run.until(question_running(1), "q1").press(key);
+        run.until_text("～ 結果 ～").press(SC_RETURN);
+        ASSERT_TRUE(run.play(run_one_player_game, path)) << run.failure;
+        EXPECT_NE(run.row(15).find("(  0)／(  1)"), std::string::npos) << int{key};
+        EXPECT_EQ(run.row(21), hp_row("☆ ☆"));
+    }
+}
+
 // A question file gone since start-up, or one that ends inside the record
 // drawn, ends the game at once with the file closed.
 TEST_F(OnePlayer, UnreadableFileEndsTheGame) {
