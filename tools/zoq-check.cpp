@@ -318,9 +318,13 @@ int check(pc::FILE* f) {
         return 0;
     }
     int header_line = line_of(offset - 2);
-    if (trail_byte[static_cast<size_t>(offset - 2)])
+    int64_t header_at = offset - 2;
+    if (trail_byte[static_cast<size_t>(header_at)])
         report(false, header_line,
                "the \"A:\" header is the second byte of a double-byte character");
+    else if (header_at > 0 && data[static_cast<size_t>(header_at - 1)] != '\n')
+        report(false, header_line,
+               "the first \"A:\" stands in the middle of a line; the game takes it as the header");
     FieldScan hs{};
     int count = read_number_field(f, &hs);
     if (hs.terminator == -1)
