@@ -1,0 +1,228 @@
+// The malformed-input catalogue through the real binary: each file of
+// tests/fixtures/malformed, run headless with a fixed start time and a short
+// script that plays a one-question game where the file allows one. Every run
+// is bounded by timeout(1), so a hang fails instead of stalling the suite.
+#include <gtest/gtest.h>
+#include <sys/stat.h>
+
+#include <filesystem>
+#include <random>
+#include <string>
+#include <vector>
+
+#include "run_zoq.h"
+
+namespace fs = std::filesystem;
+
+namespace {
+
+const std::string USAGE = "＜ドロペタ{ぬらりん} Ver1.00＞\n"
+                          " ：ZOQ [Ｑファイルネ－ム]\n";
+const std::string BANNER = "＜ドロペタ{ぬらりん} Ver1.00 ＞";
+constexpr int TIMED_OUT = 124; // timeout(1) gave up on the run
+constexpr const char* RUN_LIMIT_SECONDS = "120";
+
+// Sets the count to 1 (right wraps the full count), plays a one-player game
+// with Z on line 1, leaves the results with RETURN and ends on the menu.
+const std::string PLAY = "timeout 20000\n"
+                         "until Ｅnd Programe\n"
+                         "wait 100\n"
+                         "snap menu\n"
+                         "press DOWN\nwait 50\npress DOWN\nwait 50\npress RIGHT\nwait 50\n"
+                         "press UP\nwait 50\npress UP\nwait 50\npress RETURN\n"
+                         "until 残り\n"
+                         "snap question\n"
+                         "press Z\n"
+                         "until 総評\n"
+                         "snap results\n"
+                         "press RETURN\n"
+                         "until Ｅnd Programe\n"
+                         "wait 100\n"
+                         "press ESC\n"
+                         "wait 5000\n";
+
+// A game whose only record ends inside its question text: the game gives
+// up on it and the menu comes back.
+const std::string PLAY_CUT = "timeout 20000\n"
+                             "until Ｅnd Programe\n"
+                             "wait 100\n"
+                             "snap menu\n"
+                             "press RETURN\n"
+                             "until Question cut\n"
+                             "snap question\n"
+                             "until Ｅnd Programe\n"
+                             "wait 100\n"
+                             "press ESC\n"
+                             "wait 5000\n";
+
+std::string fixture(const std::string& name) {
+    return std::string(MALFORMED_FIXTURES) + "/" + name;
+}
+
+std::string work_dir(const std::string& tag) {
+    const auto* info = testing::UnitTest::GetInstance()->current_test_info();
+    fs::path dir = fs::path(E2E_WORK) /
+                   (std::string(info->test_suite_name()) + "." + info->name() + "." + tag);
+    fs::remove_all(dir);
+    fs::create_directories(dir);
+    return dir.string();
+}
+
+struct Played {
+    std::string dir;
+    RunResult r;
+    std::string snap(const std::string& name) const {
+        return read_text(dir + "/snaps/" + name + ".txt");
+    }
+};
+
+// Runs zoq headless in `dir` on `questions` with `script`.
+Played run_in(const std::string& dir, const std::string& questions, const std::string& script) {
+    write_text(dir + "/script.txt", script);
+    Played run{dir, {}};
+    run.r = run_zoq({"-s", "KILL", RUN_LIMIT_SECONDS, ZOQ_PROGRAM, "--headless", "--script",
+                     dir + "/script.txt", "--snapshots", dir + "/snaps", "--start-time", "1000000",
+                     "--data-dir", dir + "/no-data", questions},
+                    dir);
+    return run;
+}
+
+// What reaches the user's terminal is characters only.
+void expect_plain_text(const std::string& out, const std::string& what) {
+    for (unsigned char ch : out)
+        if ((ch < 0x20 && ch != '\n') || ch == 0x7F) {
+            ADD_FAILURE() << what << ": control byte " << int(ch) << " on standard output";
+            return;
+        }
+}
+
+enum class Outcome { rejected, played, cut };
+
+struct QuestionCase {
+    const char* file;
+    Outcome outcome;
+    const char* err;      // expected on standard error ("" for nothing)
+    const char* menu;     // the count line on the first menu (played and cut)
+    const char* question; // text on the question screen (played and cut)
+};
+
+const QuestionCase QUESTION_CASES[] = {
+    {"no-header.txt", Outcome::rejected, "no-header.txt: no \"A:\" header\n", "", ""},
+    {"empty.txt", Outcome::rejected, "empty.txt: no \"A:\" header\n", "", ""},
+    {"count-0.txt", Outcome::rejected, "count-0.txt: question count 0 is below 1\n", "", ""},
+    {"count-201.txt", Outcome::played,
+     "count-201.txt: question count 201 is above 200; using 200\n", "Ｑ:(200)/(200)", "Question"},
+    {"fewer-records.txt", Outcome::played,
+     "fewer-records.txt: question count 5 but only 3 complete records; using 3\n", "Ｑ:(  3)/(  3)",
+     "Question"},
+    {"ends-in-record.txt", Outcome::played,
+     "ends-in-record.txt: question count 2 but only 1 complete records; using 1\n",
+     "Ｑ:(  1)/(  1)", "Question 1?"},
+    {"eof-byte.txt", Outcome::played,
+     "eof-byte.txt: question count 3 but only 1 complete records; using 1\n", "Ｑ:(  1)/(  1)",
+     "Question 1?"},
+    {"cut-after-semicolon.txt", Outcome::cut, "", "Ｑ:(  1)/(  1)", "Question cut"},
+    {"choice-200.txt", Outcome::played, "", "Ｑ:(  1)/(  1)", "LLLLLLLLLLLLLLLLLLLL"},
+    {"number-30-digits.txt", Outcome::played, "", "Ｑ:(  1)/(  1)", "Thirty digits?"},
+    {"stray-marker.txt", Outcome::played, "", "Ｑ:(  2)/(  2)", "ﾛ１ﾛ"},
+    {"crlf.txt", Outcome::played, "", "Ｑ:(  2)/(  2)", "Question"},
+    {"lone-cr.txt", Outcome::played, "", "Ｑ:(  2)/(  2)", "Question"},
+    {"nul-bytes.txt", Outcome::played, "", "Ｑ:(  2)/(  2)", "ﾛ１ﾛ"},
+    {"invalid-sjis.txt", Outcome::played, "", "Ｑ:(  2)/(  2)", "ﾛ１ﾛ"},
+    {"control-bytes.txt", Outcome::played, "", "Ｑ:(  1)/(  1)", "ﾛ３ﾛ  Other"},
+    {"no-sjis-form.txt", Outcome::played,
+     "no-sjis-form.txt:2: 2 character(s) with no Shift-JIS form, shown as 〓\n", "Ｑ:(  1)/(  1)",
+     "Emoji 〓 here?"},
+};
+
+TEST(Malformed, QuestionFiles) {
+    for (const QuestionCase& c : QUESTION_CASES) {
+        SCOPED_TRACE(c.file);
+        Played run =
+            run_in(work_dir(c.file), fixture(c.file), c.outcome == Outcome::cut ? PLAY_CUT : PLAY);
+        ASSERT_NE(run.r.status, TIMED_OUT) << "hung";
+        expect_plain_text(run.r.out, c.file);
+        // The messages start with the file name as given.
+        EXPECT_EQ(run.r.err, *c.err ? fixture(c.err) : "");
+        if (c.outcome == Outcome::rejected) {
+            EXPECT_EQ(run.r.status, 255);
+            EXPECT_EQ(run.r.out, USAGE);
+            continue;
+        }
+        EXPECT_EQ(run.r.status, 0);
+        EXPECT_NE(run.r.out.find(BANNER), std::string::npos) << run.r.out;
+        EXPECT_NE(run.snap("menu").find(c.menu), std::string::npos) << run.snap("menu");
+        EXPECT_NE(run.snap("question").find(c.question), std::string::npos) << run.snap("question");
+        if (c.outcome == Outcome::played) {
+            EXPECT_NE(run.snap("results"), "");
+        }
+    }
+}
+
+// Files that are not regular files are refused at open: no read that never
+// ends (a FIFO, /dev/zero), the usage message instead.
+TEST(Malformed, QuestionFileThatIsNoRegularFile) {
+    std::string dir = work_dir("special");
+    fs::create_directories(dir + "/a-folder");
+    ASSERT_EQ(mkfifo((dir + "/a-fifo").c_str(), 0600), 0);
+    for (const char* name : {"a-folder", "a-fifo", "/dev/zero", "/dev/null"}) {
+        SCOPED_TRACE(name);
+        Played run = run_in(dir, name, PLAY);
+        ASSERT_NE(run.r.status, TIMED_OUT) << "hung";
+        EXPECT_EQ(run.r.status, 255);
+        EXPECT_EQ(run.r.out, USAGE);
+        EXPECT_EQ(run.r.err, "");
+    }
+}
+
+std::string big_picture() {
+    std::string s = "PC0000f0f0f00f000fff0fff00f0ff8888880008000800080f";
+    std::mt19937 gen(7);
+    while (s.size() < 200000) s += static_cast<char>(gen() & 0xFF);
+    return s;
+}
+
+// A picture or sprite sheet is put where the program looks first, the
+// current directory; whatever it holds, the menu appears and a game plays.
+TEST(Malformed, DataFilesInTheCurrentDirectory) {
+    struct DataCase {
+        const char* tag;
+        const char* name;    // zoq1.pc, zoq2.pc or zoq.ep
+        const char* fixture; // nullptr: made below
+    } cases[] = {
+        {"picture-0", "zoq1.pc", "picture-0.pc"},
+        {"picture-2", "zoq1.pc", "picture-2.pc"},
+        {"picture-50", "zoq1.pc", "picture-50.pc"},
+        {"picture-200000", "zoq1.pc", nullptr},
+        {"game-picture-50", "zoq2.pc", "picture-50.pc"},
+        {"game-picture-200000", "zoq2.pc", nullptr},
+        {"picture-folder", "zoq1.pc", nullptr},
+        {"picture-fifo", "zoq2.pc", nullptr},
+        {"sheet-mid-row", "zoq.ep", "sheet-mid-row.ep"},
+        {"sheet-folder", "zoq.ep", nullptr},
+    };
+    for (const DataCase& c : cases) {
+        SCOPED_TRACE(c.tag);
+        std::string dir = work_dir(c.tag);
+        std::string target = dir + "/" + c.name;
+        std::string tag = c.tag;
+        if (c.fixture) {
+            fs::copy_file(fixture(c.fixture), target);
+        } else if (tag.ends_with("200000")) {
+            write_text(target, big_picture());
+        } else if (tag.ends_with("folder")) {
+            fs::create_directories(target);
+        } else {
+            ASSERT_EQ(mkfifo(target.c_str(), 0600), 0);
+        }
+        Played run = run_in(dir, fixture("good.txt"), PLAY);
+        ASSERT_NE(run.r.status, TIMED_OUT) << "hung";
+        EXPECT_EQ(run.r.status, 0) << run.r.err;
+        EXPECT_EQ(run.r.err, "");
+        EXPECT_NE(run.snap("menu").find("Ｅnd Programe"), std::string::npos);
+        EXPECT_NE(run.snap("results"), "");
+        EXPECT_NE(run.r.out.find(BANNER), std::string::npos);
+    }
+}
+
+} // namespace
