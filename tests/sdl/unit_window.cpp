@@ -79,7 +79,7 @@ TEST(FrameRect, WholeFactorsCentredWithBars) {
         {640, 400, false, {0, 0, 640, 400}},        {1280, 800, false, {0, 0, 1280, 800}},
         {1920, 1080, false, {320, 140, 1280, 800}}, // 2, not 2.7: whole factors
         {1279, 799, false, {319, 199, 640, 400}},   {640, 480, true, {0, 0, 640, 480}},
-        {2560, 1440, true, {640, 0, 1280, 1440}}, // factor 3 of 640 x 480
+        {2560, 1440, true, {320, 0, 1920, 1440}}, // factor 3 of 640 x 480
         {320, 200, false, {0, 0, 320, 200}},      // smaller than the frame
         {800, 400, false, {80, 0, 640, 400}},
     };

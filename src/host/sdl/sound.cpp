@@ -1,5 +1,7 @@
 #include "host/sdl/sound.h"
 
+#include <algorithm>
+
 namespace host {
 
 namespace {
@@ -22,7 +24,7 @@ bool sound_open(Sound& s, double timer_hz, int volume_percent, std::string& erro
     want.freq = 48000;
     want.format = AUDIO_S16SYS;
     want.channels = 1;
-    want.samples = 240; // 5 ms a buffer, a whole number of ms for drivers that sleep in ms
+    want.samples = 256; // about 5 ms a buffer
     want.callback = callback;
     // The synth exists before the device, so the callback always has one;
     // its rate is fixed once the device says what it got.
@@ -55,6 +57,7 @@ void sound_close(Sound& s) {
 }
 
 void sound_beeper(Sound& s, uint64_t virtual_ns, bool on, uint16_t divisor) {
+    const bool starts = on && !s.on;
     s.on = on;
     s.divisor = divisor;
     s.last_event_ns = virtual_ns;
@@ -66,14 +69,22 @@ void sound_beeper(Sound& s, uint64_t virtual_ns, bool on, uint16_t divisor) {
     }
     SDL_LockAudioDevice(s.device);
     const auto pos = static_cast<int64_t>(s.synth->position_ns());
+    const auto lead = static_cast<int64_t>(s.lead_ns);
     int64_t at = static_cast<int64_t>(virtual_ns) + s.offset_ns;
-    // Late (the stream already played that moment) or far ahead (the device
-    // stalled): start the mapping afresh, one lead after what plays now.
-    if (!s.synced || at < pos || at > pos + 4 * static_cast<int64_t>(s.lead_ns)) {
-        s.offset_ns = pos + static_cast<int64_t>(s.lead_ns) - static_cast<int64_t>(virtual_ns);
-        s.synced = true;
-        at = static_cast<int64_t>(virtual_ns) + s.offset_ns;
-    }
+    // No device plays at exactly its rate by the wall clock. The drift is
+    // taken up in the silence before a note, by no more than it amounts to,
+    // so a note keeps its length; only an edge the stream has already played
+    // past forces a jump while a note sounds.
+    int64_t want = at;
+    if (!s.synced)
+        want = pos + lead;
+    else if (starts)
+        want = std::clamp(at, pos + lead * 3 / 4, pos + 2 * lead);
+    else if (at < pos)
+        want = pos;
+    s.offset_ns += want - at;
+    s.synced = true;
+    at = want;
     s.synth->set({static_cast<uint64_t>(at), on, divisor});
     SDL_UnlockAudioDevice(s.device);
 }

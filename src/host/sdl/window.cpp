@@ -3,6 +3,8 @@
 #include <SDL.h>
 
 #include <array>
+#include <cstdio>
+#include <cstdlib>
 #include <iostream>
 #include <string>
 #include <vector>
@@ -43,12 +45,20 @@ struct WindowLink final : pc98::HostLink {
     uint64_t drawn_visible = UINT64_MAX, drawn_text = UINT64_MAX;
     bool redraw = true;
 
+    // ZOQ_WINDOW_LOG=FILE: monotonic times of the first frame shown and of
+    // each key reaching the machine, for the benchmarks.
+    FILE* log = nullptr;
+    bool shown_once = false;
+
     std::array<HostKey, SDL_NUM_SCANCODES> keys{};
     std::array<int, 128> held{}; // host keys holding each PC-98 key
     int ups_pending = 0;
 
-    explicit WindowLink(const Options& o) : opts(o) {}
+    explicit WindowLink(const Options& o) : opts(o) {
+        if (const char* path = std::getenv("ZOQ_WINDOW_LOG")) log = std::fopen(path, "w");
+    }
     ~WindowLink() override {
+        if (log) std::fclose(log);
         sound_close(sound);
         video_close(video);
         if (opened) SDL_Quit();
@@ -118,6 +128,11 @@ struct WindowLink final : pc98::HostLink {
         if (!redraw) return;
         video_present(video, shown);
         redraw = false;
+        if (log && !shown_once) {
+            std::fprintf(log, "first-frame %lld\n", static_cast<long long>(wall_now_ns()));
+            std::fflush(log);
+        }
+        shown_once = true;
     }
 
     void press(pc98::Machine& m, SDL_Scancode sc, uint64_t now) {
@@ -131,6 +146,11 @@ struct WindowLink final : pc98::HostLink {
         const KeyTargets t = pc98_keys_for(sc);
         for (int i = 0; i < t.count; ++i)
             if (held[t.scan[i]]++ == 0) pc98::key_down(m, t.scan[i]);
+        if (log) {
+            std::fprintf(log, "key-down %d %lld\n", static_cast<int>(sc),
+                         static_cast<long long>(wall_now_ns()));
+            std::fflush(log);
+        }
     }
 
     void release(pc98::Machine& m, SDL_Scancode sc) {
