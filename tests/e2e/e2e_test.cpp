@@ -130,6 +130,8 @@ TEST(Options, BadOptionsEndWithStatusTwo) {
              {"--headless", "--script"},
              {"--headless", "--script", "missing-script.txt", fixture("one.txt")},
              {"--trace", "t.txt", fixture("one.txt")},
+             {"--headless", "--snapshots", "/proc/no/such/folder", fixture("one.txt")},
+             {"--headless", "--trace", "/proc/no/such/trace.txt", fixture("one.txt")},
          }) {
         RunResult r = run_zoq(args, dir);
         EXPECT_EQ(r.status, 2) << args[1];
@@ -186,6 +188,18 @@ TEST(Script, RunningOutWhileTheProgramRunsSwitchesOffWithFour) {
     ASSERT_GE(lines.size(), 2u);
     EXPECT_EQ(event_of(lines[lines.size() - 2]), "switch off 4");
     EXPECT_EQ(event_of(lines.back()), "exit 4");
+}
+
+TEST(Script, WithoutAScriptTheRunIsBoundedToTenMinutes) {
+    std::string dir = work_dir();
+    RunResult r = run_zoq(
+        {"--headless", "--trace", dir + "/trace.txt", "--start-time", "0", fixture("one.txt")},
+        dir);
+    EXPECT_EQ(r.status, 4);
+    std::string trace = read_text(dir + "/trace.txt");
+    std::string last = trace.substr(trace.rfind('\n', trace.size() - 2) + 1);
+    EXPECT_EQ(last.substr(last.find(' ')), " exit 4\n");
+    EXPECT_NEAR(std::stod(last), 600000.0, 1.0);
 }
 
 TEST(Snapshots, TextAndPictureOfTheMenu) {
