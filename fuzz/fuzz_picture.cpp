@@ -9,15 +9,18 @@
 #include "temp_file.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
-    std::string path = fuzz::write_input("zoq1.pc", data, size);
-    pc98::Machine m;
+    fuzz::write_input("zoq1.pc", data, size);
+    // As the program opens it: by its bare name, a data file (no UTF-8 conversion).
+    pc98::MachineConfig config;
+    config.data_names = {"zoq.ep", "zoq1.pc", "zoq2.pc"};
+    pc98::Machine m(config);
     pc98::set_current_machine(&m);
     graphics_init();
-    load_picture(path.c_str());
+    load_picture("zoq1.pc");
     for (const pc98::Rgb4& c : m.gfx.analog_palette)
         if (c.r > 15 || c.g > 15 || c.b > 15) std::abort();
     // A second load over the first keeps what the first left, never more.
-    load_picture(path.c_str());
+    load_picture("zoq1.pc");
     for (int h = pc98::DOS_FIRST_HANDLE; h < pc98::DOS_MAX_HANDLES; ++h)
         if (m.dos.handles[h]) std::abort(); // every open was closed
     pc98::set_current_machine(nullptr);

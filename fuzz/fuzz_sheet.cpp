@@ -9,10 +9,13 @@
 #include "temp_file.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
-    std::string path = fuzz::write_input("zoq.ep", data, size);
-    pc98::Machine m;
+    fuzz::write_input("zoq.ep", data, size);
+    // As the program opens it: by its bare name, a data file (no UTF-8 conversion).
+    pc98::MachineConfig config;
+    config.data_names = {"zoq.ep", "zoq1.pc", "zoq2.pc"};
+    pc98::Machine m(config);
     pc98::set_current_machine(&m);
-    load_sprite_sheet(path.c_str());
+    load_sprite_sheet("zoq.ep");
     for (int h = pc98::DOS_FIRST_HANDLE; h < pc98::DOS_MAX_HANDLES; ++h)
         if (m.dos.handles[h]) std::abort();
     pc98::set_current_machine(nullptr);

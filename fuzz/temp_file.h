@@ -14,6 +14,10 @@ inline const std::string& work_dir() {
     static const std::string dir = [] {
         char tmpl[] = "/tmp/zoq-fuzz-XXXXXX";
         if (!mkdtemp(tmpl)) std::abort();
+        // The data files are opened by bare name from the current directory:
+        // work where only the input under test stands. (The fuzzer is given
+        // absolute corpus paths for this reason.)
+        if (chdir(tmpl) != 0) std::abort();
         return std::string(tmpl);
     }();
     return dir;
