@@ -64,8 +64,8 @@ bool error(std::string_view message) {
     return false;
 }
 
-// Seconds since 1970 up to the year 9999: keeps the nanosecond clock within 64 bits.
-constexpr uint64_t START_TIME_MAX = 253'402'300'799;
+// The C library's time() on the machine is 32 bits wide (up to the year 2106).
+constexpr uint64_t START_TIME_MAX = 4'294'967'295;
 
 bool apply(Options& o, const OptionSpec& spec, std::string_view value) {
     std::string_view n = spec.name;

@@ -36,6 +36,7 @@ TEST(Options, ProgramCommandLineStartsAtTheFirstNonOption) {
         Args program;
     } cases[] = {
         {{}, {}},
+        {{"--start-time", "4294967295", "q"}, {"q"}},
         {{"q.txt"}, {"q.txt"}},
         {{"q.txt", "two", "--mute"}, {"q.txt", "two", "--mute"}},
         {{"--headless", "--script", "s", "q.txt", "--trace", "t"}, {"q.txt", "--trace", "t"}},
@@ -103,6 +104,7 @@ TEST(Options, BadOptionsGiveOneLineOnStandardError) {
         {{"--volume", "101", "q"}, "--volume"},
         {{"--start-time", "-1", "q"}, "--start-time"},
         {{"--start-time", "99999999999999999999", "q"}, "--start-time"},
+        {{"--start-time", "4294967296", "q"}, "--start-time"},
         {{"--mute=yes", "q"}, "--mute"},
         {{"--script", "s", "q"}, "--headless"},
         {{"--headless", "--trace=", "q"}, "--trace"},
