@@ -1,22 +1,21 @@
 #include "host/sdl/sound.h"
 
 #include <algorithm>
+#include <iostream>
 
 namespace host {
 
 namespace {
 
-constexpr uint64_t IDLE_PAUSE_NS = 2'000'000'000;
+constexpr uint64_t IDLE_CLOSE_NS = 10'000'000'000;
 
 void callback(void* user, Uint8* stream, int len) {
     auto* synth = static_cast<BeeperSynth*>(user);
     synth->render(reinterpret_cast<int16_t*>(stream), static_cast<size_t>(len) / 2);
 }
 
-} // namespace
-
-bool sound_open(Sound& s, double timer_hz, int volume_percent, std::string& error) {
-    if (SDL_InitSubSystem(SDL_INIT_AUDIO) != 0) {
+bool open_device(Sound& s, std::string& error) {
+    if (!SDL_WasInit(SDL_INIT_AUDIO) && SDL_InitSubSystem(SDL_INIT_AUDIO) != 0) {
         error = SDL_GetError();
         return false;
     }
@@ -28,26 +27,30 @@ bool sound_open(Sound& s, double timer_hz, int volume_percent, std::string& erro
     want.callback = callback;
     // The synth exists before the device, so the callback always has one;
     // its rate is fixed once the device says what it got.
-    s.synth = std::make_unique<BeeperSynth>(timer_hz, want.freq, volume_percent);
+    s.synth = std::make_unique<BeeperSynth>(s.timer_hz, want.freq, s.volume);
     want.userdata = s.synth.get();
-    s.device =
-        SDL_OpenAudioDevice(nullptr, 0, &want, &have,
-                            SDL_AUDIO_ALLOW_FREQUENCY_CHANGE | SDL_AUDIO_ALLOW_SAMPLES_CHANGE);
+    // Only the rate may change. SDL 2.26 overruns its own silence buffer
+    // when the buffer it settles on differs from the one asked for.
+    s.device = SDL_OpenAudioDevice(nullptr, 0, &want, &have, SDL_AUDIO_ALLOW_FREQUENCY_CHANGE);
     if (s.device == 0) {
         error = SDL_GetError();
         s.synth.reset();
         return false;
     }
-    if (have.freq != want.freq) {
-        SDL_LockAudioDevice(s.device);
-        *s.synth = BeeperSynth(timer_hz, have.freq, volume_percent);
-        SDL_UnlockAudioDevice(s.device);
-    }
+    if (have.freq != want.freq) *s.synth = BeeperSynth(s.timer_hz, have.freq, s.volume);
     s.lead_ns =
         2ull * have.samples * 1'000'000'000ull / static_cast<uint64_t>(have.freq) + 2'000'000;
-    s.paused = true;
     s.synced = false;
+    SDL_PauseAudioDevice(s.device, 0);
     return true;
+}
+
+} // namespace
+
+void sound_init(Sound& s, bool wanted, double timer_hz, int volume_percent) {
+    s.wanted = wanted;
+    s.timer_hz = timer_hz;
+    s.volume = volume_percent;
 }
 
 void sound_close(Sound& s) {
@@ -61,11 +64,14 @@ void sound_beeper(Sound& s, uint64_t virtual_ns, bool on, uint16_t divisor) {
     s.on = on;
     s.divisor = divisor;
     s.last_event_ns = virtual_ns;
-    if (!s.device) return;
-    if (s.paused) {
-        SDL_PauseAudioDevice(s.device, 0);
-        s.paused = false;
-        s.synced = false;
+    if (!s.device) {
+        if (!s.wanted || !on) return;
+        std::string error;
+        if (!open_device(s, error)) {
+            std::cerr << "zoq: no sound: " << error << "\n";
+            s.wanted = false;
+            return;
+        }
     }
     SDL_LockAudioDevice(s.device);
     const auto pos = static_cast<int64_t>(s.synth->position_ns());
@@ -84,20 +90,17 @@ void sound_beeper(Sound& s, uint64_t virtual_ns, bool on, uint16_t divisor) {
         want = pos;
     s.offset_ns += want - at;
     s.synced = true;
-    at = want;
-    s.synth->set({static_cast<uint64_t>(at), on, divisor});
+    s.synth->set({static_cast<uint64_t>(want), on, divisor});
     SDL_UnlockAudioDevice(s.device);
 }
 
 void sound_idle(Sound& s, uint64_t virtual_ns) {
-    if (!s.device || s.paused || s.on) return;
-    if (virtual_ns - s.last_event_ns < IDLE_PAUSE_NS) return;
+    if (!s.device || s.on) return;
+    if (virtual_ns - s.last_event_ns < IDLE_CLOSE_NS) return;
     SDL_LockAudioDevice(s.device);
     const bool drained = s.synth->pending() == 0 && !s.synth->sounding();
     SDL_UnlockAudioDevice(s.device);
-    if (!drained) return;
-    SDL_PauseAudioDevice(s.device, 1);
-    s.paused = true;
+    if (drained) sound_close(s);
 }
 
 } // namespace host

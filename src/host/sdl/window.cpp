@@ -6,6 +6,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <iostream>
+#include <stdexcept>
 #include <string>
 #include <vector>
 
@@ -21,8 +22,14 @@ namespace host {
 
 namespace {
 
-// Let the program get control back this often, to sleep and take input.
+// The host gets control back every millisecond of machine time. Once the
+// machine is ahead of the wall clock it sleeps until it is this far behind,
+// so the process wakes a few hundred times a second rather than a thousand:
+// the machine stays between 4 ms behind and 1 ms ahead of real time.
 constexpr uint64_t WAKE_STEP_NS = 1'000'000;
+constexpr uint64_t SLEEP_SLACK_NS = 4'000'000;
+// Host events are taken at least this often in wall time.
+constexpr int64_t PUMP_EVERY_NS = 1'000'000;
 // A tap shorter than one polling pass of the menu (a few key tests of 1 ms
 // each) could fall between two senses and be lost; the machine sees every
 // key held at least this long.
@@ -44,6 +51,7 @@ struct WindowLink final : pc98::HostLink {
     std::vector<uint8_t> rgb, shown;
     uint64_t drawn_visible = UINT64_MAX, drawn_text = UINT64_MAX;
     bool redraw = true;
+    int64_t last_pump = 0;
 
     // ZOQ_WINDOW_LOG=FILE: monotonic times of the first frame shown and of
     // each key reaching the machine, for the benchmarks.
@@ -77,8 +85,8 @@ struct WindowLink final : pc98::HostLink {
     }
 
     void wake(pc98::Machine& m) override {
-        pacer_wait(pacer, m.now);
-        if (opened) pump(m);
+        if (pacer_ahead_ns(pacer, m.now) > 0) pacer_wait(pacer, m.now + SLEEP_SLACK_NS);
+        if (opened && wall_now_ns() - last_pump >= PUMP_EVERY_NS) pump(m);
         m.wake_at = m.now + WAKE_STEP_NS;
     }
 
@@ -92,13 +100,6 @@ struct WindowLink final : pc98::HostLink {
         if (!video_open(video, opts, error))
             throw std::runtime_error("cannot open a window: " + error);
         opened = true;
-        if (!opts.mute) {
-            if (sound_open(sound, pc98::beeper_clock_hz(m), opts.volume, error)) {
-                if (sound.on) sound_beeper(sound, m.now, sound.on, sound.divisor);
-            } else {
-                std::cerr << "zoq: no sound: " << error << "\n";
-            }
-        }
         // Opening took wall time the machine did not see pass.
         pacer_start(pacer, m.now);
     }
@@ -223,6 +224,7 @@ struct WindowLink final : pc98::HostLink {
     }
 
     void pump(pc98::Machine& m) {
+        last_pump = wall_now_ns();
         deferred_releases(m);
         SDL_Event e;
         while (SDL_PollEvent(&e)) {
@@ -255,6 +257,8 @@ struct WindowLink final : pc98::HostLink {
 int run_window(const Options& o) {
     pc98::Machine m(machine_config(o));
     WindowLink link(o);
+    // The audio device itself opens at the first note.
+    sound_init(link.sound, !o.mute, pc98::beeper_clock_hz(m), o.volume);
     pacer_start(link.pacer, 0);
     m.wake_at = WAKE_STEP_NS;
     const int status = run_program(m, o, link);
