@@ -34,6 +34,7 @@ for t in $targets; do
 done
 
 failed=0
+passed=0
 for p in $pids; do
   pid=${p%%:*}
   t=${p#*:}
@@ -41,10 +42,12 @@ for p in $pids; do
     execs=$(sed -n 's/^stat::number_of_executed_units: *//p' "$out/$t/log")
     rate=$(sed -n 's/^stat::average_exec_per_sec: *//p' "$out/$t/log")
     echo "fuzz_$t: ok, ${execs:-?} runs, ${rate:-?} per second"
+    passed=$((passed + 1))
   else
     echo "fuzz_$t: FAILED (log: $out/$t/log)"
     tail -n 40 "$out/$t/log"
-    failed=1
+    failed=$((failed + 1))
   fi
 done
-exit $failed
+echo "fuzz: $passed passed, $failed failed"
+[ "$failed" -eq 0 ]
