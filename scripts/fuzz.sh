@@ -8,7 +8,7 @@ set -eu
 cd "$(dirname "$0")/.."
 seconds=${1:-45}
 [ $# -gt 0 ] && shift
-targets=${*:-"console script picture sheet game"}
+targets=${*:-"console script sjis picture sheet game"}
 build=${FUZZ_BUILD:-build-fuzz}
 out=${FUZZ_OUT:-$build/runs}
 mkdir -p "$out"
