@@ -4,6 +4,7 @@
 
 #include <chrono>
 #include <cmath>
+#include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <thread>
@@ -18,6 +19,9 @@ namespace fs = std::filesystem;
 const std::string QUESTIONS = std::string(ZOQ_SDL_FIXTURES) + "/one.txt";
 const std::string DATA = std::string(ZOQ_SOURCE_DIR) + "/assets";
 const std::string START = "1000000";
+// ZOQ_TEST_BINARY runs the cases on another build of zoq (a sanitizer's).
+const std::string ZOQ =
+    std::getenv("ZOQ_TEST_BINARY") ? std::getenv("ZOQ_TEST_BINARY") : ZOQ_BINARY;
 
 struct Image {
     int w = 0, h = 0;
@@ -83,8 +87,8 @@ class Window : public testing::Test {
     }
 
     void start(std::vector<std::string> extra, const std::string& audio = "dummy") {
-        std::vector<std::string> argv{ZOQ_BINARY, "--scale",    "1", "--start-time",
-                                      START,      "--data-dir", DATA};
+        std::vector<std::string> argv{ZOQ,   "--scale",    "1", "--start-time",
+                                      START, "--data-dir", DATA};
         argv.insert(argv.end(), extra.begin(), extra.end());
         argv.push_back(QUESTIONS);
         zoq = xt::spawn(argv, env(audio), dir);
@@ -95,10 +99,9 @@ class Window : public testing::Test {
                                           const std::vector<std::string>& names) {
         const std::string snaps = dir + "/snaps";
         { std::ofstream(dir + "/script.txt") << script_text; }
-        xt::Child h =
-            xt::spawn({ZOQ_BINARY, "--headless", "--script", dir + "/script.txt", "--snapshots",
-                       snaps, "--start-time", START, "--data-dir", DATA, QUESTIONS},
-                      {}, dir);
+        xt::Child h = xt::spawn({ZOQ, "--headless", "--script", dir + "/script.txt", "--snapshots",
+                                 snaps, "--start-time", START, "--data-dir", DATA, QUESTIONS},
+                                {}, dir);
         const auto status = xt::wait_exit(h, 60000);
         EXPECT_EQ(status, 0) << xt::read_text(h.err);
         std::map<std::string, Image> out;
@@ -169,8 +172,8 @@ TEST_F(Window, ShowsTheHeadlessFramePixelForPixelAndEscEndsWithTheBanner) {
 
 TEST_F(Window, ScaleTwoDoublesEveryPixel) {
     auto ref = headless("until Programe\nwait 500\nsnap menu\npress ESC\nwait 1000\n", {"menu"});
-    std::vector<std::string> argv{ZOQ_BINARY, "--scale",    "2",  "--start-time",
-                                  START,      "--data-dir", DATA, QUESTIONS};
+    std::vector<std::string> argv{ZOQ,   "--scale",    "2",  "--start-time",
+                                  START, "--data-dir", DATA, QUESTIONS};
     zoq = xt::spawn(argv, env(), dir);
     const ::Window w = open_window();
     ASSERT_NE(w, 0u) << xt::read_text(zoq.err);
@@ -195,7 +198,7 @@ TEST_F(Window, UsageMessageShowsNoWindow) {
     ASSERT_NE(watch, nullptr);
     XSelectInput(watch, DefaultRootWindow(watch), SubstructureNotifyMask);
     XSync(watch, True);
-    zoq = xt::spawn({ZOQ_BINARY, "--data-dir", DATA, dir + "/no-such-file.txt"}, env(), dir);
+    zoq = xt::spawn({ZOQ, "--data-dir", DATA, dir + "/no-such-file.txt"}, env(), dir);
     const auto status = xt::wait_exit(zoq, 10000);
     ASSERT_TRUE(status.has_value());
     EXPECT_EQ(*status, 255);
@@ -236,7 +239,7 @@ std::string right_key(const std::string& dir) {
         const std::string script = dir + "/find.txt", trace = dir + "/trace.txt";
         std::ofstream(script) << "until Programe\npress RETURN\nuntil beta\npress " << k
                               << "\nwait 1500\n";
-        xt::Child h = xt::spawn({ZOQ_BINARY, "--headless", "--script", script, "--trace", trace,
+        xt::Child h = xt::spawn({ZOQ, "--headless", "--script", script, "--trace", trace,
                                  "--start-time", START, "--data-dir", DATA, QUESTIONS},
                                 {}, dir);
         xt::wait_exit(h, 60000);
@@ -289,8 +292,8 @@ TEST_F(Window, RightAnswerJingleReachesTheAudioDeviceAtItsTonesAndLengths) {
     const std::string raw = dir + "/audio.raw";
     auto e = env("disk");
     e["SDL_DISKAUDIOFILE"] = raw;
-    std::vector<std::string> argv{ZOQ_BINARY, "--scale",    "1",  "--start-time",
-                                  START,      "--data-dir", DATA, QUESTIONS};
+    std::vector<std::string> argv{ZOQ,   "--scale",    "1",  "--start-time",
+                                  START, "--data-dir", DATA, QUESTIONS};
     zoq = xt::spawn(argv, e, dir);
     const ::Window w = open_window();
     ASSERT_NE(w, 0u) << xt::read_text(zoq.err);

@@ -57,7 +57,9 @@ bool video_open(Video& v, const Options& o, std::string& error) {
         SDL_GetDisplayUsableBounds(0, &usable);
         scale = default_scale(usable.w, usable.h, o.aspect);
     }
-    Uint32 flags = SDL_WINDOW_ALLOW_HIGHDPI | SDL_WINDOW_RESIZABLE;
+    // Hidden until the renderer is made: a GL renderer may replace the
+    // window it was given, and the first one would flash up empty.
+    Uint32 flags = SDL_WINDOW_ALLOW_HIGHDPI | SDL_WINDOW_RESIZABLE | SDL_WINDOW_HIDDEN;
     if (v.fullscreen) flags |= SDL_WINDOW_FULLSCREEN_DESKTOP;
     v.window = SDL_CreateWindow("zoq", SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED,
                                 FRAME_W * scale, frame_height(o.aspect) * scale, flags);
@@ -80,6 +82,10 @@ bool video_open(Video& v, const Options& o, std::string& error) {
         return false;
     }
     SDL_SetTextureScaleMode(v.texture, SDL_ScaleModeNearest);
+    SDL_SetRenderDrawColor(v.renderer, 0, 0, 0, 255);
+    SDL_RenderClear(v.renderer);
+    SDL_RenderPresent(v.renderer);
+    SDL_ShowWindow(v.window);
     return true;
 }
 
