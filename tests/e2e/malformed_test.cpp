@@ -19,7 +19,7 @@ namespace {
 const std::string USAGE = "＜ドロペタ{ぬらりん} Ver1.00＞\n"
                           " ：ZOQ [Ｑファイルネ－ム]\n";
 const std::string BANNER = "＜ドロペタ{ぬらりん} Ver1.00 ＞";
-constexpr int TIMED_OUT = 124; // timeout(1) gave up on the run
+constexpr int TIMED_OUT = 124; // timeout(1) stopped the run (TERM, then KILL)
 constexpr const char* RUN_LIMIT_SECONDS = "120";
 
 // Sets the count to 1 (right wraps the full count), plays a one-player game
@@ -80,7 +80,7 @@ struct Played {
 Played run_in(const std::string& dir, const std::string& questions, const std::string& script) {
     write_text(dir + "/script.txt", script);
     Played run{dir, {}};
-    run.r = run_zoq({"-s", "KILL", RUN_LIMIT_SECONDS, ZOQ_PROGRAM, "--headless", "--script",
+    run.r = run_zoq({"-k", "5", RUN_LIMIT_SECONDS, ZOQ_PROGRAM, "--headless", "--script",
                      dir + "/script.txt", "--snapshots", dir + "/snaps", "--start-time", "1000000",
                      "--data-dir", dir + "/no-data", questions},
                     dir);
@@ -222,6 +222,37 @@ TEST(Malformed, DataFilesInTheCurrentDirectory) {
         EXPECT_NE(run.snap("menu").find("Ｅnd Programe"), std::string::npos);
         EXPECT_NE(run.snap("results"), "");
         EXPECT_NE(run.r.out.find(BANNER), std::string::npos);
+    }
+}
+
+} // namespace
+
+namespace {
+
+// The host's own inputs should get the question file's care. Today a FIFO as
+// the script or the font blocks for ever, and /dev/zero as the script eats
+// memory until bad_alloc, and a folder reads as an empty script: left disabled until the readers
+// refuse non-regular files (see docs/security.md).
+TEST(Malformed, DISABLED_HostInputThatIsNoRegularFile) {
+    std::string dir = work_dir("host-input");
+    std::string fifo = dir + "/a-fifo";
+    ASSERT_EQ(mkfifo(fifo.c_str(), 0600), 0);
+    std::string good = fixture("good.txt");
+    write_text(dir + "/script.txt", PLAY);
+    const std::vector<std::string> cases[] = {
+        {"--script", fifo},
+        {"--script", "/dev/zero"},
+        {"--script", dir},
+        {"--font", fifo, "--snapshots", dir + "/snaps", "--script", dir + "/script.txt"},
+    };
+    for (const std::vector<std::string>& c : cases) {
+        SCOPED_TRACE(c[0] + " " + c[1]);
+        std::vector<std::string> args{"-k", "5", "10", ZOQ_PROGRAM, "--headless"};
+        args.insert(args.end(), c.begin(), c.end());
+        args.push_back(good);
+        RunResult r = run_zoq(args, dir);
+        EXPECT_EQ(r.status, 2) << r.err;
+        EXPECT_NE(r.err, "");
     }
 }
 
