@@ -2,6 +2,7 @@
 // read back from the server's own pixels.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <chrono>
 #include <cmath>
 #include <cstdlib>
@@ -178,6 +179,31 @@ TEST_F(Window, ScaleTwoDoublesEveryPixel) {
     const ::Window w = open_window();
     ASSERT_NE(w, 0u) << xt::read_text(zoq.err);
     EXPECT_EQ(wait_for(w, upscale(ref["menu"], 2)), 0);
+}
+
+TEST_F(Window, AspectShowsTheFrameAtFourToThree) {
+    auto ref = headless("until Programe\nwait 500\nsnap menu\npress ESC\nwait 1000\n", {"menu"});
+    start({"--aspect"});
+    const ::Window w = open_window();
+    ASSERT_NE(w, 0u) << xt::read_text(zoq.err);
+    sleep_ms(1000);
+    Image got;
+    ASSERT_TRUE(xt::grab(x.dpy, w, got.w, got.h, got.rgb));
+    ASSERT_EQ(got.w, 640);
+    ASSERT_EQ(got.h, 480);
+    // Nearest rows: window row y shows frame row y * 5 / 6, give or take the
+    // rounding of the scaler.
+    const Image& f = ref["menu"];
+    const long row = 640 * 3;
+    auto same = [&](int y, int src) {
+        if (src < 0 || src >= 400) return false;
+        return std::equal(got.rgb.begin() + y * row, got.rgb.begin() + (y + 1) * row,
+                          f.rgb.begin() + src * row);
+    };
+    for (int y = 0; y < 480; ++y) {
+        const int s = y * 5 / 6;
+        EXPECT_TRUE(same(y, s) || same(y, s - 1) || same(y, s + 1)) << "window row " << y;
+    }
 }
 
 TEST_F(Window, ClosingTheWindowEndsTheProcessAtOnceWithZero) {

@@ -69,7 +69,7 @@ struct WindowLink final : pc98::HostLink {
         if (log) std::fclose(log);
         sound_close(sound);
         video_close(video);
-        if (opened) SDL_Quit();
+        if (SDL_WasInit(0) != 0) SDL_Quit();
     }
 
     void frame(pc98::Machine& m) override {
