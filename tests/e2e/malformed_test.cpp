@@ -159,13 +159,17 @@ TEST(Malformed, QuestionFiles) {
     }
 }
 
-// Files that are not regular files are refused at open: no read that never
-// ends (a FIFO, /dev/zero), the usage message instead.
+// Files that are not regular files, or too big for DOS, are refused at open:
+// no read that never ends (a FIFO, /dev/zero), the usage message instead.
 TEST(Malformed, QuestionFileThatIsNoRegularFile) {
     std::string dir = work_dir("special");
     fs::create_directories(dir + "/a-folder");
     ASSERT_EQ(mkfifo((dir + "/a-fifo").c_str(), 0600), 0);
-    for (const char* name : {"a-folder", "a-fifo", "/dev/zero", "/dev/null"}) {
+    // Past the 16 MiB a DOS file may hold; a valid header and record first.
+    std::string big = "A:1,\n@:Big?,1,0,a,b,c;\n";
+    big.resize((16u << 20) + 1, ' ');
+    write_text(dir + "/too-big.txt", big);
+    for (const char* name : {"a-folder", "a-fifo", "/dev/zero", "/dev/null", "too-big.txt"}) {
         SCOPED_TRACE(name);
         Played run = run_in(dir, name, PLAY);
         ASSERT_NE(run.r.status, TIMED_OUT) << "hung";
