@@ -119,6 +119,13 @@ class Window : public testing::Test {
         xt::wait_exit(u, 5000);
     }
 
+    // Press and release in one go, far quicker than a hand can.
+    void tap(const std::string& name) {
+        xt::Child t = xt::spawn({xt::find_program("xdotool"), "key", "--delay", "0", name},
+                                {{"DISPLAY", x.display}}, dir);
+        xt::wait_exit(t, 5000);
+    }
+
     ::Window open_window() {
         const ::Window w = xt::wait_window(x.dpy, "zoq", 15000);
         if (w) xt::focus(x.dpy, w);
@@ -169,6 +176,23 @@ TEST_F(Window, ShowsTheHeadlessFramePixelForPixelAndEscEndsWithTheBanner) {
     EXPECT_EQ(*status, 0);
     EXPECT_NE(xt::read_text(zoq.out).find("Ver1.00 ＞"), std::string::npos)
         << xt::read_text(zoq.out);
+}
+
+TEST_F(Window, LettersSteerTheMenuLikeTheKeypad) {
+    auto ref = headless("until Programe\nwait 500\nsnap menu\npress KP2 120\nwait 300\n"
+                        "snap down\npress ESC\nwait 1000\n",
+                        {"menu", "down"});
+    start({"--mute"});
+    const ::Window w = open_window();
+    ASSERT_NE(w, 0u) << xt::read_text(zoq.err);
+    ASSERT_EQ(wait_for(w, ref["menu"]), 0);
+    key("k"); // keypad 2
+    EXPECT_EQ(wait_for(w, ref["down"]), 0);
+    key("i"); // keypad 8
+    EXPECT_EQ(wait_for(w, ref["menu"]), 0);
+    // A tap far shorter than a polling pass still moves the cursor.
+    tap("comma"); // keypad 2 as well
+    EXPECT_EQ(wait_for(w, ref["down"]), 0);
 }
 
 TEST_F(Window, ScaleTwoDoublesEveryPixel) {
