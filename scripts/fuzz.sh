@@ -27,7 +27,14 @@ cmake --build "$build" -j "$(nproc)" --target $list
 pids=""
 for t in $targets; do
   mkdir -p "$out/$t/corpus" "$out/$t/artifacts"
+  # A whole picture is 128050 bytes; a question file of 200 records some 8 KiB.
+  case $t in
+  picture) max_len=140000 ;;
+  game) max_len=16384 ;;
+  *) max_len=4096 ;;
+  esac
   "$build/fuzz/fuzz_$t" -max_total_time="$seconds" -timeout=60 -rss_limit_mb=4096 \
+    -max_len="$max_len" \
     -print_final_stats=1 -artifact_prefix="$out/$t/artifacts/" \
     "$out/$t/corpus" "$root/fuzz/corpus/$t" >"$out/$t/log" 2>&1 &
   pids="$pids $!:$t"
