@@ -17,7 +17,7 @@ static uint8_t sense_group(int16_t group) {
 
 // A bit number outside the state byte matches nothing.
 static uint8_t bit_mask(int16_t bit) {
-    return bit >= 0 && bit <= 7 ? static_cast<uint8_t>(1u << bit) : 0;
+    return bit >= 0 && bit <= 7 ? static_cast<uint8_t>(1u << bit) : uint8_t{0};
 }
 
 int16_t key_held_sampled(int16_t group, int16_t bit) {

@@ -101,7 +101,7 @@ TEST_F(ConsoleTest, EachAttributeSequenceStartsFromTheDefault) {
         put(c, "\x1b[0m");
         put(c, k.before);
         put(c, k.seq);
-        EXPECT_EQ(c.attr, k.attr) << k.before + 1 << " then " << k.seq + 1;
+        EXPECT_EQ(c.attr, k.attr) << "after \"" << k.before << "\" then \"" << k.seq << "\"";
     }
     put(c, "\x1b[1;1H\x1b[41mA\x1b[mB");
     EXPECT_EQ(c.cells[0][0].attr, 0x45);
