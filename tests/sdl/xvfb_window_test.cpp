@@ -195,6 +195,30 @@ TEST_F(Window, LettersSteerTheMenuLikeTheKeypad) {
     EXPECT_EQ(wait_for(w, ref["down"]), 0);
 }
 
+TEST_F(Window, KeysHeldWhenTheFocusGoesAreReleased) {
+    auto ref = headless("until Programe\nwait 500\npress DOWN 120\nwait 300\nsnap down\n"
+                        "press DOWN 120\nwait 300\nsnap down2\npress ESC\nwait 1000\n",
+                        {"down", "down2"});
+    start({"--mute"});
+    const ::Window w = open_window();
+    ASSERT_NE(w, 0u) << xt::read_text(zoq.err);
+    sleep_ms(1000);
+    const std::string xdotool = xt::find_program("xdotool");
+    xt::Child d = xt::spawn({xdotool, "keydown", "Down"}, {{"DISPLAY", x.display}}, dir);
+    xt::wait_exit(d, 5000);
+    ASSERT_EQ(wait_for(w, ref["down"]), 0);
+    // The key comes up while another window has the keyboard.
+    XSetInputFocus(x.dpy, PointerRoot, RevertToPointerRoot, CurrentTime);
+    XSync(x.dpy, False);
+    sleep_ms(200);
+    xt::Child u = xt::spawn({xdotool, "keyup", "Down"}, {{"DISPLAY", x.display}}, dir);
+    xt::wait_exit(u, 5000);
+    xt::focus(x.dpy, w);
+    sleep_ms(200);
+    key("Down");
+    EXPECT_EQ(wait_for(w, ref["down2"]), 0);
+}
+
 TEST_F(Window, ScaleTwoDoublesEveryPixel) {
     auto ref = headless("until Programe\nwait 500\nsnap menu\npress ESC\nwait 1000\n", {"menu"});
     std::vector<std::string> argv{ZOQ,   "--scale",    "2",  "--start-time",
