@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 #include <sys/stat.h>
 
+#include <algorithm>
 #include <filesystem>
 #include <random>
 #include <string>
@@ -104,6 +105,7 @@ struct QuestionCase {
     const char* err;      // expected on standard error ("" for nothing)
     const char* menu;     // the count line on the first menu (played and cut)
     const char* question; // text on the question screen (played and cut)
+    int l_shown = -1;     // how many 'L' the question screen shows, when counted
 };
 
 const QuestionCase QUESTION_CASES[] = {
@@ -122,7 +124,7 @@ const QuestionCase QUESTION_CASES[] = {
      "eof-byte.txt: question count 3 but only 1 complete records; using 1\n", "Ｑ:(  1)/(  1)",
      "Question 1?"},
     {"cut-after-semicolon.txt", Outcome::cut, "", "Ｑ:(  1)/(  1)", "Question cut"},
-    {"choice-200.txt", Outcome::played, "", "Ｑ:(  1)/(  1)", "LLLLLLLLLLLLLLLLLLLL"},
+    {"choice-200.txt", Outcome::played, "", "Ｑ:(  1)/(  1)", "LLLLLLLLLLLLLLLLLLLL", 79},
     {"number-30-digits.txt", Outcome::played, "", "Ｑ:(  1)/(  1)", "Thirty digits?"},
     {"stray-marker.txt", Outcome::played, "", "Ｑ:(  2)/(  2)", "ﾛ１ﾛ"},
     {"crlf.txt", Outcome::played, "", "Ｑ:(  2)/(  2)", "Question"},
@@ -153,6 +155,10 @@ TEST(Malformed, QuestionFiles) {
         EXPECT_NE(run.r.out.find(BANNER), std::string::npos) << run.r.out;
         EXPECT_NE(run.snap("menu").find(c.menu), std::string::npos) << run.snap("menu");
         EXPECT_NE(run.snap("question").find(c.question), std::string::npos) << run.snap("question");
+        if (c.l_shown >= 0) {
+            std::string q = run.snap("question");
+            EXPECT_EQ(std::count(q.begin(), q.end(), 'L'), c.l_shown) << "choices hold 79 bytes";
+        }
         if (c.outcome == Outcome::played) {
             EXPECT_NE(run.snap("results"), "");
         }
