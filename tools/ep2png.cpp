@@ -4,6 +4,8 @@
 #include <cstring>
 #include <string>
 
+#include "tool_args.h"
+
 #include "host/image_formats.h"
 #include "host/image_png.h"
 #include "host/image_quantise.h"
@@ -18,35 +20,21 @@ static const char USAGE[] =
 int main(int argc, char** argv) {
     std::string in, out, palette_file;
     int scale = 1;
-    for (int i = 1; i < argc; i++) {
-        std::string a = argv[i];
-        if (a == "--help" || a == "-h") {
-            std::fputs(USAGE, stdout);
-            return 0;
-        } else if (a == "--palette" && i + 1 < argc) {
-            palette_file = argv[++i];
-        } else if (a == "--scale" && i + 1 < argc) {
-            scale = std::atoi(argv[++i]);
-            if (scale < 1 || scale > 8) {
-                std::fprintf(stderr, "ep2png: --scale takes 1 to 8\n");
-                return 2;
-            }
-        } else if (!a.empty() && a[0] == '-') {
-            std::fprintf(stderr, "ep2png: unknown option %s\n%s", a.c_str(), USAGE);
-            return 2;
-        } else if (in.empty()) {
-            in = a;
-        } else if (out.empty()) {
-            out = a;
-        } else {
-            std::fputs(USAGE, stderr);
-            return 2;
-        }
-    }
-    if (out.empty()) {
-        std::fputs(USAGE, stderr);
-        return 2;
-    }
+    int status = parse_tool_args(argc, argv, "ep2png", USAGE,
+                                 {{"--palette", true,
+                                   [&](const char* v) {
+                                       palette_file = v;
+                                       return true;
+                                   }},
+                                  {"--scale", true,
+                                   [&](const char* v) {
+                                       scale = std::atoi(v);
+                                       if (scale >= 1 && scale <= 8) return true;
+                                       std::fprintf(stderr, "ep2png: --scale takes 1 to 8\n");
+                                       return false;
+                                   }}},
+                                 in, out);
+    if (status >= 0) return status;
     std::string error;
     Palette16 palette;
     std::vector<host::SpritePixels> sprites;

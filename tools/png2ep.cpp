@@ -3,6 +3,8 @@
 #include <cstring>
 #include <string>
 
+#include "tool_args.h"
+
 #include "host/image_formats.h"
 #include "host/image_png.h"
 #include "host/image_quantise.h"
@@ -18,29 +20,14 @@ static const char USAGE[] =
 
 int main(int argc, char** argv) {
     std::string in, out, palette_file;
-    for (int i = 1; i < argc; i++) {
-        std::string a = argv[i];
-        if (a == "--help" || a == "-h") {
-            std::fputs(USAGE, stdout);
-            return 0;
-        } else if (a == "--palette" && i + 1 < argc) {
-            palette_file = argv[++i];
-        } else if (!a.empty() && a[0] == '-') {
-            std::fprintf(stderr, "png2ep: unknown option %s\n%s", a.c_str(), USAGE);
-            return 2;
-        } else if (in.empty()) {
-            in = a;
-        } else if (out.empty()) {
-            out = a;
-        } else {
-            std::fputs(USAGE, stderr);
-            return 2;
-        }
-    }
-    if (out.empty()) {
-        std::fputs(USAGE, stderr);
-        return 2;
-    }
+    int status = parse_tool_args(argc, argv, "png2ep", USAGE,
+                                 {{"--palette", true,
+                                   [&](const char* v) {
+                                       palette_file = v;
+                                       return true;
+                                   }}},
+                                 in, out);
+    if (status >= 0) return status;
     std::string error;
     host::PngImage img;
     if (!host::read_png_file(in, img, error)) {

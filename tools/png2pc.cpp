@@ -3,6 +3,8 @@
 #include <cstring>
 #include <string>
 
+#include "tool_args.h"
+
 #include "host/image_formats.h"
 #include "host/image_png.h"
 #include "host/image_quantise.h"
@@ -18,31 +20,13 @@ static const char USAGE[] =
 int main(int argc, char** argv) {
     bool quantise = false, dither = false;
     std::string in, out;
-    for (int i = 1; i < argc; i++) {
-        std::string a = argv[i];
-        if (a == "--help" || a == "-h") {
-            std::fputs(USAGE, stdout);
-            return 0;
-        } else if (a == "--quantise" || a == "--quantize") {
-            quantise = true;
-        } else if (a == "--dither") {
-            quantise = dither = true;
-        } else if (!a.empty() && a[0] == '-') {
-            std::fprintf(stderr, "png2pc: unknown option %s\n%s", a.c_str(), USAGE);
-            return 2;
-        } else if (in.empty()) {
-            in = a;
-        } else if (out.empty()) {
-            out = a;
-        } else {
-            std::fputs(USAGE, stderr);
-            return 2;
-        }
-    }
-    if (out.empty()) {
-        std::fputs(USAGE, stderr);
-        return 2;
-    }
+    int status = parse_tool_args(
+        argc, argv, "png2pc", USAGE,
+        {{"--quantise", false, [&](const char*) { return quantise = true; }},
+         {"--quantize", false, [&](const char*) { return quantise = true; }},
+         {"--dither", false, [&](const char*) { return quantise = dither = true; }}},
+        in, out);
+    if (status >= 0) return status;
     host::PngImage img;
     std::string error;
     if (!host::read_png_file(in, img, error)) {
