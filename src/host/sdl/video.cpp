@@ -42,9 +42,6 @@ int default_scale(int usable_w, int usable_h, bool aspect) {
 bool video_open(Video& v, const Options& o, std::string& error) {
     SDL_SetHint(SDL_HINT_RENDER_SCALE_QUALITY, "0");
     SDL_SetHint(SDL_HINT_VIDEO_ALLOW_SCREENSAVER, "0");
-    // Keys the program wants must reach it, not the window manager's
-    // shortcuts, and Alt alone must not open a menu.
-    SDL_SetHint(SDL_HINT_GRAB_KEYBOARD, "0");
     if (SDL_InitSubSystem(SDL_INIT_VIDEO) != 0) {
         error = SDL_GetError();
         return false;
