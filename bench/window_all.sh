@@ -1,0 +1,8 @@
+#!/bin/sh
+# Runs the window benchmarks of a build folder (default: build) under their
+# own Xvfb and prints their figures.
+set -eu
+build="${1:-build}"
+for b in idle_cpu input_latency startup game_memory; do
+    "$build/bench/bench_window_$b"
+done
