@@ -1,7 +1,7 @@
 // What the window benchmarks share: a private Xvfb, the real zoq binary in
 // it, synthetic key events through the XTEST extension (loaded at run time,
 // so the benchmarks link nothing beyond the host library) and the window
-// host's event log (ZOQ_WINDOW_LOG).
+// host's event log (--event-log).
 #pragma once
 #include <dlfcn.h>
 #include <fcntl.h>
@@ -237,19 +237,22 @@ inline std::string sample_questions() {
     return std::string(ZOQ_SOURCE_DIR) + "/assets/sample-mini.txt";
 }
 
-inline std::vector<std::string> zoq_args(const std::vector<std::string>& extra = {}) {
-    std::vector<std::string> a{zoq_binary(), "--scale", "1", "--data-dir",
+inline std::vector<std::string> zoq_args(const std::string& log,
+                                         const std::vector<std::string>& extra = {}) {
+    std::vector<std::string> a{zoq_binary(),
+                               "--scale",
+                               "1",
+                               "--event-log",
+                               log,
+                               "--data-dir",
                                std::string(ZOQ_SOURCE_DIR) + "/assets"};
     a.insert(a.end(), extra.begin(), extra.end());
     a.push_back(sample_questions());
     return a;
 }
 
-inline std::map<std::string, std::string> zoq_env(const Xvfb& x, const std::string& log) {
-    return {{"DISPLAY", x.display},
-            {"SDL_VIDEODRIVER", "x11"},
-            {"SDL_AUDIODRIVER", "dummy"},
-            {"ZOQ_WINDOW_LOG", log}};
+inline std::map<std::string, std::string> zoq_env(const Xvfb& x) {
+    return {{"DISPLAY", x.display}, {"SDL_VIDEODRIVER", "x11"}, {"SDL_AUDIODRIVER", "dummy"}};
 }
 
 inline double median(std::vector<double> v) {

@@ -9,9 +9,9 @@ int main() {
     int rc = 0;
     for (const bool mute : {false, true}) {
         const std::string log = dir + "/log-" + std::to_string(mute);
-        wb::Child z = wb::spawn(
-            wb::zoq_args(mute ? std::vector<std::string>{"--mute"} : std::vector<std::string>{}),
-            wb::zoq_env(x, log), dir);
+        wb::Child z = wb::spawn(wb::zoq_args(log, mute ? std::vector<std::string>{"--mute"}
+                                                       : std::vector<std::string>{}),
+                                wb::zoq_env(x), dir);
         if (!wb::wait_log(log, "first-frame", 1, 20000)) {
             std::fprintf(stderr, "no window (see %s/stderr.txt)\n", dir.c_str());
             rc = 1;

@@ -7,7 +7,7 @@ int main() {
     wb::Xvfb x;
     if (!wb::xvfb_start(x, dir)) return 1;
     const std::string log = dir + "/log";
-    wb::Child z = wb::spawn(wb::zoq_args({"--mute"}), wb::zoq_env(x, log), dir);
+    wb::Child z = wb::spawn(wb::zoq_args(log, {"--mute"}), wb::zoq_env(x), dir);
     wb::Keys keys;
     if (!wb::wait_log(log, "first-frame", 1, 20000) || !keys.open(x.display)) {
         std::fprintf(stderr, "no window (see %s/stderr.txt)\n", dir.c_str());

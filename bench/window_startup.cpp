@@ -9,7 +9,7 @@ int main() {
     for (int run = 0; run < 5; ++run) {
         const std::string log = dir + "/log" + std::to_string(run);
         const int64_t t0 = wb::now_ns();
-        wb::Child z = wb::spawn(wb::zoq_args(), wb::zoq_env(x, log), dir);
+        wb::Child z = wb::spawn(wb::zoq_args(log), wb::zoq_env(x), dir);
         if (!wb::wait_log(log, "first-frame", 1, 20000)) {
             std::fprintf(stderr, "no window (see %s/stderr.txt)\n", dir.c_str());
             wb::stop(z);

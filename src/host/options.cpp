@@ -40,6 +40,7 @@ constexpr OptionSpec OPTIONS[] = {
     {"--aspect", Kind::flag, "", "window: show the screen at 4:3"},
     {"--mute", Kind::flag, "", "window: no sound"},
     {"--volume", Kind::number, "N", "window: beeper volume in percent (0..100)"},
+    {"--event-log", Kind::text, "FILE", "window: log the first frame's and each key's time"},
     {"--headless", Kind::flag, "", "run without a window, in virtual time"},
     {"--script", Kind::text, "FILE", "headless: key script to run"},
     {"--snapshots", Kind::text, "DIR", "headless: folder for the script's snapshots"},
@@ -86,6 +87,7 @@ bool apply(Options& o, const OptionSpec& spec, std::string_view value) {
         std::string v(value);
         if (n == "--data-dir") o.data_dir = v;
         if (n == "--font") o.font = v;
+        if (n == "--event-log") o.event_log = v;
         if (n == "--script") o.script = v;
         if (n == "--snapshots") o.snapshots = v;
         if (n == "--trace") o.trace = v;
@@ -118,6 +120,11 @@ std::string usage_text() {
             left += "  ";
         s += left + std::string(o.help) + "\n";
     }
+    s += "\nKeys: arrows (or keypad 8 4 6 2) and RETURN/SPACE on the menu, ESC to leave.\n"
+         "One player answers with Z X C or keypad 1 2 3; with two, player 1 has Z X C\n"
+         "and player 2 keypad 1 2 3, or M , . on a keyboard without a keypad (I J K L\n"
+         "stand for keypad 8 4 2 6). Window: F11 or Alt+Enter full screen, F12 a\n"
+         "screenshot in the current directory.\n";
     s += "\nHeadless exit status: the program's own (0, or 255 after its usage message),\n"
          "2 for bad options or script, 3 when an 'until' timed out, 4 when the script\n"
          "ran out while the program still ran.\n";

@@ -19,7 +19,8 @@ struct Options {
     std::string font;                          // default: the Unifont JP file
     int scale = 0;                             // window; 0 = largest that fits, at most 2
     bool fullscreen = false, aspect = false, mute = false;
-    int volume = 50; // percent
+    int volume = 50;       // percent
+    std::string event_log; // window: times of the first frame and of each key, for benchmarks
     std::vector<std::string> program_args; // argv[1..] of the program
 };
 

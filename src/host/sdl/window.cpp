@@ -3,8 +3,10 @@
 #include <SDL.h>
 
 #include <array>
+#include <cerrno>
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 #include <iostream>
 #include <stdexcept>
 #include <string>
@@ -53,7 +55,7 @@ struct WindowLink final : pc98::HostLink {
     bool redraw = true;
     int64_t last_pump = 0;
 
-    // ZOQ_WINDOW_LOG=FILE: monotonic times of the first frame shown and of
+    // --event-log FILE: monotonic times of the first frame shown and of
     // each key reaching the machine, for the benchmarks.
     FILE* log = nullptr;
     bool shown_once = false;
@@ -63,7 +65,9 @@ struct WindowLink final : pc98::HostLink {
     int ups_pending = 0;
 
     explicit WindowLink(const Options& o) : opts(o) {
-        if (const char* path = std::getenv("ZOQ_WINDOW_LOG")) log = std::fopen(path, "w");
+        if (!o.event_log.empty() && !(log = std::fopen(o.event_log.c_str(), "w")))
+            std::fprintf(stderr, "zoq: cannot write %s: %s\n", o.event_log.c_str(),
+                         std::strerror(errno));
     }
     ~WindowLink() override {
         if (log) std::fclose(log);
