@@ -16,15 +16,15 @@ constexpr uint64_t LINE_RATE_HZ = 24830;
 constexpr uint64_t LINES_PER_FRAME = 440;
 constexpr uint64_t VSYNC_LINES = 8;
 
-constexpr uint64_t COST_PORT_IO = 1'000;        // IN or OUT with the loop around it
-constexpr uint64_t COST_IO_WAIT = 600;          // OUT 5Fh
-constexpr uint64_t COST_MEMORY_BYTE = 400;      // far byte access through ES
-constexpr uint64_t COST_MEMORY_WORD = 500;      // far word access
-constexpr uint64_t COST_KEY_SENSE = 20'000;     // INT 18h AH=04h
-constexpr uint64_t COST_KEY_INIT = 200'000;     // INT 18h AH=03h
-constexpr uint64_t COST_CRT_BIOS = 100'000;     // INT 18h AH=40h..42h
-constexpr uint64_t COST_DOS_CALL = 150'000;     // INT 21h without disk work
-constexpr uint64_t COST_FILE_OPEN = 8'000'000;  // directory search and FCB set-up
+constexpr uint64_t COST_PORT_IO = 1'000;       // IN or OUT with the loop around it
+constexpr uint64_t COST_IO_WAIT = 600;         // OUT 5Fh
+constexpr uint64_t COST_MEMORY_BYTE = 400;     // far byte access through ES
+constexpr uint64_t COST_MEMORY_WORD = 500;     // far word access
+constexpr uint64_t COST_KEY_SENSE = 20'000;    // INT 18h AH=04h
+constexpr uint64_t COST_KEY_INIT = 200'000;    // INT 18h AH=03h
+constexpr uint64_t COST_CRT_BIOS = 100'000;    // INT 18h AH=40h..42h
+constexpr uint64_t COST_DOS_CALL = 150'000;    // INT 21h without disk work
+constexpr uint64_t COST_FILE_OPEN = 8'000'000; // directory search and FCB set-up
 constexpr uint64_t COST_FILE_CLOSE = 1'000'000;
 constexpr uint64_t COST_FILE_READ_CALL = 2'000'000; // INT 21h 3Fh, per call
 constexpr uint64_t COST_FILE_READ_BYTE = 1'500;     // ... and per byte read

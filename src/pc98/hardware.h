@@ -7,20 +7,21 @@
 namespace pc98 {
 
 // I/O ports
-constexpr uint16_t PORT_SYSTEM_PORT_C_SET = 0x37; // 8255 port C bit set/reset; 06h buzzer on, 07h off
-constexpr uint16_t PORT_SYSTEM_PORT_B = 0x42;     // read: bit 5 clear on 2.4576 MHz timer machines
-constexpr uint16_t PORT_IO_WAIT = 0x5F;           // any write: about 0.6 us of bus wait
-constexpr uint16_t PORT_GDC_STATUS = 0x60;        // master GDC status; bit 5 = vertical retrace
-constexpr uint16_t PORT_MODE_FF2 = 0x6A;          // mode flip-flop 2; 00h 8 colours, 01h 16 colours
-constexpr uint16_t GRCG_MODE = 0x7C;              // graphic charger mode register
-constexpr uint16_t GRCG_TILE = 0x7E;              // tile registers, written blue, red, green, intensity
-constexpr uint16_t PORT_DISPLAY_PAGE = 0xA4;      // graphics page shown
-constexpr uint16_t PORT_ACCESS_PAGE = 0xA6;       // graphics page the CPU reads and writes
-constexpr uint16_t PORT_PALETTE_INDEX = 0xA8;     // analog: palette number; digital: colours 3 and 7
-constexpr uint16_t PORT_PALETTE_GREEN = 0xAA;     // analog: green; digital: colours 1 and 5
-constexpr uint16_t PORT_PALETTE_RED = 0xAC;       // analog: red; digital: colours 2 and 6
-constexpr uint16_t PORT_PALETTE_BLUE = 0xAE;      // analog: blue; digital: colours 0 and 4
-constexpr uint16_t PORT_BEEPER_COUNTER = 0x3FDB;  // 8253 counter 1, low byte then high byte
+// 8255 port C bit set/reset; 06h buzzer on, 07h off
+constexpr uint16_t PORT_SYSTEM_PORT_C_SET = 0x37;
+constexpr uint16_t PORT_SYSTEM_PORT_B = 0x42; // read: bit 5 clear on 2.4576 MHz timer machines
+constexpr uint16_t PORT_IO_WAIT = 0x5F;       // any write: about 0.6 us of bus wait
+constexpr uint16_t PORT_GDC_STATUS = 0x60;    // master GDC status; bit 5 = vertical retrace
+constexpr uint16_t PORT_MODE_FF2 = 0x6A;      // mode flip-flop 2; 00h 8 colours, 01h 16 colours
+constexpr uint16_t GRCG_MODE = 0x7C;          // graphic charger mode register
+constexpr uint16_t GRCG_TILE = 0x7E;          // tile registers, written blue, red, green, intensity
+constexpr uint16_t PORT_DISPLAY_PAGE = 0xA4;  // graphics page shown
+constexpr uint16_t PORT_ACCESS_PAGE = 0xA6;   // graphics page the CPU reads and writes
+constexpr uint16_t PORT_PALETTE_INDEX = 0xA8; // analog: palette number; digital: colours 3 and 7
+constexpr uint16_t PORT_PALETTE_GREEN = 0xAA; // analog: green; digital: colours 1 and 5
+constexpr uint16_t PORT_PALETTE_RED = 0xAC;   // analog: red; digital: colours 2 and 6
+constexpr uint16_t PORT_PALETTE_BLUE = 0xAE;  // analog: blue; digital: colours 0 and 4
+constexpr uint16_t PORT_BEEPER_COUNTER = 0x3FDB; // 8253 counter 1, low byte then high byte
 
 // Values written to those ports
 constexpr uint8_t BUZZER_ON = 0x06;
