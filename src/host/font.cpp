@@ -1,13 +1,13 @@
 #include "host/font.h"
 
 #include <algorithm>
-#include <fstream>
 #include <map>
 #include <memory>
 #include <mutex>
-#include <sstream>
 #include <stdexcept>
 #include <string_view>
+
+#include "pc98/host_file.h"
 
 namespace host {
 
@@ -69,6 +69,9 @@ void parse_hex_font(const std::string& text, const std::string& path, Font& font
     if (glyphs == 0) throw std::runtime_error("font " + path + ": no glyphs in Unifont .hex form");
 }
 
+// Unifont JP's .hex is under 4 MB; anything far bigger is not a font.
+constexpr uint64_t FONT_MAX_BYTES = 64u << 20;
+
 const Font& load_font(const std::string& path) {
     static std::mutex lock;
     static std::map<std::string, std::unique_ptr<Font>> loaded;
@@ -76,13 +79,11 @@ const Font& load_font(const std::string& path) {
     auto it = loaded.find(path);
     if (it != loaded.end()) return *it->second;
 
-    std::ifstream in(path, std::ios::binary);
-    if (!in) throw std::runtime_error("cannot open font " + path);
-    std::ostringstream text;
-    text << in.rdbuf();
-    if (in.bad()) throw std::runtime_error("cannot read font " + path);
+    std::string text, why;
+    if (!pc98::read_regular_file(path, FONT_MAX_BYTES, text, &why))
+        throw std::runtime_error("cannot read font " + path + ": " + why);
     auto font = std::make_unique<Font>();
-    parse_hex_font(text.str(), path, *font);
+    parse_hex_font(text, path, *font);
     return *loaded.emplace(path, std::move(font)).first->second;
 }
 

@@ -1,14 +1,9 @@
 // MS-DOS files: handles over host files read whole at open, the text-mode
 // rules of the C library's streams, and standard error.
 #include <algorithm>
-#include <cerrno>
-#include <cstdio>
-#include <cstring>
-#include <fcntl.h>
 #include <string>
-#include <sys/stat.h>
-#include <unistd.h>
 
+#include "pc98/host_file.h"
 #include "pc98/machine.h"
 #include "pc98/sjis.h"
 
@@ -17,28 +12,6 @@ namespace pc98 {
 namespace {
 
 constexpr uint8_t DOS_EOF_BYTE = 0x1A;
-
-// Reads a regular file whole; false for anything else (a directory, a
-// device, a FIFO) or a file too big to be a DOS file.
-bool read_host_file(const std::string& path, std::vector<uint8_t>& out) {
-    int fd = ::open(path.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
-    if (fd < 0) return false;
-    struct stat st;
-    bool ok = ::fstat(fd, &st) == 0 && S_ISREG(st.st_mode) && st.st_size >= 0 &&
-              static_cast<uint64_t>(st.st_size) <= DOS_MAX_FILE_BYTES;
-    out.clear();
-    while (ok) {
-        uint8_t chunk[65536];
-        ssize_t n = ::read(fd, chunk, sizeof chunk);
-        if (n < 0 && errno == EINTR) continue;
-        if (n < 0) ok = false;
-        if (n <= 0) break;
-        out.insert(out.end(), chunk, chunk + n);
-        if (out.size() > DOS_MAX_FILE_BYTES) ok = false;
-    }
-    ::close(fd);
-    return ok;
-}
 
 bool is_data_name(const Machine& m, const char* name) {
     const auto& names = m.config.data_names;
@@ -86,16 +59,18 @@ int16_t dos_open_file(Machine& m, const char* name, bool text) {
 
     auto f = std::make_unique<DosFile>();
     std::string path = name;
-    bool found = read_host_file(path, f->data);
+    std::string bytes;
+    bool found = read_regular_file(path, DOS_MAX_FILE_BYTES, bytes);
     // The game's data files are looked up by their fixed names only, first
     // here and then in the data folder; any other name is opened as given.
     bool data_file = is_data_name(m, name);
     if (!found && data_file && !m.config.data_dir.empty()) {
         path = m.config.data_dir + "/" + name;
-        found = read_host_file(path, f->data);
+        found = read_regular_file(path, DOS_MAX_FILE_BYTES, bytes);
     }
     if (m.trace) record(m, std::string("dos open ") + name + (found ? "" : " failed"));
     if (!found) return -1;
+    f->data.assign(bytes.begin(), bytes.end());
     if (text && !data_file && has_non_ascii(f->data)) {
         std::string_view view(reinterpret_cast<const char*>(f->data.data()), f->data.size());
         if (utf8_valid(view)) convert_utf8(m, path, f->data);

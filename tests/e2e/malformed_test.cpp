@@ -239,11 +239,10 @@ TEST(Malformed, DataFilesInTheCurrentDirectory) {
 
 namespace {
 
-// The host's own inputs should get the question file's care. Today a FIFO as
-// the script or the font blocks for ever, and /dev/zero as the script eats
-// memory until bad_alloc, and a folder reads as an empty script: left disabled until the readers
-// refuse non-regular files (see docs/security.md).
-TEST(Malformed, DISABLED_HostInputThatIsNoRegularFile) {
+// The host's own inputs get the question file's care: a FIFO as the script
+// or the font must not block, /dev/zero must not eat memory, and a folder is
+// no empty script.
+TEST(Malformed, HostInputThatIsNoRegularFile) {
     std::string dir = work_dir("host-input");
     std::string fifo = dir + "/a-fifo";
     ASSERT_EQ(mkfifo(fifo.c_str(), 0600), 0);

@@ -5,7 +5,6 @@
 #include <filesystem>
 #include <fstream>
 #include <iostream>
-#include <sstream>
 #include <string>
 #include <vector>
 
@@ -14,6 +13,7 @@
 #include "host/headless/snapshot.h"
 #include "host/headless/trace.h"
 #include "host/run.h"
+#include "pc98/host_file.h"
 #include "pc98/scancodes.h"
 
 namespace host {
@@ -139,14 +139,8 @@ struct HeadlessLink : pc98::HostLink {
     void error_output(std::string_view text) override { std::cerr << text << std::flush; }
 };
 
-bool read_file(const std::string& path, std::string& out) {
-    std::ifstream in(path, std::ios::binary);
-    if (!in) return false;
-    std::ostringstream s;
-    s << in.rdbuf();
-    out = s.str();
-    return !in.bad();
-}
+// A key script longer than this is no script.
+constexpr uint64_t SCRIPT_MAX_BYTES = 16u << 20;
 
 bool fail(const std::string& message) {
     std::cerr << "zoq: " << message << "\n";
@@ -157,8 +151,9 @@ bool fail(const std::string& message) {
 bool prepare(const Options& o, HeadlessLink& link) {
     if (!o.script.empty()) {
         std::string text;
-        if (!read_file(o.script, text))
-            return fail("cannot read script " + o.script + ": " + std::strerror(errno));
+        std::string why;
+        if (!pc98::read_regular_file(o.script, SCRIPT_MAX_BYTES, text, &why))
+            return fail("cannot read script " + o.script + ": " + why);
         if (auto e = parse_script(text, link.steps)) {
             std::cerr << o.script << ":" << e->line << ": " << e->message << "\n    " << e->source
                       << "\n";
