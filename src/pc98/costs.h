@@ -38,7 +38,6 @@ constexpr uint64_t COST_ERROR_OUTPUT = 1'000'000;
 
 // The BIOS's own short beep when the type-ahead buffer is full.
 constexpr uint64_t BIOS_FULL_BEEP_NS = 50'000'000;
-constexpr uint16_t BIOS_FULL_BEEP_DIVISOR = 1229; // about 2 kHz
 
 // Timer counter clocks of the two machine classes.
 constexpr double TIMER_HZ_10MHZ_CLASS = 2'457'600.0;
