@@ -1,6 +1,7 @@
 #include "host/sdl/video.h"
 
 #include <algorithm>
+#include <string_view>
 
 #include "host/frame.h"
 #include "host/options.h"
@@ -44,6 +45,13 @@ bool video_open(Video& v, const Options& o, std::string& error) {
     SDL_SetHint(SDL_HINT_VIDEO_ALLOW_SCREENSAVER, "0");
     if (SDL_InitSubSystem(SDL_INIT_VIDEO) != 0) {
         error = SDL_GetError();
+        return false;
+    }
+    // Without a display SDL falls back to drivers that show nothing; a game
+    // running where nobody can see it is no window. Asked for by name, fine.
+    std::string_view driver = SDL_GetCurrentVideoDriver();
+    if ((driver == "offscreen" || driver == "dummy") && !SDL_GetHint(SDL_HINT_VIDEODRIVER)) {
+        error = "no display to show it on (is DISPLAY set? zoq --headless runs without one)";
         return false;
     }
     v.aspect = o.aspect;
