@@ -15,6 +15,7 @@
 #include <string>
 
 #include "pc98/machine.h"
+#include "pc98/scancodes.h"
 #include "shell/program.h"
 
 namespace {
@@ -24,8 +25,11 @@ constexpr uint64_t RUN_LIMIT_NS = 30ull * 60 * 1000 * MS;
 constexpr int WARM_UP_GAMES = 10;
 constexpr long RSS_SLACK_KB = 1024;
 
-constexpr uint8_t SC_ESC = 0x00, SC_RETURN = 0x1C, SC_DOWN = 0x3D;
-constexpr uint8_t ANSWER_KEYS[] = {0x29, 0x2A, 0x2B, 0x4A, 0x4B, 0x4C}; // Z X C, keypad 1 2 3
+using pc98::scan_code;
+constexpr uint8_t SC_ESC = scan_code("ESC"), SC_RETURN = scan_code("RETURN"),
+                  SC_DOWN = scan_code("DOWN");
+constexpr uint8_t ANSWER_KEYS[] = {scan_code("Z"),   scan_code("X"),   scan_code("C"),
+                                   scan_code("KP1"), scan_code("KP2"), scan_code("KP3")};
 
 long rss_kb() {
     std::ifstream status("/proc/self/status");

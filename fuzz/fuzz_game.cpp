@@ -22,10 +22,13 @@ constexpr uint64_t HANG_NS = 30ull * 60 * 1000 * MS;
 constexpr uint64_t HOLD_NS = 100 * MS;
 constexpr uint64_t GAP_NS = 120 * MS;
 
-constexpr uint8_t SC_ESC = 0x00, SC_RETURN = 0x1C, SC_SPACE = 0x34;
-constexpr uint8_t SC_UP = 0x3A, SC_DOWN = 0x3D, SC_RIGHT = 0x3C;
-constexpr uint8_t SC_Z = 0x29, SC_X = 0x2A, SC_C = 0x2B;
-constexpr uint8_t SC_KP1 = 0x4A, SC_KP2 = 0x4B, SC_KP3 = 0x4C;
+using pc98::scan_code;
+constexpr uint8_t SC_ESC = scan_code("ESC"), SC_RETURN = scan_code("RETURN"),
+                  SC_SPACE = scan_code("SPACE");
+constexpr uint8_t SC_UP = scan_code("UP"), SC_DOWN = scan_code("DOWN"),
+                  SC_RIGHT = scan_code("RIGHT");
+constexpr uint8_t SC_Z = scan_code("Z"), SC_X = scan_code("X"), SC_C = scan_code("C");
+constexpr uint8_t SC_KP1 = scan_code("KP1"), SC_KP2 = scan_code("KP2"), SC_KP3 = scan_code("KP3");
 
 constexpr uint8_t GAME_KEYS[] = {SC_Z, SC_KP2, SC_C, SC_RETURN, SC_X, SC_KP1, SC_SPACE, SC_KP3};
 

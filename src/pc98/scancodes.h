@@ -43,4 +43,15 @@ constexpr std::optional<uint8_t> scan_code_by_name(std::string_view name) {
     return std::nullopt;
 }
 
+// A key the caller names in its own source: an unknown name fails to compile.
+consteval uint8_t scan_code(std::string_view name) {
+    return *scan_code_by_name(name);
+}
+
+constexpr std::optional<std::string_view> key_name(uint8_t scan) {
+    for (const KeyName& k : KEY_NAMES)
+        if (k.scan == scan) return k.name;
+    return std::nullopt;
+}
+
 } // namespace pc98

@@ -13,13 +13,16 @@
 #include "machine/keys.h"
 #include "pc98/machine.h"
 #include "pc98/platform.h"
+#include "pc98/scancodes.h"
 #include "quiz/questions.h"
 
 namespace games_test {
 
-constexpr uint8_t SC_ESC = 0x00, SC_RETURN = 0x1C, SC_SPACE = 0x34;
-constexpr uint8_t SC_Z = 0x29, SC_X = 0x2A, SC_C = 0x2B;
-constexpr uint8_t SC_KP1 = 0x4A, SC_KP2 = 0x4B, SC_KP3 = 0x4C;
+using pc98::scan_code;
+constexpr uint8_t SC_ESC = scan_code("ESC"), SC_RETURN = scan_code("RETURN"),
+                  SC_SPACE = scan_code("SPACE");
+constexpr uint8_t SC_Z = scan_code("Z"), SC_X = scan_code("X"), SC_C = scan_code("C");
+constexpr uint8_t SC_KP1 = scan_code("KP1"), SC_KP2 = scan_code("KP2"), SC_KP3 = scan_code("KP3");
 constexpr uint8_t LETTER_KEYS[3] = {SC_Z, SC_X, SC_C};
 constexpr uint8_t PAD_KEYS[3] = {SC_KP1, SC_KP2, SC_KP3};
 

@@ -24,8 +24,7 @@ constexpr uint64_t NS_PER_MS = 1'000'000;
 constexpr int WAV_RATE = 44'100;
 
 std::string key_label(uint8_t scan) {
-    for (const pc98::KeyName& k : pc98::KEY_NAMES)
-        if (k.scan == scan) return std::string(k.name);
+    if (auto name = pc98::key_name(scan)) return std::string(*name);
     char hex[8];
     std::snprintf(hex, sizeof hex, "0x%02X", scan);
     return hex;
