@@ -14,6 +14,7 @@
 #include <random>
 #include <string>
 
+#include "host/run.h"
 #include "pc98/machine.h"
 #include "pc98/scancodes.h"
 #include "shell/program.h"
@@ -140,7 +141,7 @@ int play_one(const std::string& questions, bool two_players, std::mt19937& rng, 
     pc98::MachineConfig config;
     config.start_time_ns = seconds * 1'000'000'000ull;
     config.data_dir = std::string(ZOQ_SOURCE_DIR) + "/assets";
-    config.data_names = {"zoq.ep", "zoq1.pc", "zoq2.pc"};
+    config.data_names = host::data_file_names();
     pc98::Machine m(config);
     Player player(rng, two_players);
     pc98::set_current_machine(&m);

@@ -6,6 +6,7 @@
 #include <string>
 
 #include "graphics/graphics.h"
+#include "host/run.h"
 #include "pc98/machine.h"
 
 namespace {
@@ -22,7 +23,7 @@ int main(int argc, char** argv) {
     if (runs < 1) runs = 1;
     pc98::MachineConfig config;
     config.data_dir = std::string(ZOQ_SOURCE_DIR) + "/assets";
-    config.data_names = {"zoq.ep", "zoq1.pc", "zoq2.pc"};
+    config.data_names = host::data_file_names();
     Step steps[3] = {{"load_sprite_sheet zoq.ep"}, {"graphics_init"}, {"load_picture zoq1.pc"}};
     for (int run = 0; run < runs; run++) {
         pc98::Machine m(config);

@@ -10,6 +10,7 @@
 #include <deque>
 #include <string>
 
+#include "host/run.h"
 #include "pc98/machine.h"
 #include "pc98/scancodes.h"
 #include "shell/program.h"
@@ -93,7 +94,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     pc98::MachineConfig config;
     // The seed follows the input, so draws reach records deep in the file.
     config.start_time_ns = (1'000'000'000ull + (fnv1a(data, size) & 0xFFFF)) * 1'000'000'000ull;
-    config.data_names = {"zoq.ep", "zoq1.pc", "zoq2.pc"};
+    config.data_names = host::data_file_names();
     pc98::Machine m(config);
     Player player;
     pc98::set_current_machine(&m);

@@ -5,6 +5,7 @@
 #include <cstdlib>
 
 #include "graphics/graphics.h"
+#include "host/run.h"
 #include "pc98/machine.h"
 #include "temp_file.h"
 
@@ -12,7 +13,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     fuzz::write_input("zoq.ep", data, size);
     // As the program opens it: by its bare name, a data file (no UTF-8 conversion).
     pc98::MachineConfig config;
-    config.data_names = {"zoq.ep", "zoq1.pc", "zoq2.pc"};
+    config.data_names = host::data_file_names();
     pc98::Machine m(config);
     pc98::set_current_machine(&m);
     load_sprite_sheet("zoq.ep");

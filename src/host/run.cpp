@@ -9,6 +9,11 @@
 
 namespace host {
 
+const std::vector<std::string>& data_file_names() {
+    static const std::vector<std::string> names{"zoq.ep", "zoq1.pc", "zoq2.pc"};
+    return names;
+}
+
 pc98::MachineConfig machine_config(const Options& o) {
     pc98::MachineConfig c;
     if (o.start_time) {
@@ -19,7 +24,7 @@ pc98::MachineConfig machine_config(const Options& o) {
             std::chrono::duration_cast<std::chrono::nanoseconds>(since_epoch).count());
     }
     c.data_dir = o.data_dir.empty() ? default_data_dir() : o.data_dir;
-    c.data_names = {"zoq.ep", "zoq1.pc", "zoq2.pc"};
+    c.data_names = data_file_names();
     return c;
 }
 

@@ -3,10 +3,16 @@
 #ifdef ZOQ_GAME_CODE
 #error "host internals are outside the game's wall: use pc98/platform.h"
 #endif
+#include <string>
+#include <vector>
+
 #include "host/options.h"
 #include "pc98/machine.h"
 
 namespace host {
+
+// The program's data files, which the machine also finds in the data folder.
+const std::vector<std::string>& data_file_names();
 
 // The machine's configuration from the options (start time, data folder).
 pc98::MachineConfig machine_config(const Options& o);

@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "graphics/graphics.h"
+#include "host/run.h"
 #include "machine/keys.h"
 #include "pc98/machine.h"
 #include "pc98/platform.h"
@@ -69,10 +70,8 @@ struct Driver : pc98::HostLink {
     bool finished = false; // the game returned of itself
 
     explicit Driver(uint64_t start_seconds = START_SECONDS, std::string data_dir = "")
-        : m(pc98::MachineConfig{start_seconds * 1'000'000'000ull,
-                                false,
-                                data_dir,
-                                {"zoq.ep", "zoq1.pc", "zoq2.pc"}}) {
+        : m(pc98::MachineConfig{start_seconds * 1'000'000'000ull, false, data_dir,
+                                host::data_file_names()}) {
         pc98::set_current_machine(&m);
         m.host = this;
         m.trace = [this](uint64_t, std::string_view event) {
