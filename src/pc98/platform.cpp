@@ -65,10 +65,6 @@ std::string vformat(const char* format, va_list args) {
     return out;
 }
 
-pc98::DosFile* stream(FILE* f) {
-    return f;
-}
-
 } // namespace
 
 void outp(uint16_t port, uint8_t value) {
@@ -175,7 +171,7 @@ FILE* fopen(const char* name, const char* mode) {
 
 int fgetc(FILE* f) {
     pc98::tick(M(), pc98::COST_STREAM_BYTE);
-    return f ? pc98::dos_stream_getc(*stream(f)) : EOF;
+    return f ? pc98::dos_stream_getc(*f) : EOF;
 }
 
 char* fgets(char* buf, int size, FILE* f) {
@@ -184,7 +180,7 @@ char* fgets(char* buf, int size, FILE* f) {
     int n = 0;
     while (n < size - 1) {
         pc98::tick(m, pc98::COST_STREAM_BYTE);
-        int c = pc98::dos_stream_getc(*stream(f));
+        int c = pc98::dos_stream_getc(*f);
         if (c == EOF) break;
         buf[n++] = static_cast<char>(c);
         if (c == '\n') break;
@@ -197,14 +193,14 @@ char* fgets(char* buf, int size, FILE* f) {
 int fgetpos(FILE* f, fpos_t* pos) {
     pc98::tick(M(), pc98::COST_STREAM_POS);
     if (!f || !pos) return -1;
-    *pos = static_cast<fpos_t>(stream(f)->pos);
+    *pos = static_cast<fpos_t>(f->pos);
     return 0;
 }
 
 int fsetpos(FILE* f, const fpos_t* pos) {
     pc98::tick(M(), pc98::COST_STREAM_POS);
-    if (!f || !pos || *pos < 0 || static_cast<uint32_t>(*pos) > stream(f)->data.size()) return -1;
-    stream(f)->pos = static_cast<uint32_t>(*pos);
+    if (!f || !pos || *pos < 0 || static_cast<uint32_t>(*pos) > f->data.size()) return -1;
+    f->pos = static_cast<uint32_t>(*pos);
     return 0;
 }
 
@@ -212,12 +208,12 @@ int fclose(FILE* f) {
     Machine& m = M();
     pc98::tick(m, pc98::COST_FILE_CLOSE);
     if (!f) return EOF;
-    pc98::dos_close_file(m, stream(f)->handle);
+    pc98::dos_close_file(m, f->handle);
     return 0;
 }
 
 int16_t fileno(FILE* f) {
-    return f ? stream(f)->handle : int16_t{-1};
+    return f ? f->handle : int16_t{-1};
 }
 
 int printf(const char* format, ...) {
