@@ -42,11 +42,6 @@ void key_up(Machine& m, uint8_t scan) {
     group_byte(m, scan) &= static_cast<uint8_t>(~(1 << (scan & 7)));
 }
 
-bool key_is_down(const Machine& m, uint8_t scan) {
-    if (scan >= KEY_GROUPS * 8) return false;
-    return (m.memory[BIOS_KEY_STATE + (scan >> 3)] >> (scan & 7)) & 1;
-}
-
 void release_all_keys(Machine& m) {
     for (int g = 0; g < KEY_GROUPS; ++g) m.memory[BIOS_KEY_STATE + g] = 0;
 }

@@ -75,10 +75,6 @@ uint64_t frame_start_ns(uint64_t frame) {
     return frame * FRAME_WHOLE + frame * FRAME_REST / LINE_RATE_HZ;
 }
 
-uint64_t next_frame_start(const Machine& m) {
-    return m.next_frame_ns;
-}
-
 bool in_vsync(const Machine& m) {
     return m.now - frame_start_ns(m.frames) < VSYNC_NS;
 }

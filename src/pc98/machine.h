@@ -150,7 +150,6 @@ void set_current_machine(Machine* m);
 // wake-ups to the host when their time has come.
 void tick(Machine& m, uint64_t cost_ns);
 uint64_t frame_start_ns(uint64_t frame);
-uint64_t next_frame_start(const Machine& m);
 bool in_vsync(const Machine& m);
 uint32_t time_of_day_seconds(const Machine& m);
 void record(Machine& m, std::string_view event);
@@ -164,7 +163,6 @@ void mem_write(Machine& m, uint32_t linear, uint8_t value);
 // Keyboard, as the host's key events reach it.
 void key_down(Machine& m, uint8_t scan_code);
 void key_up(Machine& m, uint8_t scan_code);
-bool key_is_down(const Machine& m, uint8_t scan_code);
 void release_all_keys(Machine& m);
 
 // Beeper
