@@ -8,7 +8,7 @@
 #include <vector>
 
 #include "../tests/game/games_driver.h"
-#include "game1p/game1p.h"
+#include "game1p.h"
 
 using namespace games_test;
 

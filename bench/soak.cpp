@@ -17,7 +17,7 @@
 #include "host/run.h"
 #include "pc98/machine.h"
 #include "pc98/scancodes.h"
-#include "shell/program.h"
+#include "program.h"
 
 namespace {
 

@@ -5,7 +5,7 @@
 #include <cstdio>
 #include <string>
 
-#include "graphics/graphics.h"
+#include "graphics.h"
 #include "host/run.h"
 #include "pc98/machine.h"
 

@@ -13,7 +13,7 @@
 #include "host/run.h"
 #include "pc98/machine.h"
 #include "pc98/scancodes.h"
-#include "shell/program.h"
+#include "program.h"
 #include "temp_file.h"
 
 namespace {

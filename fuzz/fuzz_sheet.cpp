@@ -4,7 +4,7 @@
 #include <cstdint>
 #include <cstdlib>
 
-#include "graphics/graphics.h"
+#include "graphics.h"
 #include "host/run.h"
 #include "pc98/machine.h"
 #include "temp_file.h"

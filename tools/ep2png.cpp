@@ -6,9 +6,9 @@
 
 #include "tool_args.h"
 
-#include "host/image_formats.h"
-#include "host/image_png.h"
-#include "host/image_quantise.h"
+#include "formats/image_formats.h"
+#include "formats/image_png.h"
+#include "formats/image_quantise.h"
 
 static const char USAGE[] =
     "usage: ep2png [--palette PICTURE.pc] [--scale N] SHEET.ep OUT.png\n"

@@ -8,7 +8,7 @@
 #include <string>
 #include <vector>
 
-#include "host/image_png.h"
+#include "formats/image_png.h"
 
 namespace {
 

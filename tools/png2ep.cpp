@@ -5,9 +5,9 @@
 
 #include "tool_args.h"
 
-#include "host/image_formats.h"
-#include "host/image_png.h"
-#include "host/image_quantise.h"
+#include "formats/image_formats.h"
+#include "formats/image_png.h"
+#include "formats/image_quantise.h"
 
 static const char USAGE[] =
     "usage: png2ep [--palette PICTURE.pc] IN.png OUT.ep\n"

@@ -13,7 +13,7 @@
 
 #include "pc98/machine.h"
 #include "pc98/sjis.h"
-#include "quiz/questions.h"
+#include "questions.h"
 
 namespace {
 

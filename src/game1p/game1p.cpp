@@ -1,10 +1,11 @@
-#include "game1p/game1p.h"
+#include "game1p.h"
 
-#include "game1p/play_common.h"
-#include "graphics/graphics.h"
-#include "machine/keys.h"
-#include "pc98/platform.h"
-#include "quiz/questions.h"
+#include "data_files.h"
+#include "graphics.h"
+#include "keys.h"
+#include "platform.h"
+#include "play_common.h"
+#include "questions.h"
 
 using namespace pc;
 
@@ -137,7 +138,7 @@ void print_rating(int16_t correct_rate) {
 
 void run_one_player_game(const char* name) {
     if (open_questions(name)) {
-        load_picture("zoq2.pc");
+        load_picture(RESULTS_PICTURE);
         asked_count = 0;
         correct_count = 0;
         score = 0;

@@ -1,10 +1,11 @@
-#include "game2p/game2p.h"
+#include "game2p.h"
 
-#include "game1p/play_common.h"
-#include "graphics/graphics.h"
-#include "machine/keys.h"
-#include "pc98/platform.h"
-#include "quiz/questions.h"
+#include "data_files.h"
+#include "graphics.h"
+#include "keys.h"
+#include "platform.h"
+#include "play_common.h"
+#include "questions.h"
 
 using namespace pc;
 
@@ -204,7 +205,7 @@ bool play_question() {
 
 void run_two_player_game(const char* name) {
     if (open_questions(name)) {
-        load_picture("zoq2.pc");
+        load_picture(RESULTS_PICTURE);
         asked_count = 0;
         player1 = {0, 0, START_HP};
         player2 = {0, 0, START_HP};

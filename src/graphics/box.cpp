@@ -1,6 +1,6 @@
 // Box fill through the graphic charger, 16 pixels a word.
-#include "graphics/graphics.h"
-#include "pc98/platform.h"
+#include "graphics.h"
+#include "platform.h"
 
 using namespace pc;
 

@@ -1,6 +1,6 @@
 // Graphics screen set-up and shut-down, palette loads, plane clear.
-#include "graphics/graphics.h"
-#include "pc98/platform.h"
+#include "graphics.h"
+#include "platform.h"
 
 using namespace pc;
 

@@ -1,7 +1,7 @@
 // Picture files: "PC", a 48-character palette, then the four planes raw.
-#include "graphics/graphics.h"
-#include "graphics/planes.h"
-#include "pc98/platform.h"
+#include "graphics.h"
+#include "planes.h"
+#include "platform.h"
 
 using namespace pc;
 

@@ -1,7 +1,7 @@
 // Masked sprite drawing: screen AND mask OR plane, a word at a time.
-#include "graphics/graphics.h"
-#include "graphics/planes.h"
-#include "pc98/platform.h"
+#include "graphics.h"
+#include "planes.h"
+#include "platform.h"
 
 using namespace pc;
 

@@ -1,8 +1,8 @@
 // The sprite sheet: "EP", a palette, a two-character count and 32 x 32 cell
 // characters per sprite, read as text and painted cell by cell on the screen.
-#include "graphics/graphics.h"
-#include "graphics/planes.h"
-#include "pc98/platform.h"
+#include "graphics.h"
+#include "planes.h"
+#include "platform.h"
 
 using namespace pc;
 

@@ -2,9 +2,6 @@
 // divisor, switched on and off at the virtual times the machine reports.
 // Shared by the window's audio device and the headless WAV writer; no SDL.
 #pragma once
-#ifdef ZOQ_GAME_CODE
-#error "host internals are outside the game's wall: use pc98/platform.h"
-#endif
 #include <cstddef>
 #include <cstdint>
 #include <deque>

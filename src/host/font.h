@@ -1,8 +1,5 @@
 // Glyphs of a Unifont .hex font, as the frame renderer reads them.
 #pragma once
-#ifdef ZOQ_GAME_CODE
-#error "host internals are outside the game's wall: use pc98/platform.h"
-#endif
 #include <cstdint>
 #include <string>
 #include <vector>

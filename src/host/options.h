@@ -1,9 +1,6 @@
 // The host's command line: options first (each starts with --), then the
 // program's own command line (the question file and whatever follows).
 #pragma once
-#ifdef ZOQ_GAME_CODE
-#error "host internals are outside the game's wall: use pc98/platform.h"
-#endif
 #include <cstdint>
 #include <optional>
 #include <string>

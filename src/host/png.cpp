@@ -5,7 +5,7 @@
 #include <cstdio>
 #include <cstring>
 
-#include "host/frame.h"
+#include "host/png.h"
 
 namespace host {
 

@@ -5,12 +5,13 @@
 #include <string>
 #include <vector>
 
-#include "shell/program.h"
+#include "data_files.h"
+#include "program.h"
 
 namespace host {
 
 const std::vector<std::string>& data_file_names() {
-    static const std::vector<std::string> names{"zoq.ep", "zoq1.pc", "zoq2.pc"};
+    static const std::vector<std::string> names(std::begin(DATA_FILES), std::end(DATA_FILES));
     return names;
 }
 

@@ -1,8 +1,5 @@
 // Runs the program on a machine under a host, the same way for every host.
 #pragma once
-#ifdef ZOQ_GAME_CODE
-#error "host internals are outside the game's wall: use pc98/platform.h"
-#endif
 #include <string>
 #include <vector>
 

@@ -2,7 +2,7 @@
 // key-group state bytes in the BIOS data area and the type-ahead buffer.
 #include <cstdio>
 
-#include "pc98/hardware.h"
+#include "hardware.h"
 #include "pc98/machine.h"
 
 namespace pc98 {

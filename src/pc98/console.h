@@ -1,9 +1,6 @@
 // The PC-98 text screen and the console's escape handling, fed with the bytes
 // the program writes to standard output. Bytes are Shift-JIS (CP932).
 #pragma once
-#ifdef ZOQ_GAME_CODE
-#error "machine and host internals are outside the game's wall: use pc98/platform.h"
-#endif
 #include <array>
 #include <cstdint>
 #include <string>

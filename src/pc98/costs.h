@@ -3,9 +3,6 @@
 // 0.4 us, a BIOS call some hundred instructions, a DOS call a few hundred
 // more), so a program that busy-polls sees time pass as it did there.
 #pragma once
-#ifdef ZOQ_GAME_CODE
-#error "machine and host internals are outside the game's wall: use pc98/platform.h"
-#endif
 #include <cstdint>
 
 namespace pc98 {

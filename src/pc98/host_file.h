@@ -2,9 +2,6 @@
 // folder, a FIFO, a device) and what is too big. The machine's DOS files and
 // the hosts' own inputs (key script, font) all come through here.
 #pragma once
-#ifdef ZOQ_GAME_CODE
-#error "machine and host internals are outside the game's wall: use pc98/platform.h"
-#endif
 #include <cstdint>
 #include <string>
 

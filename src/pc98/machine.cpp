@@ -3,7 +3,7 @@
 #include <cstdio>
 #include <cstdlib>
 
-#include "pc98/hardware.h"
+#include "hardware.h"
 
 namespace pc98 {
 

@@ -2,9 +2,6 @@
 // one virtual clock. The platform API (platform.h) forwards to the current
 // machine; hosts drive it through the functions declared here.
 #pragma once
-#ifdef ZOQ_GAME_CODE
-#error "machine and host internals are outside the game's wall: use pc98/platform.h"
-#endif
 #include <array>
 #include <cstdint>
 #include <functional>

@@ -1,6 +1,6 @@
 // The platform API on the emulated machine: each call does its work on the
 // current machine and charges its cost to the virtual clock.
-#include "pc98/platform.h"
+#include "platform.h"
 
 #include <cstdio>
 #include <string>

@@ -2,7 +2,7 @@
 // the palettes, the mode flip-flop, the beeper's counter and switch.
 #include <cstdio>
 
-#include "pc98/hardware.h"
+#include "hardware.h"
 #include "pc98/machine.h"
 
 namespace pc98 {

@@ -2,9 +2,6 @@
 // place where the program's UTF-8 text becomes machine bytes and machine
 // bytes become characters on a modern screen.
 #pragma once
-#ifdef ZOQ_GAME_CODE
-#error "machine and host internals are outside the game's wall: use pc98/platform.h"
-#endif
 #include <cstdint>
 #include <string>
 #include <string_view>

@@ -12,7 +12,7 @@
 #pragma once
 #include <cstdint>
 
-#include "pc98/platform.h"
+#include "platform.h"
 
 constexpr int16_t MAX_QUESTIONS = 200;
 constexpr int16_t CHOICE_SIZE = 80;

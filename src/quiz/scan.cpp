@@ -1,6 +1,6 @@
 #include <cstring>
 
-#include "quiz/questions.h"
+#include "questions.h"
 
 using namespace pc;
 

@@ -1,10 +1,11 @@
-#include "game1p/game1p.h"
-#include "game2p/game2p.h"
-#include "graphics/graphics.h"
-#include "machine/keys.h"
-#include "pc98/platform.h"
-#include "quiz/questions.h"
-#include "shell/shell.h"
+#include "data_files.h"
+#include "game1p.h"
+#include "game2p.h"
+#include "graphics.h"
+#include "keys.h"
+#include "platform.h"
+#include "questions.h"
+#include "shell.h"
 
 using namespace pc;
 

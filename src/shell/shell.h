@@ -2,9 +2,6 @@
 #pragma once
 #include <cstdint>
 
-constexpr const char* TITLE_PICTURE = "zoq1.pc";
-constexpr const char* SPRITE_SHEET = "zoq.ep";
-
 // Start-up banner and usage line; exit status 255.
 [[noreturn]] void usage_exit();
 // Menu until a game is chosen; runs the game; never returns (ESC or the end

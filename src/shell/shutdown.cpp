@@ -1,7 +1,7 @@
-#include "graphics/graphics.h"
-#include "machine/keys.h"
-#include "pc98/platform.h"
-#include "shell/shell.h"
+#include "graphics.h"
+#include "keys.h"
+#include "platform.h"
+#include "shell.h"
 
 using namespace pc;
 

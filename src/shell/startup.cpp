@@ -1,9 +1,10 @@
-#include "graphics/graphics.h"
-#include "machine/keys.h"
-#include "pc98/platform.h"
-#include "quiz/questions.h"
-#include "shell/program.h"
-#include "shell/shell.h"
+#include "data_files.h"
+#include "graphics.h"
+#include "keys.h"
+#include "platform.h"
+#include "program.h"
+#include "questions.h"
+#include "shell.h"
 
 using namespace pc;
 

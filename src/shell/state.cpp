@@ -1,4 +1,4 @@
-#include "quiz/questions.h"
+#include "questions.h"
 
 int16_t question_total = 0;
 int16_t questions_per_game = 0;

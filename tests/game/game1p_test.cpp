@@ -3,7 +3,7 @@
 #include <string>
 #include <vector>
 
-#include "game1p/game1p.h"
+#include "game1p.h"
 #include "games_driver.h"
 
 using namespace games_test;

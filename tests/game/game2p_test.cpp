@@ -3,7 +3,7 @@
 #include <string>
 #include <vector>
 
-#include "game2p/game2p.h"
+#include "game2p.h"
 #include "games_driver.h"
 
 using namespace games_test;

@@ -9,13 +9,13 @@
 #include <string>
 #include <vector>
 
-#include "graphics/graphics.h"
-#include "host/run.h"
-#include "machine/keys.h"
+#include "data_files.h"
+#include "graphics.h"
+#include "keys.h"
 #include "pc98/machine.h"
-#include "pc98/platform.h"
 #include "pc98/scancodes.h"
-#include "quiz/questions.h"
+#include "platform.h"
+#include "questions.h"
 
 namespace games_test {
 
@@ -70,8 +70,10 @@ struct Driver : pc98::HostLink {
     bool finished = false; // the game returned of itself
 
     explicit Driver(uint64_t start_seconds = START_SECONDS, std::string data_dir = "")
-        : m(pc98::MachineConfig{start_seconds * 1'000'000'000ull, false, data_dir,
-                                host::data_file_names()}) {
+        : m(pc98::MachineConfig{start_seconds * 1'000'000'000ull,
+                                false,
+                                data_dir,
+                                {std::begin(DATA_FILES), std::end(DATA_FILES)}}) {
         pc98::set_current_machine(&m);
         m.host = this;
         m.trace = [this](uint64_t, std::string_view event) {

@@ -8,8 +8,8 @@
 #include <string>
 #include <vector>
 
-#include "graphics/graphics.h"
-#include "pc98/hardware.h"
+#include "graphics.h"
+#include "hardware.h"
 #include "pc98/machine.h"
 
 namespace {

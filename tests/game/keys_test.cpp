@@ -3,8 +3,8 @@
 #include <utility>
 #include <vector>
 
-#include "machine/keys.h"
-#include "pc98/hardware.h"
+#include "hardware.h"
+#include "keys.h"
 #include "pc98/machine.h"
 
 namespace {

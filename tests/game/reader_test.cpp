@@ -7,7 +7,7 @@
 #include <string>
 
 #include "pc98/machine.h"
-#include "quiz/questions.h"
+#include "questions.h"
 
 namespace {
 

@@ -7,8 +7,8 @@
 #include <vector>
 
 #include "pc98/machine.h"
-#include "quiz/questions.h"
-#include "shell/program.h"
+#include "program.h"
+#include "questions.h"
 
 namespace {
 

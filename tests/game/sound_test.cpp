@@ -2,8 +2,8 @@
 
 #include <vector>
 
-#include "machine/sound.h"
 #include "pc98/machine.h"
+#include "sound.h"
 
 namespace {
 

@@ -7,9 +7,10 @@
 #include <string>
 #include <unistd.h>
 
+#include "formats/image_png.h"
 #include "host/font.h"
 #include "host/frame.h"
-#include "host/image_png.h"
+#include "host/png.h"
 #include "pc98/machine.h"
 
 namespace {

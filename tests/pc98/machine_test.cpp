@@ -6,7 +6,7 @@
 #include <vector>
 
 #include "pc98/machine.h"
-#include "pc98/platform.h"
+#include "platform.h"
 
 namespace {
 

@@ -10,7 +10,7 @@
 #include <fstream>
 #include <thread>
 
-#include "host/image_png.h"
+#include "formats/image_png.h"
 #include "xvfb_harness.h"
 
 namespace {

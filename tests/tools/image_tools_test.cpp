@@ -12,9 +12,9 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
-#include "host/image_formats.h"
-#include "host/image_png.h"
-#include "host/image_quantise.h"
+#include "formats/image_formats.h"
+#include "formats/image_png.h"
+#include "formats/image_quantise.h"
 
 namespace {
 

@@ -1,9 +1,6 @@
 // The headless host: the machine in free-running virtual time, driven by a
 // key script, recording snapshots, a trace and the beeper's sound.
 #pragma once
-#ifdef ZOQ_GAME_CODE
-#error "host internals are outside the game's wall: use pc98/platform.h"
-#endif
 #include <cstdint>
 
 #include "host/options.h"

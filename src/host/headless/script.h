@@ -2,9 +2,6 @@
 // The whole script is read before the machine starts, so a typo is reported
 // before anything runs.
 #pragma once
-#ifdef ZOQ_GAME_CODE
-#error "host internals are outside the game's wall: use pc98/platform.h"
-#endif
 #include <cstdint>
 #include <optional>
 #include <string>

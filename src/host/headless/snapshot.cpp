@@ -6,6 +6,8 @@
 #include <filesystem>
 #include <vector>
 
+#include "host/png.h"
+
 namespace host {
 
 std::string snapshot_text(const pc98::Console& c) {

@@ -1,8 +1,5 @@
 // Snapshots of the screen: NAME.txt (the 25 text rows) and NAME.png (the frame).
 #pragma once
-#ifdef ZOQ_GAME_CODE
-#error "host internals are outside the game's wall: use pc98/platform.h"
-#endif
 #include <string>
 
 #include "host/frame.h"

@@ -1,9 +1,6 @@
 // The headless trace: one event a line, "<ms> <event>", ms of virtual time
 // with three decimals, so two runs of one script give the same file.
 #pragma once
-#ifdef ZOQ_GAME_CODE
-#error "host internals are outside the game's wall: use pc98/platform.h"
-#endif
 #include <cstdint>
 #include <cstdio>
 #include <string>

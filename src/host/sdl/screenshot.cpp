@@ -4,6 +4,7 @@
 #include <filesystem>
 
 #include "host/frame.h"
+#include "host/png.h"
 
 namespace host {
 

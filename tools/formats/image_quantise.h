@@ -1,14 +1,11 @@
 // From PNG colours to the machine's 16 colour numbers and 4-bit palette.
 #pragma once
-#ifdef ZOQ_GAME_CODE
-#error "host internals are outside the game's wall: use pc98/platform.h"
-#endif
 #include <cstdint>
 #include <string>
 #include <vector>
 
-#include "graphics/graphics.h"
-#include "host/image_png.h"
+#include "formats/image_png.h"
+#include "graphics.h"
 
 namespace host {
 

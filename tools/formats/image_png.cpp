@@ -1,5 +1,5 @@
 // PNG reading and writing through libpng's simple error-checked calls.
-#include "host/image_png.h"
+#include "formats/image_png.h"
 
 #include <cstdio>
 #include <memory>

@@ -7,7 +7,7 @@
 #include <cstddef>
 #include <cstdint>
 
-#include "pc98/hardware.h"
+#include "hardware.h"
 
 namespace pc98 {
 struct DosFile;

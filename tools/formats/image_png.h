@@ -1,8 +1,5 @@
 // PNG files for the content tools: read any PNG, write indexed or RGBA.
 #pragma once
-#ifdef ZOQ_GAME_CODE
-#error "host internals are outside the game's wall: use pc98/platform.h"
-#endif
 #include <cstdint>
 #include <string>
 #include <vector>

@@ -1,6 +1,6 @@
-#include "machine/keys.h"
+#include "keys.h"
 
-#include "pc98/platform.h"
+#include "platform.h"
 
 using namespace pc;
 

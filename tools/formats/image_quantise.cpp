@@ -1,5 +1,5 @@
 // Exact colour mapping, median cut and error diffusion for 16 colours.
-#include "host/image_quantise.h"
+#include "formats/image_quantise.h"
 
 #include <algorithm>
 #include <array>

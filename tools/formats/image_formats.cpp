@@ -1,13 +1,13 @@
 // Writers of the picture and sprite-sheet formats, and readers that run the
 // game's own loaders on a machine of their own.
-#include "host/image_formats.h"
+#include "formats/image_formats.h"
 
 #include <cstdio>
 #include <cstring>
 #include <memory>
 
 #include "pc98/machine.h"
-#include "pc98/platform.h"
+#include "platform.h"
 
 namespace host {
 

@@ -16,15 +16,12 @@
 //   A cell is a 2 x 2 pixel square of the 64 x 64 sprite; colour 0 and 'N'
 //   are both transparent when the sprite is drawn.
 #pragma once
-#ifdef ZOQ_GAME_CODE
-#error "host internals are outside the game's wall: use pc98/platform.h"
-#endif
 #include <array>
 #include <cstdint>
 #include <string>
 #include <vector>
 
-#include "graphics/graphics.h"
+#include "graphics.h"
 
 namespace host {
 

@@ -1,10 +1,10 @@
-#include "game1p/play_common.h"
+#include "play_common.h"
 
-#include "graphics/graphics.h"
-#include "machine/keys.h"
-#include "machine/sound.h"
-#include "pc98/platform.h"
-#include "quiz/questions.h"
+#include "graphics.h"
+#include "keys.h"
+#include "platform.h"
+#include "questions.h"
+#include "sound.h"
 
 using namespace pc;
 

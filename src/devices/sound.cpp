@@ -1,6 +1,6 @@
-#include "machine/sound.h"
+#include "sound.h"
 
-#include "pc98/platform.h"
+#include "platform.h"
 
 using namespace pc;
 

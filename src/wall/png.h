@@ -1,2 +1,0 @@
-// Game code reaches the machine through pc98/platform.h only.
-#error "<png.h> is outside the game's wall: use pc98/platform.h"
