@@ -6,12 +6,12 @@
 #include <string_view>
 #include <vector>
 
-#include "host/headless/script.h"
+#include "host/runner/script.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     std::string_view text(reinterpret_cast<const char*>(data), size);
-    std::vector<host::Step> steps;
-    auto error = host::parse_script(text, steps);
+    std::vector<runner::Step> steps;
+    auto error = runner::parse_script(text, steps);
     int lines = 1;
     for (char ch : text)
         if (ch == '\n') ++lines;
@@ -19,10 +19,10 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
         if (error->line < 1 || error->line > lines) std::abort();
         return 0;
     }
-    for (const host::Step& s : steps) {
+    for (const runner::Step& s : steps) {
         if (s.line < 1 || s.line > lines) std::abort();
         if (s.ms > 1'000'000'000'000ull) std::abort();
-        if (s.kind == host::StepKind::snap && !host::valid_snapshot_name(s.text)) std::abort();
+        if (s.kind == runner::StepKind::snap && !runner::valid_snapshot_name(s.text)) std::abort();
     }
     return 0;
 }

@@ -6,7 +6,7 @@
 #include <vector>
 
 #include "data_files.h"
-#include "program.h"
+#include "host/runner/runner.h"
 
 namespace host {
 
@@ -30,26 +30,7 @@ pc98::MachineConfig machine_config(const Options& o) {
 }
 
 int run_program(pc98::Machine& m, const Options& o, pc98::HostLink& link) {
-    pc98::set_current_machine(&m);
-    m.host = &link;
-
-    // DOS hands the program its command line as it was typed; argv[0] is its name.
-    std::vector<std::string> args{"zoq"};
-    args.insert(args.end(), o.program_args.begin(), o.program_args.end());
-    std::vector<char*> argv;
-    for (std::string& a : args) argv.push_back(a.data());
-    argv.push_back(nullptr);
-
-    int status = 0;
-    try {
-        // Returning from main is exit(status) in DOS C; its status is one byte.
-        status = zoq_main(static_cast<int>(args.size()), argv.data()) & 0xFF;
-    } catch (const pc98::ProgramExit& e) {
-        status = e.status;
-    } catch (const pc98::SwitchedOff& e) {
-        status = e.status;
-    }
-
+    int status = runner::run_program(m, link, o.program_args);
     // What stays on the DOS screen after the program ends, as characters only:
     // nothing the program wrote can reach the user's terminal as a control code.
     std::cout << pc98::console_text_utf8(m.console) << std::flush;

@@ -14,9 +14,8 @@ const std::vector<std::string>& data_file_names();
 // The machine's configuration from the options (start time, data folder).
 pc98::MachineConfig machine_config(const Options& o);
 
-// Calls the program's entry with its command line, catches its exit or the
-// switch-off, copies the text screen to the terminal (stdout) and returns
-// the exit status.
+// Runs the program with its command line (runner::run_program), copies the
+// text screen to the terminal (stdout) and returns the exit status.
 int run_program(pc98::Machine& m, const Options& o, pc98::HostLink& link);
 
 } // namespace host

@@ -13,6 +13,15 @@ uint8_t& group_byte(Machine& m, uint8_t scan) {
     return m.memory[BIOS_KEY_STATE + (scan >> 3)];
 }
 
+void note_key_sense(Machine& m) {
+    const uint64_t drawn = m.console.changes + m.visible_changes;
+    if (drawn == m.drawn_at_sense) {
+        ++m.quiet_senses;
+        if (m.watch_quiet_sense) m.wake_at = m.now; // at the next tick
+    }
+    m.drawn_at_sense = drawn;
+}
+
 void trace_bios(Machine& m, uint8_t ah, uint8_t al) {
     if (!m.trace) return;
     char event[24];
@@ -48,7 +57,10 @@ void release_all_keys(Machine& m) {
 
 void bios_int18(Machine& m, uint8_t& ah, uint8_t al, uint8_t ch) {
     switch (ah) {
-    case BIOS_KEY_SENSE: ah = m.memory[BIOS_KEY_STATE + (al & 0x0F)]; return;
+    case BIOS_KEY_SENSE:
+        ah = m.memory[BIOS_KEY_STATE + (al & 0x0F)];
+        note_key_sense(m);
+        return;
     case BIOS_KEY_INIT:
         trace_bios(m, ah, al);
         m.kbd.count = 0;
@@ -56,13 +68,13 @@ void bios_int18(Machine& m, uint8_t& ah, uint8_t al, uint8_t ch) {
     case BIOS_GRAPH_ON:
     case BIOS_GRAPH_OFF:
         trace_bios(m, ah, al);
+        if (m.gfx.display_on != (ah == BIOS_GRAPH_ON)) ++m.visible_changes;
         m.gfx.display_on = ah == BIOS_GRAPH_ON;
-        ++m.visible_changes;
         return;
     case BIOS_GRAPH_AREA:
         trace_bios(m, ah, ch);
+        if (m.gfx.area_mode != ch) ++m.visible_changes;
         m.gfx.area_mode = ch;
-        ++m.visible_changes;
         return;
     default: trace_bios(m, ah, al); return; // not a service this machine offers
     }

@@ -24,11 +24,16 @@ bool same(const Cell& a, const Cell& b) {
     return a.code == b.code && a.attr == b.attr && a.kind == b.kind;
 }
 
+void touch_rows(Console& c, int first, int end) {
+    for (int r = first; r < end; ++r) c.row_changed[r] = c.changes;
+}
+
 void store(Console& c, int r, int col, const Cell& cell) {
     Cell& slot = c.cells[r][col];
     if (same(slot, cell)) return;
     slot = cell;
     bump(c);
+    c.row_changed[r] = c.changes;
 }
 
 // The other half of a double-width character that loses one half goes blank:
@@ -51,6 +56,7 @@ void scroll_up(Console& c, int rows) {
     for (int r = 0; r + 1 < rows; ++r) c.cells[r] = c.cells[r + 1];
     c.cells[rows - 1].fill(Cell{});
     bump(c);
+    touch_rows(c, 0, rows);
 }
 
 void line_feed(Console& c) {
@@ -103,6 +109,7 @@ void clear_screen(Console& c) {
     c.row = c.col = 0;
     c.wrap_pending = false;
     bump(c);
+    touch_rows(c, 0, TEXT_ROWS);
 }
 
 void set_key_line(Console& c, bool shown) {
@@ -287,6 +294,7 @@ void console_reset(Console& c) {
     const uint64_t changes = c.changes;
     c = Console{};
     c.changes = changes + 1;
+    touch_rows(c, 0, TEXT_ROWS);
 }
 
 int console_rows(const Console& c) {
@@ -349,6 +357,13 @@ std::string console_text_utf8(const Console& c) {
 bool console_contains(const Console& c, const std::string& utf8) {
     for (int r = 0; r < TEXT_ROWS; ++r)
         if (row_text(c, r, false).find(utf8) != std::string::npos) return true;
+    return false;
+}
+
+bool console_contains_since(const Console& c, const std::string& utf8, uint64_t since) {
+    for (int r = 0; r < TEXT_ROWS; ++r)
+        if (c.row_changed[r] > since && row_text(c, r, false).find(utf8) != std::string::npos)
+            return true;
     return false;
 }
 

@@ -35,6 +35,9 @@ struct Console {
     bool cursor_visible = true;
     bool key_line = true; // function-key line shown: 24 rows scroll
     uint64_t changes = 0; // bumped whenever a cell or a mode changes
+    // The value of changes when each row's cells last changed, so a reader
+    // can look again at only the rows changed since it last looked.
+    std::array<uint64_t, TEXT_ROWS> row_changed{};
 
     // Escape sequence and double-byte state between bytes.
     std::string pending;
@@ -52,5 +55,7 @@ std::string console_row_utf8(const Console& c, int r);
 std::string console_text_utf8(const Console& c);
 // Is TEXT (UTF-8) found within one row?
 bool console_contains(const Console& c, const std::string& utf8);
+// ... within one of the rows changed after changes stood at `since`?
+bool console_contains_since(const Console& c, const std::string& utf8, uint64_t since);
 
 } // namespace pc98

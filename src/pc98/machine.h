@@ -32,8 +32,9 @@ struct HostLink {
     virtual ~HostLink() = default;
     // A frame begins (start of vertical retrace): present, pump input, record.
     virtual void frame(Machine&) {}
-    // The clock reached Machine::wake_at, or the text screen changed while
-    // Machine::watch_text is set.
+    // The clock reached Machine::wake_at, the text screen changed while
+    // Machine::watch_text is set, or the program made a quiet key sense
+    // while Machine::watch_quiet_sense is set.
     virtual void wake(Machine&) {}
     // The beeper started or stopped sounding, or its divisor changed.
     virtual void beeper(Machine&, uint64_t /*ns*/, bool /*on*/, uint16_t /*divisor*/) {}
@@ -125,6 +126,13 @@ struct Machine {
     bool watch_text = false;       // wake the host whenever the text screen changes
     uint64_t seen_text_changes = 0;
     uint64_t visible_changes = 0; // bumped on anything that changes the frame
+    // Drawn: a change to the text screen (console.changes) or to the picture
+    // (visible_changes: graphics memory shown, palette, display modes). A
+    // key sense with nothing drawn since the one before is quiet: the
+    // screen stands finished while the program waits for a key.
+    uint64_t quiet_senses = 0;
+    uint64_t drawn_at_sense = 0;    // console.changes + visible_changes at the last sense
+    bool watch_quiet_sense = false; // wake the host after the next quiet sense
     uint32_t rand_next = 1;
 
     std::vector<uint8_t> memory; // conventional memory and the BIOS data area

@@ -22,26 +22,34 @@ void trace_out(Machine& m, uint16_t port, uint8_t value) {
     record(m, event);
 }
 
+// Sets a register that shows on the screen: the picture changes only when
+// its value does.
+void set_visible(Machine& m, uint8_t& reg, uint8_t value) {
+    if (reg == value) return;
+    reg = value;
+    visible(m);
+}
+
 void write_palette(Machine& m, uint16_t port, uint8_t value) {
     Graphics& g = m.gfx;
     if (!g.analog) {
-        g.digital[(port - PORT_PALETTE_INDEX) / 2] = value;
-    } else {
-        Rgb4& e = g.analog_palette[g.palette_index];
-        switch (port) {
-        case PORT_PALETTE_INDEX: g.palette_index = value & 0x0F; return;
-        case PORT_PALETTE_GREEN: e.g = value & 0x0F; break;
-        case PORT_PALETTE_RED: e.r = value & 0x0F; break;
-        default: e.b = value & 0x0F; break;
-        }
+        set_visible(m, g.digital[(port - PORT_PALETTE_INDEX) / 2], value);
+        return;
     }
-    visible(m);
+    Rgb4& e = g.analog_palette[g.palette_index];
+    const uint8_t v = value & 0x0F;
+    switch (port) {
+    case PORT_PALETTE_INDEX: g.palette_index = v; break;
+    case PORT_PALETTE_GREEN: set_visible(m, e.g, v); break;
+    case PORT_PALETTE_RED: set_visible(m, e.r, v); break;
+    default: set_visible(m, e.b, v); break;
+    }
 }
 
 void write_mode_ff2(Machine& m, uint8_t value) {
     // Bits 1-7 pick the flip-flop, bit 0 is its new state; flip-flop 0 is the
     // 8/16 colour switch. The others (EGC, GRCG protection) need no emulation.
-    if ((value >> 1) == 0) {
+    if ((value >> 1) == 0 && m.gfx.analog != ((value & 1) != 0)) {
         m.gfx.analog = (value & 1) != 0;
         visible(m);
     }
@@ -106,8 +114,7 @@ void port_out(Machine& m, uint16_t port, uint8_t value) {
         break;
     case PORT_DISPLAY_PAGE:
         trace_out(m, port, value);
-        g.display_page = value & 1;
-        visible(m);
+        set_visible(m, g.display_page, value & 1);
         break;
     case PORT_ACCESS_PAGE:
         trace_out(m, port, value);
@@ -159,19 +166,23 @@ void mem_write(Machine& m, uint32_t linear, uint8_t value) {
     }
     Graphics& g = m.gfx;
     auto& page = g.planes[g.access_page];
+    bool changed = false;
     if (g.grcg_mode & 0x80) {
         // The charger sends one CPU write to every enabled plane.
         bool rmw = (g.grcg_mode & 0x40) != 0;
         for (int p = 0; p < PLANES; ++p) {
             if (g.grcg_mode & (1 << p)) continue;
             uint8_t& b = page[p][off];
+            const uint8_t old = b;
             b = rmw ? static_cast<uint8_t>((b & ~value) | (g.grcg_tile[p] & value))
                     : g.grcg_tile[p];
+            changed = changed || b != old;
         }
     } else {
+        changed = page[plane][off] != value;
         page[plane][off] = value;
     }
-    if (g.access_page == g.display_page) visible(m);
+    if (changed && g.access_page == g.display_page) visible(m);
 }
 
 } // namespace pc98

@@ -3,16 +3,16 @@
 #include <string>
 #include <vector>
 
-#include "host/headless/script.h"
+#include "host/runner/script.h"
 
 namespace {
 
-using host::Step;
-using host::StepKind;
+using runner::Step;
+using runner::StepKind;
 
 std::vector<Step> parse_ok(std::string_view text) {
     std::vector<Step> steps;
-    auto error = host::parse_script(text, steps);
+    auto error = runner::parse_script(text, steps);
     EXPECT_FALSE(error) << error->line << ": " << error->message;
     return steps;
 }
@@ -97,7 +97,7 @@ TEST(Script, MalformedLineNamesItsLine) {
     };
     for (const Case& c : cases) {
         std::vector<Step> steps;
-        auto error = host::parse_script(c.text, steps);
+        auto error = runner::parse_script(c.text, steps);
         ASSERT_TRUE(error) << c.text;
         EXPECT_EQ(error->line, c.line) << c.text;
         EXPECT_FALSE(error->message.empty());
@@ -119,7 +119,7 @@ TEST(Script, KeyNames) {
         {"0x4G", -1},   {"KP10", -1},     {"", -1},        {"ENTER", -1},
     };
     for (const Case& c : cases) {
-        auto scan = host::parse_key(c.name);
+        auto scan = runner::parse_key(c.name);
         if (c.scan < 0)
             EXPECT_FALSE(scan) << c.name;
         else

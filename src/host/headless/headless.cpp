@@ -9,126 +9,34 @@
 #include <vector>
 
 #include "host/audio.h"
-#include "host/headless/script.h"
 #include "host/headless/snapshot.h"
 #include "host/headless/trace.h"
 #include "host/run.h"
 #include "pc98/host_file.h"
-#include "pc98/scancodes.h"
 
 namespace host {
 
 namespace {
 
-constexpr uint64_t NS_PER_MS = 1'000'000;
 constexpr int WAV_RATE = 44'100;
 
-std::string key_label(uint8_t scan) {
-    if (auto name = pc98::key_name(scan)) return std::string(*name);
-    char hex[8];
-    std::snprintf(hex, sizeof hex, "0x%02X", scan);
-    return hex;
-}
-
 struct HeadlessLink : pc98::HostLink {
-    const Options& options;
-    std::vector<Step> steps;
-    bool scripted = false;
-    size_t pos = 0;
-    bool armed = false; // the current wait or until has its deadline
-    uint64_t deadline = 0;
-    uint64_t text_seen = UINT64_MAX; // console changes at the last until test
+    runner::Runner steps;
     TraceFile trace;
     std::vector<BeeperEvent> sound;
     Snapshots snaps;
 
-    explicit HeadlessLink(const Options& o) : options(o) {}
-
-    void note(const pc98::Machine& m, const std::string& event) { trace.write(m.now, event); }
-
-    [[noreturn]] void switch_off(pc98::Machine& m, int status, const std::string& why) {
-        std::cerr << why << "\n";
-        m.watch_text = false;
-        m.wake_at = UINT64_MAX;
-        note(m, "switch off " + std::to_string(status));
-        throw pc98::SwitchedOff{status};
+    HeadlessLink() {
+        steps.note = [this](const pc98::Machine& m, std::string_view event) {
+            trace.write(m.now, event);
+        };
+        steps.snap = [this](const pc98::Machine& m, const std::string& name, std::string& error) {
+            return snaps.take(m, name, error);
+        };
+        steps.report = [](const std::string& message) { std::cerr << message << "\n"; };
     }
 
-    [[noreturn]] void step_failed(pc98::Machine& m, int status, const Step& s,
-                                  const std::string& why) {
-        switch_off(m, status,
-                   options.script + ":" + std::to_string(s.line) + ": " + why + "\n    " +
-                       s.source);
-    }
-
-    void wake(pc98::Machine& m) override {
-        if (!scripted) {
-            if (m.now >= UNSCRIPTED_LIMIT_NS)
-                switch_off(m, STATUS_SCRIPT_OUT,
-                           "zoq: the program still ran after 10 minutes of machine time");
-            m.wake_at = UNSCRIPTED_LIMIT_NS;
-            return;
-        }
-        run_steps(m);
-    }
-
-    // Runs the script from where it stands until it has to wait for the machine.
-    void run_steps(pc98::Machine& m) {
-        m.wake_at = UINT64_MAX;
-        while (pos < steps.size()) {
-            const Step& s = steps[pos];
-            switch (s.kind) {
-            case StepKind::wait:
-                if (!armed) deadline = m.now + s.ms * NS_PER_MS;
-                armed = true;
-                if (m.now < deadline) {
-                    m.wake_at = deadline;
-                    return;
-                }
-                break;
-            case StepKind::until: {
-                if (!armed) {
-                    deadline = m.now + s.ms * NS_PER_MS;
-                    text_seen = UINT64_MAX;
-                    m.watch_text = true;
-                }
-                armed = true;
-                if (m.console.changes != text_seen) {
-                    text_seen = m.console.changes;
-                    if (pc98::console_contains(m.console, s.text)) {
-                        m.watch_text = false;
-                        note(m, "until " + s.text);
-                        break;
-                    }
-                }
-                if (m.now >= deadline)
-                    step_failed(m, STATUS_UNTIL_FAILED, s,
-                                "'" + s.text + "' did not appear within " + std::to_string(s.ms) +
-                                    " ms");
-                m.wake_at = deadline;
-                return;
-            }
-            case StepKind::down:
-                note(m, "key down " + key_label(s.scan));
-                pc98::key_down(m, s.scan);
-                break;
-            case StepKind::up:
-                note(m, "key up " + key_label(s.scan));
-                pc98::key_up(m, s.scan);
-                break;
-            case StepKind::snap: {
-                std::string error;
-                if (!snaps.take(m, s.text, error))
-                    step_failed(m, STATUS_BAD_INPUT, s, "snapshot failed: " + error);
-                note(m, "snap " + s.text);
-                break;
-            }
-            }
-            armed = false;
-            ++pos;
-        }
-        switch_off(m, STATUS_SCRIPT_OUT, "zoq: the script ended while the program still ran");
-    }
+    void wake(pc98::Machine& m) override { steps.wake(m); }
 
     void beeper(pc98::Machine&, uint64_t ns, bool on, uint16_t divisor) override {
         trace.write(ns, on ? "beep on " + std::to_string(divisor) : std::string("beep off"));
@@ -153,12 +61,17 @@ bool prepare(const Options& o, HeadlessLink& link) {
         std::string why;
         if (!pc98::read_regular_file(o.script, SCRIPT_MAX_BYTES, text, &why))
             return fail("cannot read script " + o.script + ": " + why);
-        if (auto e = parse_script(text, link.steps)) {
+        if (auto e = runner::parse_script(text, link.steps.steps)) {
             std::cerr << o.script << ":" << e->line << ": " << e->message << "\n    " << e->source
                       << "\n";
             return false;
         }
-        link.scripted = true;
+        link.steps.script_name = o.script;
+    } else {
+        // Without a script the program runs until it ends, but no longer than the limit.
+        link.steps.limit_ns = UNSCRIPTED_LIMIT_NS;
+        link.steps.limit_message = "zoq: the program still ran after 10 minutes of machine time";
+        link.steps.after_steps_ns = UINT64_MAX;
     }
     if (!o.snapshots.empty()) {
         std::error_code ec;
@@ -180,7 +93,7 @@ bool prepare(const Options& o, HeadlessLink& link) {
 } // namespace
 
 int run_headless(const Options& o) {
-    HeadlessLink link(o);
+    HeadlessLink link;
     if (!prepare(o, link)) return STATUS_BAD_INPUT;
 
     pc98::Machine m(machine_config(o));
@@ -192,11 +105,10 @@ int run_headless(const Options& o) {
             exit_recorded = event.starts_with("exit ");
             link.trace.write(ns, event);
         };
-    // The script's first steps run at the program's first platform call.
-    m.wake_at = link.scripted ? 0 : UNSCRIPTED_LIMIT_NS;
+    link.steps.start(m);
 
     int status = run_program(m, o, link);
-    if (!exit_recorded) link.note(m, "exit " + std::to_string(status));
+    if (!exit_recorded) link.trace.write(m.now, "exit " + std::to_string(status));
     link.trace.close();
 
     if (!o.wav.empty()) {

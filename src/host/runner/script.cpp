@@ -1,10 +1,10 @@
-#include "host/headless/script.h"
+#include "host/runner/script.h"
 
 #include <charconv>
 
 #include "pc98/scancodes.h"
 
-namespace host {
+namespace runner {
 
 namespace {
 
@@ -40,15 +40,16 @@ std::string_view strip_comment(std::string_view s) {
     return s;
 }
 
-constexpr uint64_t MS_MAX = 1'000'000'000'000; // some 31 years: far beyond any run
-
 std::optional<uint64_t> parse_ms(std::string_view s) {
     uint64_t v = 0;
     if (s.empty()) return std::nullopt;
     auto [end, ec] = std::from_chars(s.data(), s.data() + s.size(), v);
-    if (ec != std::errc{} || end != s.data() + s.size() || v > MS_MAX) return std::nullopt;
+    if (ec != std::errc{} || end != s.data() + s.size()) return std::nullopt;
     return v;
 }
+
+const std::string BEYOND_LIMIT =
+    "a script runs for at most " + std::to_string(SCRIPT_LIMIT_HOURS) + " hours of machine time";
 
 } // namespace
 
@@ -78,6 +79,7 @@ bool valid_snapshot_name(std::string_view name) {
 
 std::optional<ScriptError> parse_script(std::string_view text, std::vector<Step>& out) {
     uint64_t timeout = DEFAULT_UNTIL_TIMEOUT_MS;
+    uint64_t waited = 0; // the waits so far: the least machine time the script takes
     int line_no = 0;
     while (!text.empty() || line_no == 0) {
         size_t nl = text.find('\n');
@@ -117,11 +119,20 @@ std::optional<ScriptError> parse_script(std::string_view text, std::vector<Step>
             auto ms = parse_ms(arg);
             if (!ms) return fail(std::string(cmd) + " needs a number of milliseconds");
             if (!arg2.empty()) return fail("too many arguments to " + std::string(cmd));
+            if (*ms > SCRIPT_LIMIT_MS) return fail(std::string(cmd) + " too long: " + BEYOND_LIMIT);
             if (cmd == "timeout") {
                 timeout = *ms;
                 continue;
             }
+            waited += *ms;
+            if (waited > SCRIPT_LIMIT_MS)
+                return fail("the waits add up to too long: " + BEYOND_LIMIT);
             step.ms = *ms;
+            out.push_back(step);
+        } else if (cmd == "settle") {
+            if (!arg.empty()) return fail("too many arguments to settle");
+            step.kind = StepKind::settle;
+            step.ms = timeout;
             out.push_back(step);
         } else if (cmd == "down" || cmd == "up" || cmd == "press") {
             if (arg.empty()) return fail(std::string(cmd) + " needs a key");
@@ -132,10 +143,14 @@ std::optional<ScriptError> parse_script(std::string_view text, std::vector<Step>
                 if (cmd != "press") return fail("too many arguments to " + std::string(cmd));
                 auto ms = parse_ms(arg2);
                 if (!ms) return fail("bad hold time '" + std::string(arg2) + "'");
+                if (*ms > SCRIPT_LIMIT_MS) return fail("hold too long: " + BEYOND_LIMIT);
                 hold = *ms;
             }
             step.scan = *scan;
             if (cmd == "press") {
+                waited += hold;
+                if (waited > SCRIPT_LIMIT_MS)
+                    return fail("the waits add up to too long: " + BEYOND_LIMIT);
                 step.kind = StepKind::down;
                 out.push_back(step);
                 Step hold_step = step;
@@ -161,4 +176,51 @@ std::optional<ScriptError> parse_script(std::string_view text, std::vector<Step>
     return std::nullopt;
 }
 
-} // namespace host
+Step wait_step(uint64_t ms) {
+    Step s;
+    s.ms = ms;
+    return s;
+}
+
+Step key_step(StepKind down_or_up, uint8_t scan) {
+    Step s;
+    s.kind = down_or_up;
+    s.scan = scan;
+    return s;
+}
+
+std::vector<Step> press_steps(uint8_t scan, uint64_t hold_ms) {
+    return {key_step(StepKind::down, scan), wait_step(hold_ms), key_step(StepKind::up, scan)};
+}
+
+Step until_text(std::string text, uint64_t timeout_ms) {
+    Step s;
+    s.kind = StepKind::until;
+    s.ms = timeout_ms;
+    s.text = std::move(text);
+    return s;
+}
+
+Step until_test(std::function<bool(const pc98::Machine&)> test, std::string what,
+                uint64_t timeout_ms) {
+    Step s = until_text(std::move(what), timeout_ms);
+    s.test = std::move(test);
+    return s;
+}
+
+Step settle_step(uint64_t timeout_ms) {
+    Step s;
+    s.kind = StepKind::settle;
+    s.ms = timeout_ms;
+    return s;
+}
+
+Step act_step(std::function<void(pc98::Machine&)> act, std::string what) {
+    Step s;
+    s.kind = StepKind::act;
+    s.act = std::move(act);
+    s.text = std::move(what);
+    return s;
+}
+
+} // namespace runner

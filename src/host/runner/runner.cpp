@@ -1,0 +1,187 @@
+#include "host/runner/runner.h"
+
+#include <cstdio>
+
+#include "pc98/scancodes.h"
+#include "program.h"
+
+namespace runner {
+
+namespace {
+
+std::string key_label(uint8_t scan) {
+    if (auto name = pc98::key_name(scan)) return std::string(*name);
+    char hex[8];
+    std::snprintf(hex, sizeof hex, "0x%02X", scan);
+    return hex;
+}
+
+uint64_t after(uint64_t now, uint64_t ms) {
+    const uint64_t ns = ms * NS_PER_MS; // ms is at most the script limit
+    return ns > UINT64_MAX - now ? UINT64_MAX : now + ns;
+}
+
+// Only rows changed since the last test are searched again: a long text
+// printed under an until costs one row a byte, not the screen.
+// UINT64_MAX for seen: not looked yet, the whole screen is searched.
+bool text_appeared(const pc98::Console& c, const std::string& text, uint64_t& seen) {
+    if (c.changes == seen) return false;
+    const uint64_t since = seen;
+    seen = c.changes;
+    return since == UINT64_MAX ? pc98::console_contains(c, text)
+                               : pc98::console_contains_since(c, text, since);
+}
+
+} // namespace
+
+void Runner::start(pc98::Machine& m) {
+    m.wake_at = m.now;
+    if (steps.empty()) {
+        steps_done = true;
+        steps_done_at = m.now;
+    }
+}
+
+void Runner::insert_next(std::vector<Step> more) {
+    const size_t at = pos < steps.size() ? pos + 1 : steps.size();
+    steps.insert(steps.begin() + static_cast<std::ptrdiff_t>(at),
+                 std::make_move_iterator(more.begin()), std::make_move_iterator(more.end()));
+}
+
+void Runner::stop(pc98::Machine& m, int st, const std::string& why) {
+    status = st;
+    failure = why;
+    if (report)
+        report(why);
+    else
+        std::fprintf(stderr, "%s\n", why.c_str());
+    m.watch_text = false;
+    m.watch_quiet_sense = false;
+    m.wake_at = UINT64_MAX;
+    if (note) note(m, "switch off " + std::to_string(st));
+    throw pc98::SwitchedOff{st};
+}
+
+void Runner::step_failed(pc98::Machine& m, int st, const Step& s, const std::string& why) {
+    if (s.line > 0)
+        stop(m, st, script_name + ":" + std::to_string(s.line) + ": " + why + "\n    " + s.source);
+    stop(m, st, why);
+}
+
+void Runner::arm_wake(pc98::Machine& m, uint64_t at) {
+    m.wake_at = at < limit_ns ? at : limit_ns;
+}
+
+void Runner::wake(pc98::Machine& m) {
+    m.wake_at = UINT64_MAX;
+    if (m.now >= limit_ns) stop(m, STATUS_SCRIPT_OUT, limit_message);
+    while (pos < steps.size()) {
+        if (!run_step(m, steps[pos])) return;
+        armed = false;
+        ++pos;
+    }
+    if (!steps_done) {
+        steps_done = true;
+        steps_done_at = m.now;
+    }
+    if (m.now - steps_done_at >= after_steps_ns) stop(m, STATUS_SCRIPT_OUT, ran_out_message);
+    const uint64_t left = after_steps_ns - (m.now - steps_done_at);
+    arm_wake(m, left > UINT64_MAX - m.now ? UINT64_MAX : m.now + left);
+}
+
+bool Runner::run_step(pc98::Machine& m, const Step& s) {
+    auto event = [&](const std::string& e) {
+        if (note) note(m, e);
+    };
+    switch (s.kind) {
+    case StepKind::wait:
+        if (!armed) deadline = after(m.now, s.ms);
+        armed = true;
+        if (m.now < deadline) {
+            arm_wake(m, deadline);
+            return false;
+        }
+        return true;
+    case StepKind::until: {
+        if (!armed) {
+            deadline = after(m.now, s.ms);
+            text_seen = UINT64_MAX;
+            m.watch_text = true;
+        }
+        armed = true;
+        if (s.test ? s.test(m) : text_appeared(m.console, s.text, text_seen)) {
+            m.watch_text = false;
+            event("until " + s.text);
+            return true;
+        }
+        if (m.now >= deadline)
+            step_failed(m, STATUS_UNTIL_FAILED, s,
+                        "'" + s.text + "' did not appear within " + std::to_string(s.ms) + " ms");
+        arm_wake(m, deadline);
+        return false;
+    }
+    case StepKind::settle:
+        if (!armed) {
+            deadline = after(m.now, s.ms);
+            quiet_seen = m.quiet_senses;
+            m.watch_quiet_sense = true;
+        }
+        armed = true;
+        if (m.quiet_senses != quiet_seen) {
+            m.watch_quiet_sense = false;
+            event("settle");
+            return true;
+        }
+        if (m.now >= deadline)
+            step_failed(m, STATUS_UNTIL_FAILED, s,
+                        "the program did not wait for a key with the screen finished within " +
+                            std::to_string(s.ms) + " ms");
+        arm_wake(m, deadline);
+        return false;
+    case StepKind::down:
+        event("key down " + key_label(s.scan));
+        pc98::key_down(m, s.scan);
+        return true;
+    case StepKind::up:
+        event("key up " + key_label(s.scan));
+        pc98::key_up(m, s.scan);
+        return true;
+    case StepKind::snap: {
+        std::string error = "this host takes no snapshots";
+        if (!snap || !snap(m, s.text, error))
+            step_failed(m, STATUS_BAD_INPUT, s, "snapshot failed: " + error);
+        event("snap " + s.text);
+        return true;
+    }
+    case StepKind::act: {
+        // The act may insert steps, which moves s: nothing of it is used after.
+        auto act = s.act;
+        if (act) act(m);
+        return true;
+    }
+    }
+    return true;
+}
+
+int run_program(pc98::Machine& m, pc98::HostLink& link, const std::vector<std::string>& args) {
+    pc98::set_current_machine(&m);
+    m.host = &link;
+
+    // DOS hands the program its command line as it was typed; argv[0] is its name.
+    std::vector<std::string> words{"zoq"};
+    words.insert(words.end(), args.begin(), args.end());
+    std::vector<char*> argv;
+    for (std::string& w : words) argv.push_back(w.data());
+    argv.push_back(nullptr);
+
+    try {
+        // Returning from main is exit(status) in DOS C; its status is one byte.
+        return zoq_main(static_cast<int>(words.size()), argv.data()) & 0xFF;
+    } catch (const pc98::ProgramExit& e) {
+        return e.status;
+    } catch (const pc98::SwitchedOff& e) {
+        return e.status;
+    }
+}
+
+} // namespace runner

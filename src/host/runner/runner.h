@@ -1,0 +1,87 @@
+// Plays steps against a machine's virtual clock: every host, test, benchmark
+// and fuzz target drives the program through this one runner. It needs the
+// machine and the program only (no files, no libraries), so any host can
+// carry it.
+#pragma once
+#include <cstdint>
+#include <functional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "host/runner/script.h"
+#include "pc98/machine.h"
+
+namespace runner {
+
+// Exit statuses of a run the runner ends; the program's own are 0 and 255.
+constexpr int STATUS_BAD_INPUT = 2;    // bad options, unreadable or malformed script, failed snap
+constexpr int STATUS_UNTIL_FAILED = 3; // an until or settle did not come in time
+constexpr int STATUS_SCRIPT_OUT = 4; // the script ended, or its time ran out, while the program ran
+
+constexpr uint64_t NS_PER_MS = 1'000'000;
+
+struct Runner {
+    std::vector<Step> steps;
+    size_t pos = 0; // the step in progress
+
+    // The run ends (STATUS_SCRIPT_OUT) at this machine time, whatever the steps.
+    uint64_t limit_ns = SCRIPT_LIMIT_MS * NS_PER_MS;
+    std::string limit_message = "zoq: the script still ran after " +
+                                std::to_string(SCRIPT_LIMIT_HOURS) + " hours of machine time";
+    // Once the steps are done the program may run this much longer (to end
+    // by itself) before the run ends.
+    uint64_t after_steps_ns = 0;
+    std::string ran_out_message = "zoq: the script ended while the program still ran";
+    std::string script_name = "script"; // in messages about a step
+
+    // What the steps hand their host: events for a trace, the snapshots.
+    std::function<void(const pc98::Machine&, std::string_view event)> note;
+    std::function<bool(const pc98::Machine&, const std::string& name, std::string& error)> snap;
+    // The message of the run's end, when the runner ended it (also kept in
+    // `failure`); by default it goes to standard error.
+    std::function<void(const std::string& message)> report;
+
+    int status = -1;     // the status the runner switched off with, or -1
+    std::string failure; // and why
+
+    // Hooks the runner to m: the first steps run at the program's first
+    // platform call.
+    void start(pc98::Machine& m);
+    // Runs the steps from where they stand until one has to wait for the
+    // machine; call it from HostLink::wake. Throws SwitchedOff to end the run.
+    void wake(pc98::Machine& m);
+    // Steps that an act decides on go before the rest.
+    void insert_next(std::vector<Step> more);
+    bool done() const { return pos >= steps.size(); }
+
+    [[noreturn]] void stop(pc98::Machine& m, int status, const std::string& why);
+
+  private:
+    bool armed = false; // the step in progress has its deadline
+    uint64_t deadline = 0;
+    uint64_t text_seen = 0;  // console changes at the last until test
+    uint64_t quiet_seen = 0; // the machine's quiet senses when a settle began
+    uint64_t steps_done_at = 0;
+    bool steps_done = false;
+
+    bool run_step(pc98::Machine& m, const Step& s); // false: wait for the machine
+    [[noreturn]] void step_failed(pc98::Machine& m, int status, const Step& s,
+                                  const std::string& why);
+    void arm_wake(pc98::Machine& m, uint64_t at);
+};
+
+// A host that only runs steps: a runner on the machine's wake-ups, the
+// program's standard error kept.
+struct RunnerLink : pc98::HostLink {
+    Runner runner;
+    std::string errors;
+    void wake(pc98::Machine& m) override { runner.wake(m); }
+    void error_output(std::string_view text) override { errors += text; }
+};
+
+// Calls the program's entry with its command line (argv[0] is "zoq") on m
+// under link, catches its exit or the switch-off, and returns the exit status.
+int run_program(pc98::Machine& m, pc98::HostLink& link, const std::vector<std::string>& args);
+
+} // namespace runner

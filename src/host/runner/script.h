@@ -1,0 +1,71 @@
+// The key script: one command a line, times in virtual milliseconds, read
+// into steps before the machine starts, so a typo is reported before
+// anything runs. Tests build the same steps in code.
+#pragma once
+#include <cstdint>
+#include <functional>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+namespace pc98 {
+struct Machine;
+}
+
+namespace runner {
+
+enum class StepKind {
+    wait,   // let ms of machine time pass
+    down,   // press the key scan
+    up,     // release it
+    until,  // run until text stands within one row, or test holds; ms is the timeout
+    settle, // run until the program senses the keyboard with nothing drawn since
+            // its previous sense; ms is the timeout
+    snap,   // a snapshot named text
+    act,    // call act (tests: marks, keys decided on the screen)
+};
+
+struct Step {
+    StepKind kind = StepKind::wait;
+    uint64_t ms = 0;    // wait: how long; until, settle: the timeout in force
+    uint8_t scan = 0;   // down, up
+    std::string text;   // until: the text (or what test looks for); snap: the name
+    int line = 0;       // script line it came from (1-based)
+    std::string source; // that line as written, for messages
+    std::function<bool(const pc98::Machine&)> test; // until: instead of the text
+    std::function<void(pc98::Machine&)> act;
+};
+
+constexpr uint64_t DEFAULT_UNTIL_TIMEOUT_MS = 30'000;
+constexpr uint64_t DEFAULT_PRESS_MS = 100;
+// A script runs for at most this much machine time: no wait, timeout or
+// hold may be longer, nor the waits of a whole script add up to more.
+constexpr uint64_t SCRIPT_LIMIT_HOURS = 12;
+constexpr uint64_t SCRIPT_LIMIT_MS = SCRIPT_LIMIT_HOURS * 3'600'000;
+
+struct ScriptError {
+    int line;
+    std::string message;
+    std::string source;
+};
+
+// Parses a whole script; `press` becomes down, wait, up.
+std::optional<ScriptError> parse_script(std::string_view text, std::vector<Step>& out);
+
+// KEY: a name of scancodes.h (letters and names in any case) or 0xNN.
+std::optional<uint8_t> parse_key(std::string_view name);
+// Letters, digits, '-', '_' and '.', but not "." or "..".
+bool valid_snapshot_name(std::string_view name);
+
+// Steps built in code.
+Step wait_step(uint64_t ms);
+Step key_step(StepKind down_or_up, uint8_t scan);
+std::vector<Step> press_steps(uint8_t scan, uint64_t hold_ms = DEFAULT_PRESS_MS);
+Step until_text(std::string text, uint64_t timeout_ms = DEFAULT_UNTIL_TIMEOUT_MS);
+Step until_test(std::function<bool(const pc98::Machine&)> test, std::string what,
+                uint64_t timeout_ms = DEFAULT_UNTIL_TIMEOUT_MS);
+Step settle_step(uint64_t timeout_ms = DEFAULT_UNTIL_TIMEOUT_MS);
+Step act_step(std::function<void(pc98::Machine&)> act, std::string what = "action");
+
+} // namespace runner
