@@ -22,7 +22,7 @@ int main(int argc, char** argv) {
     int runs = argc > 1 ? std::stoi(argv[1]) : 20;
     if (runs < 1) runs = 1;
     pc98::MachineConfig config;
-    config.data_dir = std::string(ZOQ_SOURCE_DIR) + "/assets";
+    config.data_dirs = {std::string(ZOQ_SOURCE_DIR) + "/assets"};
     config.data_names = host::data_file_names();
     Step steps[3] = {{"load_sprite_sheet zoq.ep"}, {"graphics_init"}, {"load_picture zoq1.pc"}};
     for (int run = 0; run < runs; run++) {

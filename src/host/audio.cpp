@@ -10,8 +10,13 @@ namespace host {
 
 namespace {
 
-// Full scale would be harsh: a square wave carries all its energy at the peak.
-constexpr double MAX_AMPLITUDE = 0.4 * 32767.0;
+// The default is a fifth of full scale, as a square wave carries all its
+// energy at its peak; 100 is full scale. Between, equal steps are about equal
+// steps of loudness: the amplitude goes with the power log2(5) of the volume,
+// which puts 50 at the default level.
+constexpr double FULL_SCALE = 32767.0;
+constexpr double DEFAULT_AMPLITUDE = 0.4 * FULL_SCALE * 50 / 100.0;
+constexpr double VOLUME_EXPONENT = 2.321928094887362; // log2(5)
 
 // The integral of a +1/-1 square wave of period 1 from 0 to x.
 double square_area(double x) {
@@ -28,7 +33,7 @@ double sample_ns(uint64_t sample, int rate) {
 BeeperSynth::BeeperSynth(double timer_hz, int rate, int volume_percent)
     : timer_hz_(timer_hz), rate_(rate > 0 ? rate : 48000) {
     const int v = volume_percent < 0 ? 0 : volume_percent > 100 ? 100 : volume_percent;
-    amplitude_ = MAX_AMPLITUDE * v / 100.0;
+    amplitude_ = std::min(FULL_SCALE, DEFAULT_AMPLITUDE * std::pow(v / 50.0, VOLUME_EXPONENT));
 }
 
 uint64_t BeeperSynth::position_ns() const {

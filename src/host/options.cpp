@@ -12,6 +12,9 @@
 #ifndef ZOQ_SOURCE_ASSETS
 #define ZOQ_SOURCE_ASSETS ""
 #endif
+#ifndef ZOQ_BUILD_DIR
+#define ZOQ_BUILD_DIR ""
+#endif
 #ifndef ZOQ_INSTALLED_DATA
 #define ZOQ_INSTALLED_DATA "/usr/local/share/zoq"
 #endif
@@ -39,7 +42,7 @@ constexpr OptionSpec OPTIONS[] = {
     {"--fullscreen", Kind::flag, "", "window: start full screen (F11 toggles)"},
     {"--aspect", Kind::flag, "", "window: show the screen at 4:3"},
     {"--mute", Kind::flag, "", "window: no sound"},
-    {"--volume", Kind::number, "N", "window: beeper volume in percent (0..100)"},
+    {"--volume", Kind::number, "N", "beeper volume 0..100, 100 full scale (default 50)"},
     {"--event-log", Kind::text, "FILE", "window: log the first frame's and each key's time"},
     {"--headless", Kind::flag, "", "run without a window, in virtual time"},
     {"--script", Kind::text, "FILE", "headless: key script to run"},
@@ -125,6 +128,9 @@ std::string usage_text() {
          "and player 2 keypad 1 2 3, or M , . on a keyboard without a keypad (I J K L\n"
          "stand for keypad 8 4 2 6). Window: F11 or Alt+Enter full screen, F12 a\n"
          "screenshot in the current directory.\n";
+    s += "\nData files (zoq.ep, zoq1.pc, zoq2.pc) are looked for in the current folder,\n"
+         "then in --data-dir or else ../share/zoq beside zoq and " ZOQ_INSTALLED_DATA ";\n"
+         "names match whatever their case, as on DOS.\n";
     s += "\nHeadless exit status: the program's own (0, or 255 after its usage message),\n"
          "2 for bad options or script, 3 when an 'until' timed out, 4 when the script\n"
          "ran out while the program still ran.\n";
@@ -195,18 +201,25 @@ ParseResult parse_options(int argc, char** argv, Options& out) {
     return ParseResult::run;
 }
 
-std::string default_data_dir() {
+std::vector<std::string> default_data_dirs() {
     namespace fs = std::filesystem;
     std::error_code ec;
+    std::vector<std::string> dirs;
     fs::path exe = fs::read_symlink("/proc/self/exe", ec);
+    fs::path beside = (exe.parent_path() / ".." / "share" / "zoq").lexically_normal();
     fs::path assets = ZOQ_SOURCE_ASSETS;
-    if (ec || assets.empty() || !fs::is_directory(assets, ec)) return ZOQ_INSTALLED_DATA;
-    // The installed data lives in PREFIX/share/zoq; a binary under PREFIX is
-    // the installed one, whatever checkout it was built from.
-    fs::path prefix = fs::path(ZOQ_INSTALLED_DATA).parent_path().parent_path();
-    fs::path rel = exe.lexically_normal().lexically_relative(prefix.lexically_normal());
-    bool installed = !rel.empty() && *rel.begin() != "..";
-    return installed ? ZOQ_INSTALLED_DATA : assets.string();
+    // An installed tree can be moved as a whole. Only a binary still in the
+    // build folder it was built in looks into the checkout.
+    fs::path build = fs::weakly_canonical(fs::path(ZOQ_BUILD_DIR), ec);
+    fs::path rel = exe.lexically_relative(build);
+    bool in_build = !ec && !rel.empty() && *rel.begin() != "..";
+    if (!exe.empty() && fs::is_directory(beside, ec))
+        dirs.push_back(beside.string());
+    else if (in_build && !assets.empty() && fs::is_directory(assets, ec))
+        dirs.push_back(assets.string());
+    fs::path installed = fs::path(ZOQ_INSTALLED_DATA).lexically_normal();
+    if (dirs.empty() || fs::path(dirs[0]) != installed) dirs.push_back(installed.string());
+    return dirs;
 }
 
 } // namespace host

@@ -12,7 +12,7 @@ struct Options {
     bool headless = false;
     std::string script, snapshots, trace, wav; // headless
     std::optional<uint64_t> start_time;        // seconds; default: real time of day
-    std::string data_dir;                      // default: see default_data_dir()
+    std::string data_dir;                      // default: see default_data_dirs()
     std::string font;                          // default: the Unifont JP file
     int scale = 0;                             // window; 0 = largest that fits, at most 2
     bool fullscreen = false, aspect = false, mute = false;
@@ -27,8 +27,9 @@ enum class ParseResult { run, exit_ok, exit_error };
 // stderr) and says how to end.
 ParseResult parse_options(int argc, char** argv, Options& out);
 std::string usage_text();
-// The checkout's assets/ for a binary built from a checkout and not
-// installed; the installed data folder otherwise.
-std::string default_data_dir();
+// Where the data files are looked for after the current folder: beside an
+// installed binary (../share/zoq), or the checkout's assets/ for a binary
+// still in its build folder, then the configured installation's folder.
+std::vector<std::string> default_data_dirs();
 
 } // namespace host

@@ -49,6 +49,19 @@ void convert_utf8(Machine& m, const std::string& path, std::vector<uint8_t>& dat
     data.assign(out.begin(), out.end());
 }
 
+// The program goes on without it, as it did on the machine; the user learns
+// once where it was looked for.
+void warn_missing(Machine& m, const std::string& name) {
+    std::string key = "missing " + name;
+    if (std::find(m.dos.warned.begin(), m.dos.warned.end(), key) != m.dos.warned.end()) return;
+    m.dos.warned.push_back(key);
+    std::string where = "the current folder";
+    for (const std::string& d : m.config.data_dirs)
+        if (!d.empty()) where += ", " + d;
+    dos_error_output(m, "zoq: data file " + name + " is missing (looked in " + where +
+                            "); going on without it\n");
+}
+
 } // namespace
 
 int16_t dos_open_file(Machine& m, const char* name, bool text) {
@@ -58,17 +71,20 @@ int16_t dos_open_file(Machine& m, const char* name, bool text) {
     if (slot == DOS_MAX_HANDLES) return -1; // too many open files
 
     auto f = std::make_unique<DosFile>();
-    std::string path = name;
-    std::string bytes;
-    bool found = read_regular_file(path, DOS_MAX_FILE_BYTES, bytes);
+    std::string path = dos_host_path(name);
+    std::string bytes, why;
+    bool found = read_regular_file(path, DOS_MAX_FILE_BYTES, bytes, &why);
     // The game's data files are looked up by their fixed names only, first
-    // here and then in the data folder; any other name is opened as given.
+    // here and then in the data folders; any other name is opened as given.
     bool data_file = is_data_name(m, name);
-    if (!found && data_file && !m.config.data_dir.empty()) {
-        path = m.config.data_dir + "/" + name;
+    for (size_t i = 0; !found && data_file && i < m.config.data_dirs.size(); ++i) {
+        if (m.config.data_dirs[i].empty()) continue;
+        path = dos_host_path(m.config.data_dirs[i] + "/" + name);
         found = read_regular_file(path, DOS_MAX_FILE_BYTES, bytes);
     }
     if (m.trace) record(m, std::string("dos open ") + name + (found ? "" : " failed"));
+    if (!found && data_file) warn_missing(m, name);
+    if (!found && !data_file) m.dos.failed_open = std::string(name) + ": " + why;
     if (!found) return -1;
     f->data.assign(bytes.begin(), bytes.end());
     if (text && !data_file && has_non_ascii(f->data)) {

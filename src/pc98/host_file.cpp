@@ -1,7 +1,9 @@
 #include "pc98/host_file.h"
 
+#include <algorithm>
 #include <cerrno>
 #include <cstring>
+#include <dirent.h>
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -18,9 +20,9 @@ bool read_regular_file(const std::string& path, uint64_t max_bytes, std::string&
     if (fd < 0 || ::fstat(fd, &st) != 0)
         problem = std::strerror(errno);
     else if (S_ISDIR(st.st_mode))
-        problem = "is a folder";
+        problem = std::strerror(EISDIR);
     else if (!S_ISREG(st.st_mode))
-        problem = "is not a regular file";
+        problem = "Not a regular file";
     out.clear();
     while (problem.empty()) {
         char chunk[65536];
@@ -29,11 +31,64 @@ bool read_regular_file(const std::string& path, uint64_t max_bytes, std::string&
         if (n < 0) problem = std::strerror(errno);
         if (n <= 0) break;
         out.append(chunk, static_cast<size_t>(n));
-        if (out.size() > max_bytes) problem = "is over " + std::to_string(max_bytes) + " bytes";
+        if (out.size() > max_bytes) problem = "Over " + std::to_string(max_bytes) + " bytes";
     }
     if (fd >= 0) ::close(fd);
     if (why) *why = problem;
     return problem.empty();
+}
+
+namespace {
+
+char fold(char c) {
+    return c >= 'a' && c <= 'z' ? static_cast<char>(c - 'a' + 'A') : c;
+}
+
+bool same_dos_name(const std::string& a, const char* b) {
+    size_t n = std::strlen(b);
+    if (a.size() != n) return false;
+    for (size_t i = 0; i < n; ++i)
+        if (fold(a[i]) != fold(b[i])) return false;
+    return true;
+}
+
+bool exists(const std::string& path) {
+    struct stat st;
+    return ::lstat(path.c_str(), &st) == 0;
+}
+
+// The entry of `folder` that is `name` but for case; the first in byte
+// order when several are, so the choice does not depend on the folder's.
+std::string match_in(const std::string& folder, const std::string& name) {
+    DIR* d = ::opendir(folder.empty() ? "." : folder.c_str());
+    if (!d) return "";
+    std::string best;
+    while (const dirent* e = ::readdir(d))
+        if (same_dos_name(name, e->d_name) && (best.empty() || best > e->d_name)) best = e->d_name;
+    ::closedir(d);
+    return best;
+}
+
+} // namespace
+
+std::string dos_host_path(const std::string& path) {
+    if (path.empty() || exists(path)) return path;
+    std::string done; // the parts resolved so far, with their separators
+    size_t at = 0;
+    while (at < path.size()) {
+        size_t slash = path.find('/', at);
+        size_t end = slash == std::string::npos ? path.size() : slash;
+        std::string part = path.substr(at, end - at);
+        if (!part.empty() && part != "." && part != ".." && !exists(done + part)) {
+            std::string found = match_in(done, part);
+            if (found.empty()) return path;
+            part = found;
+        }
+        done += part;
+        if (slash != std::string::npos) done += '/';
+        at = end + 1;
+    }
+    return done;
 }
 
 } // namespace pc98

@@ -7,8 +7,15 @@
 
 namespace pc98 {
 
-// False when it cannot; `why` (if given) then says what is wrong in a few words.
+// False when it cannot; `why` (if given) then says what is wrong in a few
+// words, worded as the C library words its errors ("Is a directory").
 bool read_regular_file(const std::string& path, uint64_t max_bytes, std::string& out,
                        std::string* why = nullptr);
+
+// The host path DOS would have opened for `path`: the name as given when it
+// exists, else each part that does not exist matched without regard to the
+// case of A-Z, so ZOQ1.PC copied from a DOS disk answers to zoq1.pc. The
+// path as given when nothing matches.
+std::string dos_host_path(const std::string& path);
 
 } // namespace pc98

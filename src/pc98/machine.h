@@ -101,15 +101,16 @@ constexpr uint32_t DOS_MAX_FILE_BYTES = 16u << 20;
 
 struct Dos {
     std::array<std::unique_ptr<DosFile>, DOS_MAX_HANDLES> handles;
-    std::vector<std::string> warned; // paths whose conversion warnings were given
+    std::vector<std::string> warned; // what was said once a run: paths converted, data missing
+    std::string failed_open;         // "NAME: why" of the last other file that did not open
     uint8_t last_out[4] = {};        // the last console bytes, to spot mode sequences
 };
 
 struct MachineConfig {
     uint64_t start_time_ns = 0;          // time of day at power-on, ns since the epoch
     bool timer_8mhz_class = false;       // 1.9968 MHz timer clock (port 42h bit 5 set)
-    std::string data_dir;                // fallback folder for data_names
-    std::vector<std::string> data_names; // file names also looked up in data_dir
+    std::vector<std::string> data_dirs;  // folders for data_names, in order, after the current one
+    std::vector<std::string> data_names; // file names also looked up in data_dirs
 };
 
 struct Machine {
@@ -178,8 +179,10 @@ void update_beeper(Machine& m); // tells the host when sounding or divisor chang
 // BIOS and DOS services behind the platform API.
 void bios_int18(Machine& m, uint8_t& ah, uint8_t al, uint8_t ch);
 void dos_flush_keyboard(Machine& m);
-// Opens a host file read-only; the handle, or -1. `text` streams of files that
-// are not data files get a valid UTF-8 file's Shift-JIS conversion.
+// Opens a host file read-only, its name matched as DOS matched names; the
+// handle, or -1. `text` streams of files that are not data files get a UTF-8
+// file's Shift-JIS conversion. A data file found nowhere is named once on
+// standard error; why any other file did not open is kept in failed_open.
 int16_t dos_open_file(Machine& m, const char* name, bool text);
 DosFile* dos_file(Machine& m, int16_t handle);
 void dos_close_file(Machine& m, int16_t handle);

@@ -2,6 +2,8 @@
 // key script, reading back its status, terminal copy, snapshots and trace.
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <cstdlib>
 #include <filesystem>
 #include <string>
 #include <vector>
@@ -93,22 +95,30 @@ std::string presses(std::initializer_list<const char*> keys) {
     return s;
 }
 
+// The usage lines as the program printed them, and one line from the host
+// that names the file and what is wrong with it.
 TEST(Usage, MissingOrUnopenableFileGivesTheUsageLines) {
     std::string dir = work_dir();
     fs::create_directories(dir + "/a-folder");
+    write_text(dir + "/QUESTIONS.TXT", "no header");
     struct Case {
         std::vector<std::string> args;
+        std::string err;
     } cases[] = {
-        {{"--headless"}},
-        {{"--headless", "no-such-file.txt"}},
-        {{"--headless", "--", "no-such-file.txt", "more"}},
-        {{"--headless", "a-folder"}},
+        {{"--headless"}, ""},
+        {{"--headless", "no-such-file.txt"},
+         "zoq: no-such-file.txt: No such file or directory (try zoq --help)\n"},
+        {{"--headless", "--", "no-such-file.txt", "more"},
+         "zoq: no-such-file.txt: No such file or directory (try zoq --help)\n"},
+        {{"--headless", "a-folder"}, "zoq: a-folder: Is a directory (try zoq --help)\n"},
+        // Found as DOS found it, whatever the case: then refused by the program.
+        {{"--headless", "questions.txt"}, "questions.txt: no \"A:\" header\n"},
     };
     for (const Case& c : cases) {
         RunResult r = run_zoq(c.args, dir);
         EXPECT_EQ(r.status, 255) << c.args.back();
         EXPECT_EQ(r.out, USAGE);
-        EXPECT_EQ(r.err, "");
+        EXPECT_EQ(r.err, c.err);
     }
 }
 
@@ -120,6 +130,7 @@ TEST(Usage, WindowHostShowsUsageWithoutOpeningAWindow) {
     RunResult r = run_zoq({"no-such-file.txt"}, work_dir(), {"PATH=/usr/bin:/bin"});
     EXPECT_EQ(r.status, 255) << r.err;
     EXPECT_EQ(r.out, USAGE);
+    EXPECT_EQ(r.err, "zoq: no-such-file.txt: No such file or directory (try zoq --help)\n");
 }
 
 TEST(Options, BadOptionsEndWithStatusTwo) {
@@ -285,6 +296,36 @@ TEST(Sound, AMissSoundsInTheTraceAndTheWav) {
     for (double ms = on_ms + 1; ms < off_ms - 1; ms += 0.1) loud += sample(ms) != 0;
     EXPECT_GT(loud, 0);
     for (double ms = 0; ms < on_ms - 1; ms += 1) ASSERT_EQ(sample(ms), 0) << ms;
+}
+
+// The volume sets the peak of the sound, the window's and the WAV's alike:
+// 100 is full scale, the default a fifth of it.
+TEST(Sound, VolumeSetsThePeak) {
+    struct Case {
+        std::vector<std::string> option;
+        int peak;
+    } cases[] = {{{}, 6553},
+                 {{"--volume", "50"}, 6553},
+                 {{"--volume", "100"}, 32767},
+                 {{"--volume", "0"}, 0},
+                 {{"--volume", "25"}, 1311}};
+    for (const Case& c : cases) {
+        Headless h;
+        std::vector<std::string> extra{"--wav", h.dir + "/miss.wav"};
+        extra.insert(extra.end(), c.option.begin(), c.option.end());
+        RunResult r =
+            h.run(MENU_UP + presses({"RETURN"}) + "until Which is a colour?\nwait 13000\n",
+                  fixture("one.txt"), extra);
+        ASSERT_EQ(r.status, 4) << r.err;
+        std::string wav = read_text(h.dir + "/miss.wav");
+        int peak = 0;
+        for (size_t i = 44; i + 1 < wav.size(); i += 2) {
+            int v = static_cast<int16_t>(static_cast<uint8_t>(wav[i]) |
+                                         static_cast<uint8_t>(wav[i + 1]) << 8);
+            peak = std::max(peak, std::abs(v));
+        }
+        EXPECT_EQ(peak, c.peak) << (c.option.empty() ? "default" : c.option[1]);
+    }
 }
 
 // Menu behaviour, through the keys as a player presses them.

@@ -85,6 +85,16 @@ Played run_in(const std::string& dir, const std::string& questions, const std::s
                      dir + "/script.txt", "--snapshots", dir + "/snaps", "--start-time", "1000000",
                      "--data-dir", dir + "/no-data", questions},
                     dir);
+    // Every run lacks the data files on purpose: drop the host's note on
+    // each, which is not what these cases look at.
+    std::string err;
+    for (size_t at = 0; at < run.r.err.size();) {
+        size_t end = std::min(run.r.err.find('\n', at), run.r.err.size() - 1) + 1;
+        std::string line = run.r.err.substr(at, end - at);
+        if (!line.starts_with("zoq: data file ")) err += line;
+        at = end;
+    }
+    run.r.err = err;
     return run;
 }
 
@@ -175,13 +185,21 @@ TEST(Malformed, QuestionFileThatIsNoRegularFile) {
     std::string big = "A:1,\n@:Big?,1,0,a,b,c;\n";
     big.resize((16u << 20) + 1, ' ');
     write_text(dir + "/too-big.txt", big);
-    for (const char* name : {"a-folder", "a-fifo", "/dev/zero", "/dev/null", "too-big.txt"}) {
-        SCOPED_TRACE(name);
-        Played run = run_in(dir, name, PLAY);
+    struct Case {
+        const char* name;
+        const char* why;
+    } cases[] = {{"a-folder", "Is a directory"},
+                 {"a-fifo", "Not a regular file"},
+                 {"/dev/zero", "Not a regular file"},
+                 {"/dev/null", "Not a regular file"},
+                 {"too-big.txt", "Over 16777216 bytes"}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        Played run = run_in(dir, c.name, PLAY);
         ASSERT_NE(run.r.status, TIMED_OUT) << "hung";
         EXPECT_EQ(run.r.status, 255);
         EXPECT_EQ(run.r.out, USAGE);
-        EXPECT_EQ(run.r.err, "");
+        EXPECT_EQ(run.r.err, "zoq: " + std::string(c.name) + ": " + c.why + " (try zoq --help)\n");
     }
 }
 

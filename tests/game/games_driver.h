@@ -72,7 +72,7 @@ struct Driver : pc98::HostLink {
     explicit Driver(uint64_t start_seconds = START_SECONDS, std::string data_dir = "")
         : m(pc98::MachineConfig{start_seconds * 1'000'000'000ull,
                                 false,
-                                data_dir,
+                                {data_dir},
                                 {std::begin(DATA_FILES), std::end(DATA_FILES)}}) {
         pc98::set_current_machine(&m);
         m.host = this;

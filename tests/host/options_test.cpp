@@ -133,8 +133,11 @@ TEST(Options, HelpListsEveryOptionAndVersionAnswers) {
     EXPECT_EQ(version.out.rfind("zoq ", 0), 0u) << version.out;
 }
 
-TEST(Options, BuildTreeBinaryUsesTheCheckoutsAssets) {
-    EXPECT_EQ(host::default_data_dir(), std::string(ZOQ_SOURCE_DIR) + "/assets");
+TEST(Options, BuildTreeBinaryUsesTheCheckoutsAssetsThenTheInstalledData) {
+    std::vector<std::string> dirs = host::default_data_dirs();
+    ASSERT_EQ(dirs.size(), 2u);
+    EXPECT_EQ(dirs[0], std::string(ZOQ_SOURCE_DIR) + "/assets");
+    EXPECT_TRUE(dirs[1].ends_with("/share/zoq")) << dirs[1];
 }
 
 TEST(MachineConfig, StartTimeIsExactAndDataFilesAreNamed) {
@@ -143,11 +146,11 @@ TEST(MachineConfig, StartTimeIsExactAndDataFilesAreNamed) {
     o.data_dir = "/somewhere";
     pc98::MachineConfig c = host::machine_config(o);
     EXPECT_EQ(c.start_time_ns, 1'700'000'000'000'000'000ull);
-    EXPECT_EQ(c.data_dir, "/somewhere");
+    EXPECT_EQ(c.data_dirs, std::vector<std::string>{"/somewhere"});
     EXPECT_EQ(c.data_names, (std::vector<std::string>{"zoq.ep", "zoq1.pc", "zoq2.pc"}));
 
     o.data_dir.clear();
-    EXPECT_EQ(host::machine_config(o).data_dir, host::default_data_dir());
+    EXPECT_EQ(host::machine_config(o).data_dirs, host::default_data_dirs());
 }
 
 } // namespace

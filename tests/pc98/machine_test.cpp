@@ -262,18 +262,71 @@ TEST_F(MachineTest, OnlyRegularFilesOpenAndHandlesRunOut) {
     EXPECT_GE(pc::dos_open(path.c_str()), DOS_FIRST_HANDLE);
 }
 
-TEST_F(MachineTest, DataFilesAreFoundInTheDataFolderByTheirNamesOnly) {
-    std::filesystem::create_directories(dir / "data");
-    file("data/zoq.ep", "EP");
-    file("data/other", "x");
-    config.data_dir = (dir / "data").string();
-    config.data_names = {"zoq.ep"};
+TEST_F(MachineTest, DataFilesAreFoundInTheDataFoldersByTheirNamesOnly) {
+    for (const char* d : {"first", "second", "second/zoq2.pc"})
+        std::filesystem::create_directories(dir / d);
+    file("first/zoq.ep", "1");
+    file("second/zoq.ep", "2");
+    file("second/ZOQ1.PC", "3");
+    file("second/other", "x");
+    config.data_dirs = {(dir / "first").string(), "", (dir / "second").string()};
+    config.data_names = {"zoq.ep", "zoq1.pc", "zoq2.pc", "zoq3.pc"};
     boot();
-    pc::FILE* f = pc::fopen("zoq.ep", "r");
-    ASSERT_NE(f, nullptr);
-    EXPECT_EQ(pc::fgetc(f), 'E');
-    pc::fclose(f);
-    EXPECT_EQ(pc::fopen("other", "r"), nullptr);
+    struct Case {
+        const char* name;
+        int first_byte; // EOF: does not open
+    } cases[] = {{"zoq.ep", '1'},  {"zoq1.pc", '3'}, {"zoq2.pc", EOF},
+                 {"zoq3.pc", EOF}, {"zoq3.pc", EOF}, {"other", EOF}};
+    for (const Case& c : cases) {
+        pc::FILE* f = pc::fopen(c.name, "r");
+        EXPECT_EQ(f ? pc::fgetc(f) : EOF, c.first_byte) << c.name;
+        if (f) pc::fclose(f);
+    }
+    // Said once per file, naming every folder looked in; a folder is no file.
+    ASSERT_EQ(host.errors.size(), 2u);
+    EXPECT_EQ(host.errors[0], "zoq: data file zoq2.pc is missing (looked in the current folder, " +
+                                  (dir / "first").string() + ", " + (dir / "second").string() +
+                                  "); going on without it\n");
+    EXPECT_NE(host.errors[1].find("data file zoq3.pc is missing"), std::string::npos);
+    EXPECT_EQ(m->dos.failed_open, "other: No such file or directory");
+}
+
+// DOS found ZOQ1.PC when asked for zoq1.pc: names match without regard to
+// the case of A-Z, part by part, and the exact name wins.
+TEST_F(MachineTest, NamesMatchAsOnDosExactNameFirst) {
+    std::filesystem::create_directories(dir / "Sub");
+    file("UPPER.TXT", "u");
+    file("exact.txt", "e");
+    file("EXACT.TXT", "E");
+    file("Sub/Inner.Txt", "i");
+    file("\xC3\xA9.txt", "x"); // é: only A-Z fold, as on the machine
+    std::filesystem::create_directories(dir / "folder");
+    struct Case {
+        const char* name;
+        int first_byte;
+        const char* why; // in failed_open when it does not open
+    } cases[] = {
+        {"upper.txt", 'u', ""},
+        {"UPPER.TXT", 'u', ""},
+        {"Upper.Txt", 'u', ""},
+        {"exact.txt", 'e', ""},
+        {"EXACT.TXT", 'E', ""},
+        {"Exact.txt", 'E', ""},
+        {"sub/inner.txt", 'i', ""},
+        {"SUB/INNER.TXT", 'i', ""},
+        {"\xC3\x89.txt", EOF, "No such file or directory"},
+        {"UPPER.TXT/x", EOF, "Not a directory"},
+        {"nothing.txt", EOF, "No such file or directory"},
+        {"FOLDER", EOF, "Is a directory"},
+    };
+    for (const Case& c : cases) {
+        m->dos.failed_open.clear();
+        std::string path = (dir / c.name).string();
+        pc::FILE* f = pc::fopen(path.c_str(), "r");
+        EXPECT_EQ(f ? pc::fgetc(f) : EOF, c.first_byte) << c.name;
+        if (f) pc::fclose(f);
+        EXPECT_EQ(m->dos.failed_open, *c.why ? path + ": " + c.why : "") << c.name;
+    }
 }
 
 TEST_F(MachineTest, Utf8TextFilesReachTheProgramAsShiftJis) {

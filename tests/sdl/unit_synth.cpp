@@ -116,9 +116,10 @@ TEST(BeeperSynth, VolumeScalesAndZeroIsSilent) {
     const auto half = host::synth_beeper(ev, TIMER, RATE, 1'000'000, 50);
     const auto none = host::synth_beeper(ev, TIMER, RATE, 1'000'000, 0);
     ASSERT_EQ(loud.size(), 48u);
-    EXPECT_NEAR(std::abs(half[5]) * 2.0, std::abs(loud[5]), 2.0);
+    // 100 is full scale, the default 50 a fifth of it.
+    EXPECT_EQ(std::abs(loud[5]), 32767);
+    EXPECT_NEAR(std::abs(half[5]) * 5.0, std::abs(loud[5]), 5.0);
     for (int16_t v : none) EXPECT_EQ(v, 0);
-    for (int16_t v : loud) EXPECT_LE(std::abs(v), 32767 * 0.41);
 }
 
 TEST(BeeperSynth, LateOrOutOfOrderEventsTakeEffectAtOnce) {

@@ -113,7 +113,7 @@ int run_headless(const Options& o) {
 
     if (!o.wav.empty()) {
         std::vector<int16_t> samples =
-            synth_beeper(link.sound, pc98::beeper_clock_hz(m), WAV_RATE, m.now);
+            synth_beeper(link.sound, pc98::beeper_clock_hz(m), WAV_RATE, m.now, o.volume);
         std::string error;
         if (!write_wav(o.wav, samples, WAV_RATE, &error)) {
             fail(error);
