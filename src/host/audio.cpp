@@ -93,42 +93,123 @@ std::vector<int16_t> synth_beeper(const std::vector<BeeperEvent>& events, double
 
 namespace {
 
-void put16(std::vector<uint8_t>& b, uint32_t v) {
-    b.push_back(static_cast<uint8_t>(v));
-    b.push_back(static_cast<uint8_t>(v >> 8));
+void put16(uint8_t* b, uint32_t v) {
+    b[0] = static_cast<uint8_t>(v);
+    b[1] = static_cast<uint8_t>(v >> 8);
 }
-void put32(std::vector<uint8_t>& b, uint32_t v) {
+void put32(uint8_t* b, uint32_t v) {
     put16(b, v & 0xFFFF);
-    put16(b, v >> 16);
+    put16(b + 2, v >> 16);
+}
+
+constexpr size_t WAV_HEADER_BYTES = 44;
+
+void wav_header(uint8_t* b, int rate, uint32_t data_bytes) {
+    std::memcpy(b, "RIFF", 4);
+    put32(b + 4, 36 + data_bytes);
+    std::memcpy(b + 8, "WAVEfmt ", 8);
+    put32(b + 16, 16);
+    put16(b + 20, 1); // PCM
+    put16(b + 22, 1); // mono
+    put32(b + 24, static_cast<uint32_t>(rate));
+    put32(b + 28, static_cast<uint32_t>(rate) * 2);
+    put16(b + 32, 2);
+    put16(b + 34, 16);
+    std::memcpy(b + 36, "data", 4);
+    put32(b + 40, data_bytes);
+}
+
+// Samples whose whole interval lies before ns: an event at ns cannot touch them.
+uint64_t samples_before(uint64_t ns, int rate) {
+    auto n = static_cast<uint64_t>(static_cast<double>(ns) * rate / 1e9);
+    while (sample_ns(n + 1, rate) <= static_cast<double>(ns)) ++n;
+    while (n > 0 && sample_ns(n, rate) > static_cast<double>(ns)) --n;
+    return n;
 }
 
 } // namespace
 
+bool WavWriter::open(const std::string& path, int rate, const FileIds& inputs, std::string& why,
+                     uint64_t max_data_bytes) {
+    rate_ = rate;
+    data_bytes_ = 0;
+    max_data_bytes_ = std::min(max_data_bytes, MAX_DATA_BYTES) & ~1ull;
+    if (!out_.open(path, OutputMode::replace, inputs, why)) return false;
+    uint8_t header[WAV_HEADER_BYTES];
+    wav_header(header, rate_, 0);
+    out_.write(header, sizeof header);
+    return true;
+}
+
+bool WavWriter::add(const int16_t* samples, size_t count) {
+    uint8_t buf[8192];
+    size_t fill = 0;
+    for (size_t i = 0; i < count && !full(); ++i) {
+        put16(buf + fill, static_cast<uint16_t>(samples[i]));
+        fill += 2;
+        data_bytes_ += 2;
+        if (fill == sizeof buf) {
+            out_.write(buf, fill);
+            fill = 0;
+        }
+    }
+    out_.write(buf, fill);
+    return !full();
+}
+
+bool WavWriter::finish(std::string& why) {
+    uint8_t header[WAV_HEADER_BYTES];
+    wav_header(header, rate_, static_cast<uint32_t>(data_bytes_));
+    if (!out_.rewrite(0, header, sizeof header)) {
+        why = out_.error();
+        out_.discard();
+        return false;
+    }
+    return out_.commit(why);
+}
+
+BeeperRecorder::BeeperRecorder(double timer_hz, int rate, int volume_percent, WavWriter& wav)
+    : synth_(timer_hz, rate, volume_percent), wav_(wav) {}
+
+bool BeeperRecorder::render_to(uint64_t end_ns, bool include_partial) {
+    if (stopped_) return false;
+    const int rate = synth_.rate();
+    uint64_t target =
+        include_partial ? static_cast<uint64_t>(std::ceil(static_cast<double>(end_ns) * rate / 1e9))
+                        : samples_before(end_ns, rate);
+    int16_t chunk[4096];
+    while (rendered_ < target) {
+        const auto n = static_cast<size_t>(std::min<uint64_t>(target - rendered_, 4096));
+        synth_.render(chunk, n);
+        rendered_ += n;
+        if (!wav_.add(chunk, n)) {
+            stopped_ = true;
+            return false;
+        }
+    }
+    return true;
+}
+
+void BeeperRecorder::event(const BeeperEvent& e) {
+    if (!render_to(e.ns, false)) return;
+    synth_.set(e);
+}
+
+uint64_t BeeperRecorder::stopped_at_ns() const {
+    return static_cast<uint64_t>(sample_ns(wav_.samples_written(), synth_.rate()));
+}
+
 bool write_wav(const std::string& path, const std::vector<int16_t>& samples, int rate,
                std::string* error) {
-    const auto data_bytes = static_cast<uint32_t>(samples.size() * 2);
-    std::vector<uint8_t> b;
-    b.reserve(44 + data_bytes);
-    b.insert(b.end(), {'R', 'I', 'F', 'F'});
-    put32(b, 36 + data_bytes);
-    b.insert(b.end(), {'W', 'A', 'V', 'E', 'f', 'm', 't', ' '});
-    put32(b, 16);
-    put16(b, 1); // PCM
-    put16(b, 1); // mono
-    put32(b, static_cast<uint32_t>(rate));
-    put32(b, static_cast<uint32_t>(rate) * 2);
-    put16(b, 2);
-    put16(b, 16);
-    b.insert(b.end(), {'d', 'a', 't', 'a'});
-    put32(b, data_bytes);
-    for (int16_t s : samples) put16(b, static_cast<uint16_t>(s));
-
-    FILE* f = std::fopen(path.c_str(), "wb");
-    bool ok = f != nullptr;
-    if (ok) ok = std::fwrite(b.data(), 1, b.size(), f) == b.size();
-    const int err = errno;
-    if (f && std::fclose(f) != 0) ok = false;
-    if (!ok && error) *error = path + ": " + std::strerror(err ? err : EIO);
+    FileIds none;
+    WavWriter wav;
+    std::string why;
+    bool ok = wav.open(path, rate, none, why);
+    if (ok) {
+        wav.add(samples.data(), samples.size());
+        ok = wav.finish(why);
+    }
+    if (!ok && error) *error = path + ": " + why;
     return ok;
 }
 

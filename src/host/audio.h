@@ -8,6 +8,8 @@
 #include <string>
 #include <vector>
 
+#include "host/output_file.h"
+
 namespace host {
 
 struct BeeperEvent {
@@ -58,5 +60,47 @@ std::vector<int16_t> synth_beeper(const std::vector<BeeperEvent>& events, double
 // 16-bit mono PCM WAV; false with a message when the file cannot be written.
 bool write_wav(const std::string& path, const std::vector<int16_t>& samples, int rate,
                std::string* error = nullptr);
+
+// A 16-bit mono PCM WAV written as it is recorded, its sizes put into the
+// header at the end. RIFF counts in 32 bits: the data stops at the last
+// whole sample within 4 GiB, and the header says what the file holds.
+class WavWriter {
+  public:
+    static constexpr uint64_t MAX_DATA_BYTES = (0xFFFFFFFFull - 36) & ~1ull;
+
+    bool open(const std::string& path, int rate, const FileIds& inputs, std::string& why,
+              uint64_t max_data_bytes = MAX_DATA_BYTES);
+    // Takes as many samples as still fit; false once the file is full.
+    bool add(const int16_t* samples, size_t count);
+    bool full() const { return data_bytes_ >= max_data_bytes_; }
+    uint64_t samples_written() const { return data_bytes_ / 2; }
+    // Writes the header and puts the file in place; false with the reason.
+    bool finish(std::string& why);
+    void discard() { out_.discard(); }
+
+  private:
+    OutputFile out_;
+    int rate_ = 0;
+    uint64_t data_bytes_ = 0, max_data_bytes_ = MAX_DATA_BYTES;
+};
+
+// The beeper recorded into a WavWriter as its events come, a few thousand
+// samples at a time: memory stays the same however long the run.
+class BeeperRecorder {
+  public:
+    BeeperRecorder(double timer_hz, int rate, int volume_percent, WavWriter& wav);
+    // Events in time order; everything before ns is rendered first.
+    void event(const BeeperEvent& e);
+    // Renders up to end_ns. False once the writer is full; true again never.
+    bool render_to(uint64_t end_ns, bool include_partial);
+    bool stopped() const { return stopped_; }
+    uint64_t stopped_at_ns() const;
+
+  private:
+    BeeperSynth synth_;
+    WavWriter& wav_;
+    uint64_t rendered_ = 0;
+    bool stopped_ = false;
+};
 
 } // namespace host

@@ -185,6 +185,10 @@ ParseResult parse_options(int argc, char** argv, Options& out) {
         std::cout << "zoq " ZOQ_VERSION "\n";
         return ParseResult::exit_ok;
     }
+    if (out.headless && !out.event_log.empty()) {
+        error("option --event-log is for the window; a headless run has --trace");
+        return ParseResult::exit_error;
+    }
     if (!out.headless) {
         for (const char* only : {"--script", "--snapshots", "--trace", "--wav"}) {
             std::string_view n = only;

@@ -5,6 +5,7 @@
 #include <cstdio>
 #include <cstring>
 
+#include "host/output_file.h"
 #include "host/png.h"
 
 namespace host {
@@ -18,9 +19,15 @@ void on_error(png_structp png, png_const_charp message) {
 }
 void on_warning(png_structp, png_const_charp) {}
 
+void append(png_structp png, png_bytep data, size_t size) {
+    auto* out = static_cast<std::string*>(png_get_io_ptr(png));
+    out->append(reinterpret_cast<const char*>(data), size);
+}
+void no_flush(png_structp) {}
+
 // libpng reports failures by longjmp, so this part holds nothing with a
 // destructor. Returns null on success, else what went wrong.
-const char* encode(std::FILE* f, const uint8_t* rgb, int w, int h) {
+const char* encode(std::string* out, const uint8_t* rgb, int w, int h) {
     static const char* const NO_MEMORY = "out of memory";
     // Set by the error handler after setjmp, so volatile.
     const char* volatile why = nullptr;
@@ -36,7 +43,7 @@ const char* encode(std::FILE* f, const uint8_t* rgb, int w, int h) {
         png_destroy_write_struct(&png, &info);
         return why ? why : "PNG encoding failed";
     }
-    png_init_io(png, f);
+    png_set_write_fn(png, out, append, no_flush);
     png_set_IHDR(png, info, static_cast<png_uint_32>(w), static_cast<png_uint_32>(h), 8,
                  PNG_COLOR_TYPE_RGB, PNG_INTERLACE_NONE, PNG_COMPRESSION_TYPE_DEFAULT,
                  PNG_FILTER_TYPE_DEFAULT);
@@ -50,26 +57,27 @@ const char* encode(std::FILE* f, const uint8_t* rgb, int w, int h) {
 
 } // namespace
 
-bool write_png(const std::string& path, const std::vector<uint8_t>& rgb, int w, int h,
-               std::string* error) {
-    auto fail = [&](const std::string& why) {
+bool encode_png(const std::vector<uint8_t>& rgb, int w, int h, std::string& out,
+                std::string* error) {
+    out.clear();
+    if (w <= 0 || h <= 0 || rgb.size() != static_cast<size_t>(w) * static_cast<size_t>(h) * 3) {
+        if (error) *error = "image size does not match its pixels";
+        return false;
+    }
+    if (const char* why = encode(&out, rgb.data(), w, h)) {
         if (error) *error = why;
         return false;
-    };
-    if (w <= 0 || h <= 0 || rgb.size() != static_cast<size_t>(w) * static_cast<size_t>(h) * 3)
-        return fail("image size does not match its pixels");
-    std::FILE* f = std::fopen(path.c_str(), "wb");
-    if (!f) return fail(std::strerror(errno));
-    errno = 0;
-    const char* why = encode(f, rgb.data(), w, h);
-    std::string message = why ? why : "";
-    if (!why && std::ferror(f)) message = std::strerror(errno ? errno : EIO);
-    if (std::fclose(f) != 0 && message.empty()) message = std::strerror(errno);
-    if (!message.empty()) {
-        std::remove(path.c_str());
-        return fail(message);
     }
     return true;
+}
+
+bool write_png(const std::string& path, const std::vector<uint8_t>& rgb, int w, int h,
+               std::string* error) {
+    std::string bytes, why;
+    if (!encode_png(rgb, w, h, bytes, error)) return false;
+    if (write_whole_file(path, bytes, FileIds{}, why)) return true;
+    if (error) *error = why;
+    return false;
 }
 
 } // namespace host

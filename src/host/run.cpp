@@ -1,12 +1,20 @@
 #include "host/run.h"
 
+#include <cerrno>
 #include <chrono>
+#include <cstring>
+#include <fcntl.h>
 #include <iostream>
 #include <string>
+#include <sys/stat.h>
+#include <unistd.h>
 #include <vector>
 
 #include "data_files.h"
+#include "host/frame.h"
 #include "host/runner/runner.h"
+#include "host/text_escape.h"
+#include "pc98/host_file.h"
 
 namespace host {
 
@@ -29,13 +37,39 @@ pc98::MachineConfig machine_config(const Options& o) {
     return c;
 }
 
+FileIds run_inputs(const Options& o) {
+    FileIds ids;
+    if (!o.program_args.empty()) ids.add(pc98::dos_host_path(o.program_args[0]));
+    ids.add(o.script);
+    ids.add(o.font.empty() ? default_font_path() : o.font);
+    for (const std::string& name : data_file_names()) {
+        ids.add(pc98::dos_host_path(name));
+        for (const std::string& dir : machine_config(o).data_dirs)
+            if (!dir.empty()) ids.add(pc98::dos_host_path(dir + "/" + name));
+    }
+    return ids;
+}
+
+bool question_file_opens(const Options& o) {
+    if (o.program_args.empty()) return false;
+    // As the machine's DOS will open it, without reading it.
+    const std::string path = pc98::dos_host_path(o.program_args[0]);
+    int fd = ::open(path.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
+    if (fd < 0) return false;
+    struct stat st;
+    bool ok = ::fstat(fd, &st) == 0 && S_ISREG(st.st_mode) &&
+              static_cast<uint64_t>(st.st_size) <= pc98::DOS_MAX_FILE_BYTES;
+    ::close(fd);
+    return ok;
+}
+
 int run_program(pc98::Machine& m, const Options& o, pc98::HostLink& link) {
     int status = runner::run_program(m, link, o.program_args);
 
     // The program says only its usage when its file does not open; the
     // user also learns which file and why.
     if (status == 255 && !m.dos.failed_open.empty())
-        std::cerr << "zoq: " << m.dos.failed_open << " (try zoq --help)\n";
+        std::cerr << "zoq: " << escape_text(m.dos.failed_open) << " (try zoq --help)\n";
 
     // What stays on the DOS screen after the program ends, as characters only:
     // nothing the program wrote can reach the user's terminal as a control code.

@@ -4,6 +4,7 @@
 #include <vector>
 
 #include "host/options.h"
+#include "host/output_file.h"
 #include "pc98/machine.h"
 
 namespace host {
@@ -13,6 +14,15 @@ const std::vector<std::string>& data_file_names();
 
 // The machine's configuration from the options (start time, data folder).
 pc98::MachineConfig machine_config(const Options& o);
+
+// Every file the run reads (question file, script, font, data files where
+// the machine would find them): no output may replace one of them.
+FileIds run_inputs(const Options& o);
+
+// Whether the question file will open for the program. When it does not
+// (or none was given) the program shows only its usage screen, which the
+// hosts take as a refused run: none of its outputs is written.
+bool question_file_opens(const Options& o);
 
 // Runs the program with its command line (runner::run_program), copies the
 // text screen to the terminal (stdout) and returns the exit status.

@@ -1,10 +1,12 @@
 #include "host/headless/headless.h"
 
 #include <cerrno>
+#include <csignal>
+#include <cstdio>
 #include <cstring>
 #include <filesystem>
-#include <fstream>
 #include <iostream>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -12,6 +14,7 @@
 #include "host/headless/snapshot.h"
 #include "host/headless/trace.h"
 #include "host/run.h"
+#include "host/text_escape.h"
 #include "pc98/host_file.h"
 
 namespace host {
@@ -20,27 +23,66 @@ namespace {
 
 constexpr int WAV_RATE = 44'100;
 
+// SIGINT or SIGTERM: the run ends at the next frame, its outputs kept.
+volatile std::sig_atomic_t ended_by_signal = 0;
+
+extern "C" void on_end_signal(int sig) {
+    ended_by_signal = sig;
+}
+
+std::string machine_clock(uint64_t ns) {
+    uint64_t s = ns / 1'000'000'000;
+    char text[32];
+    std::snprintf(
+        text, sizeof text, "%llu:%02llu:%02llu", static_cast<unsigned long long>(s / 3600),
+        static_cast<unsigned long long>(s / 60 % 60), static_cast<unsigned long long>(s % 60));
+    return text;
+}
+
 struct HeadlessLink : pc98::HostLink {
+    const Options& options;
     runner::Runner steps;
+    FileIds inputs;
     TraceFile trace;
-    std::vector<BeeperEvent> sound;
+    WavWriter wav;
+    bool wav_open = false;
+    std::optional<BeeperRecorder> recorder;
     Snapshots snaps;
 
-    HeadlessLink() {
+    explicit HeadlessLink(const Options& o) : options(o) {
         steps.note = [this](const pc98::Machine& m, std::string_view event) {
             trace.write(m.now, event);
         };
         steps.snap = [this](const pc98::Machine& m, const std::string& name, std::string& error) {
             return snaps.take(m, name, error);
         };
-        steps.report = [](const std::string& message) { std::cerr << message << "\n"; };
+        // A step's message quotes the script's name and line.
+        steps.report = [](const std::string& message) {
+            if (!message.empty()) std::cerr << escape_text(message, true) << "\n";
+        };
+    }
+
+    void frame(pc98::Machine& m) override {
+        if (int sig = ended_by_signal) {
+            trace.write(m.now, std::string("signal ") + (sig == SIGINT ? "SIGINT" : "SIGTERM"));
+            steps.stop(m, 128 + sig, "");
+        }
     }
 
     void wake(pc98::Machine& m) override { steps.wake(m); }
 
     void beeper(pc98::Machine&, uint64_t ns, bool on, uint16_t divisor) override {
         trace.write(ns, on ? "beep on " + std::to_string(divisor) : std::string("beep off"));
-        sound.push_back({ns, on, divisor});
+        if (recorder && !recorder->stopped()) {
+            recorder->event({ns, on, divisor});
+            if (recorder->stopped()) say_recording_stopped();
+        }
+    }
+
+    void say_recording_stopped() {
+        std::cerr << "zoq: the recording in " << escape_text(options.wav) << " stops at "
+                  << machine_clock(recorder->stopped_at_ns())
+                  << " of machine time: a WAV file holds no more than 4 GiB\n";
     }
 
     void error_output(std::string_view text) override { std::cerr << text << std::flush; }
@@ -54,16 +96,18 @@ bool fail(const std::string& message) {
     return false;
 }
 
-// Everything that can be refused is refused before the machine starts.
+// Everything that can be refused is refused before the machine starts. A
+// run whose question file does not open only shows the usage screen and
+// writes nothing.
 bool prepare(const Options& o, HeadlessLink& link) {
     if (!o.script.empty()) {
         std::string text;
         std::string why;
         if (!pc98::read_regular_file(o.script, SCRIPT_MAX_BYTES, text, &why))
-            return fail("cannot read script " + o.script + ": " + why);
+            return fail("cannot read script " + escape_text(o.script) + ": " + why);
         if (auto e = runner::parse_script(text, link.steps.steps)) {
-            std::cerr << o.script << ":" << e->line << ": " << e->message << "\n    " << e->source
-                      << "\n";
+            std::cerr << escape_text(o.script) << ":" << e->line << ": " << escape_text(e->message)
+                      << "\n    " << escape_text(e->source) << "\n";
             return false;
         }
         link.steps.script_name = o.script;
@@ -73,19 +117,28 @@ bool prepare(const Options& o, HeadlessLink& link) {
         link.steps.limit_message = "zoq: the program still ran after 10 minutes of machine time";
         link.steps.after_steps_ns = UINT64_MAX;
     }
+    if (!question_file_opens(o)) {
+        link.snaps.enabled = false;
+        return true;
+    }
+    link.inputs = run_inputs(o);
+    link.snaps.inputs = &link.inputs;
+    link.snaps.font_path = o.font;
+    std::string why;
+    if (!o.trace.empty() && !link.trace.open(o.trace, link.inputs, why))
+        return fail("cannot write trace " + escape_text(o.trace) + ": " + why);
+    if (!o.wav.empty()) {
+        if (!link.wav.open(o.wav, WAV_RATE, link.inputs, why))
+            return fail("cannot write " + escape_text(o.wav) + ": " + why);
+        link.wav_open = true;
+    }
     if (!o.snapshots.empty()) {
         std::error_code ec;
         std::filesystem::create_directories(o.snapshots, ec);
         if (ec || !std::filesystem::is_directory(o.snapshots))
-            return fail("cannot make snapshot folder " + o.snapshots + ": " + ec.message());
+            return fail("cannot make snapshot folder " + escape_text(o.snapshots) + ": " +
+                        (ec ? ec.message() : std::strerror(ENOTDIR)));
         link.snaps.dir = o.snapshots;
-    }
-    link.snaps.font_path = o.font;
-    if (!o.trace.empty() && !link.trace.open(o.trace))
-        return fail("cannot write trace " + o.trace + ": " + std::strerror(errno));
-    if (!o.wav.empty()) {
-        std::ofstream probe(o.wav, std::ios::binary);
-        if (!probe) return fail("cannot write " + o.wav + ": " + std::strerror(errno));
     }
     return true;
 }
@@ -93,31 +146,40 @@ bool prepare(const Options& o, HeadlessLink& link) {
 } // namespace
 
 int run_headless(const Options& o) {
-    HeadlessLink link;
+    // From the start: a signal while the outputs are made still ends the run
+    // at its first frame, with what it traced.
+    std::signal(SIGINT, on_end_signal);
+    std::signal(SIGTERM, on_end_signal);
+    HeadlessLink link(o);
     if (!prepare(o, link)) return STATUS_BAD_INPUT;
 
     pc98::Machine m(machine_config(o));
     // The machine records the program's exit call itself; the host adds the
     // exit line only for the other ends (switch-off, a return from main).
     bool exit_recorded = false;
-    if (link.trace.file)
+    if (link.trace.active())
         m.trace = [&link, &exit_recorded](uint64_t ns, std::string_view event) {
             exit_recorded = event.starts_with("exit ");
             link.trace.write(ns, event);
         };
+    if (link.wav_open)
+        link.recorder.emplace(pc98::beeper_clock_hz(m), WAV_RATE, o.volume, link.wav);
     link.steps.start(m);
 
     int status = run_program(m, o, link);
     if (!exit_recorded) link.trace.write(m.now, "exit " + std::to_string(status));
-    link.trace.close();
 
-    if (!o.wav.empty()) {
-        std::vector<int16_t> samples =
-            synth_beeper(link.sound, pc98::beeper_clock_hz(m), WAV_RATE, m.now, o.volume);
-        std::string error;
-        if (!write_wav(o.wav, samples, WAV_RATE, &error)) {
-            fail(error);
-            return STATUS_BAD_INPUT;
+    std::string why;
+    if (!link.trace.close(why)) {
+        fail("cannot write trace " + escape_text(o.trace) + ": " + why);
+        status = STATUS_BAD_INPUT;
+    }
+    if (link.recorder) {
+        bool stopped_before = link.recorder->stopped();
+        if (!link.recorder->render_to(m.now, true) && !stopped_before) link.say_recording_stopped();
+        if (!link.wav.finish(why)) {
+            fail("cannot write " + escape_text(o.wav) + ": " + why);
+            status = STATUS_BAD_INPUT;
         }
     }
     return status;

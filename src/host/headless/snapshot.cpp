@@ -1,7 +1,5 @@
 #include "host/headless/snapshot.h"
 
-#include <cstdio>
-#include <cstring>
 #include <exception>
 #include <filesystem>
 #include <vector>
@@ -16,25 +14,16 @@ std::string snapshot_text(const pc98::Console& c) {
     return s;
 }
 
-namespace {
-
-bool write_file(const std::string& path, const std::string& bytes, std::string& error) {
-    std::FILE* f = std::fopen(path.c_str(), "wb");
-    if (!f) {
-        error = path + ": " + std::strerror(errno);
+bool Snapshots::take(const pc98::Machine& m, const std::string& name, std::string& error) {
+    if (!enabled) return true;
+    static const FileIds NONE;
+    const FileIds& reads = inputs ? *inputs : NONE;
+    std::string base = (std::filesystem::path(dir) / name).string();
+    std::string why;
+    if (!write_whole_file(base + ".txt", snapshot_text(m.console), reads, why)) {
+        error = base + ".txt: " + why;
         return false;
     }
-    bool ok = std::fwrite(bytes.data(), 1, bytes.size(), f) == bytes.size();
-    ok = std::fclose(f) == 0 && ok;
-    if (!ok) error = path + ": write failed";
-    return ok;
-}
-
-} // namespace
-
-bool Snapshots::take(const pc98::Machine& m, const std::string& name, std::string& error) {
-    std::string base = (std::filesystem::path(dir) / name).string();
-    if (!write_file(base + ".txt", snapshot_text(m.console), error)) return false;
     if (!font) {
         try {
             font = &load_font(font_path.empty() ? default_font_path() : font_path);
@@ -45,8 +34,11 @@ bool Snapshots::take(const pc98::Machine& m, const std::string& name, std::strin
     }
     std::vector<uint8_t> rgb;
     render_frame(m, *font, rgb);
-    if (write_png(base + ".png", rgb, FRAME_W, FRAME_H, &error)) return true;
-    error = base + ".png: " + error;
+    std::string png;
+    if (encode_png(rgb, FRAME_W, FRAME_H, png, &why) &&
+        write_whole_file(base + ".png", png, reads, why))
+        return true;
+    error = base + ".png: " + why;
     return false;
 }
 

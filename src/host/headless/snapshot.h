@@ -3,6 +3,7 @@
 #include <string>
 
 #include "host/frame.h"
+#include "host/output_file.h"
 #include "pc98/machine.h"
 
 namespace host {
@@ -12,10 +13,13 @@ std::string snapshot_text(const pc98::Console& c);
 
 struct Snapshots {
     std::string dir = ".";
+    bool enabled = true; // a run the host refused writes none
+    const FileIds* inputs = nullptr;
     std::string font_path; // loaded at the first picture taken
     const Font* font = nullptr;
 
-    // Writes DIR/NAME.txt and DIR/NAME.png; false with a message when it fails.
+    // Writes DIR/NAME.txt and DIR/NAME.png, each whole or not at all; false
+    // with a message when it fails.
     bool take(const pc98::Machine& m, const std::string& name, std::string& error);
 };
 

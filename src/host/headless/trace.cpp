@@ -8,23 +8,22 @@ std::string format_ms(uint64_t ns) {
     return std::to_string(us / 1000) + "." + std::string(3 - frac.size(), '0') + frac;
 }
 
-bool TraceFile::open(const std::string& path) {
-    file = std::fopen(path.c_str(), "w");
-    return file != nullptr;
+bool TraceFile::open(const std::string& path, const FileIds& inputs, std::string& why) {
+    return out.open(path, OutputMode::replace, inputs, why);
 }
 
 void TraceFile::write(uint64_t ns, std::string_view event) {
-    if (!file) return;
+    if (!out.is_open()) return;
     std::string line = format_ms(ns);
     line += ' ';
     line += event;
     line += '\n';
-    std::fwrite(line.data(), 1, line.size(), file);
+    out.write(line);
 }
 
-void TraceFile::close() {
-    if (file) std::fclose(file);
-    file = nullptr;
+bool TraceFile::close(std::string& why) {
+    if (!out.is_open()) return true;
+    return out.commit(why);
 }
 
 } // namespace host

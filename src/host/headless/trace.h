@@ -2,9 +2,10 @@
 // with three decimals, so two runs of one script give the same file.
 #pragma once
 #include <cstdint>
-#include <cstdio>
 #include <string>
 #include <string_view>
+
+#include "host/output_file.h"
 
 namespace host {
 
@@ -12,11 +13,13 @@ namespace host {
 std::string format_ms(uint64_t ns);
 
 struct TraceFile {
-    std::FILE* file = nullptr;
-    bool open(const std::string& path); // false when it cannot be written
+    OutputFile out;
+    // False with the reason when the trace must not or cannot be written.
+    bool open(const std::string& path, const FileIds& inputs, std::string& why);
+    bool active() const { return out.is_open(); }
     void write(uint64_t ns, std::string_view event);
-    void close();
-    ~TraceFile() { close(); }
+    // Puts the whole trace in place; false with the reason.
+    bool close(std::string& why);
 };
 
 } // namespace host

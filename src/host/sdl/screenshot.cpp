@@ -1,9 +1,11 @@
 #include "host/sdl/screenshot.h"
 
+#include <cerrno>
 #include <cstdio>
 #include <filesystem>
 
 #include "host/frame.h"
+#include "host/output_file.h"
 #include "host/png.h"
 
 namespace host {
@@ -21,14 +23,25 @@ std::string save_screenshot(const std::vector<uint8_t>& rgb, std::string& error)
     const std::time_t now = std::time(nullptr);
     std::tm local{};
     localtime_r(&now, &local);
-    std::error_code ec;
-    // Two presses within a second must not overwrite the first picture.
+    std::string png;
+    if (!encode_png(rgb, FRAME_W, FRAME_H, png, &error)) return "";
+    // A fresh name each time: two presses within a second, or a file or
+    // link planted under the name, are never written over.
+    static const FileIds NONE;
+    OutputFile out;
     std::string name;
-    for (int n = 1;; ++n) {
+    int n = 1;
+    for (;; ++n) {
         name = screenshot_name(local, n);
-        if (!std::filesystem::exists(name, ec)) break;
+        if (out.open(name, OutputMode::fresh, NONE, error)) break;
+        if (n >= 1000 || out.last_errno() != EEXIST) return "";
     }
-    if (!write_png(name, rgb, FRAME_W, FRAME_H, &error)) return "";
+    out.write(png);
+    while (!out.commit_as(name, error)) {
+        if (out.last_errno() != EEXIST || n >= 1000) return "";
+        name = screenshot_name(local, ++n);
+    }
+    std::error_code ec;
     std::filesystem::path full = std::filesystem::absolute(name, ec);
     return ec ? name : full.string();
 }

@@ -13,12 +13,14 @@
 #include <vector>
 
 #include "host/frame.h"
+#include "host/output_file.h"
 #include "host/run.h"
 #include "host/sdl/keymap.h"
 #include "host/sdl/pacer.h"
 #include "host/sdl/screenshot.h"
 #include "host/sdl/sound.h"
 #include "host/sdl/video.h"
+#include "host/text_escape.h"
 
 namespace host {
 
@@ -57,20 +59,22 @@ struct WindowLink final : pc98::HostLink {
 
     // --event-log FILE: monotonic times of the first frame shown and of
     // each key reaching the machine, for the benchmarks.
-    FILE* log = nullptr;
+    // Written as it goes (the benchmarks read it while the window runs), and
+    // first opened with the window: a run that shows only the usage screen
+    // leaves an older log alone.
+    OutputFile log;
+    FileIds inputs;
     bool shown_once = false;
 
     std::array<HostKey, SDL_NUM_SCANCODES> keys{};
     std::array<int, 128> held{}; // host keys holding each PC-98 key
     int ups_pending = 0;
 
-    explicit WindowLink(const Options& o) : opts(o) {
-        if (!o.event_log.empty() && !(log = std::fopen(o.event_log.c_str(), "w")))
-            std::fprintf(stderr, "zoq: cannot write %s: %s\n", o.event_log.c_str(),
-                         std::strerror(errno));
-    }
+    explicit WindowLink(const Options& o) : opts(o) {}
     ~WindowLink() override {
-        if (log) std::fclose(log);
+        std::string why;
+        if (log.is_open() && !log.commit(why))
+            std::cerr << "zoq: cannot write " << escape_text(opts.event_log) << ": " << why << "\n";
         sound_close(sound);
         video_close(video);
         if (SDL_WasInit(0) != 0) SDL_Quit();
@@ -104,6 +108,12 @@ struct WindowLink final : pc98::HostLink {
         if (!video_open(video, opts, error))
             throw std::runtime_error("cannot open a window: " + error);
         opened = true;
+        if (!opts.event_log.empty()) {
+            inputs = run_inputs(opts);
+            if (!log.open(opts.event_log, OutputMode::live, inputs, error))
+                std::cerr << "zoq: cannot write " << escape_text(opts.event_log) << ": " << error
+                          << "\n";
+        }
         // Opening took wall time the machine did not see pass.
         pacer_start(pacer, m.now);
     }
@@ -133,11 +143,14 @@ struct WindowLink final : pc98::HostLink {
         if (!redraw) return;
         video_present(video, shown);
         redraw = false;
-        if (log && !shown_once) {
-            std::fprintf(log, "first-frame %lld\n", static_cast<long long>(wall_now_ns()));
-            std::fflush(log);
-        }
+        if (!shown_once) log_line("first-frame " + std::to_string(wall_now_ns()));
         shown_once = true;
+    }
+
+    void log_line(const std::string& line) {
+        if (!log.is_open()) return;
+        log.write(line + "\n");
+        log.flush();
     }
 
     void press(pc98::Machine& m, SDL_Scancode sc, uint64_t now) {
@@ -151,11 +164,8 @@ struct WindowLink final : pc98::HostLink {
         const KeyTargets t = pc98_keys_for(sc);
         for (int i = 0; i < t.count; ++i)
             if (held[t.scan[i]]++ == 0) pc98::key_down(m, t.scan[i]);
-        if (log) {
-            std::fprintf(log, "key-down %d %lld\n", static_cast<int>(sc),
-                         static_cast<long long>(wall_now_ns()));
-            std::fflush(log);
-        }
+        log_line("key-down " + std::to_string(static_cast<int>(sc)) + " " +
+                 std::to_string(wall_now_ns()));
     }
 
     void release(pc98::Machine& m, SDL_Scancode sc) {
