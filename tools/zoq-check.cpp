@@ -1,6 +1,6 @@
 // zoq-check FILE: reads a question file the way the game reads it (the same
-// scan code, on a machine of its own, through the same DOS text stream and
-// its UTF-8 conversion) and tells the author, line by line, what the game
+// scan code, on a machine of its own, through the same DOS text stream, its
+// choice of encoding and its UTF-8 conversion) and tells the author, line by line, what the game
 // would do differently from what the file seems to say.
 #include <algorithm>
 #include <cstdio>
@@ -27,6 +27,10 @@ const char* const HELP =
     "boundaries, line breaks inside choices, choices over 79 bytes, number\n"
     "fields over 19 digits, correct-choice numbers other than 1, 2 or 3, and\n"
     "text that is neither valid Shift-JIS nor UTF-8 or has no Shift-JIS form.\n"
+    "A file is read as UTF-8 when it starts with a byte-order mark, holds a\n"
+    "character of three or four UTF-8 bytes, or is UTF-8 whose characters all\n"
+    "have a Shift-JIS form; otherwise as Shift-JIS (half-width katakana can\n"
+    "look like two-byte UTF-8), which is then said.\n"
     "\n"
     "Exit status: 0 when no errors were found (warnings allowed), 1 on errors,\n"
     "2 on bad usage or a file that cannot be read.\n";
@@ -112,7 +116,8 @@ void check_encoding(const std::string& raw) {
         if (c >= 0x80) ascii = false;
     if (ascii) return;
 
-    if (pc98::utf8_valid(raw)) {
+    char32_t unlikely = 0;
+    if (pc98::text_is_utf8(raw, &unlikely)) {
         // Read as UTF-8 and converted: name what has no Shift-JIS form.
         std::string_view text(raw);
         size_t i = 0;
@@ -139,6 +144,15 @@ void check_encoding(const std::string& raw) {
         if (!missing.empty())
             report(true, missing_line, "no Shift-JIS form for " + missing + " (the game shows 〓)");
         return;
+    }
+
+    if (unlikely != 0) {
+        std::string one;
+        pc98::append_utf8(one, unlikely);
+        report(false, 0,
+               "read as Shift-JIS, though it is also valid UTF-8: as UTF-8 it would hold \"" + one +
+                   "\", which has no Shift-JIS form; start it with a byte-order mark to have it "
+                   "read as UTF-8");
     }
 
     // Shift-JIS, as the machine reads it: pairs of lead and trail bytes.

@@ -89,7 +89,7 @@ int16_t dos_open_file(Machine& m, const char* name, bool text) {
     f->data.assign(bytes.begin(), bytes.end());
     if (text && !data_file && has_non_ascii(f->data)) {
         std::string_view view(reinterpret_cast<const char*>(f->data.data()), f->data.size());
-        if (utf8_valid(view)) convert_utf8(m, path, f->data);
+        if (text_is_utf8(view)) convert_utf8(m, path, f->data);
     }
     f->path = path;
     f->text = text;

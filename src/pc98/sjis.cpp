@@ -179,6 +179,40 @@ bool utf8_valid(std::string_view text) {
     return true;
 }
 
+namespace {
+
+// Every byte is ASCII, a half-width katakana or half of a double-byte
+// character the table knows.
+bool sjis_reads_cleanly(std::string_view text) {
+    for (size_t i = 0; i < text.size(); ++i) {
+        const auto b = static_cast<uint8_t>(text[i]);
+        if (b < 0x80 || (b >= 0xA1 && b <= 0xDF)) continue;
+        if (i + 1 >= text.size()) return false;
+        const auto code = static_cast<uint16_t>(b << 8 | static_cast<uint8_t>(text[i + 1]));
+        if (!sjis_is_lead(b) || sjis_to_unicode(code) == 0) return false;
+        ++i;
+    }
+    return true;
+}
+
+} // namespace
+
+bool text_is_utf8(std::string_view bytes, char32_t* unlikely) {
+    if (unlikely) *unlikely = 0;
+    if (bytes.starts_with("\xEF\xBB\xBF")) return true;
+    char32_t first_unlikely = 0;
+    for (size_t i = 0; i < bytes.size();) {
+        const size_t start = i;
+        char32_t ch = 0;
+        if (!decode_utf8(bytes, i, ch)) return false;
+        if (i - start >= 3) return true;
+        if (ch >= 0x80 && unicode_to_sjis(ch) == 0 && first_unlikely == 0) first_unlikely = ch;
+    }
+    if (first_unlikely == 0 || !sjis_reads_cleanly(bytes)) return true;
+    if (unlikely) *unlikely = first_unlikely;
+    return false;
+}
+
 void append_utf8(std::string& out, char32_t ch) {
     if (ch > 0x10FFFF || (ch >= 0xD800 && ch <= 0xDFFF)) ch = 0xFFFD;
     if (ch < 0x80) {

@@ -25,6 +25,15 @@ std::string utf8_to_sjis(std::string_view utf8, int* unconvertible = nullptr);
 // Shift-JIS bytes to UTF-8; bytes that form no character become U+FFFD.
 std::string sjis_to_utf8(std::string_view sjis);
 
+// Whether a text file's bytes are meant as UTF-8 rather than Shift-JIS, as a
+// careful reader decides: a byte-order mark or a sequence of three or four
+// bytes says UTF-8, bytes that are no UTF-8 say Shift-JIS. Two-byte
+// sequences alone can be both (half-width katakana in pairs read as Latin
+// letters): Shift-JIS wins when it reads cleanly and the UTF-8 reading holds
+// a character without a Shift-JIS form, which no file for the machine meant;
+// `unlikely` (if given) then gets the first such character, else 0.
+bool text_is_utf8(std::string_view bytes, char32_t* unlikely = nullptr);
+
 // UTF-8 decoding helpers shared by the converters and their callers.
 bool utf8_valid(std::string_view text);
 void append_utf8(std::string& out, char32_t ch);

@@ -328,6 +328,36 @@ TEST(Sound, VolumeSetsThePeak) {
     }
 }
 
+// Half-width katakana in Shift-JIS can be valid UTF-8 too; the game shows
+// it as written, and zoq-check says how the file was read. A byte-order mark
+// makes the same bytes UTF-8, whose characters have no Shift-JIS form.
+TEST(Encoding, ShiftJisThatIsAlsoUtf8ReadsAsShiftJis) {
+    std::string sjis = read_text(fixture("katakana-sjis.txt"));
+    struct Case {
+        const char* name;
+        std::string bytes;
+        const char* question; // on the screen
+        int check_status;
+        const char* check_says;
+    } cases[] = {
+        {"sjis.txt", sjis, "ﾈｺ ﾘｽ?", 0,
+         "warning: read as Shift-JIS, though it is also valid UTF-8"},
+        {"bom.txt", "\xEF\xBB\xBF" + sjis, "〓 〓?", 1, "error: no Shift-JIS form for \"Ⱥ\" \"ؽ\""},
+    };
+    for (const Case& c : cases) {
+        Headless h;
+        std::string file = h.dir + "/" + c.name;
+        write_text(file, c.bytes);
+        RunResult r = h.run(MENU_UP + presses({"RETURN"}) + "timeout 3000\nuntil " + c.question +
+                                "\npress ESC\n" + MENU_UP + "press ESC\nwait 3000\n",
+                            file);
+        EXPECT_EQ(r.status, 0) << c.name << ": " << r.err;
+        RunResult check = run_binary(ZOQ_CHECK, {file}, h.dir);
+        EXPECT_EQ(check.status, c.check_status) << check.out;
+        EXPECT_NE(check.out.find(c.check_says), std::string::npos) << check.out;
+    }
+}
+
 // Menu behaviour, through the keys as a player presses them.
 
 TEST(Menu, CursorMovesAndWrapsBothWays) {

@@ -25,7 +25,12 @@ std::vector<char*> c_strings(std::vector<std::string>& v) {
 
 RunResult run_zoq(const std::vector<std::string>& args, const std::string& cwd,
                   const std::vector<std::string>& env) {
-    std::vector<std::string> argv_s{ZOQ_BINARY};
+    return run_binary(ZOQ_BINARY, args, cwd, env);
+}
+
+RunResult run_binary(const std::string& binary, const std::vector<std::string>& args,
+                     const std::string& cwd, const std::vector<std::string>& env) {
+    std::vector<std::string> argv_s{binary};
     argv_s.insert(argv_s.end(), args.begin(), args.end());
     std::vector<std::string> env_s = env;
     std::vector<char*> argv = c_strings(argv_s);

@@ -12,6 +12,9 @@ struct RunResult {
 // not empty.
 RunResult run_zoq(const std::vector<std::string>& args, const std::string& cwd,
                   const std::vector<std::string>& env = {});
+// The same for another program.
+RunResult run_binary(const std::string& binary, const std::vector<std::string>& args,
+                     const std::string& cwd, const std::vector<std::string>& env = {});
 
 std::string read_text(const std::string& path);
 void write_text(const std::string& path, const std::string& text);

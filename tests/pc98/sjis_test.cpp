@@ -118,4 +118,34 @@ TEST(Sjis, Utf8Decoding) {
     EXPECT_EQ(out, "aé漢😀");
 }
 
+// Which reading of a question file's bytes the machine takes.
+TEST(Sjis, TextEncodingIsDecidedAsACarefulReaderWould) {
+    struct Case {
+        const char* what;
+        std::string bytes;
+        bool utf8;
+        char32_t unlikely; // the UTF-8 character that lost it
+    } cases[] = {
+        {"ASCII", "A:1,\n@:Q?,1,0,a,b,c;\n", true, 0},
+        {"UTF-8 kana", "ネコ", true, 0},
+        {"Shift-JIS kanji (no UTF-8)", "\x93\xFA\x96\x7B", false, 0},
+        // Half-width katakana in pairs is valid UTF-8 ("Ⱥ", "ؽ"), but those
+        // have no Shift-JIS form: the file meant "ﾈｺ ﾘｽ".
+        {"half-width katakana", "\xC8\xBA \xD8\xBD?", false, U'Ⱥ'},
+        {"the same after a byte-order mark", "\xEF\xBB\xBF\xC8\xBA \xD8\xBD?", true, 0},
+        {"the same with one three-byte character", "\xC8\xBA \xD8\xBD\xE3\x81\x82", true, 0},
+        // Two-byte UTF-8 the machine can show wins a tie: "α×" over "ﾎｱﾃ\x97".
+        {"Greek and a sign", "\xCE\xB1\xC3\x97", true, 0},
+        // "à" has no form, but A0h is no Shift-JIS character either.
+        {"UTF-8 that is no Shift-JIS", "\xC3\xA0", true, 0},
+        // "ąA": as Shift-JIS "ﾄ" and 85h 41h, a pair of the empty row 9.
+        {"a Shift-JIS pair the table lacks", "\xC4\x85\x41", true, 0},
+    };
+    for (const Case& c : cases) {
+        char32_t unlikely = 1;
+        EXPECT_EQ(text_is_utf8(c.bytes, &unlikely), c.utf8) << c.what;
+        EXPECT_EQ(unlikely, c.unlikely) << c.what;
+    }
+}
+
 } // namespace
