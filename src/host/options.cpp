@@ -131,9 +131,13 @@ std::string usage_text() {
     s += "\nData files (zoq.ep, zoq1.pc, zoq2.pc) are looked for in the current folder,\n"
          "then in --data-dir or else ../share/zoq beside zoq and " ZOQ_INSTALLED_DATA ";\n"
          "names match whatever their case, as on DOS.\n";
+    s += "\nScript lines (headless, times in machine milliseconds): wait MS, down KEY,\n"
+         "up KEY, press KEY [MS], until TEXT, settle (until the program waits for a key\n"
+         "with its screen finished), timeout MS, snap NAME. A script runs for at most\n"
+         "12 hours of machine time; a run without one for at most 10 minutes.\n";
     s += "\nHeadless exit status: the program's own (0, or 255 after its usage message),\n"
-         "2 for bad options or script, 3 when an 'until' timed out, 4 when the script\n"
-         "ran out while the program still ran.\n";
+         "2 for bad options or script, 3 when an 'until' or 'settle' timed out, 4 when\n"
+         "the script ran out, or its time did, while the program still ran.\n";
     return s;
 }
 

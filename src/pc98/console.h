@@ -4,6 +4,7 @@
 #include <array>
 #include <cstdint>
 #include <string>
+#include <vector>
 
 namespace pc98 {
 
@@ -55,7 +56,15 @@ std::string console_row_utf8(const Console& c, int r);
 std::string console_text_utf8(const Console& c);
 // Is TEXT (UTF-8) found within one row?
 bool console_contains(const Console& c, const std::string& utf8);
-// ... within one of the rows changed after changes stood at `since`?
-bool console_contains_since(const Console& c, const std::string& utf8, uint64_t since);
+// A text to look for again and again, prepared once: the cell codes that
+// show as its first character, so a row without one is passed over unread.
+struct ConsoleSearch {
+    std::string utf8;
+    std::vector<uint16_t> first_codes;
+};
+ConsoleSearch console_search(const std::string& utf8);
+// Is it found within one of the rows changed after changes stood at `since`?
+// Each such row is searched whole.
+bool console_contains_since(const Console& c, const ConsoleSearch& s, uint64_t since);
 
 } // namespace pc98

@@ -84,8 +84,9 @@ std::string event_of(const std::string& line) {
     return line.substr(line.find(' ') + 1);
 }
 
-// The menu is up once its last line stands and the cursor has been drawn.
-const std::string MENU_UP = "until Ｅnd Programe\nwait 100\n";
+// The menu is up once its last line stands and the program waits for a key
+// with the rest (the cursor, the credit line) drawn.
+const std::string MENU_UP = "until Ｅnd Programe\nsettle\n";
 
 // Presses with a pause after each: a release the program can see between
 // two presses, as a player's fingers leave.
@@ -188,6 +189,54 @@ TEST(Script, UntilThatNeverComesFailsWithThree) {
     for (const std::string& l : lines)
         if (event_of(l) == "until Ｅnd Programe") until_start = std::stod(l);
     EXPECT_NEAR(end - until_start, 2000.0, 1.0);
+}
+
+// The until's text stands before the screen is finished; settle waits for
+// the rest, and what it sees is what a guessed wait saw.
+TEST(Script, SettleWaitsForTheFinishedScreen) {
+    Headless h;
+    RunResult r = h.run("until Ｅnd Programe\nsnap early\nsettle\nsnap settled\nwait 1000\n"
+                        "snap later\n",
+                        fixture("one.txt"));
+    EXPECT_EQ(r.status, 4) << r.err;
+    for (const char* ext : {".txt", ".png"}) {
+        SCOPED_TRACE(ext);
+        const std::string settled = read_text(h.snaps + "/settled" + ext);
+        EXPECT_NE(read_text(h.snaps + "/early" + ext), settled);
+        EXPECT_EQ(read_text(h.snaps + "/later" + ext), settled);
+    }
+    EXPECT_NE(read_text(h.snaps + "/settled.txt").find("◎"), std::string::npos)
+        << "the cursor stands";
+}
+
+// The limits of the steps: settle fails like until; a script's machine time
+// is bounded, and a script that asks for more is refused before the run.
+TEST(Script, SettleThatNeverComesFailsAndTheTimeLimitIsRefused) {
+    {
+        Headless h;
+        RunResult r = h.run("timeout 100\nsettle\n", fixture("one.txt"));
+        EXPECT_EQ(r.status, 3) << "start-up senses no key in its first 100 ms";
+        EXPECT_NE(r.err.find(h.script + ":2: "), std::string::npos) << r.err;
+    }
+    const struct {
+        const char* script;
+        int line;
+    } cases[] = {
+        {"wait 1000000000000\n", 1},
+        {"wait 43200001\n", 1},
+        {"timeout 50000000\nuntil x\n", 1},
+        {"wait 40000000\npress RETURN\nwait 3200000\n", 3},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.script);
+        Headless h;
+        RunResult r = h.run(c.script, fixture("one.txt"));
+        EXPECT_EQ(r.status, 2);
+        EXPECT_NE(r.err.find(h.script + ":" + std::to_string(c.line) + ": "), std::string::npos)
+            << r.err;
+        EXPECT_NE(r.err.find("12 hours"), std::string::npos) << r.err;
+        EXPECT_FALSE(fs::exists(h.trace)) << "the machine must not have started";
+    }
 }
 
 TEST(Script, RunningOutWhileTheProgramRunsSwitchesOffWithFour) {

@@ -13,7 +13,7 @@ namespace fs = std::filesystem;
 namespace {
 
 const std::string FIVE = std::string(ZOQ_SOURCE_DIR) + "/tests/fixtures/games/five.txt";
-const std::string MENU_UP = "until Ｅnd Programe\nwait 100\n";
+const std::string MENU_UP = "until Ｅnd Programe\nsettle\n";
 const std::string LEAVE = MENU_UP + "press ESC\nwait 2000\n";
 
 struct GameRun {
@@ -99,7 +99,7 @@ TEST(Games, OnePlayerAllRightToTheResults) {
         ASSERT_NE(line, 0);
         s += asked(n) + "press " + keys[line - 1] + "\nuntil 正解だす！んがぁ！\n";
     }
-    s += "until ～ 結果 ～\nwait 300\nsnap results\npress RETURN\n" + LEAVE;
+    s += "until ～ 結果 ～\nsettle\nsnap results\npress RETURN\n" + LEAVE;
     ASSERT_EQ(r.go(s), 0) << r.last.err;
     EXPECT_TRUE(r.snap_has("results", "総評 :  おお(ﾟﾟ; 凄まじい知識ですね。"));
     EXPECT_TRUE(r.snap_has("results", "正解／問題数 (  3)／(  3)"));
@@ -112,7 +112,7 @@ TEST(Games, OnePlayerAllRightToTheResults) {
 TEST(Games, EscDuringTheClockGoesBackToTheMenu) {
     GameRun r;
     ASSERT_EQ(r.go(MENU_UP + "press DOWN\nwait 50\npress RETURN\n" + asked(1) +
-                   "until 残り\nwait 300\npress ESC\n" + MENU_UP + "snap menu\n" + LEAVE),
+                   "until 残り\nsettle\npress ESC\n" + MENU_UP + "snap menu\n" + LEAVE),
               0)
         << r.last.err;
     EXPECT_TRUE(r.snap_has("menu", "１Ｐ ＧＡＭＥ"));
@@ -124,7 +124,7 @@ TEST(Games, TwoPlayersOutTogetherIsADraw) {
     GameRun r;
     std::string s = MENU_UP + "press DOWN\nwait 50\npress RETURN\n";
     for (int n = 1; n <= 4; ++n) s += asked(n) + "until 時間切れだ！あぼばぁ！\n";
-    s += "until ～ 結果 ～\nwait 300\nsnap results\npress RETURN\n" + LEAVE;
+    s += "until ～ 結果 ～\nsettle\nsnap results\npress RETURN\n" + LEAVE;
     ASSERT_EQ(r.go(s), 0) << r.last.err;
     EXPECT_TRUE(r.snap_has("results", "総評 :  引き分けですね☆ (^_^)／＼(^-^)"));
     EXPECT_TRUE(r.snap_has("results", "全(  5)問"));

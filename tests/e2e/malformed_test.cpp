@@ -27,7 +27,7 @@ constexpr const char* RUN_LIMIT_SECONDS = "120";
 // with Z on line 1, leaves the results with RETURN and ends on the menu.
 const std::string PLAY = "timeout 20000\n"
                          "until Ｅnd Programe\n"
-                         "wait 100\n"
+                         "settle\n"
                          "snap menu\n"
                          "press DOWN\nwait 50\npress DOWN\nwait 50\npress RIGHT\nwait 50\n"
                          "press UP\nwait 50\npress UP\nwait 50\npress RETURN\n"
@@ -38,7 +38,7 @@ const std::string PLAY = "timeout 20000\n"
                          "snap results\n"
                          "press RETURN\n"
                          "until Ｅnd Programe\n"
-                         "wait 100\n"
+                         "settle\n"
                          "press ESC\n"
                          "wait 5000\n";
 
@@ -46,13 +46,13 @@ const std::string PLAY = "timeout 20000\n"
 // up on it and the menu comes back.
 const std::string PLAY_CUT = "timeout 20000\n"
                              "until Ｅnd Programe\n"
-                             "wait 100\n"
+                             "settle\n"
                              "snap menu\n"
                              "press RETURN\n"
                              "until Question cut\n"
                              "snap question\n"
                              "until Ｅnd Programe\n"
-                             "wait 100\n"
+                             "settle\n"
                              "press ESC\n"
                              "wait 5000\n";
 

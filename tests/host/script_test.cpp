@@ -66,6 +66,18 @@ TEST(Script, CommandsBecomeSteps) {
     }
 }
 
+// settle takes the timeout in force; the limit of a script's machine time
+// may be reached exactly, by one wait or by all of them.
+TEST(Script, SettleAndTheTimeLimit) {
+    auto steps = parse_ok("settle\ntimeout 700\nsettle # done drawing\nwait 43199800\npress Z\n");
+    ASSERT_EQ(steps.size(), 6u);
+    EXPECT_EQ(steps[0].kind, StepKind::settle);
+    EXPECT_EQ(steps[0].ms, 30000u);
+    EXPECT_EQ(steps[1].kind, StepKind::settle);
+    EXPECT_EQ(steps[1].ms, 700u);
+    EXPECT_EQ(parse_ok("wait 43200000\n").size(), 1u);
+}
+
 TEST(Script, UntilTextIsUtf8AsWritten) {
     auto steps = parse_ok("until ＜ドロペタ{ぬらりん} Ver1.00 ＞\n");
     ASSERT_EQ(steps.size(), 1u);
@@ -82,18 +94,35 @@ TEST(Script, MalformedLineNamesItsLine) {
         std::string text;
         int line;
     } cases[] = {
-        {"wait\n", 1},          {"wait 1\nwait ten\n", 2},
-        {"wait -5\n", 1},       {"wait 1.5\n", 1},
-        {"wait 10 20\n", 1},    {"timeout\n", 1},
-        {"down\n", 1},          {"down NOPE\n", 1},
-        {"up 0x80\n", 1},       {"down 0x\n", 1},
-        {"down A B\n", 1},      {"press Z abc\n", 1},
-        {"press Z 10 20\n", 1}, {"until\n", 1},
-        {"until    \n", 1},     {"snap\n", 1},
-        {"snap ../x\n", 1},     {"snap .\n", 1},
-        {"snap ..\n", 1},       {"snap a/b\n", 1},
-        {"snap a b\n", 1},      {"# ok\n\nfrobnicate 3\n", 3},
+        {"wait\n", 1},
+        {"wait 1\nwait ten\n", 2},
+        {"wait -5\n", 1},
+        {"wait 1.5\n", 1},
+        {"wait 10 20\n", 1},
+        {"timeout\n", 1},
+        {"down\n", 1},
+        {"down NOPE\n", 1},
+        {"up 0x80\n", 1},
+        {"down 0x\n", 1},
+        {"down A B\n", 1},
+        {"press Z abc\n", 1},
+        {"press Z 10 20\n", 1},
+        {"until\n", 1},
+        {"until    \n", 1},
+        {"snap\n", 1},
+        {"snap ../x\n", 1},
+        {"snap .\n", 1},
+        {"snap ..\n", 1},
+        {"snap a/b\n", 1},
+        {"snap a b\n", 1},
+        {"# ok\n\nfrobnicate 3\n", 3},
         {"WAIT 10\n", 1},
+        {"settle 5\n", 1},
+        {"wait 43200001\n", 1},
+        {"timeout 43200001\n", 1},
+        {"press Z 43200001\n", 1},
+        {"wait 43200000\nwait 1\n", 2},
+        {"wait 43199950\npress Z 100\n", 2},
     };
     for (const Case& c : cases) {
         std::vector<Step> steps;

@@ -227,6 +227,45 @@ TEST_F(ConsoleTest, ModesAndVisibleChangesAreCounted) {
     EXPECT_EQ(console_rows(c), 25);
 }
 
+// A reader that looked at changes == since finds text only in rows changed
+// after that, and reads such a row whole, old cells with the new.
+TEST_F(ConsoleTest, SearchSinceLooksOnlyAtChangedRowsAndReadsThemWhole) {
+    say(c, "\x1b[3;1Hold text\x1b[5;1H右の半分");
+    const struct {
+        const char* write; // then the searches, from the changes before the write
+        const char* text;
+        bool found;
+    } cases[] = {
+        {"", "old text", false},                 // nothing changed since
+        {"\x1b[3;9H!", "old text!", true},       // the row changed: old cells count
+        {"\x1b[3;9H!", "old text", false},       // written again the same: no change
+        {"\x1b[4;1Hx", "old text", false},       // another row changed
+        {"\x1b[5;3H左", "右左", true},           // a double-width character overwritten
+        {"\x1b[5;1H\x1b[2J", "old text", false}, // cleared: every row changed, none holds it
+        {"\x1b[24;1Hlast\n", "last", true},      // the scroll moved every row
+        {"\x1b[1;1Hend", "", true},              // the empty text stands in any changed row
+    };
+    for (const auto& k : cases) {
+        SCOPED_TRACE(std::string(k.write + (k.write[0] == '\x1b')) + " / " + k.text);
+        const uint64_t since = c.changes;
+        say(c, k.write);
+        EXPECT_EQ(console_contains_since(c, console_search(k.text), since), k.found);
+    }
+    EXPECT_TRUE(console_contains_since(c, console_search("last"), 0)) << "all rows since 0";
+}
+
+// The first character is matched by what a cell shows, so every code that
+// shows as it starts a search: a lone lead byte shows as the stand-in.
+TEST_F(ConsoleTest, SearchFindsEveryCodeThatShowsAsTheFirstCharacter) {
+    put(c, "\x1b[1;1H\x81 x \xDB\xDB");
+    for (const char* text : {"\uFFFD x", "ﾛﾛ", "x ﾛ"}) {
+        SCOPED_TRACE(text);
+        EXPECT_TRUE(console_contains(c, text));
+        EXPECT_TRUE(console_contains_since(c, console_search(text), 0));
+    }
+    EXPECT_FALSE(console_contains_since(c, console_search("ﾛx"), 0));
+}
+
 TEST_F(ConsoleTest, UnknownAndMalformedSequencesAreConsumed) {
     const struct {
         std::string bytes;

@@ -1,6 +1,7 @@
 // The emulated machine through the platform API, on a fresh machine per case.
 #include <filesystem>
 #include <fstream>
+#include <functional>
 #include <gtest/gtest.h>
 #include <string>
 #include <vector>
@@ -385,3 +386,87 @@ TEST_F(MachineTest, StandardOutputSendsCrLfAndShiftJis) {
 }
 
 } // namespace
+
+namespace {
+
+uint64_t sense_once() {
+    pc::Regs r{};
+    r.ah = BIOS_KEY_SENSE;
+    pc::int86(INT_BIOS, r);
+    return current_machine().quiet_senses;
+}
+
+} // namespace
+
+// A key sense is quiet when nothing was drawn since the sense before: text,
+// the shown page's planes, the palette, the modes. Writes that change nothing
+// and work on the page not shown are not drawing.
+TEST_F(MachineTest, KeySenseIsQuietOnlyWithNothingDrawnSinceTheLastOne) {
+    pc::outp(PORT_MODE_FF2, 0x01); // analog palette
+    pc::outp(PORT_PALETTE_INDEX, 3);
+    pc::outp(PORT_PALETTE_GREEN, 5);
+    pc::pokeb(SEG_PLANE_RED, 10, 0x0F);
+    const struct {
+        const char* what;
+        std::function<void()> act;
+        bool drawn;
+    } cases[] = {
+        {"nothing", [] {}, false},
+        {"a character", [] { pc::putchar('A'); }, true},
+        {"a cursor move", [] { pc::printf("\x1b[5;5H"); }, false},
+        {"a plane byte", [] { pc::pokeb(SEG_PLANE_BLUE, 0, 0x80); }, true},
+        {"the same plane byte", [] { pc::pokeb(SEG_PLANE_RED, 10, 0x0F); }, false},
+        {"a byte of the hidden page",
+         [] {
+             pc::outp(PORT_ACCESS_PAGE, 1);
+             pc::pokeb(SEG_PLANE_BLUE, 0, 0xFF);
+             pc::outp(PORT_ACCESS_PAGE, 0);
+         },
+         false},
+        {"a palette entry", [] { pc::outp(PORT_PALETTE_GREEN, 9); }, true},
+        {"the same palette entry", [] { pc::outp(PORT_PALETTE_GREEN, 9); }, false},
+        {"the palette index alone", [] { pc::outp(PORT_PALETTE_INDEX, 4); }, false},
+        {"the page shown", [] { pc::outp(PORT_DISPLAY_PAGE, 1); }, true},
+        {"graphics on",
+         [] {
+             pc::Regs r{};
+             r.ah = BIOS_GRAPH_ON;
+             pc::int86(INT_BIOS, r);
+         },
+         true},
+        {"graphics on again",
+         [] {
+             pc::Regs r{};
+             r.ah = BIOS_GRAPH_ON;
+             pc::int86(INT_BIOS, r);
+         },
+         false},
+        {"a clock read", [] { pc::time(); }, false},
+    };
+    for (const auto& k : cases) {
+        SCOPED_TRACE(k.what);
+        sense_once();
+        k.act();
+        const uint64_t before = m->quiet_senses;
+        EXPECT_EQ(sense_once() == before, k.drawn);
+    }
+}
+
+// Watching quiet senses wakes the host right after the first one.
+TEST_F(MachineTest, WatchedQuietSenseWakesTheHost) {
+    struct Waker : Recorder {
+        uint64_t woken_at = 0;
+        void wake(Machine& mm) override { woken_at = mm.now; }
+    } waker;
+    m->host = &waker;
+    sense_once();
+    m->watch_quiet_sense = true;
+    pc::putchar('A');
+    sense_once(); // not quiet: the character was drawn
+    pc::time();
+    EXPECT_EQ(waker.woken_at, 0u);
+    sense_once();
+    const uint64_t quiet_at = m->now;
+    pc::time();
+    EXPECT_EQ(waker.woken_at, quiet_at + COST_CLOCK_READ);
+}

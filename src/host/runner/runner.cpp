@@ -24,11 +24,11 @@ uint64_t after(uint64_t now, uint64_t ms) {
 // Only rows changed since the last test are searched again: a long text
 // printed under an until costs one row a byte, not the screen.
 // UINT64_MAX for seen: not looked yet, the whole screen is searched.
-bool text_appeared(const pc98::Console& c, const std::string& text, uint64_t& seen) {
+bool text_appeared(const pc98::Console& c, const pc98::ConsoleSearch& text, uint64_t& seen) {
     if (c.changes == seen) return false;
     const uint64_t since = seen;
     seen = c.changes;
-    return since == UINT64_MAX ? pc98::console_contains(c, text)
+    return since == UINT64_MAX ? pc98::console_contains(c, text.utf8)
                                : pc98::console_contains_since(c, text, since);
 }
 
@@ -106,10 +106,11 @@ bool Runner::run_step(pc98::Machine& m, const Step& s) {
         if (!armed) {
             deadline = after(m.now, s.ms);
             text_seen = UINT64_MAX;
+            if (!s.test) search = pc98::console_search(s.text);
             m.watch_text = true;
         }
         armed = true;
-        if (s.test ? s.test(m) : text_appeared(m.console, s.text, text_seen)) {
+        if (s.test ? s.test(m) : text_appeared(m.console, search, text_seen)) {
             m.watch_text = false;
             event("until " + s.text);
             return true;

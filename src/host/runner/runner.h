@@ -60,8 +60,9 @@ struct Runner {
   private:
     bool armed = false; // the step in progress has its deadline
     uint64_t deadline = 0;
-    uint64_t text_seen = 0;  // console changes at the last until test
-    uint64_t quiet_seen = 0; // the machine's quiet senses when a settle began
+    uint64_t text_seen = 0;     // console changes at the last until test
+    pc98::ConsoleSearch search; // the until's text
+    uint64_t quiet_seen = 0;    // the machine's quiet senses when a settle began
     uint64_t steps_done_at = 0;
     bool steps_done = false;
 
