@@ -2,6 +2,7 @@
 #include <exception>
 #include <iostream>
 
+#include "host/config.h"
 #include "host/headless/headless.h"
 #include "host/options.h"
 #ifdef ZOQ_HAVE_SDL
@@ -15,6 +16,7 @@ int main(int argc, char** argv) {
     case host::ParseResult::exit_error: return 2;
     case host::ParseResult::run: break;
     }
+    if (!host::load_config(options)) return 2;
     try {
         if (options.headless) return host::run_headless(options);
 #ifdef ZOQ_HAVE_SDL

@@ -43,6 +43,9 @@ constexpr OptionSpec OPTIONS[] = {
     {"--aspect", Kind::flag, "", "window: show the screen at 4:3"},
     {"--mute", Kind::flag, "", "window: no sound"},
     {"--volume", Kind::number, "N", "beeper volume 0..100, 100 full scale (default 50)"},
+    {"--config", Kind::text, "FILE",
+     "read the settings from FILE (default ~/.config/zoq/zoq.conf)"},
+    {"--no-config", Kind::flag, "", "read no settings file"},
     {"--event-log", Kind::text, "FILE", "window: log the first frame's and each key's time"},
     {"--headless", Kind::flag, "", "run without a window, in virtual time"},
     {"--script", Kind::text, "FILE", "headless: key script to run"},
@@ -75,7 +78,7 @@ bool apply(Options& o, const OptionSpec& spec, std::string_view value) {
     std::string_view n = spec.name;
     if (spec.kind == Kind::number) {
         uint64_t v = 0;
-        uint64_t max = n == "--scale" ? 8 : n == "--volume" ? 100 : START_TIME_MAX;
+        uint64_t max = n == "--scale" ? SCALE_MAX : n == "--volume" ? VOLUME_MAX : START_TIME_MAX;
         bool ok = parse_number(value, max, v) && !(n == "--scale" && v == 0);
         if (!ok)
             return error(std::string("bad value '") + std::string(value) + "' for " +
@@ -91,6 +94,8 @@ bool apply(Options& o, const OptionSpec& spec, std::string_view value) {
         if (n == "--data-dir") o.data_dir = v;
         if (n == "--font") o.font = v;
         if (n == "--event-log") o.event_log = v;
+        if (n == "--config") o.config = v;
+        if (n == "--virtual-pad") o.virtual_pad = v;
         if (n == "--script") o.script = v;
         if (n == "--snapshots") o.snapshots = v;
         if (n == "--trace") o.trace = v;
@@ -101,6 +106,8 @@ bool apply(Options& o, const OptionSpec& spec, std::string_view value) {
     if (n == "--aspect") o.aspect = true;
     if (n == "--mute") o.mute = true;
     if (n == "--headless") o.headless = true;
+    if (n == "--no-pause") o.pause = false;
+    if (n == "--no-config") o.no_config = true;
     return true;
 }
 
@@ -131,6 +138,9 @@ std::string usage_text() {
     s += "\nData files (zoq.ep, zoq1.pc, zoq2.pc) are looked for in the current folder,\n"
          "then in --data-dir or else ../share/zoq beside zoq and " ZOQ_INSTALLED_DATA ";\n"
          "names match whatever their case, as on DOS.\n";
+    s += "\nSettings: ~/.config/zoq/zoq.conf (or $XDG_CONFIG_HOME/zoq/zoq.conf), one\n"
+         "NAME = VALUE a line: scale, fullscreen, aspect, volume, mute. Options win\n"
+         "over it; headless runs read it only with --config.\n";
     s += "\nScript lines (headless, times in machine milliseconds): wait MS, down KEY,\n"
          "up KEY, press KEY [MS], until TEXT, settle (until the program waits for a key\n"
          "with its screen finished), timeout MS, snap NAME. A script runs for at most\n"
@@ -178,6 +188,7 @@ ParseResult parse_options(int argc, char** argv, Options& out) {
             value = argv[++i];
         }
         if (!apply(out, *spec, value)) return ParseResult::exit_error;
+        out.given.emplace_back(name);
     }
     for (; i < argc; ++i) out.program_args.emplace_back(argv[i]);
 
@@ -191,6 +202,10 @@ ParseResult parse_options(int argc, char** argv, Options& out) {
     }
     if (out.headless && !out.event_log.empty()) {
         error("option --event-log is for the window; a headless run has --trace");
+        return ParseResult::exit_error;
+    }
+    if (out.no_config && !out.config.empty()) {
+        error("--config and --no-config exclude each other");
         return ParseResult::exit_error;
     }
     if (!out.headless) {

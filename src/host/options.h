@@ -4,9 +4,15 @@
 #include <cstdint>
 #include <optional>
 #include <string>
+#include <string_view>
 #include <vector>
 
+#include "host/bindings.h"
+
 namespace host {
+
+constexpr int SCALE_MAX = 8;
+constexpr int VOLUME_MAX = 100;
 
 struct Options {
     bool headless = false;
@@ -18,7 +24,19 @@ struct Options {
     bool fullscreen = false, aspect = false, mute = false;
     int volume = 50;       // percent
     std::string event_log; // window: times of the first frame and of each key, for benchmarks
+    bool pause = true;     // window: stop the machine while the window is away
+    std::string config;    // settings file; default: see default_config_path()
+    bool no_config = false;
+    Bindings bindings;                     // window: from the settings file
+    std::string virtual_pad;               // window: a simulated pad's input, for tests
+    std::vector<std::string> given;        // the options the command line gave, by name
     std::vector<std::string> program_args; // argv[1..] of the program
+
+    bool gave(std::string_view option) const {
+        for (const std::string& g : given)
+            if (g == option) return true;
+        return false;
+    }
 };
 
 enum class ParseResult { run, exit_ok, exit_error };

@@ -75,6 +75,8 @@ TEST(Options, ValuesReachTheirFields) {
                       "--mute",
                       "--volume",
                       "0",
+                      "--config",
+                      "c.conf",
                       "q"});
     ASSERT_EQ(p.result, host::ParseResult::run) << p.err;
     const host::Options& o = p.options;
@@ -89,6 +91,10 @@ TEST(Options, ValuesReachTheirFields) {
     EXPECT_EQ(o.scale, 2);
     EXPECT_TRUE(o.fullscreen && o.aspect && o.mute);
     EXPECT_EQ(o.volume, 0);
+    EXPECT_EQ(o.config, "c.conf");
+    // What the settings file may not override.
+    EXPECT_TRUE(o.gave("--scale") && o.gave("--mute") && o.gave("--snapshots"));
+    EXPECT_FALSE(o.gave("--no-config"));
 }
 
 TEST(Options, BadOptionsGiveOneLineOnStandardError) {
@@ -109,6 +115,7 @@ TEST(Options, BadOptionsGiveOneLineOnStandardError) {
         {{"--script", "s", "q"}, "--headless"},
         {{"--headless", "--trace=", "q"}, "--trace"},
         {{"--help", "--bogus"}, "--bogus"},
+        {{"--config", "c.conf", "--no-config", "q"}, "--no-config"},
     };
     for (const Case& c : cases) {
         Parsed p = parse(c.args);
@@ -123,9 +130,10 @@ TEST(Options, HelpListsEveryOptionAndVersionAnswers) {
     Parsed help = parse({"--help"});
     EXPECT_EQ(help.result, host::ParseResult::exit_ok);
     EXPECT_EQ(help.err, "");
-    for (const char* name : {"--help", "--version", "--scale", "--fullscreen", "--aspect", "--mute",
-                             "--volume", "--font", "--headless", "--script", "--snapshots",
-                             "--trace", "--wav", "--start-time", "--data-dir"})
+    for (const char* name :
+         {"--help", "--version", "--scale", "--fullscreen", "--aspect", "--mute", "--volume",
+          "--font", "--headless", "--script", "--snapshots", "--trace", "--wav", "--start-time",
+          "--data-dir", "--config", "--no-config"})
         EXPECT_NE(help.out.find(name), std::string::npos) << name;
 
     Parsed version = parse({"--version", "q"});

@@ -101,6 +101,19 @@ TEST(DefaultScale, LargestThatFitsAtMostTwo) {
     EXPECT_EQ(host::default_scale(600, 300, false), 1);
 }
 
+TEST(LargestScale, WhatAnAskedScaleIsCappedTo) {
+    struct Case {
+        int w, h;
+        bool aspect;
+        int scale;
+    } cases[] = {
+        {3840, 2160, false, 5}, {3840, 2160, true, 4}, {1280, 1024, false, 2},
+        {1280, 800, false, 2},  {1279, 800, false, 1}, {600, 300, false, 1},
+    };
+    for (const Case& c : cases)
+        EXPECT_EQ(host::largest_scale(c.w, c.h, c.aspect), c.scale) << c.w << "x" << c.h;
+}
+
 TEST(Screenshot, NamedByTheLocalTime) {
     std::tm t{};
     t.tm_year = 126;

@@ -84,7 +84,12 @@ class Window : public testing::Test {
     void TearDown() override { xt::kill_child(zoq); }
 
     std::map<std::string, std::string> env(const std::string& audio = "dummy") const {
-        return {{"DISPLAY", x.display}, {"SDL_VIDEODRIVER", "x11"}, {"SDL_AUDIODRIVER", audio}};
+        // The settings file is looked for in the case's own folder, so the
+        // user's own never applies.
+        return {{"DISPLAY", x.display},
+                {"SDL_VIDEODRIVER", "x11"},
+                {"SDL_AUDIODRIVER", audio},
+                {"XDG_CONFIG_HOME", dir}};
     }
 
     void start(std::vector<std::string> extra, const std::string& audio = "dummy") {
@@ -227,6 +232,23 @@ TEST_F(Window, ScaleTwoDoublesEveryPixel) {
     const ::Window w = open_window();
     ASSERT_NE(w, 0u) << xt::read_text(zoq.err);
     EXPECT_EQ(wait_for(w, upscale(ref["menu"], 2)), 0);
+}
+
+TEST_F(Window, TheSettingsFileScalesTheWindowCappedToTheDesktopAndSaysWhatIsWrongInIt) {
+    auto ref = headless("until Programe\nwait 500\nsnap menu\npress ESC\nwait 1000\n", {"menu"});
+    fs::create_directories(dir + "/zoq");
+    std::ofstream(dir + "/zoq/zoq.conf") << "# for the test\nscale = 8\nvolume = loud\n";
+    zoq = xt::spawn({ZOQ, "--mute", "--start-time", START, "--data-dir", DATA, QUESTIONS}, env(),
+                    dir);
+    const ::Window w = open_window();
+    ASSERT_NE(w, 0u) << xt::read_text(zoq.err);
+    EXPECT_EQ(wait_for(w, upscale(ref["menu"], 2)), 0);
+    const std::string err = xt::read_text(zoq.err);
+    EXPECT_NE(err.find("zoq: scale 8 does not fit the desktop (1280 x 1024); using 2\n"),
+              std::string::npos)
+        << err;
+    EXPECT_NE(err.find("zoq.conf:3: bad value 'loud' for volume (0..100)\n"), std::string::npos)
+        << err;
 }
 
 TEST_F(Window, AspectShowsTheFrameAtFourToThree) {

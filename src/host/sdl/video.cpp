@@ -1,6 +1,7 @@
 #include "host/sdl/video.h"
 
 #include <algorithm>
+#include <iostream>
 #include <string_view>
 
 #include "host/frame.h"
@@ -35,9 +36,12 @@ SDL_Rect frame_rect(int out_w, int out_h, bool aspect) {
     return r;
 }
 
+int largest_scale(int usable_w, int usable_h, bool aspect) {
+    return std::max(1, std::min(usable_w / FRAME_W, usable_h / frame_height(aspect)));
+}
+
 int default_scale(int usable_w, int usable_h, bool aspect) {
-    const int k = std::min(usable_w / FRAME_W, usable_h / frame_height(aspect));
-    return std::clamp(k, 1, 2);
+    return std::min(largest_scale(usable_w, usable_h, aspect), 2);
 }
 
 bool video_open(Video& v, const Options& o, std::string& error) {
@@ -57,10 +61,15 @@ bool video_open(Video& v, const Options& o, std::string& error) {
     v.aspect = o.aspect;
     v.fullscreen = o.fullscreen;
     int scale = o.scale;
+    SDL_Rect usable{0, 0, FRAME_W * 2, frame_height(o.aspect) * 2};
+    const bool known = SDL_GetDisplayUsableBounds(0, &usable) == 0;
     if (scale <= 0) {
-        SDL_Rect usable{0, 0, FRAME_W * 2, frame_height(o.aspect) * 2};
-        SDL_GetDisplayUsableBounds(0, &usable);
         scale = default_scale(usable.w, usable.h, o.aspect);
+    } else if (known && scale > largest_scale(usable.w, usable.h, o.aspect)) {
+        const int fits = largest_scale(usable.w, usable.h, o.aspect);
+        std::cerr << "zoq: scale " << scale << " does not fit the desktop (" << usable.w << " x "
+                  << usable.h << "); using " << fits << "\n";
+        scale = fits;
     }
     // Hidden until the renderer is made: a GL renderer may replace the
     // window it was given, and the first one would flash up empty.

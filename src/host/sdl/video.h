@@ -22,7 +22,9 @@ struct Video {
 // Where the frame goes in an output of out_w x out_h pixels. With aspect the
 // frame shows 4:3 (640 x 480 at a factor of 1).
 SDL_Rect frame_rect(int out_w, int out_h, bool aspect);
-// The largest whole factor, at most 2, whose window fits the usable desktop.
+// The largest whole factor (at least 1) whose window fits the usable desktop.
+int largest_scale(int usable_w, int usable_h, bool aspect);
+// The same, at most 2.
 int default_scale(int usable_w, int usable_h, bool aspect);
 
 // Opens the window; false with SDL's message when it cannot.

@@ -1,0 +1,80 @@
+#include "host/bindings.h"
+
+#include "pc98/scancodes.h"
+
+namespace host {
+
+namespace {
+
+using pc98::scan_code;
+
+constexpr KeyList keys(uint8_t a) {
+    KeyList k;
+    k.scan[0] = a;
+    k.count = 1;
+    return k;
+}
+
+} // namespace
+
+std::optional<KeyList> parse_key_list(std::string_view text, std::string& error) {
+    KeyList out;
+    size_t i = 0;
+    bool none = false;
+    while (i < text.size()) {
+        if (text[i] == ' ' || text[i] == '\t') {
+            ++i;
+            continue;
+        }
+        size_t end = text.find_first_of(" \t", i);
+        if (end == std::string_view::npos) end = text.size();
+        const std::string_view name = text.substr(i, end - i);
+        i = end;
+        if (name == "none") {
+            none = true;
+            continue;
+        }
+        const std::optional<uint8_t> scan = pc98::scan_code_by_name(name);
+        if (!scan) {
+            error = "no PC-98 key named '" + std::string(name) + "'";
+            return std::nullopt;
+        }
+        if (out.count == static_cast<int>(out.scan.size())) {
+            error = "at most two PC-98 keys";
+            return std::nullopt;
+        }
+        out.scan[out.count++] = *scan;
+    }
+    if (none == (out.count > 0)) {
+        error = none ? "'none' stands alone" : "a PC-98 key name, or none";
+        return std::nullopt;
+    }
+    return out;
+}
+
+std::optional<PadButton> pad_button_by_name(std::string_view name) {
+    for (int i = 0; i < PAD_BUTTONS; ++i)
+        if (PAD_BUTTON_NAMES[i] == name) return static_cast<PadButton>(i);
+    return std::nullopt;
+}
+
+PadMap default_pad_map() {
+    PadMap m{};
+    const uint8_t answers[PADS][3] = {{scan_code("Z"), scan_code("X"), scan_code("C")},
+                                      {scan_code("KP1"), scan_code("KP2"), scan_code("KP3")}};
+    for (int p = 0; p < PADS; ++p) {
+        auto& b = m[p];
+        b[static_cast<int>(PadButton::x)] = keys(answers[p][0]);
+        b[static_cast<int>(PadButton::a)] = keys(answers[p][1]);
+        b[static_cast<int>(PadButton::b)] = keys(answers[p][2]);
+        b[static_cast<int>(PadButton::dpup)] = keys(scan_code("UP"));
+        b[static_cast<int>(PadButton::dpdown)] = keys(scan_code("DOWN"));
+        b[static_cast<int>(PadButton::dpleft)] = keys(scan_code("LEFT"));
+        b[static_cast<int>(PadButton::dpright)] = keys(scan_code("RIGHT"));
+        b[static_cast<int>(PadButton::start)] = keys(scan_code("RETURN"));
+        b[static_cast<int>(PadButton::back)] = keys(scan_code("ESC"));
+    }
+    return m;
+}
+
+} // namespace host

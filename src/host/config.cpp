@@ -1,0 +1,185 @@
+#include "host/config.h"
+
+#include <charconv>
+#include <cstdlib>
+#include <filesystem>
+#include <iostream>
+#include <system_error>
+
+#include "host/text_escape.h"
+#include "pc98/host_file.h"
+
+namespace host {
+
+namespace {
+
+// A settings file is a few lines; anything this big is something else.
+constexpr uint64_t CONFIG_MAX_BYTES = 1 << 20;
+
+std::string_view trim(std::string_view s) {
+    const size_t a = s.find_first_not_of(" \t");
+    if (a == std::string_view::npos) return {};
+    const size_t b = s.find_last_not_of(" \t");
+    return s.substr(a, b - a + 1);
+}
+
+std::optional<bool> parse_bool(std::string_view v) {
+    for (std::string_view yes : {"yes", "true", "on", "1"})
+        if (v == yes) return true;
+    for (std::string_view no : {"no", "false", "off", "0"})
+        if (v == no) return false;
+    return std::nullopt;
+}
+
+std::optional<int> parse_int(std::string_view v, int lo, int hi) {
+    int n = 0;
+    auto [end, ec] = std::from_chars(v.data(), v.data() + v.size(), n);
+    if (ec != std::errc{} || end != v.data() + v.size() || n < lo || n > hi) return std::nullopt;
+    return n;
+}
+
+enum class Kind { flag, number };
+
+struct Setting {
+    std::string_view name;
+    std::string_view option; // the command-line option that wins over it
+    Kind kind;
+    int lo = 0, hi = 0;
+};
+
+constexpr Setting SETTINGS[] = {
+    {"scale", "--scale", Kind::number, 1, SCALE_MAX},
+    {"fullscreen", "--fullscreen", Kind::flag},
+    {"aspect", "--aspect", Kind::flag},
+    {"volume", "--volume", Kind::number, 0, VOLUME_MAX},
+    {"mute", "--mute", Kind::flag},
+    {"pause", "--no-pause", Kind::flag},
+};
+
+// The error for one line, or "".
+std::string apply_line(std::string_view name, std::string_view value, int line, Options& o) {
+    const std::string shown = "'" + escape_text(value) + "'";
+    if (name.starts_with("key.")) {
+        const std::string_view key = name.substr(4);
+        if (key.empty()) return "key. needs a key name, as in key.z = Z";
+        std::string why;
+        const std::optional<KeyList> targets = parse_key_list(value, why);
+        if (!targets) return "bad value " + shown + " for " + escape_text(name) + ": " + why;
+        o.bindings.keys.push_back({std::string(key), *targets, line});
+        return "";
+    }
+    if (name.starts_with("pad")) {
+        const size_t dot = name.find('.');
+        const std::optional<int> pad = dot == std::string_view::npos
+                                           ? std::nullopt
+                                           : parse_int(name.substr(3, dot - 3), 1, PADS);
+        const std::optional<PadButton> button =
+            pad ? pad_button_by_name(name.substr(dot + 1)) : std::nullopt;
+        if (!button)
+            return "unknown setting '" + escape_text(name) +
+                   "' (pad1.BUTTON or pad2.BUTTON, BUTTON one of a b x y back start guide "
+                   "leftstick rightstick leftshoulder rightshoulder dpup dpdown dpleft dpright)";
+        std::string why;
+        const std::optional<KeyList> targets = parse_key_list(value, why);
+        if (!targets) return "bad value " + shown + " for " + escape_text(name) + ": " + why;
+        o.bindings.pads[*pad - 1][static_cast<int>(*button)] = *targets;
+        return "";
+    }
+    for (const Setting& s : SETTINGS) {
+        if (s.name != name) continue;
+        const bool given = o.gave(s.option);
+        if (s.kind == Kind::number) {
+            const std::optional<int> n = parse_int(value, s.lo, s.hi);
+            if (!n)
+                return "bad value " + shown + " for " + std::string(name) + " (" +
+                       std::to_string(s.lo) + ".." + std::to_string(s.hi) + ")";
+            if (given) return "";
+            if (name == "scale") o.scale = *n;
+            if (name == "volume") o.volume = *n;
+            return "";
+        }
+        const std::optional<bool> b = parse_bool(value);
+        if (!b) return "bad value " + shown + " for " + std::string(name) + " (yes or no)";
+        if (given) return "";
+        if (name == "fullscreen") o.fullscreen = *b;
+        if (name == "aspect") o.aspect = *b;
+        if (name == "mute") o.mute = *b;
+        if (name == "pause") o.pause = *b;
+        return "";
+    }
+    return "unknown setting '" + escape_text(name) + "'";
+}
+
+} // namespace
+
+std::string default_config_path() {
+    // XDG: a relative XDG_CONFIG_HOME is to be ignored.
+    const char* xdg = std::getenv("XDG_CONFIG_HOME");
+    if (xdg && xdg[0] == '/') return std::string(xdg) + "/zoq/zoq.conf";
+    const char* home = std::getenv("HOME");
+    if (home && home[0] != '\0') return std::string(home) + "/.config/zoq/zoq.conf";
+    return "";
+}
+
+std::vector<ConfigError> apply_config(std::string_view text, Options& o) {
+    std::vector<ConfigError> errors;
+    int line = 0;
+    size_t pos = 0;
+    while (pos < text.size()) {
+        ++line;
+        size_t end = text.find('\n', pos);
+        if (end == std::string_view::npos) end = text.size();
+        std::string_view l = text.substr(pos, end - pos);
+        pos = end + 1;
+        if (l.ends_with('\r')) l.remove_suffix(1);
+        l = trim(l);
+        if (l.empty() || l[0] == '#') continue;
+        // The key that types '=' is key.= ; the name ends at the first '='
+        // after its first character.
+        const size_t eq = l.find('=', l.starts_with("key.") ? 5 : 1);
+        if (eq == std::string_view::npos) {
+            errors.push_back({line, "expected NAME = VALUE, not '" + escape_text(l) + "'"});
+            continue;
+        }
+        const std::string_view name = trim(l.substr(0, eq));
+        std::string_view value = l.substr(eq + 1);
+        if (size_t hash = value.find('#'); hash != std::string_view::npos)
+            value = value.substr(0, hash);
+        value = trim(value);
+        if (value.empty()) {
+            errors.push_back({line, "no value for '" + escape_text(name) + "'"});
+            continue;
+        }
+        if (std::string e = apply_line(name, value, line, o); !e.empty())
+            errors.push_back({line, std::move(e)});
+    }
+    return errors;
+}
+
+bool load_config(Options& o) {
+    if (o.no_config) return true;
+    std::string path = o.config;
+    const bool named = !path.empty();
+    if (!named) {
+        // A headless run repeats exactly wherever it runs: no settings of
+        // the user's unless asked for.
+        if (o.headless) return true;
+        path = default_config_path();
+        std::error_code ec;
+        if (path.empty() ||
+            std::filesystem::status(path, ec).type() == std::filesystem::file_type::not_found)
+            return true;
+    }
+    std::string text, why;
+    if (!pc98::read_regular_file(path, CONFIG_MAX_BYTES, text, &why)) {
+        std::cerr << "zoq: cannot read the settings in " << escape_text(path) << ": " << why
+                  << "\n";
+        return !named;
+    }
+    o.bindings.file = path;
+    for (const ConfigError& e : apply_config(text, o))
+        std::cerr << "zoq: " << escape_text(path) << ":" << e.line << ": " << e.message << "\n";
+    return true;
+}
+
+} // namespace host

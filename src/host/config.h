@@ -1,0 +1,30 @@
+// The settings file: one "name = value" a line, read at start; what the
+// command line gives wins over it.
+#pragma once
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "host/options.h"
+
+namespace host {
+
+struct ConfigError {
+    int line = 0;
+    std::string message; // the file's text in it is escaped
+};
+
+// $XDG_CONFIG_HOME/zoq/zoq.conf, else ~/.config/zoq/zoq.conf; "" when the
+// environment names no home.
+std::string default_config_path();
+
+// Applies the settings in text to o, except those the command line gave.
+// Bad lines are reported and skipped; the good ones still count.
+std::vector<ConfigError> apply_config(std::string_view text, Options& o);
+
+// Reads the file --config names, or the default one (for a window run, and
+// unless --no-config), and applies it, reporting its faults on standard error
+// as FILE:LINE: message. False when the file --config names cannot be read.
+bool load_config(Options& o);
+
+} // namespace host

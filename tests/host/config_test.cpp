@@ -1,0 +1,247 @@
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <functional>
+#include <string>
+#include <vector>
+
+#include "host/config.h"
+#include "pc98/scancodes.h"
+
+namespace {
+
+using host::Options;
+
+uint8_t scan(const char* name) {
+    return *pc98::scan_code_by_name(name);
+}
+
+host::KeyList pad_key(const Options& o, int pad, host::PadButton b) {
+    return o.bindings.pads[pad - 1][static_cast<int>(b)];
+}
+
+TEST(Config, GoodLinesSetWhatTheySay) {
+    struct Case {
+        std::string text;
+        std::function<bool(const Options&)> holds;
+    } cases[] = {
+        {"scale = 3", [](const Options& o) { return o.scale == 3; }},
+        {"  scale=8  # the biggest", [](const Options& o) { return o.scale == 8; }},
+        {"fullscreen = yes", [](const Options& o) { return o.fullscreen; }},
+        {"aspect = on\r", [](const Options& o) { return o.aspect; }},
+        {"mute = true\nmute = no", [](const Options& o) { return !o.mute; }},
+        {"volume = 0", [](const Options& o) { return o.volume == 0; }},
+        {"volume = 100", [](const Options& o) { return o.volume == 100; }},
+        {"pause = off", [](const Options& o) { return !o.pause; }},
+        {"# nothing\n\n   \t\n", [](const Options& o) { return o.scale == 0 && o.volume == 50; }},
+        {"key.y = Z",
+         [](const Options& o) {
+             const auto& k = o.bindings.keys;
+             return k.size() == 1 && k[0].key == "y" && k[0].targets.count == 1 &&
+                    k[0].targets.scan[0] == scan("Z") && k[0].line == 1;
+         }},
+        {"\nkey.Keypad 1 = KP1 Z",
+         [](const Options& o) {
+             const auto& k = o.bindings.keys;
+             return k.size() == 1 && k[0].key == "Keypad 1" && k[0].targets.count == 2 &&
+                    k[0].targets.scan[1] == scan("Z") && k[0].line == 2;
+         }},
+        {"key.= = X",
+         [](const Options& o) {
+             return o.bindings.keys.size() == 1 && o.bindings.keys[0].key == "=";
+         }},
+        {"key.z = none",
+         [](const Options& o) {
+             return o.bindings.keys.size() == 1 && o.bindings.keys[0].targets.count == 0;
+         }},
+        {"pad1.y = RETURN",
+         [](const Options& o) {
+             const host::KeyList k = pad_key(o, 1, host::PadButton::y);
+             return k.count == 1 && k.scan[0] == scan("RETURN");
+         }},
+        {"pad2.x = none",
+         [](const Options& o) { return pad_key(o, 2, host::PadButton::x).count == 0; }},
+    };
+    for (const Case& c : cases) {
+        Options o;
+        const auto errors = host::apply_config(c.text, o);
+        EXPECT_TRUE(errors.empty()) << c.text << ": " << errors[0].message;
+        EXPECT_TRUE(c.holds(o)) << c.text;
+    }
+}
+
+TEST(Config, BadLinesAreReportedByLineAndTheRestStillCounts) {
+    struct Case {
+        std::string line;
+        std::string says; // part of the message
+    } cases[] = {
+        {"scael = 2", "unknown setting 'scael'"},
+        {"scale 2", "expected NAME = VALUE"},
+        {"scale =", "no value for 'scale'"},
+        {"scale = 0", "bad value '0' for scale (1..8)"},
+        {"scale = 9", "(1..8)"},
+        {"scale = 2x", "bad value '2x'"},
+        {"volume = -1", "(0..100)"},
+        {"volume = 101", "(0..100)"},
+        {"fullscreen = maybe", "(yes or no)"},
+        {"key. = Z", "needs a key name"},
+        {"key.y = Q1", "no PC-98 key named 'Q1'"},
+        {"key.y = Z X C", "at most two"},
+        {"key.y = none Z", "'none' stands alone"},
+        {"pad3.a = Z", "unknown setting 'pad3.a'"},
+        {"pad1.trigger = Z", "unknown setting 'pad1.trigger'"},
+        {"pad1 = Z", "unknown setting 'pad1'"},
+        {"pad1.a = KP", "no PC-98 key named 'KP'"},
+        // What the file holds reaches the terminal escaped.
+        {"scale = \x1b[2J", "bad value '\\x1b[2J'"},
+        {"n\xff\xfe = 1", "unknown setting 'n\\xff\\xfe'"},
+    };
+    for (const Case& c : cases) {
+        Options o;
+        const auto errors = host::apply_config("volume = 7\n" + c.line + "\nscale = 4\n", o);
+        ASSERT_EQ(errors.size(), 1u) << c.line;
+        EXPECT_EQ(errors[0].line, 2) << c.line;
+        EXPECT_NE(errors[0].message.find(c.says), std::string::npos) << errors[0].message;
+        EXPECT_EQ(o.volume, 7) << c.line;
+        EXPECT_EQ(o.scale, 4) << c.line;
+    }
+}
+
+TEST(Config, TheCommandLineWins) {
+    Options o;
+    o.scale = 1;
+    o.pause = false;
+    o.mute = false;
+    o.given = {"--scale", "--no-pause", "--mute"};
+    const auto errors =
+        host::apply_config("scale = 3\npause = yes\nmute = yes\nvolume = 20\nmute = maybe\n", o);
+    EXPECT_EQ(o.scale, 1);
+    EXPECT_FALSE(o.pause);
+    EXPECT_FALSE(o.mute);
+    EXPECT_EQ(o.volume, 20);
+    // A value the option overrides is still checked.
+    ASSERT_EQ(errors.size(), 1u);
+    EXPECT_EQ(errors[0].line, 5);
+}
+
+TEST(Config, PadsPlayAsTheTwoPlayersKeys) {
+    const host::PadMap m = host::default_pad_map();
+    struct Case {
+        int pad;
+        host::PadButton button;
+        const char* key; // nullptr: presses nothing
+    } cases[] = {
+        {1, host::PadButton::x, "Z"},          {1, host::PadButton::a, "X"},
+        {1, host::PadButton::b, "C"},          {2, host::PadButton::x, "KP1"},
+        {2, host::PadButton::a, "KP2"},        {2, host::PadButton::b, "KP3"},
+        {1, host::PadButton::dpup, "UP"},      {2, host::PadButton::dpdown, "DOWN"},
+        {1, host::PadButton::dpleft, "LEFT"},  {2, host::PadButton::dpright, "RIGHT"},
+        {1, host::PadButton::start, "RETURN"}, {2, host::PadButton::back, "ESC"},
+        {1, host::PadButton::y, nullptr},      {2, host::PadButton::guide, nullptr},
+    };
+    for (const Case& c : cases) {
+        const host::KeyList k = m[c.pad - 1][static_cast<int>(c.button)];
+        SCOPED_TRACE(std::to_string(c.pad) + " " +
+                     std::string(host::PAD_BUTTON_NAMES[static_cast<int>(c.button)]));
+        if (!c.key) {
+            EXPECT_EQ(k.count, 0);
+            continue;
+        }
+        ASSERT_EQ(k.count, 1);
+        EXPECT_EQ(k.scan[0], scan(c.key));
+    }
+}
+
+class ConfigFile : public testing::Test {
+  protected:
+    std::filesystem::path dir;
+    std::string saved_xdg, saved_home;
+    bool had_xdg = false, had_home = false;
+
+    void SetUp() override {
+        dir = std::filesystem::temp_directory_path() /
+              ("zoq-config-" + std::to_string(::testing::UnitTest::GetInstance()->random_seed()) +
+               "-" + testing::UnitTest::GetInstance()->current_test_info()->name());
+        std::filesystem::create_directories(dir / "zoq");
+        if (const char* x = std::getenv("XDG_CONFIG_HOME")) had_xdg = true, saved_xdg = x;
+        if (const char* h = std::getenv("HOME")) had_home = true, saved_home = h;
+        setenv("XDG_CONFIG_HOME", dir.c_str(), 1);
+    }
+    void TearDown() override {
+        if (had_xdg)
+            setenv("XDG_CONFIG_HOME", saved_xdg.c_str(), 1);
+        else
+            unsetenv("XDG_CONFIG_HOME");
+        if (had_home)
+            setenv("HOME", saved_home.c_str(), 1);
+        else
+            unsetenv("HOME");
+        std::filesystem::remove_all(dir);
+    }
+    void write(const std::string& text) { std::ofstream(dir / "zoq" / "zoq.conf") << text; }
+
+    // load_config and what it said.
+    bool load(Options& o, std::string& err) {
+        testing::internal::CaptureStderr();
+        const bool ok = host::load_config(o);
+        err = testing::internal::GetCapturedStderr();
+        return ok;
+    }
+};
+
+TEST_F(ConfigFile, WhereTheFileIsLookedFor) {
+    EXPECT_EQ(host::default_config_path(), (dir / "zoq" / "zoq.conf").string());
+    setenv("XDG_CONFIG_HOME", "relative/dir", 1); // to be ignored
+    setenv("HOME", "/home/someone", 1);
+    EXPECT_EQ(host::default_config_path(), "/home/someone/.config/zoq/zoq.conf");
+    unsetenv("XDG_CONFIG_HOME");
+    unsetenv("HOME");
+    EXPECT_EQ(host::default_config_path(), "");
+}
+
+TEST_F(ConfigFile, TheDefaultFileIsReadForTheWindowOnly) {
+    write("scale = 3\nbogus = 1\n");
+    std::string err;
+    Options window;
+    EXPECT_TRUE(load(window, err));
+    EXPECT_EQ(window.scale, 3);
+    EXPECT_EQ(err, "zoq: " + (dir / "zoq" / "zoq.conf").string() + ":2: unknown setting 'bogus'\n");
+
+    Options headless;
+    headless.headless = true;
+    EXPECT_TRUE(load(headless, err));
+    EXPECT_EQ(headless.scale, 0);
+
+    Options none;
+    none.no_config = true;
+    EXPECT_TRUE(load(none, err));
+    EXPECT_EQ(none.scale, 0);
+
+    Options named; // headless with a file asked for by name
+    named.headless = true;
+    named.config = (dir / "zoq" / "zoq.conf").string();
+    EXPECT_TRUE(load(named, err));
+    EXPECT_EQ(named.scale, 3);
+}
+
+TEST_F(ConfigFile, AMissingDefaultIsSilentAMissingNamedFileIsAnError) {
+    std::string err;
+    Options quiet;
+    EXPECT_TRUE(load(quiet, err));
+    EXPECT_EQ(err, "");
+
+    Options named;
+    named.config = (dir / "nowhere.conf").string();
+    EXPECT_FALSE(load(named, err));
+    EXPECT_NE(err.find("nowhere.conf: No such file or directory"), std::string::npos) << err;
+
+    // A default that is there but cannot be read is said, and the run goes on.
+    std::filesystem::create_directories(dir / "zoq" / "zoq.conf");
+    Options folder;
+    EXPECT_TRUE(load(folder, err));
+    EXPECT_NE(err.find("is a folder"), std::string::npos) << err;
+}
+
+} // namespace
