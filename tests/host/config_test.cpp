@@ -241,7 +241,9 @@ TEST_F(ConfigFile, AMissingDefaultIsSilentAMissingNamedFileIsAnError) {
     std::filesystem::create_directories(dir / "zoq" / "zoq.conf");
     Options folder;
     EXPECT_TRUE(load(folder, err));
-    EXPECT_NE(err.find("is a folder"), std::string::npos) << err;
+    EXPECT_NE(err.find("cannot read the settings in " + (dir / "zoq" / "zoq.conf").string()),
+              std::string::npos)
+        << err;
 }
 
 } // namespace
