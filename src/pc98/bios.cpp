@@ -13,15 +13,6 @@ uint8_t& group_byte(Machine& m, uint8_t scan) {
     return m.memory[BIOS_KEY_STATE + (scan >> 3)];
 }
 
-void note_key_sense(Machine& m) {
-    const uint64_t drawn = m.console.changes + m.visible_changes;
-    if (drawn == m.drawn_at_sense) {
-        ++m.quiet_senses;
-        if (m.watch_quiet_sense) m.wake_at = m.now; // at the next tick
-    }
-    m.drawn_at_sense = drawn;
-}
-
 void trace_bios(Machine& m, uint8_t ah, uint8_t al) {
     if (!m.trace) return;
     char event[24];
@@ -57,10 +48,7 @@ void release_all_keys(Machine& m) {
 
 void bios_int18(Machine& m, uint8_t& ah, uint8_t al, uint8_t ch) {
     switch (ah) {
-    case BIOS_KEY_SENSE:
-        ah = m.memory[BIOS_KEY_STATE + (al & 0x0F)];
-        note_key_sense(m);
-        return;
+    case BIOS_KEY_SENSE: ah = key_sense(m, al); return;
     case BIOS_KEY_INIT:
         trace_bios(m, ah, al);
         m.kbd.count = 0;

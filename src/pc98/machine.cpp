@@ -1,5 +1,6 @@
 #include "pc98/machine.h"
 
+#include <algorithm>
 #include <cstdio>
 #include <cstdlib>
 
@@ -9,23 +10,32 @@ namespace pc98 {
 
 namespace {
 
-Machine* current = nullptr;
-
 constexpr uint64_t NS_PER_S = 1'000'000'000;
 // A frame lasts 440 lines of 1/24830 s: 17 720 499.39... ns. Whole and
 // fractional parts kept apart so the frame starts never drift.
 constexpr uint64_t FRAME_NUM = LINES_PER_FRAME * NS_PER_S;
 constexpr uint64_t FRAME_WHOLE = FRAME_NUM / LINE_RATE_HZ;
 constexpr uint64_t FRAME_REST = FRAME_NUM % LINE_RATE_HZ;
-constexpr uint64_t VSYNC_NS = VSYNC_LINES * NS_PER_S / LINE_RATE_HZ;
 
 // Counter 1's value at power-on: the BIOS sets the 2 kHz beep.
 constexpr uint16_t POWER_ON_DIVISOR_10MHZ_CLASS = 1229;
 constexpr uint16_t POWER_ON_DIVISOR_8MHZ_CLASS = 998;
 
+} // namespace
+
+namespace detail {
+
+Machine* current = nullptr;
+
+void no_machine() {
+    std::fputs("zoq: no machine is switched on\n", stderr);
+    std::abort();
+}
+
 void service(Machine& m) {
     if (m.now >= m.next_frame_ns) {
         while (m.now >= m.next_frame_ns) m.next_frame_ns = frame_start_ns(++m.frames + 1);
+        m.frame_ns = frame_start_ns(m.frames);
         if (m.beeper.bios_beep_until != 0 && m.now >= m.beeper.bios_beep_until) {
             m.beeper.bios_beep_until = 0;
             update_beeper(m);
@@ -39,7 +49,16 @@ void service(Machine& m) {
     }
 }
 
-} // namespace
+void skip_pure_poll(Machine& m, uint16_t port, uint64_t cost_ns) {
+    if (m.watch_text && m.console.changes != m.seen_text_changes) return;
+    // The next read at or past `limit` would meet a frame start, a host
+    // wake-up or a new answer: every read before it answers the same.
+    uint64_t limit = std::min({m.next_frame_ns, m.wake_at, port_steady_until(m, port)});
+    if (limit <= m.now) return;
+    m.now += (limit - m.now - 1) / cost_ns * cost_ns;
+}
+
+} // namespace detail
 
 Machine::Machine(const MachineConfig& cfg) : config(cfg), memory(MEMORY_BYTES, 0) {
     next_frame_ns = frame_start_ns(1);
@@ -49,34 +68,15 @@ Machine::Machine(const MachineConfig& cfg) : config(cfg), memory(MEMORY_BYTES, 0
 }
 
 Machine::~Machine() {
-    if (current == this) current = nullptr;
-}
-
-Machine& current_machine() {
-    if (!current) {
-        std::fputs("zoq: no machine is switched on\n", stderr);
-        std::abort();
-    }
-    return *current;
+    if (detail::current == this) detail::current = nullptr;
 }
 
 void set_current_machine(Machine* m) {
-    current = m;
-}
-
-void tick(Machine& m, uint64_t cost_ns) {
-    m.now += cost_ns;
-    if (m.now >= m.next_frame_ns || m.now >= m.wake_at ||
-        (m.watch_text && m.console.changes != m.seen_text_changes))
-        service(m);
+    detail::current = m;
 }
 
 uint64_t frame_start_ns(uint64_t frame) {
     return frame * FRAME_WHOLE + frame * FRAME_REST / LINE_RATE_HZ;
-}
-
-bool in_vsync(const Machine& m) {
-    return m.now - frame_start_ns(m.frames) < VSYNC_NS;
 }
 
 uint32_t time_of_day_seconds(const Machine& m) {

@@ -10,6 +10,7 @@
 #include <string_view>
 #include <vector>
 
+#include "hardware.h"
 #include "pc98/console.h"
 #include "pc98/costs.h"
 
@@ -111,6 +112,14 @@ struct MachineConfig {
     bool timer_8mhz_class = false;       // 1.9968 MHz timer clock (port 42h bit 5 set)
     std::vector<std::string> data_dirs;  // folders for data_names, in order, after the current one
     std::vector<std::string> data_names; // file names also looked up in data_dirs
+    bool skip_pure_polls = true;         // fast-forward a port read over and over (costs.h)
+};
+
+// The last port read, to spot a program reading one port over and over.
+struct PortPoll {
+    uint64_t at = UINT64_MAX; // the clock when it was read
+    uint16_t port = 0;
+    uint8_t value = 0;
 };
 
 struct Machine {
@@ -120,8 +129,9 @@ struct Machine {
     Machine& operator=(const Machine&) = delete;
 
     MachineConfig config;
-    uint64_t now = 0;    // virtual nanoseconds since power-on
-    uint64_t frames = 0; // frame starts handed to the host so far
+    uint64_t now = 0;      // virtual nanoseconds since power-on
+    uint64_t frames = 0;   // frame starts handed to the host so far
+    uint64_t frame_ns = 0; // when the current frame began: frame_start_ns(frames)
     uint64_t next_frame_ns = 0;
     uint64_t wake_at = UINT64_MAX; // the host's next wake-up, virtual ns
     bool watch_text = false;       // wake the host whenever the text screen changes
@@ -135,6 +145,7 @@ struct Machine {
     uint64_t drawn_at_sense = 0;    // console.changes + visible_changes at the last sense
     bool watch_quiet_sense = false; // wake the host after the next quiet sense
     uint32_t rand_next = 1;
+    PortPoll poll;
 
     std::vector<uint8_t> memory; // conventional memory and the BIOS data area
     Graphics gfx;
@@ -148,15 +159,48 @@ struct Machine {
     std::function<void(uint64_t ns, std::string_view event)> trace;
 };
 
-// The machine the platform API talks to.
-Machine& current_machine();
+// The machine the platform API talks to. Inline: the program asks for it on
+// every platform call.
+namespace detail {
+extern Machine* current;
+[[noreturn]] void no_machine();
+void service(Machine& m);
+void skip_pure_poll(Machine& m, uint16_t port, uint64_t cost_ns);
+} // namespace detail
+
+inline Machine& current_machine() {
+    if (!detail::current) [[unlikely]]
+        detail::no_machine();
+    return *detail::current;
+}
 void set_current_machine(Machine* m);
 
 // Clock. Every platform call ends in tick(cost); tick hands frames and
 // wake-ups to the host when their time has come.
-void tick(Machine& m, uint64_t cost_ns);
+inline void tick(Machine& m, uint64_t cost_ns) {
+    m.now += cost_ns;
+    if (m.now >= m.next_frame_ns || m.now >= m.wake_at ||
+        (m.watch_text && m.console.changes != m.seen_text_changes)) [[unlikely]]
+        detail::service(m);
+}
 uint64_t frame_start_ns(uint64_t frame);
-bool in_vsync(const Machine& m);
+inline bool in_vsync(const Machine& m) {
+    return m.now - m.frame_ns < VSYNC_NS;
+}
+// A port read that cost `cost_ns` ended at the clock's `before + cost_ns` and
+// gave `value`. The same read again with nothing between is a pure poll: the
+// clock runs on to the last read that still gives the same answer (costs.h).
+inline void note_port_read(Machine& m, uint64_t before, uint16_t port, uint8_t value,
+                           uint64_t cost_ns) {
+    PortPoll& p = m.poll;
+    // Every platform call charges the clock, so a clock that still reads
+    // what the last read left means nothing came between.
+    if (p.at == before && p.port == port && p.value == value && m.config.skip_pure_polls)
+        detail::skip_pure_poll(m, port, cost_ns);
+    p = {m.now, port, value};
+}
+// The first clock at which a read of `port` may answer otherwise than now.
+uint64_t port_steady_until(const Machine& m, uint16_t port);
 uint32_t time_of_day_seconds(const Machine& m);
 void record(Machine& m, std::string_view event);
 
@@ -178,6 +222,17 @@ void update_beeper(Machine& m); // tells the host when sounding or divisor chang
 
 // BIOS and DOS services behind the platform API.
 void bios_int18(Machine& m, uint8_t& ah, uint8_t al, uint8_t ch);
+// INT 18h AH=04h: the state byte of key group AL (its low four bits). A
+// sense with nothing drawn since the one before is counted quiet.
+inline uint8_t key_sense(Machine& m, uint8_t group) {
+    const uint64_t drawn = m.console.changes + m.visible_changes;
+    if (drawn == m.drawn_at_sense) [[likely]] {
+        ++m.quiet_senses;
+        if (m.watch_quiet_sense) m.wake_at = m.now; // at the next tick
+    }
+    m.drawn_at_sense = drawn;
+    return m.memory[BIOS_KEY_STATE + (group & 0x0F)];
+}
 void dos_flush_keyboard(Machine& m);
 // Opens a host file read-only, its name matched as DOS matched names; the
 // handle, or -1. `text` streams of files that are not data files get a UTF-8

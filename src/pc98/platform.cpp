@@ -75,8 +75,11 @@ void outp(uint16_t port, uint8_t value) {
 
 uint8_t inp(uint16_t port) {
     Machine& m = M();
+    uint64_t before = m.now;
     pc98::tick(m, pc98::COST_PORT_IO);
-    return pc98::port_in(m, port);
+    uint8_t value = pc98::port_in(m, port);
+    pc98::note_port_read(m, before, port, value, pc98::COST_PORT_IO);
+    return value;
 }
 
 uint8_t peekb(uint16_t seg, uint16_t off) {
@@ -116,6 +119,12 @@ void pokew(uint16_t seg, uint16_t off, uint16_t value) {
 
 void int86(uint8_t vector, Regs& r) {
     Machine& m = M();
+    // The key sense, as the program calls it millions of times a game.
+    if (vector == INT_BIOS && r.ah == BIOS_KEY_SENSE) [[likely]] {
+        pc98::tick(m, pc98::COST_KEY_SENSE);
+        r.ah = pc98::key_sense(m, r.al);
+        return;
+    }
     if (vector == INT_BIOS) {
         uint64_t cost = r.ah == BIOS_KEY_SENSE  ? pc98::COST_KEY_SENSE
                         : r.ah == BIOS_KEY_INIT ? pc98::COST_KEY_INIT

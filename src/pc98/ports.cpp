@@ -138,6 +138,11 @@ uint8_t port_in(Machine& m, uint16_t port) {
     }
 }
 
+uint64_t port_steady_until(const Machine& m, uint16_t port) {
+    if (port != PORT_GDC_STATUS) return UINT64_MAX; // the others never change
+    return in_vsync(m) ? m.frame_ns + VSYNC_NS : m.next_frame_ns;
+}
+
 uint8_t mem_read(Machine& m, uint32_t linear) {
     linear &= MEMORY_BYTES - 1;
     uint32_t off;
