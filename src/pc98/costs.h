@@ -2,6 +2,19 @@
 // figures are near a 10 MHz V30 PC-9801 of the era (one bus cycle is about
 // 0.4 us, a BIOS call some hundred instructions, a DOS call a few hundred
 // more), so a program that busy-polls sees time pass as it did there.
+//
+// Pure polls. When the program reads a port again with no other platform call
+// between and gets the answer the read before gave, the clock runs straight
+// on to the last read before that answer can change: for the GDC status the
+// end or the start of the retrace, and never past the next frame start or
+// the host's next wake-up. So frames, wake-ups, key events, the record and
+// the sound fall on the same virtual times as with every read made, and a
+// frame wait costs a handful of reads instead of 17 700. What a program
+// could tell apart: it makes fewer reads. One that counted them would count
+// fewer, and one that read a fixed number of times before going on would go
+// on later, as if all its reads had seen the same answer. A retrace wait
+// reads until the bit changes and cannot tell. MachineConfig::skip_pure_polls
+// turns it off.
 #pragma once
 #include <cstdint>
 

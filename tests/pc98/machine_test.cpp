@@ -143,6 +143,100 @@ TEST_F(MachineTest, RetraceBitFollowsTheFrameClock) {
     EXPECT_EQ(host.frames, 3385u);
 }
 
+// A retrace wait, as the program writes it, against a host that acts on
+// every frame and wakes at its own pace; everything either sees goes in a
+// log. The clock's fast-forward over pure polls must leave the log, the
+// trace and the clock as they are when every read is made.
+struct PollRun {
+    std::vector<std::string> log;
+    uint64_t reads = 0;
+    uint64_t end_ns = 0;
+};
+
+PollRun run_retrace_waits(bool skip, uint64_t wake_step_ns) {
+    struct Watcher : HostLink {
+        PollRun& run;
+        uint64_t step;
+        Watcher(PollRun& r, uint64_t s) : run(r), step(s) {}
+        uint64_t off_at_frame = UINT64_MAX;
+        void frame(Machine& m) override {
+            note(m, "frame");
+            if (m.frames >= off_at_frame) throw SwitchedOff{0};
+        }
+        void wake(Machine& m) override {
+            note(m, "wake");
+            m.wake_at = m.now + step;
+            key_down(m, 0x1C); // the host's own doing between two reads
+        }
+        void beeper(Machine& m, uint64_t ns, bool on, uint16_t) override {
+            run.log.push_back(std::to_string(ns) + (on ? " beep on" : " beep off") + " " +
+                              std::to_string(m.frames));
+        }
+        void note(const Machine& m, const char* what) {
+            run.log.push_back(std::to_string(m.now) + " " + what + " " + std::to_string(m.frames));
+        }
+    };
+    PollRun run;
+    MachineConfig config;
+    config.skip_pure_polls = skip;
+    Machine m(config);
+    Watcher host(run, wake_step_ns);
+    m.host = &host;
+    m.wake_at = wake_step_ns;
+    m.trace = [&run](uint64_t ns, std::string_view event) {
+        run.log.push_back(std::to_string(ns) + " trace " + std::string(event));
+    };
+    set_current_machine(&m);
+    auto read = [&run] {
+        ++run.reads;
+        return (pc::inp(PORT_GDC_STATUS) & GDC_STATUS_VSYNC) != 0;
+    };
+    for (int i = 0; i < 40; ++i) {
+        pc::outp(PORT_SYSTEM_PORT_C_SET, i % 2 ? BUZZER_OFF : BUZZER_ON);
+        while (read()) {
+        }
+        run.log.push_back(std::to_string(m.now) + " retrace over");
+        while (!read()) {
+        }
+        run.log.push_back(std::to_string(m.now) + " retrace");
+        // Reads with other calls between are no pure poll: each one counts.
+        for (int k = 0; k < 5 + i % 3; ++k) {
+            if (k % 2) {
+                pc::rand();
+            } else {
+                pc::Regs r{};
+                r.ah = BIOS_KEY_SENSE;
+                pc::int86(INT_BIOS, r);
+            }
+            run.log.push_back(std::to_string(m.now) + " read " + std::to_string(read()));
+        }
+    }
+    // A port whose answer never changes, read until the host switches off.
+    host.off_at_frame = m.frames + 3;
+    try {
+        for (;;) pc::inp(PORT_SYSTEM_PORT_B);
+    } catch (const SwitchedOff&) {
+    }
+    run.end_ns = m.now;
+    set_current_machine(nullptr);
+    return run;
+}
+
+TEST(PurePoll, FastForwardIsExactAcrossRetraceEdgesFramesAndWakeUps) {
+    // No wake-ups; a few per frame; several within one retrace; on a read's
+    // own time; once a frame.
+    const uint64_t steps[] = {UINT64_MAX, 1'234'567, 99'991, 250'000, 17'720'499};
+    for (uint64_t step : steps) {
+        PollRun every = run_retrace_waits(false, step);
+        PollRun skipped = run_retrace_waits(true, step);
+        EXPECT_EQ(skipped.log, every.log) << "wake step " << step;
+        EXPECT_EQ(skipped.end_ns, every.end_ns) << "wake step " << step;
+        EXPECT_GT(every.end_ns, 39 * frame_start_ns(1));
+        // The whole point: a retrace wait is a handful of reads, not thousands.
+        EXPECT_LT(skipped.reads * 20, every.reads) << "wake step " << step;
+    }
+}
+
 TEST_F(MachineTest, KeyGroupsAndTheTypeAheadBuffer) {
     key_down(*m, 0x4A);
     key_down(*m, 0x4B);
