@@ -65,6 +65,23 @@ std::string vformat(const char* format, va_list args) {
     return out;
 }
 
+// Every software interrupt but the key sense.
+[[gnu::noinline]] void other_interrupt(Machine& m, uint8_t vector, Regs& r) {
+    if (vector == INT_BIOS) {
+        uint64_t cost = r.ah == BIOS_KEY_INIT ? pc98::COST_KEY_INIT : pc98::COST_CRT_BIOS;
+        pc98::tick(m, cost);
+        pc98::bios_int18(m, r.ah, r.al, r.ch);
+    } else if (vector == INT_DOS && r.ah == DOS_FLUSH_KEYBOARD) {
+        pc98::tick(m, pc98::COST_DOS_CALL);
+        pc98::dos_flush_keyboard(m);
+    } else {
+        pc98::tick(m, pc98::COST_DOS_CALL);
+        char event[32];
+        std::snprintf(event, sizeof event, "int %02X %02X unsupported", vector, r.ah);
+        pc98::record(m, event);
+    }
+}
+
 } // namespace
 
 void outp(uint16_t port, uint8_t value) {
@@ -119,27 +136,14 @@ void pokew(uint16_t seg, uint16_t off, uint16_t value) {
 
 void int86(uint8_t vector, Regs& r) {
     Machine& m = M();
-    // The key sense, as the program calls it millions of times a game.
+    // The key sense, small enough to inline: the program calls it millions of
+    // times a game.
     if (vector == INT_BIOS && r.ah == BIOS_KEY_SENSE) [[likely]] {
         pc98::tick(m, pc98::COST_KEY_SENSE);
         r.ah = pc98::key_sense(m, r.al);
         return;
     }
-    if (vector == INT_BIOS) {
-        uint64_t cost = r.ah == BIOS_KEY_SENSE  ? pc98::COST_KEY_SENSE
-                        : r.ah == BIOS_KEY_INIT ? pc98::COST_KEY_INIT
-                                                : pc98::COST_CRT_BIOS;
-        pc98::tick(m, cost);
-        pc98::bios_int18(m, r.ah, r.al, r.ch);
-    } else if (vector == INT_DOS && r.ah == DOS_FLUSH_KEYBOARD) {
-        pc98::tick(m, pc98::COST_DOS_CALL);
-        pc98::dos_flush_keyboard(m);
-    } else {
-        pc98::tick(m, pc98::COST_DOS_CALL);
-        char event[32];
-        std::snprintf(event, sizeof event, "int %02X %02X unsupported", vector, r.ah);
-        pc98::record(m, event);
-    }
+    other_interrupt(m, vector, r);
 }
 
 int16_t dos_open(const char* name) {
