@@ -37,7 +37,9 @@ int main(int argc, char** argv) {
         }
     }
     std::sort(real_s.begin(), real_s.end());
-    std::printf("game_60: 60 questions, %.1f virtual s; real %.3f s median, %.3f s best of %d\n",
-                virtual_s, real_s[real_s.size() / 2], real_s.front(), runs);
+    double median = real_s[real_s.size() / 2];
+    std::printf("game_60: 60 questions, %.1f virtual s; real %.4f s median, %.4f s best of %d: "
+                "%.0f virtual s per real s (median)\n",
+                virtual_s, median, real_s.front(), runs, virtual_s / median);
     return 0;
 }

@@ -1,41 +1,81 @@
 // Virtual seconds per real second of the headless machine: the title menu
-// left waiting for one virtual minute, busy-polling the keyboard as it does.
+// left waiting, busy-polling the keyboard as it does. One virtual minute from
+// power-on counts the start-up too; the waiting alone is the difference
+// between ten minutes and one.
+#include <algorithm>
 #include <chrono>
 #include <cstdio>
+#include <iostream>
+#include <sstream>
 #include <string>
+#include <vector>
 
 #include "host/run.h"
 #include "pc98/machine.h"
 
 namespace {
 
-constexpr uint64_t RUN_NS = 60ull * 1'000'000'000;
+constexpr uint64_t NS_PER_S = 1'000'000'000;
 
-// Lets the menu run for a minute, then switches the machine off.
-struct MinuteLink : pc98::HostLink {
+// Lets the menu run until `end_ns`, then switches the machine off.
+struct TimerLink : pc98::HostLink {
+    uint64_t end_ns;
+    explicit TimerLink(uint64_t end) : end_ns(end) {}
     void wake(pc98::Machine& m) override {
-        if (m.now >= RUN_NS) throw pc98::SwitchedOff{0};
-        m.wake_at = RUN_NS;
+        if (m.now >= end_ns) throw pc98::SwitchedOff{0};
+        m.wake_at = end_ns;
     }
 };
+
+// Real seconds of one run of the menu for `virtual_s`; its frames in `frames`.
+double run_menu(const std::string& questions, uint64_t virtual_s, uint64_t& frames) {
+    host::Options o;
+    o.start_time = 1'000'000;
+    o.program_args = {questions};
+    pc98::Machine m(host::machine_config(o));
+    TimerLink link(virtual_s * NS_PER_S);
+    m.wake_at = link.end_ns;
+    auto start = std::chrono::steady_clock::now();
+    // The terminal copy of the screen is dropped.
+    std::ostringstream screen;
+    std::streambuf* out = std::cout.rdbuf(screen.rdbuf());
+    host::run_program(m, o, link);
+    double real_s = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+    std::cout.rdbuf(out);
+    frames = m.frames;
+    return real_s;
+}
+
+double median(std::vector<double> v) {
+    std::sort(v.begin(), v.end());
+    return v[v.size() / 2];
+}
 
 } // namespace
 
 int main(int argc, char** argv) {
-    host::Options o;
-    o.start_time = 1'000'000;
-    o.program_args = {argc > 1 ? argv[1] : ZOQ_SOURCE_DIR "/assets/sample-mini.txt"};
-    pc98::Machine m(host::machine_config(o));
-    MinuteLink link;
-    m.wake_at = RUN_NS;
-
-    // The terminal copy of the screen goes to stdout; the figures follow it.
-    auto start = std::chrono::steady_clock::now();
-    host::run_program(m, o, link);
-    double real_s = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
-    double virtual_s = static_cast<double>(m.now) / 1e9;
-    std::printf("headless_speed: %.1f virtual s in %.3f real s: %.0f virtual s per real s\n",
-                virtual_s, real_s, virtual_s / real_s);
-    std::printf("headless_speed: %llu frames\n", static_cast<unsigned long long>(m.frames));
+    std::string questions = argc > 1 ? argv[1] : ZOQ_SOURCE_DIR "/assets/sample-mini.txt";
+    int runs = argc > 2 ? std::stoi(argv[2]) : 7;
+    if (runs < 1) runs = 1;
+    std::vector<double> minute, ten;
+    uint64_t frames_minute = 0, frames_ten = 0;
+    for (int i = 0; i < runs; ++i) {
+        minute.push_back(run_menu(questions, 60, frames_minute));
+        ten.push_back(run_menu(questions, 600, frames_ten));
+    }
+    if (frames_ten < 30'000) {
+        std::fprintf(stderr, "headless_speed: the program did not wait on its menu\n");
+        return 1;
+    }
+    double t1 = median(minute), t10 = median(ten);
+    std::printf("headless_speed: menu, 60 virtual s from power-on: %.4f real s, %.0f virtual s "
+                "per real s (median of %d; best %.0f)\n",
+                t1, 60 / t1, runs, 60 / *std::min_element(minute.begin(), minute.end()));
+    std::printf("headless_speed: menu waiting, 540 virtual s: %.4f real s, %.0f virtual s per "
+                "real s\n",
+                t10 - t1, 540 / (t10 - t1));
+    std::printf("headless_speed: %llu frames in a minute, %llu in ten\n",
+                static_cast<unsigned long long>(frames_minute),
+                static_cast<unsigned long long>(frames_ten));
     return 0;
 }

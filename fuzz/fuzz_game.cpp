@@ -63,7 +63,8 @@ struct Player : pc98::HostLink {
     }
 
     void plan(const pc98::Machine& m) {
-        if (!pc98::console_contains(m.console, "Ｅnd Programe")) {
+        // The menu's last line, row 9: one row is cheaper to read than all 25.
+        if (pc98::console_row_utf8(m.console, 8).find("Ｅnd Programe") == std::string::npos) {
             queue.push_back(GAME_KEYS[game_key++ % sizeof GAME_KEYS]);
             return;
         }

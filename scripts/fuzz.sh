@@ -3,7 +3,8 @@
 # while, all at once. Usage: scripts/fuzz.sh [SECONDS] [TARGET...]
 # SECONDS per target (default 45). Environment: FUZZ_BUILD (build folder,
 # default build-fuzz), FUZZ_OUT (where new inputs and crash files go, default
-# FUZZ_BUILD/runs). The committed seed corpora are only read.
+# FUZZ_BUILD/runs). The committed seed corpora are only read. The machine's
+# hot paths are built without coverage hooks: fuzz/coverage_ignore.txt.
 set -eu
 cd "$(dirname "$0")/.."
 seconds=${1:-45}
@@ -17,7 +18,7 @@ root=$(pwd)
 
 cmake -S . -B "$build" -DCMAKE_BUILD_TYPE=RelWithDebInfo \
   -DCMAKE_C_COMPILER=clang -DCMAKE_CXX_COMPILER=clang++ \
-  -DCMAKE_CXX_FLAGS="-fsanitize=fuzzer-no-link" \
+  -DCMAKE_CXX_FLAGS="-fsanitize=fuzzer-no-link -fsanitize-coverage-ignorelist=$root/fuzz/coverage_ignore.txt" \
   -DZOQ_FUZZ=ON -DZOQ_SANITIZE=ON -DZOQ_SDL=OFF -DZOQ_TESTS=OFF -DZOQ_BENCH=OFF >/dev/null
 list=""
 for t in $targets; do list="$list fuzz_$t"; done

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cstdio>
 #include <cstdlib>
+#include <new>
 
 #include "hardware.h"
 
@@ -60,7 +61,13 @@ void skip_pure_poll(Machine& m, uint16_t port, uint64_t cost_ns) {
 
 } // namespace detail
 
-Machine::Machine(const MachineConfig& cfg) : config(cfg), memory(MEMORY_BYTES, 0) {
+void Machine::FreeBytes::operator()(uint8_t* p) const {
+    std::free(p);
+}
+
+Machine::Machine(const MachineConfig& cfg)
+    : config(cfg), memory(static_cast<uint8_t*>(std::calloc(MEMORY_BYTES, 1))) {
+    if (!memory) throw std::bad_alloc();
     next_frame_ns = frame_start_ns(1);
     beeper.divisor =
         cfg.timer_8mhz_class ? POWER_ON_DIVISOR_8MHZ_CLASS : POWER_ON_DIVISOR_10MHZ_CLASS;

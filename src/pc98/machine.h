@@ -147,7 +147,12 @@ struct Machine {
     uint32_t rand_next = 1;
     PortPoll poll;
 
-    std::vector<uint8_t> memory; // conventional memory and the BIOS data area
+    // Conventional memory and the BIOS data area, from calloc: the pages the
+    // program never touches are never mapped (a machine a fuzz run).
+    struct FreeBytes {
+        void operator()(uint8_t* p) const;
+    };
+    std::unique_ptr<uint8_t[], FreeBytes> memory;
     Graphics gfx;
     Keyboard kbd;
     Beeper beeper;

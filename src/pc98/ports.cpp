@@ -1,5 +1,6 @@
 // I/O ports and the memory map: graphics planes behind the graphic charger,
 // the palettes, the mode flip-flop, the beeper's counter and switch.
+#include <array>
 #include <cstdio>
 
 #include "hardware.h"
@@ -66,22 +67,17 @@ void write_counter(Machine& m, uint8_t value) {
     b.low_next = !b.low_next;
 }
 
-// Which plane a linear address falls in, or -1.
-int plane_of(uint32_t linear, uint32_t& offset) {
-    uint32_t base;
-    int plane;
-    if (linear >= 0xA8000 && linear < 0xC0000) {
-        plane = static_cast<int>((linear - 0xA8000) / PLANE_BYTES);
-        base = 0xA8000 + static_cast<uint32_t>(plane) * PLANE_BYTES;
-    } else if (linear >= 0xE0000 && linear < 0xE8000) {
-        plane = 3;
-        base = 0xE0000;
-    } else {
-        return -1;
-    }
-    offset = linear - base;
-    return plane;
-}
+// The plane behind each 32 KiB block of the memory map (blue A8000h, red
+// B0000h, green B8000h, intensity E0000h), or -1 for memory.
+constexpr auto PLANE_OF_BLOCK = [] {
+    std::array<int8_t, MEMORY_BYTES / PLANE_BYTES> planes{};
+    planes.fill(-1);
+    planes[0xA8000 / PLANE_BYTES] = 0;
+    planes[0xB0000 / PLANE_BYTES] = 1;
+    planes[0xB8000 / PLANE_BYTES] = 2;
+    planes[0xE0000 / PLANE_BYTES] = 3;
+    return planes;
+}();
 
 } // namespace
 
@@ -145,9 +141,9 @@ uint64_t port_steady_until(const Machine& m, uint16_t port) {
 
 uint8_t mem_read(Machine& m, uint32_t linear) {
     linear &= MEMORY_BYTES - 1;
-    uint32_t off;
-    int plane = plane_of(linear, off);
+    int plane = PLANE_OF_BLOCK[linear / PLANE_BYTES];
     if (plane < 0) return m.memory[linear];
+    uint32_t off = linear % PLANE_BYTES;
     Graphics& g = m.gfx;
     auto& page = g.planes[g.access_page];
     if ((g.grcg_mode & 0x80) && !(g.grcg_mode & 0x40)) {
@@ -163,12 +159,12 @@ uint8_t mem_read(Machine& m, uint32_t linear) {
 
 void mem_write(Machine& m, uint32_t linear, uint8_t value) {
     linear &= MEMORY_BYTES - 1;
-    uint32_t off;
-    int plane = plane_of(linear, off);
+    int plane = PLANE_OF_BLOCK[linear / PLANE_BYTES];
     if (plane < 0) {
         m.memory[linear] = value;
         return;
     }
+    uint32_t off = linear % PLANE_BYTES;
     Graphics& g = m.gfx;
     auto& page = g.planes[g.access_page];
     bool changed = false;
