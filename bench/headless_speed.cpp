@@ -11,21 +11,12 @@
 #include <vector>
 
 #include "host/run.h"
+#include "host/runner/runner.h"
 #include "pc98/machine.h"
 
 namespace {
 
 constexpr uint64_t NS_PER_S = 1'000'000'000;
-
-// Lets the menu run until `end_ns`, then switches the machine off.
-struct TimerLink : pc98::HostLink {
-    uint64_t end_ns;
-    explicit TimerLink(uint64_t end) : end_ns(end) {}
-    void wake(pc98::Machine& m) override {
-        if (m.now >= end_ns) throw pc98::SwitchedOff{0};
-        m.wake_at = end_ns;
-    }
-};
 
 // Real seconds of one run of the menu for `virtual_s`; its frames in `frames`.
 double run_menu(const std::string& questions, uint64_t virtual_s, uint64_t& frames) {
@@ -33,8 +24,12 @@ double run_menu(const std::string& questions, uint64_t virtual_s, uint64_t& fram
     o.start_time = 1'000'000;
     o.program_args = {questions};
     pc98::Machine m(host::machine_config(o));
-    TimerLink link(virtual_s * NS_PER_S);
-    m.wake_at = link.end_ns;
+    // The menu runs until virtual_s, then the machine is switched off.
+    runner::RunnerLink link;
+    link.runner.limit_ns = virtual_s * NS_PER_S;
+    link.runner.after_steps_ns = UINT64_MAX;
+    link.runner.report = [](const std::string&) {};
+    link.runner.start(m);
     auto start = std::chrono::steady_clock::now();
     // The terminal copy of the screen is dropped.
     std::ostringstream screen;

@@ -9,15 +9,14 @@
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
-#include <deque>
 #include <fstream>
 #include <random>
 #include <string>
 
 #include "host/run.h"
+#include "host/runner/runner.h"
 #include "pc98/machine.h"
 #include "pc98/scancodes.h"
-#include "program.h"
 
 namespace {
 
@@ -50,63 +49,59 @@ int open_fds() {
     return n - 1; // the one opendir holds
 }
 
-// Plays one game: the menu choice, then answer keys after a random think
-// time, RETURN on the results, ESC on the menu when the game is over.
-struct Player : pc98::HostLink {
+// Plays one game as runner steps that look at the screen and decide the
+// next: the menu choice, then answer keys after a random think time, RETURN
+// on the results, ESC on the menu when the game is over.
+struct Player {
     std::mt19937& rng;
     bool two_players;
-    std::deque<uint8_t> queue;
-    bool held = false, chose = false, hung = false, results = false, settled = false,
-         thought = false, menu_seen = false;
-    uint8_t key = 0;
-    uint64_t next_ns = 0;
+    bool chose = false, results = false, thought = false, menu_seen = false;
+    runner::Runner& steps;
 
-    Player(std::mt19937& r, bool two) : rng(r), two_players(two) {}
-
-    uint64_t between(uint64_t lo_ms, uint64_t hi_ms) {
-        return std::uniform_int_distribution<uint64_t>(lo_ms, hi_ms)(rng) * MS;
+    Player(std::mt19937& r, bool two, runner::Runner& s) : rng(r), two_players(two), steps(s) {
+        steps.limit_ns = RUN_LIMIT_NS;
+        steps.report = [](const std::string&) {};
+        steps.steps = {next()};
     }
 
-    void frame(pc98::Machine& m) override {
-        if (m.now >= RUN_LIMIT_NS) {
-            hung = true;
-            throw pc98::SwitchedOff{0};
+    uint64_t between(uint64_t lo_ms, uint64_t hi_ms) {
+        return std::uniform_int_distribution<uint64_t>(lo_ms, hi_ms)(rng);
+    }
+
+    runner::Step next() {
+        return runner::act_step([this](pc98::Machine& m) { plan(m); }, "plan");
+    }
+
+    // Keys as fingers press them, then the next look at the screen (once the
+    // menu is gone, when it was chosen on).
+    void then_keys(std::vector<runner::Step> more, std::initializer_list<uint8_t> keys,
+                   bool leaves_menu = false) {
+        for (uint8_t key : keys) {
+            for (runner::Step& s : runner::press_steps(key, between(60, 150))) more.push_back(s);
+            more.push_back(runner::wait_step(between(60, 200)));
         }
-        if (m.now < next_ns) return;
-        if (held) {
-            pc98::key_up(m, key);
-            held = false;
-            next_ns = m.now + between(60, 200);
-            return;
-        }
-        if (queue.empty()) {
-            plan(m); // may only set a pause
-            if (queue.empty() || m.now < next_ns) return;
-        }
-        key = queue.front();
-        queue.pop_front();
-        pc98::key_down(m, key);
-        held = true;
-        next_ns = m.now + between(60, 150);
+        if (leaves_menu)
+            more.push_back(runner::until_test(
+                [](const pc98::Machine& m) {
+                    return !pc98::console_contains(m.console, "Ｅnd Programe");
+                },
+                "the menu gone"));
+        more.push_back(next());
+        steps.insert_next(std::move(more));
     }
 
     void plan(const pc98::Machine& m) {
         if (pc98::console_contains(m.console, "Ｅnd Programe")) {
+            menu_seen = true;
             // The cursor is drawn and the polling starts a little after the
             // last menu line: a press before that would go unseen.
-            menu_seen = true;
-            if (!settled) {
-                settled = true;
-                next_ns = m.now + 200 * MS;
-                return;
-            }
-            settled = false;
+            std::vector<runner::Step> settle{runner::settle_step()};
             if (chose)
-                queue = {SC_ESC};
+                then_keys(settle, {SC_ESC});
             else if (two_players)
-                queue = {SC_DOWN, SC_RETURN};
+                then_keys(settle, {SC_DOWN, SC_RETURN}, true);
             else
-                queue = {SC_RETURN};
+                then_keys(settle, {SC_RETURN}, true);
             chose = true;
             return;
         }
@@ -114,25 +109,23 @@ struct Player : pc98::HostLink {
         if (pc98::console_contains(m.console, "結果") ||
             pc98::console_contains(m.console, "Ｏｖｅｒ")) {
             results = true;
-            queue = {SC_RETURN};
+            then_keys({}, {SC_RETURN});
             return;
         }
         // A key held while start-up ends would reach the menu's first pass.
         if (!menu_seen) {
-            next_ns = m.now + 50 * MS;
+            then_keys({runner::wait_step(50)}, {});
             return;
         }
         // Thinking: a pause, then one answer key.
         if (!thought) {
             thought = true;
-            next_ns = m.now + between(100, 1500);
+            then_keys({runner::wait_step(between(100, 1500))}, {});
             return;
         }
         thought = false;
-        queue = {ANSWER_KEYS[std::uniform_int_distribution<size_t>(0, 5)(rng)]};
+        then_keys({}, {ANSWER_KEYS[std::uniform_int_distribution<size_t>(0, 5)(rng)]});
     }
-
-    void error_output(std::string_view) override {}
 };
 
 // One run of the program; the exit status, or -1 for a run that did not end.
@@ -143,22 +136,14 @@ int play_one(const std::string& questions, bool two_players, std::mt19937& rng, 
     config.data_dirs = {std::string(ZOQ_SOURCE_DIR) + "/assets"};
     config.data_names = host::data_file_names();
     pc98::Machine m(config);
-    Player player(rng, two_players);
-    pc98::set_current_machine(&m);
-    m.host = &player;
-    std::string name = "zoq", file = questions;
-    char* argv[] = {name.data(), file.data(), nullptr};
-    int status = -1;
-    try {
-        status = zoq_main(2, argv);
-    } catch (const pc98::ProgramExit& e) {
-        status = e.status;
-    } catch (const pc98::SwitchedOff&) {
-    }
+    runner::RunnerLink link;
+    Player player(rng, two_players, link.runner);
+    link.runner.start(m);
+    int status = runner::run_program(m, link, {questions});
     virtual_ns += m.now;
     pc98::set_current_machine(nullptr);
     if (!player.results) ++unfinished;
-    return player.hung ? -1 : status;
+    return link.runner.status >= 0 ? -1 : status;
 }
 
 } // namespace

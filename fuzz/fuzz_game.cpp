@@ -7,21 +7,20 @@
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
-#include <deque>
 #include <string>
 
 #include "host/run.h"
+#include "host/runner/runner.h"
 #include "pc98/machine.h"
 #include "pc98/scancodes.h"
-#include "program.h"
 #include "temp_file.h"
 
 namespace {
 
 constexpr uint64_t MS = 1'000'000;
 constexpr uint64_t HANG_NS = 30ull * 60 * 1000 * MS;
-constexpr uint64_t HOLD_NS = 100 * MS;
-constexpr uint64_t GAP_NS = 120 * MS;
+constexpr uint64_t HOLD_MS = 100;
+constexpr uint64_t GAP_MS = 120;
 
 using pc98::scan_code;
 constexpr uint8_t SC_ESC = scan_code("ESC"), SC_RETURN = scan_code("RETURN"),
@@ -33,53 +32,46 @@ constexpr uint8_t SC_KP1 = scan_code("KP1"), SC_KP2 = scan_code("KP2"), SC_KP3 =
 
 constexpr uint8_t GAME_KEYS[] = {SC_Z, SC_KP2, SC_C, SC_RETURN, SC_X, SC_KP1, SC_SPACE, SC_KP3};
 
-struct Player : pc98::HostLink {
-    std::deque<uint8_t> queue;
-    bool held = false;
-    uint8_t key = 0;
-    uint64_t next_ns = 0;
+// Runner steps that look at the screen and decide the next keys.
+struct Player {
     int menu_phase = 0;
     size_t game_key = 0;
-    bool hung = false;
+    runner::Runner& steps;
 
-    void frame(pc98::Machine& m) override {
-        if (m.now >= HANG_NS) {
-            hung = true;
-            throw pc98::SwitchedOff{0};
-        }
-        if (m.now < next_ns) return;
-        if (held) {
-            pc98::key_up(m, key);
-            held = false;
-            next_ns = m.now + GAP_NS;
-            return;
-        }
-        if (queue.empty()) plan(m);
-        key = queue.front();
-        queue.pop_front();
-        pc98::key_down(m, key);
-        held = true;
-        next_ns = m.now + HOLD_NS;
+    explicit Player(runner::Runner& s) : steps(s) {
+        steps.limit_ns = HANG_NS;
+        steps.report = [](const std::string&) {};
+        steps.steps = {next()};
+    }
+
+    runner::Step next() {
+        return runner::act_step([this](pc98::Machine& m) { plan(m); }, "plan");
     }
 
     void plan(const pc98::Machine& m) {
+        std::vector<uint8_t> keys;
         // The menu's last line, row 9: one row is cheaper to read than all 25.
         if (pc98::console_row_utf8(m.console, 8).find("Ｅnd Programe") == std::string::npos) {
-            queue.push_back(GAME_KEYS[game_key++ % sizeof GAME_KEYS]);
-            return;
+            keys = {GAME_KEYS[game_key++ % sizeof GAME_KEYS]};
+        } else {
+            switch (menu_phase++) {
+            case 0: // count line: right wraps the full count to 1; one-player game
+                keys = {SC_DOWN, SC_DOWN, SC_RIGHT, SC_UP, SC_UP, SC_RETURN};
+                break;
+            case 1: // two questions, two-player game
+                keys = {SC_DOWN, SC_DOWN, SC_RIGHT, SC_UP, SC_RETURN};
+                break;
+            default: keys = {SC_ESC}; break;
+            }
         }
-        switch (menu_phase++) {
-        case 0: // count line: right wraps the full count to 1; one-player game
-            queue = {SC_DOWN, SC_DOWN, SC_RIGHT, SC_UP, SC_UP, SC_RETURN};
-            break;
-        case 1: // two questions, two-player game
-            queue = {SC_DOWN, SC_DOWN, SC_RIGHT, SC_UP, SC_RETURN};
-            break;
-        default: queue = {SC_ESC}; break;
+        std::vector<runner::Step> more;
+        for (uint8_t key : keys) {
+            for (runner::Step& s : runner::press_steps(key, HOLD_MS)) more.push_back(s);
+            more.push_back(runner::wait_step(GAP_MS));
         }
+        more.push_back(next());
+        steps.insert_next(std::move(more));
     }
-
-    void error_output(std::string_view) override {}
 };
 
 uint64_t fnv1a(const uint8_t* data, size_t size) {
@@ -97,20 +89,11 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     config.start_time_ns = (1'000'000'000ull + (fnv1a(data, size) & 0xFFFF)) * 1'000'000'000ull;
     config.data_names = host::data_file_names();
     pc98::Machine m(config);
-    Player player;
-    pc98::set_current_machine(&m);
-    m.host = &player;
-
-    std::string name = "zoq";
-    char* argv[] = {name.data(), path.data(), nullptr};
-    int status = -1;
-    try {
-        status = zoq_main(2, argv);
-    } catch (const pc98::ProgramExit& e) {
-        status = e.status;
-    } catch (const pc98::SwitchedOff&) {
-    }
-    if (player.hung) {
+    runner::RunnerLink link;
+    Player player(link.runner);
+    link.runner.start(m);
+    int status = runner::run_program(m, link, {path});
+    if (link.runner.status >= 0) {
         std::fprintf(stderr, "hang: still running after 30 minutes of machine time\n");
         std::abort();
     }

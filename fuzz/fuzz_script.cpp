@@ -21,7 +21,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     }
     for (const runner::Step& s : steps) {
         if (s.line < 1 || s.line > lines) std::abort();
-        if (s.ms > 1'000'000'000'000ull) std::abort();
+        if (s.ns > runner::SCRIPT_LIMIT_MS * runner::NS_PER_MS) std::abort();
         if (s.kind == runner::StepKind::snap && !runner::valid_snapshot_name(s.text)) std::abort();
     }
     return 0;

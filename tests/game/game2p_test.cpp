@@ -149,13 +149,13 @@ struct SameTimeCase {
 };
 
 Step dn(uint8_t s) {
-    return Step{Step::down, 0, s};
+    return runner::key_step(runner::StepKind::down, s);
 }
 Step up(uint8_t s) {
-    return Step{Step::up, 0, s};
+    return runner::key_step(runner::StepKind::up, s);
 }
 Step pause() {
-    return Step{Step::wait, 100};
+    return runner::wait_step(100);
 }
 
 class TwoPlayerSameTime : public TwoPlayer, public ::testing::WithParamInterface<SameTimeCase> {};

@@ -3,7 +3,6 @@
 #pragma once
 #include <cstdint>
 #include <cstdio>
-#include <deque>
 #include <functional>
 #include <map>
 #include <string>
@@ -11,6 +10,7 @@
 
 #include "data_files.h"
 #include "graphics.h"
+#include "host/runner/runner.h"
 #include "keys.h"
 #include "pc98/machine.h"
 #include "pc98/scancodes.h"
@@ -45,28 +45,15 @@ struct BeepChange {
 struct Driver;
 using Predicate = std::function<bool(const Driver&)>;
 using Action = std::function<void(Driver&)>;
-
-struct Step {
-    enum Kind { wait, down, up, until, act } kind;
-    explicit Step(Kind k, uint64_t wait_ms = 0, uint8_t scan_code = 0)
-        : kind(k), ms(wait_ms), scan(scan_code) {}
-    uint64_t ms;
-    uint8_t scan;
-    Predicate pred;
-    Action action;
-    std::string what;
-    bool started = false;
-    uint64_t deadline = 0;
-};
+using runner::Step;
 
 struct Driver : pc98::HostLink {
     pc98::Machine m;
-    std::deque<Step> steps;
+    runner::Runner script;
     std::vector<BeepChange> beeps;
     std::map<std::string, uint64_t> marks; // frame numbers taken by mark()
     std::vector<uint64_t> clear_frames;    // frame of every ESC [ 2 J
     std::string failure;
-    uint64_t until_timeout_ms = 30'000;
     bool finished = false; // the game returned of itself
 
     explicit Driver(uint64_t start_seconds = START_SECONDS, std::string data_dir = "")
@@ -79,6 +66,11 @@ struct Driver : pc98::HostLink {
         m.trace = [this](uint64_t, std::string_view event) {
             if (event == "console ESC[2J") clear_frames.push_back(m.frames);
         };
+        // Script done, the game should come back soon: a minute of machine
+        // time without it is a hang.
+        script.after_steps_ns = 60'000 * MS;
+        script.ran_out_message = "the game did not come back after the script";
+        script.report = [](const std::string&) {};
         keyboard_setup();
         pc::srand(static_cast<unsigned>(start_seconds & 0xFFFF));
         for (int16_t i = 0; i < MAX_SPRITES; ++i) paint_sprite(i);
@@ -115,113 +107,49 @@ struct Driver : pc98::HostLink {
     // with the whole script used.
     bool play(void (*game)(const char*), const std::string& path) {
         try {
-            drive();
+            script.wake(m); // the first steps before the game starts
             game(path.c_str());
             finished = true;
         } catch (const pc98::SwitchedOff&) {
         }
         m.wake_at = UINT64_MAX;
         m.watch_text = false;
-        if (finished && !steps.empty())
-            failure = "the game ended before the script: " + steps.front().what;
+        failure = script.failure;
+        if (finished && !script.done())
+            failure = "the game ended before the script: " + script.steps[script.pos].text;
         return finished && failure.empty();
     }
 
-    void wake(pc98::Machine&) override { drive(); }
+    void wake(pc98::Machine& mm) override { script.wake(mm); }
 
     void beeper(pc98::Machine&, uint64_t, bool on, uint16_t divisor) override {
         if (!on && (beeps.empty() || !beeps.back().on)) return; // a divisor set while silent
         beeps.push_back({m.frames, on, divisor});
     }
 
-    void drive() {
-        m.wake_at = UINT64_MAX;
-        m.watch_text = false;
-        while (!steps.empty()) {
-            Step& s = steps.front();
-            switch (s.kind) {
-            case Step::wait:
-                if (!s.started) {
-                    s.started = true;
-                    s.deadline = m.now + s.ms * MS;
-                }
-                if (m.now < s.deadline) {
-                    m.wake_at = s.deadline;
-                    return;
-                }
-                break;
-            case Step::down: pc98::key_down(m, s.scan); break;
-            case Step::up: pc98::key_up(m, s.scan); break;
-            case Step::until:
-                if (!s.pred(*this)) {
-                    if (!s.started) {
-                        s.started = true;
-                        s.deadline = m.now + until_timeout_ms * MS;
-                    }
-                    if (m.now >= s.deadline) {
-                        failure = "timed out waiting for " + s.what;
-                        steps.clear();
-                        throw pc98::SwitchedOff{3};
-                    }
-                    m.watch_text = true;
-                    m.wake_at = s.deadline;
-                    return;
-                }
-                break;
-            case Step::act: {
-                Action a = s.action;
-                steps.pop_front();
-                a(*this);
-                continue;
-            }
-            }
-            steps.pop_front();
-        }
-        // Script done: the game should come back soon; a minute of machine
-        // time without it is a hang.
-        if (m.wake_at == UINT64_MAX) {
-            if (idle_since == 0) idle_since = m.now;
-            if (m.now - idle_since > 60'000 * MS) {
-                failure = "the game did not come back after the script";
-                throw pc98::SwitchedOff{4};
-            }
-            m.wake_at = idle_since + 60'001 * MS;
-        }
-    }
-    uint64_t idle_since = 0;
-
     // Script building.
-    Driver& wait(uint64_t ms) { return add(Step{Step::wait, ms}); }
-    Driver& down(uint8_t scan) { return add(Step{Step::down, 0, scan}); }
-    Driver& up(uint8_t scan) { return add(Step{Step::up, 0, scan}); }
+    Driver& wait(uint64_t ms) { return add(runner::wait_step(ms)); }
+    Driver& down(uint8_t scan) { return add(runner::key_step(runner::StepKind::down, scan)); }
+    Driver& up(uint8_t scan) { return add(runner::key_step(runner::StepKind::up, scan)); }
     Driver& press(uint8_t scan, uint64_t ms = 100) { return down(scan).wait(ms).up(scan); }
     Driver& until(Predicate p, std::string what) {
-        Step s{Step::until};
-        s.pred = std::move(p);
-        s.what = std::move(what);
-        return add(std::move(s));
+        return add(runner::until_test([this, p](const pc98::Machine&) { return p(*this); },
+                                      std::move(what)));
     }
-    Driver& until_text(const std::string& text) {
-        return until([text](const Driver& d) { return d.has(text); }, text);
-    }
+    Driver& until_text(const std::string& text) { return add(runner::until_text(text)); }
     Driver& then(Action a, std::string what = "action") {
-        Step s{Step::act};
-        s.action = std::move(a);
-        s.what = std::move(what);
-        return add(std::move(s));
+        return add(runner::act_step([this, a](pc98::Machine&) { a(*this); }, std::move(what)));
     }
     Driver& mark(const std::string& name) {
         return then([name](Driver& d) { d.marks[name] = d.m.frames; }, "mark " + name);
     }
     Driver& add(Step s) {
-        if (s.what.empty()) s.what = "step " + std::to_string(steps.size());
-        steps.push_back(std::move(s));
+        if (s.text.empty()) s.text = "step " + std::to_string(script.steps.size());
+        script.steps.push_back(std::move(s));
         return *this;
     }
     // Steps that an action decides on go before the rest of the script.
-    void insert_now(std::vector<Step> more) {
-        for (auto it = more.rbegin(); it != more.rend(); ++it) steps.push_front(std::move(*it));
-    }
+    void insert_now(std::vector<Step> more) { script.insert_next(std::move(more)); }
 
     // The screen.
     std::string row(int r) const { return pc98::console_row_utf8(m.console, r - 1); }
@@ -276,14 +204,11 @@ inline void answer(Driver& d, int n, int second, bool right, Who who = Who::play
         [right, who](Driver& dr) {
             int line = right ? dr.right_line() : dr.wrong_line();
             const uint8_t* keys = who == Who::player1 ? LETTER_KEYS : PAD_KEYS;
-            dr.insert_now({Step{Step::down, 0, keys[line - 1]}, Step{Step::wait, 100},
-                           Step{Step::up, 0, keys[line - 1]}});
+            dr.insert_now(runner::press_steps(keys[line - 1]));
         },
         "answer");
 }
 
-inline std::vector<Step> press_steps(uint8_t scan, uint64_t ms = 100) {
-    return {Step{Step::down, 0, scan}, Step{Step::wait, ms}, Step{Step::up, 0, scan}};
-}
+using runner::press_steps;
 
 } // namespace games_test

@@ -4,37 +4,16 @@
 #include <vector>
 
 #include "hardware.h"
+#include "host/runner/runner.h"
 #include "keys.h"
 #include "pc98/machine.h"
 
 namespace {
 
-// Presses and releases keys at set virtual times while the program polls.
-struct KeyTimeline : pc98::HostLink {
-    struct Event {
-        uint64_t ns;
-        uint8_t scan;
-        bool down;
-    };
-    std::vector<Event> events;
-    size_t next = 0;
-
-    void arm(pc98::Machine& m) { m.wake_at = next < events.size() ? events[next].ns : UINT64_MAX; }
-    void wake(pc98::Machine& m) override {
-        while (next < events.size() && events[next].ns <= m.now) {
-            const Event& e = events[next++];
-            if (e.down)
-                pc98::key_down(m, e.scan);
-            else
-                pc98::key_up(m, e.scan);
-        }
-        arm(m);
-    }
-};
-
 struct Keys : ::testing::Test {
     pc98::Machine m;
-    KeyTimeline host;
+    runner::RunnerLink host;
+    uint64_t last_at = 0;
     void SetUp() override {
         pc98::set_current_machine(&m);
         m.host = &host;
@@ -42,9 +21,19 @@ struct Keys : ::testing::Test {
         saved_bios_flag = 0;
     }
     void TearDown() override { pc98::set_current_machine(nullptr); }
+    // Presses or releases a key at a set virtual time while the program polls.
     void at(uint64_t ns_from_now, uint8_t scan, bool down) {
-        host.events.push_back({m.now + ns_from_now, scan, down});
-        host.arm(m);
+        runner::Runner& r = host.runner;
+        if (r.steps.empty()) {
+            r.after_steps_ns = UINT64_MAX;
+            last_at = m.now;
+        }
+        const uint64_t when = m.now + ns_from_now;
+        r.steps.push_back(runner::wait_ns_step(when - last_at));
+        r.steps.push_back(
+            runner::key_step(down ? runner::StepKind::down : runner::StepKind::up, scan));
+        last_at = when;
+        r.wake(m); // the wait begins now
     }
 };
 

@@ -6,8 +6,8 @@
 #include <string>
 #include <vector>
 
+#include "host/runner/runner.h"
 #include "pc98/machine.h"
-#include "program.h"
 #include "questions.h"
 
 namespace {
@@ -15,27 +15,30 @@ namespace {
 namespace fs = std::filesystem;
 constexpr uint64_t MS = 1'000'000;
 
-// Keys and looks at the screen at set virtual times while the program runs.
-struct Timeline : pc98::HostLink {
-    struct Step {
+// Keys and looks at the screen at set virtual times while the program runs:
+// the runner's waits between them.
+struct Timeline {
+    struct At {
         uint64_t ns;
         std::function<void(pc98::Machine&)> act;
     };
-    std::vector<Step> steps; // in time order
-    size_t next = 0;
-    std::string errors;
-
-    void arm(pc98::Machine& m) { m.wake_at = next < steps.size() ? steps[next].ns : UINT64_MAX; }
-    void wake(pc98::Machine& m) override {
-        while (next < steps.size() && steps[next].ns <= m.now) steps[next++].act(m);
-        arm(m);
+    std::vector<At> steps; // in time order
+    void clear() { steps.clear(); }
+    void load(runner::Runner& r, uint64_t from_ns) const {
+        r = runner::Runner{};
+        r.after_steps_ns = UINT64_MAX;
+        for (const At& a : steps) {
+            r.steps.push_back(runner::wait_ns_step(a.ns > from_ns ? a.ns - from_ns : 0));
+            r.steps.push_back(runner::act_step(a.act));
+            from_ns = a.ns > from_ns ? a.ns : from_ns;
+        }
     }
-    void error_output(std::string_view text) override { errors += text; }
 };
 
 struct Shell : ::testing::Test {
     pc98::Machine m;
-    Timeline host;
+    runner::RunnerLink host;
+    Timeline timeline;
     fs::path dir;
     uint64_t t = 500 * MS; // start-up is over by then
     int status = -1;
@@ -64,7 +67,7 @@ struct Shell : ::testing::Test {
         return s;
     }
     void at(uint64_t ns, std::function<void(pc98::Machine&)> act) {
-        host.steps.push_back({ns, std::move(act)});
+        timeline.steps.push_back({ns, std::move(act)});
     }
     // Holds a key for 100 ms, then lets 100 ms pass.
     void press(uint8_t scan) {
@@ -79,18 +82,10 @@ struct Shell : ::testing::Test {
     int run(std::vector<std::string> args) {
         // A program that does not end is switched off, so a fault cannot hang the test.
         at(t + 60'000 * MS, [](pc98::Machine&) { throw pc98::SwitchedOff{99}; });
-        host.arm(pc98::current_machine());
-        args.insert(args.begin(), "ZOQ");
-        std::vector<char*> argv;
-        for (std::string& a : args) argv.push_back(a.data());
-        argv.push_back(nullptr);
-        try {
-            status = zoq_main(static_cast<int>(args.size()), argv.data());
-        } catch (const pc98::ProgramExit& e) {
-            status = e.status;
-        } catch (const pc98::SwitchedOff& e) {
-            status = e.status;
-        }
+        pc98::Machine& on = pc98::current_machine();
+        timeline.load(host.runner, on.now);
+        host.runner.start(on);
+        status = runner::run_program(on, host, args);
         return status;
     }
     std::string row(int r) const { return pc98::console_row_utf8(m.console, r - 1); }
@@ -139,8 +134,7 @@ TEST_F(Shell, FilesTheGamesCannotPlayAreRejected) {
     for (const Case& c : cases) {
         pc98::console_reset(m.console);
         host.errors.clear();
-        host.steps.clear();
-        host.next = 0;
+        timeline.clear();
         EXPECT_EQ(run({file(c.bytes)}), 255) << c.bytes;
         EXPECT_NE(host.errors.find(c.error), std::string::npos) << host.errors;
         EXPECT_NE(screen().find(BANNER), std::string::npos) << screen();
@@ -162,8 +156,7 @@ TEST_F(Shell, CountsBeyondWhatTheFileHoldsAreCut) {
     };
     for (const Case& c : cases) {
         host.errors.clear();
-        host.steps.clear();
-        host.next = 0;
+        timeline.clear();
         t = m.now + 500 * MS;
         std::string line;
         check([&](pc98::Machine&) { line = row(8); });

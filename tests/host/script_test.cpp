@@ -56,7 +56,7 @@ TEST(Script, CommandsBecomeSteps) {
         SCOPED_TRACE(i);
         EXPECT_EQ(steps[i].kind, want[i].kind);
         if (want[i].kind == StepKind::wait || want[i].kind == StepKind::until) {
-            EXPECT_EQ(steps[i].ms, want[i].ms);
+            EXPECT_EQ(steps[i].ns, want[i].ms * 1'000'000);
         }
         if (want[i].kind == StepKind::down || want[i].kind == StepKind::up) {
             EXPECT_EQ(steps[i].scan, want[i].scan);
@@ -72,9 +72,9 @@ TEST(Script, SettleAndTheTimeLimit) {
     auto steps = parse_ok("settle\ntimeout 700\nsettle # done drawing\nwait 43199800\npress Z\n");
     ASSERT_EQ(steps.size(), 6u);
     EXPECT_EQ(steps[0].kind, StepKind::settle);
-    EXPECT_EQ(steps[0].ms, 30000u);
+    EXPECT_EQ(steps[0].ns, 30'000'000'000u);
     EXPECT_EQ(steps[1].kind, StepKind::settle);
-    EXPECT_EQ(steps[1].ms, 700u);
+    EXPECT_EQ(steps[1].ns, 700'000'000u);
     EXPECT_EQ(parse_ok("wait 43200000\n").size(), 1u);
 }
 

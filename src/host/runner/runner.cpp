@@ -16,8 +16,7 @@ std::string key_label(uint8_t scan) {
     return hex;
 }
 
-uint64_t after(uint64_t now, uint64_t ms) {
-    const uint64_t ns = ms * NS_PER_MS; // ms is at most the script limit
+uint64_t after(uint64_t now, uint64_t ns) {
     return ns > UINT64_MAX - now ? UINT64_MAX : now + ns;
 }
 
@@ -95,7 +94,7 @@ bool Runner::run_step(pc98::Machine& m, const Step& s) {
     };
     switch (s.kind) {
     case StepKind::wait:
-        if (!armed) deadline = after(m.now, s.ms);
+        if (!armed) deadline = after(m.now, s.ns);
         armed = true;
         if (m.now < deadline) {
             arm_wake(m, deadline);
@@ -104,7 +103,7 @@ bool Runner::run_step(pc98::Machine& m, const Step& s) {
         return true;
     case StepKind::until: {
         if (!armed) {
-            deadline = after(m.now, s.ms);
+            deadline = after(m.now, s.ns);
             text_seen = UINT64_MAX;
             if (!s.test) search = pc98::console_search(s.text);
             m.watch_text = true;
@@ -117,13 +116,13 @@ bool Runner::run_step(pc98::Machine& m, const Step& s) {
         }
         if (m.now >= deadline)
             step_failed(m, STATUS_UNTIL_FAILED, s,
-                        "'" + s.text + "' did not appear within " + std::to_string(s.ms) + " ms");
+                        "'" + s.text + "' did not appear within " + std::to_string(s.ns / NS_PER_MS) + " ms");
         arm_wake(m, deadline);
         return false;
     }
     case StepKind::settle:
         if (!armed) {
-            deadline = after(m.now, s.ms);
+            deadline = after(m.now, s.ns);
             quiet_seen = m.quiet_senses;
             m.watch_quiet_sense = true;
         }
@@ -136,7 +135,7 @@ bool Runner::run_step(pc98::Machine& m, const Step& s) {
         if (m.now >= deadline)
             step_failed(m, STATUS_UNTIL_FAILED, s,
                         "the program did not wait for a key with the screen finished within " +
-                            std::to_string(s.ms) + " ms");
+                            std::to_string(s.ns / NS_PER_MS) + " ms");
         arm_wake(m, deadline);
         return false;
     case StepKind::down:

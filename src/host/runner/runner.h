@@ -19,8 +19,6 @@ constexpr int STATUS_BAD_INPUT = 2;    // bad options, unreadable or malformed s
 constexpr int STATUS_UNTIL_FAILED = 3; // an until or settle did not come in time
 constexpr int STATUS_SCRIPT_OUT = 4; // the script ended, or its time ran out, while the program ran
 
-constexpr uint64_t NS_PER_MS = 1'000'000;
-
 struct Runner {
     std::vector<Step> steps;
     size_t pos = 0; // the step in progress

@@ -105,7 +105,7 @@ std::optional<ScriptError> parse_script(std::string_view text, std::vector<Step>
             if (t.empty()) return fail("until needs a text");
             step.kind = StepKind::until;
             step.text = std::string(t);
-            step.ms = timeout;
+            step.ns = timeout * NS_PER_MS;
             out.push_back(step);
             continue;
         }
@@ -127,12 +127,12 @@ std::optional<ScriptError> parse_script(std::string_view text, std::vector<Step>
             waited += *ms;
             if (waited > SCRIPT_LIMIT_MS)
                 return fail("the waits add up to too long: " + BEYOND_LIMIT);
-            step.ms = *ms;
+            step.ns = *ms * NS_PER_MS;
             out.push_back(step);
         } else if (cmd == "settle") {
             if (!arg.empty()) return fail("too many arguments to settle");
             step.kind = StepKind::settle;
-            step.ms = timeout;
+            step.ns = timeout * NS_PER_MS;
             out.push_back(step);
         } else if (cmd == "down" || cmd == "up" || cmd == "press") {
             if (arg.empty()) return fail(std::string(cmd) + " needs a key");
@@ -155,7 +155,7 @@ std::optional<ScriptError> parse_script(std::string_view text, std::vector<Step>
                 out.push_back(step);
                 Step hold_step = step;
                 hold_step.kind = StepKind::wait;
-                hold_step.ms = hold;
+                hold_step.ns = hold * NS_PER_MS;
                 out.push_back(hold_step);
                 step.kind = StepKind::up;
             } else {
@@ -177,8 +177,12 @@ std::optional<ScriptError> parse_script(std::string_view text, std::vector<Step>
 }
 
 Step wait_step(uint64_t ms) {
+    return wait_ns_step(ms * NS_PER_MS);
+}
+
+Step wait_ns_step(uint64_t ns) {
     Step s;
-    s.ms = ms;
+    s.ns = ns;
     return s;
 }
 
@@ -196,7 +200,7 @@ std::vector<Step> press_steps(uint8_t scan, uint64_t hold_ms) {
 Step until_text(std::string text, uint64_t timeout_ms) {
     Step s;
     s.kind = StepKind::until;
-    s.ms = timeout_ms;
+    s.ns = timeout_ms * NS_PER_MS;
     s.text = std::move(text);
     return s;
 }
@@ -211,7 +215,7 @@ Step until_test(std::function<bool(const pc98::Machine&)> test, std::string what
 Step settle_step(uint64_t timeout_ms) {
     Step s;
     s.kind = StepKind::settle;
-    s.ms = timeout_ms;
+    s.ns = timeout_ms * NS_PER_MS;
     return s;
 }
 

@@ -16,19 +16,19 @@ struct Machine;
 namespace runner {
 
 enum class StepKind {
-    wait,   // let ms of machine time pass
+    wait,   // let ns of machine time pass
     down,   // press the key scan
     up,     // release it
-    until,  // run until text stands within one row, or test holds; ms is the timeout
+    until,  // run until text stands within one row, or test holds; ns is the timeout
     settle, // run until the program senses the keyboard with nothing drawn since
-            // its previous sense; ms is the timeout
+            // its previous sense; ns is the timeout
     snap,   // a snapshot named text
     act,    // call act (tests: marks, keys decided on the screen)
 };
 
 struct Step {
     StepKind kind = StepKind::wait;
-    uint64_t ms = 0;    // wait: how long; until, settle: the timeout in force
+    uint64_t ns = 0;    // wait: how long; until, settle: the timeout in force
     uint8_t scan = 0;   // down, up
     std::string text;   // until: the text (or what test looks for); snap: the name
     int line = 0;       // script line it came from (1-based)
@@ -37,6 +37,7 @@ struct Step {
     std::function<void(pc98::Machine&)> act;
 };
 
+constexpr uint64_t NS_PER_MS = 1'000'000;
 constexpr uint64_t DEFAULT_UNTIL_TIMEOUT_MS = 30'000;
 constexpr uint64_t DEFAULT_PRESS_MS = 100;
 // A script runs for at most this much machine time: no wait, timeout or
@@ -60,6 +61,7 @@ bool valid_snapshot_name(std::string_view name);
 
 // Steps built in code.
 Step wait_step(uint64_t ms);
+Step wait_ns_step(uint64_t ns);
 Step key_step(StepKind down_or_up, uint8_t scan);
 std::vector<Step> press_steps(uint8_t scan, uint64_t hold_ms = DEFAULT_PRESS_MS);
 Step until_text(std::string text, uint64_t timeout_ms = DEFAULT_UNTIL_TIMEOUT_MS);
