@@ -6,6 +6,8 @@
 #include <string_view>
 #include <system_error>
 
+#include "pc98/catalogue.h"
+
 #ifndef ZOQ_VERSION
 #define ZOQ_VERSION "0"
 #endif
@@ -38,6 +40,7 @@ constexpr OptionSpec OPTIONS[] = {
     {"--data-dir", Kind::text, "DIR", "where zoq.ep, zoq1.pc and zoq2.pc are found"},
     {"--start-time", Kind::number, "SECONDS", "time of day at power-on, seconds since 1970"},
     {"--font", Kind::text, "FILE", "Unifont JP .hex file for the text screen"},
+    {"--lang", Kind::text, "LANG", "language of the program's text: ja (its own) or en"},
     {"--scale", Kind::number, "N", "window: scale the 640x400 screen by N (1..8)"},
     {"--fullscreen", Kind::flag, "", "window: start full screen (F11 toggles)"},
     {"--aspect", Kind::flag, "", "window: show the screen at 4:3"},
@@ -93,6 +96,9 @@ bool apply(Options& o, const OptionSpec& spec, std::string_view value) {
         std::string v(value);
         if (n == "--data-dir") o.data_dir = v;
         if (n == "--font") o.font = v;
+        if (n == "--lang" && !pc98::language_known(v))
+            return error("no language '" + v + "' is built in (ja, en)");
+        if (n == "--lang") o.language = v;
         if (n == "--event-log") o.event_log = v;
         if (n == "--config") o.config = v;
         if (n == "--virtual-pad") o.virtual_pad = v;

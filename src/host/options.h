@@ -20,6 +20,7 @@ struct Options {
     std::optional<uint64_t> start_time;        // seconds; default: real time of day
     std::string data_dir;                      // default: see default_data_dirs()
     std::string font;                          // default: the Unifont JP file
+    std::string language;                      // of the program's text; empty: its own
     int scale = 0;                             // window; 0 = largest that fits, at most 2
     bool fullscreen = false, aspect = false, mute = false;
     int volume = 50;       // percent

@@ -14,6 +14,7 @@
 #include "host/frame.h"
 #include "host/runner/runner.h"
 #include "host/text_escape.h"
+#include "pc98/catalogue.h"
 #include "pc98/host_file.h"
 
 namespace host {
@@ -64,6 +65,7 @@ bool question_file_opens(const Options& o) {
 }
 
 int run_program(pc98::Machine& m, const Options& o, pc98::HostLink& link) {
+    pc98::set_language(m, o.language);
     int status = runner::run_program(m, link, o.program_args);
 
     // The program says only its usage when its file does not open; the

@@ -17,6 +17,7 @@
 namespace pc98 {
 
 struct Machine;
+struct Catalogue;
 
 // The program ended itself: pc::exit(status).
 struct ProgramExit {
@@ -158,6 +159,9 @@ struct Machine {
     Beeper beeper;
     Dos dos;
     Console console;
+    // The language of the program's text (set_language): none is its own.
+    const Catalogue* catalogue = nullptr;
+    std::vector<bool> translated; // entries used so far, for the record
 
     HostLink* host = nullptr;
     // Optional event record ("beep on 960", "out 37 06", "crt 41" ...).

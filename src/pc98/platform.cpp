@@ -5,6 +5,7 @@
 #include <cstdio>
 #include <string>
 
+#include "pc98/catalogue.h"
 #include "pc98/machine.h"
 #include "pc98/sjis.h"
 
@@ -232,7 +233,7 @@ int16_t fileno(FILE* f) {
 int printf(const char* format, ...) {
     Machine& m = M();
     pc98::tick(m, pc98::COST_FORMAT);
-    std::string machine_format = pc98::utf8_to_sjis(format);
+    std::string machine_format = pc98::utf8_to_sjis(pc98::translate(m, format));
     va_list args;
     va_start(args, format);
     std::string out = vformat(machine_format.c_str(), args);

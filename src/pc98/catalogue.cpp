@@ -1,0 +1,88 @@
+#include "pc98/catalogue.h"
+
+#include <cstdio>
+#include <cstring>
+#include <string>
+
+#include "pc98/machine.h"
+
+namespace pc98 {
+
+// Written at build time from po/*.po (po/CMakeLists.txt).
+extern const Catalogue BUILT_IN_CATALOGUES[];
+extern const size_t BUILT_IN_CATALOGUE_COUNT;
+
+namespace {
+
+// A format as one line of the record: its escapes and line feeds spelled out.
+std::string spelled(const char* text) {
+    std::string out;
+    for (const char* p = text; *p; ++p) {
+        auto c = static_cast<unsigned char>(*p);
+        if (c == 0x1B) {
+            out += "\\e";
+        } else if (c == '\n') {
+            out += "\\n";
+        } else if (c == '\\') {
+            out += "\\\\";
+        } else if (c < 0x20 || c == 0x7F) {
+            char hex[8];
+            std::snprintf(hex, sizeof hex, "\\x%02X", c);
+            out += hex;
+        } else {
+            out += static_cast<char>(c);
+        }
+    }
+    return out;
+}
+
+} // namespace
+
+std::span<const Catalogue> catalogues() {
+    return {BUILT_IN_CATALOGUES, BUILT_IN_CATALOGUE_COUNT};
+}
+
+const Catalogue* find_catalogue(std::string_view language) {
+    for (const Catalogue& c : catalogues())
+        if (language == c.language) return &c;
+    return nullptr;
+}
+
+bool language_known(std::string_view language) {
+    return language.empty() || language == "ja" || find_catalogue(language);
+}
+
+long catalogue_index(const Catalogue& c, const char* original) {
+    size_t lo = 0, hi = c.count;
+    while (lo < hi) {
+        size_t mid = lo + (hi - lo) / 2;
+        int order = std::strcmp(c.entries[mid].original, original);
+        if (order == 0) return static_cast<long>(mid);
+        if (order < 0)
+            lo = mid + 1;
+        else
+            hi = mid;
+    }
+    return -1;
+}
+
+bool set_language(Machine& m, std::string_view language) {
+    if (!language_known(language)) return false;
+    m.catalogue = find_catalogue(language);
+    m.translated.assign(m.catalogue ? m.catalogue->count : 0, false);
+    return true;
+}
+
+const char* translate(Machine& m, const char* original) {
+    if (!m.catalogue) return original;
+    long i = catalogue_index(*m.catalogue, original);
+    if (i < 0) return original;
+    auto at = static_cast<size_t>(i);
+    if (!m.translated[at]) {
+        m.translated[at] = true;
+        if (m.trace) record(m, "translate " + spelled(original));
+    }
+    return m.catalogue->entries[at].translation;
+}
+
+} // namespace pc98
