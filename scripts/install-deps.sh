@@ -2,7 +2,7 @@
 # Installs, from Debian's packages, whatever the build, the tests and the
 # window host need and this machine lacks. Safe to run again.
 set -eu
-packages="build-essential cmake pkg-config libsdl2-dev libpng-dev unifont
+packages="build-essential cmake pkg-config libsdl2-dev libpng-dev unifont gettext
 googletest libgtest-dev clang libclang-rt-14-dev xvfb xdotool xauth"
 missing=""
 for p in $packages; do

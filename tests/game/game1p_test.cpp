@@ -5,6 +5,7 @@
 
 #include "game1p.h"
 #include "games_driver.h"
+#include "pc98/catalogue.h"
 
 using namespace games_test;
 
@@ -144,6 +145,14 @@ INSTANTIATE_TEST_SUITE_P(
                       RatingCase{24, "ちょっとまずいんじゃない？(-_-;"},
                       RatingCase{1, "ちょっとまずいんじゃない？(-_-;"},
                       RatingCase{0, "すみませんね(^^; 問題がマイナ－すぎたかも(^^;;"}));
+
+// The band no finished game reaches, in English: the walk of the real binary
+// cannot show it.
+TEST_F(OnePlayer, TheUnreachableBandReadsInEnglishToo) {
+    ASSERT_TRUE(pc98::set_language(d.m, "en"));
+    print_rating(10);
+    EXPECT_EQ(d.row(1), " Um, isn't this a bit bad? (-_-;");
+}
 
 TEST_F(OnePlayer, RunningRateCountsOnlyFinishedQuestions) {
     start(5);

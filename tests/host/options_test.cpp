@@ -68,6 +68,8 @@ TEST(Options, ValuesReachTheirFields) {
                       "/d",
                       "--font",
                       "f.hex",
+                      "--lang",
+                      "en",
                       "--scale",
                       "2",
                       "--fullscreen",
@@ -88,6 +90,7 @@ TEST(Options, ValuesReachTheirFields) {
     EXPECT_EQ(o.start_time, 86400u);
     EXPECT_EQ(o.data_dir, "/d");
     EXPECT_EQ(o.font, "f.hex");
+    EXPECT_EQ(o.language, "en");
     EXPECT_EQ(o.scale, 2);
     EXPECT_TRUE(o.fullscreen && o.aspect && o.mute);
     EXPECT_EQ(o.volume, 0);
@@ -116,6 +119,8 @@ TEST(Options, BadOptionsGiveOneLineOnStandardError) {
         {{"--headless", "--trace=", "q"}, "--trace"},
         {{"--help", "--bogus"}, "--bogus"},
         {{"--config", "c.conf", "--no-config", "q"}, "--no-config"},
+        {{"--lang", "xx", "q"}, "'xx'"},
+        {{"--lang", "EN", "q"}, "'EN'"},
     };
     for (const Case& c : cases) {
         Parsed p = parse(c.args);
@@ -132,8 +137,8 @@ TEST(Options, HelpListsEveryOptionAndVersionAnswers) {
     EXPECT_EQ(help.err, "");
     for (const char* name :
          {"--help", "--version", "--scale", "--fullscreen", "--aspect", "--mute", "--volume",
-          "--font", "--headless", "--script", "--snapshots", "--trace", "--wav", "--start-time",
-          "--data-dir", "--config", "--no-config"})
+          "--font", "--lang", "--headless", "--script", "--snapshots", "--trace", "--wav",
+          "--start-time", "--data-dir", "--config", "--no-config"})
         EXPECT_NE(help.out.find(name), std::string::npos) << name;
 
     Parsed version = parse({"--version", "q"});

@@ -289,6 +289,25 @@ TEST_F(Window, ClosingTheWindowEndsTheProcessAtOnceWithZero) {
     EXPECT_LT(std::chrono::steady_clock::now() - t0, std::chrono::seconds(1));
 }
 
+// The window runs the program the headless host does, in English too: the
+// screen left when the window closes mid-question is the English one.
+TEST_F(Window, EnglishQuestionScreenWithLangEn) {
+    start({"--lang", "en"});
+    const ::Window w = open_window();
+    ASSERT_NE(w, 0u) << xt::read_text(zoq.err);
+    sleep_ms(1500);
+    key("Return");
+    sleep_ms(1500);
+    xt::send_delete(x.dpy, w);
+    const auto status = xt::wait_exit(zoq, 5000);
+    ASSERT_TRUE(status.has_value());
+    EXPECT_EQ(*status, 0);
+    const std::string screen = xt::read_text(zoq.out);
+    for (const char* text : {"[   Player 1   ]", "Correct/Asked (  0)/(  1)", "]  beta", "Time"})
+        EXPECT_NE(screen.find(text), std::string::npos) << text << "\n" << screen;
+    EXPECT_EQ(screen.find("得点"), std::string::npos) << screen;
+}
+
 TEST_F(Window, UsageMessageShowsNoWindow) {
     Display* watch = XOpenDisplay(x.display.c_str());
     ASSERT_NE(watch, nullptr);

@@ -1,0 +1,77 @@
+// compile_catalogue against small catalogues, each compiled by msgfmt first
+// as the build does: what fits the screen passes, what would not is refused.
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <string>
+
+#include "run_zoq.h"
+
+namespace fs = std::filesystem;
+
+namespace {
+
+struct Result {
+    int status;
+    std::string err;
+};
+
+Result compile(const std::string& name, const std::string& msgid, const std::string& msgstr) {
+    fs::path dir = fs::path(WORK) / name;
+    fs::remove_all(dir);
+    fs::create_directories(dir);
+    write_text((dir / "xx.po").string(),
+               "msgid \"\"\nmsgstr \"Content-Type: text/plain; charset=UTF-8\\n\"\n\n"
+               "#, c-format\nmsgid \"" +
+                   msgid + "\"\nmsgstr \"" + msgstr + "\"\n");
+    RunResult r = run_zoq({"-c", std::string(MSGFMT) + " --check-format -o xx.mo xx.po && " +
+                                     COMPILE_CATALOGUE + " -o table.cpp xx=xx.mo"},
+                          dir.string());
+    if (r.status == 0 && !fs::exists(dir / "table.cpp")) return {-1, "no table written"};
+    return {r.status, r.err};
+}
+
+TEST(CatalogueTool, WhatFitsTheScreenPasses) {
+    struct Case {
+        const char* name;
+        const char* msgid;
+        const char* msgstr;
+    } cases[] = {
+        {"same", "\\x1b[1;1H\\x1b[40mＡＢ\\x1b[37m", "\\x1b[1;1H\\x1b[40mABCD\\x1b[37m"},
+        {"shorter", "得点 (%4d)", "Pts (%4d)"},
+        {"half_width_kana", "ｱｲｳ", "abc"},
+        {"percent_sign", "正解率", "Rate %%"},
+        {"spare_column_moves_along_a_line", "\\x1b[40mＨＰ\\x1b[37m ", "\\x1b[40mHP\\x1b[37m   "},
+    };
+    for (const Case& c : cases) {
+        Result r = compile(c.name, c.msgid, c.msgstr);
+        EXPECT_EQ(r.status, 0) << c.name << "\n" << r.err;
+    }
+}
+
+TEST(CatalogueTool, WhatWouldBreakTheScreenIsRefused) {
+    struct Case {
+        const char* name;
+        const char* msgid;
+        const char* msgstr;
+        const char* said;
+    } cases[] = {
+        {"one_column_too_many", "ＡＢ", "ABCDE", "takes 5 columns where the original takes 4"},
+        // Each line on its own: the second line's spare room is not the first's.
+        {"wider_line", "\\x1b[1;1Hab\\x1b[2;1Hcd", "\\x1b[1;1Habc\\x1b[2;1Hd", "takes 3"},
+        {"wider_after_newline", "ab\\ncd", "a\\ncde", "takes 3"},
+        // msgfmt lets these through.
+        {"field_width", "(%3d)", "(%d)", "conversions"},
+        {"colour", "\\x1b[40mＡ\\x1b[37m", "\\x1b[41mA\\x1b[37m", "escape sequences"},
+        {"cursor", "\\x1b[8;22HＡ", "\\x1b[8;21HA", "escape sequences"},
+        {"dropped_escape", "\\x1b[40mＡ\\x1b[37m", "\\x1b[40mA", "escape sequences"},
+        {"no_shift_jis_form", "ＡＢ", "\xF0\x9F\x98\x80", "no Shift-JIS form"},
+    };
+    for (const Case& c : cases) {
+        Result r = compile(c.name, c.msgid, c.msgstr);
+        EXPECT_EQ(r.status, 1) << c.name;
+        EXPECT_NE(r.err.find(c.said), std::string::npos) << c.name << "\n" << r.err;
+    }
+}
+
+} // namespace
