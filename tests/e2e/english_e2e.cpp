@@ -216,6 +216,9 @@ TEST(English, BothGamesToEveryEndWithNoJapaneseLeft) {
     for (size_t i = 0; i < en->count; ++i) {
         std::string original = en->entries[i].original;
         if (original == unreachable) continue;
+        // A run that ends in the usage message writes no trace: its lines
+        // are seen on the terminal instead.
+        if (usage.out.find(en->entries[i].translation) != std::string::npos) continue;
         EXPECT_TRUE(w.translated.count(spelled(original)))
             << "the walk never printed \"" << spelled(original) << "\"";
     }
