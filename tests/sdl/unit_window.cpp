@@ -3,8 +3,7 @@
 #include <set>
 #include <vector>
 
-#include "host/sdl/keymap.h"
-#include "host/sdl/pacer.h"
+#include "host/core/keytable.h"
 #include "host/sdl/screenshot.h"
 #include "host/sdl/video.h"
 
@@ -15,6 +14,7 @@ struct KeyCase {
     std::vector<uint8_t> pc98;
 };
 
+// SDL's scancodes go to the core's table as they are: they are HID usages.
 TEST(Keymap, KeysTheProgramTestsAndTheSecondPlayersLetters) {
     const KeyCase cases[] = {
         {SDL_SCANCODE_ESCAPE, {0x00}},
@@ -52,7 +52,7 @@ TEST(Keymap, KeysTheProgramTestsAndTheSecondPlayersLetters) {
     };
     for (const KeyCase& c : cases) {
         SCOPED_TRACE(SDL_GetScancodeName(c.sdl));
-        const host::KeyTargets t = host::pc98_keys_for(c.sdl);
+        const host::KeyTargets t = host::pc98_keys_for(static_cast<uint16_t>(c.sdl));
         ASSERT_EQ(t.count, static_cast<int>(c.pc98.size()));
         for (int i = 0; i < t.count; ++i) EXPECT_EQ(t.scan[i], c.pc98[i]);
     }
@@ -61,7 +61,7 @@ TEST(Keymap, KeysTheProgramTestsAndTheSecondPlayersLetters) {
 TEST(Keymap, EveryLetterAndDigitHasItsOwnPosition) {
     std::set<uint8_t> seen;
     for (int sc = SDL_SCANCODE_A; sc <= SDL_SCANCODE_0; ++sc) {
-        const host::KeyTargets t = host::pc98_keys_for(static_cast<SDL_Scancode>(sc));
+        const host::KeyTargets t = host::pc98_keys_for(static_cast<uint16_t>(sc));
         ASSERT_GE(t.count, 1) << sc;
         EXPECT_TRUE(seen.insert(t.scan[0]).second) << sc;
         EXPECT_LT(t.scan[0], 0x80);
@@ -124,28 +124,6 @@ TEST(Screenshot, NamedByTheLocalTime) {
     t.tm_sec = 9;
     EXPECT_EQ(host::screenshot_name(t), "zoq-20261220-040809.png");
     EXPECT_EQ(host::screenshot_name(t, 3), "zoq-20261220-040809-3.png");
-}
-
-TEST(Pacer, AfterAStallTheClockPicksUpInsteadOfRacing) {
-    host::Pacer p;
-    host::pacer_start(p, 0);
-    p.origin_ns -= 5'000'000'000; // as if the process had been stopped for 5 s
-    EXPECT_EQ(host::pacer_wait(p, 1'000'000), 0);
-    EXPECT_GT(host::pacer_ahead_ns(p, 1'000'000), -50'000'000);
-    // A small lag is made up, not forgiven.
-    host::pacer_start(p, 0);
-    p.origin_ns -= 20'000'000;
-    host::pacer_wait(p, 0);
-    EXPECT_LT(host::pacer_ahead_ns(p, 0), -19'000'000);
-}
-
-TEST(Pacer, SleepsWhenTheMachineIsAhead) {
-    host::Pacer p;
-    host::pacer_start(p, 0);
-    const int64_t slept = host::pacer_wait(p, 3'000'000);
-    EXPECT_GT(slept, 0);
-    EXPECT_EQ(p.sleeps, 1u);
-    EXPECT_LE(host::pacer_ahead_ns(p, 3'000'000), 0);
 }
 
 } // namespace

@@ -47,6 +47,13 @@ int default_scale(int usable_w, int usable_h, bool aspect) {
 bool video_open(Video& v, const Options& o, std::string& error) {
     SDL_SetHint(SDL_HINT_RENDER_SCALE_QUALITY, "0");
     SDL_SetHint(SDL_HINT_VIDEO_ALLOW_SCREENSAVER, "0");
+    // A 640 x 400 picture scaled by a whole factor needs no GPU: the software
+    // renderer draws into the window's own surface, without the GL stack
+    // (tens of megabytes and threads) that SDL would otherwise load for it.
+    // Set as defaults, so SDL_RENDER_DRIVER and SDL_FRAMEBUFFER_ACCELERATION
+    // in the environment still choose otherwise.
+    SDL_SetHintWithPriority(SDL_HINT_RENDER_DRIVER, "software", SDL_HINT_DEFAULT);
+    SDL_SetHintWithPriority(SDL_HINT_FRAMEBUFFER_ACCELERATION, "0", SDL_HINT_DEFAULT);
     if (SDL_InitSubSystem(SDL_INIT_VIDEO) != 0) {
         error = SDL_GetError();
         return false;
@@ -82,8 +89,9 @@ bool video_open(Video& v, const Options& o, std::string& error) {
         return false;
     }
     SDL_SetWindowMinimumSize(v.window, FRAME_W / 2, frame_height(o.aspect) / 2);
-    v.renderer =
-        SDL_CreateRenderer(v.window, -1, SDL_RENDERER_ACCELERATED | SDL_RENDERER_PRESENTVSYNC);
+    // No vsync: the core presents at frame starts itself, and a renderer
+    // that waited for the display would stall the machine.
+    v.renderer = SDL_CreateRenderer(v.window, -1, 0);
     if (!v.renderer) v.renderer = SDL_CreateRenderer(v.window, -1, SDL_RENDERER_SOFTWARE);
     if (!v.renderer) {
         error = SDL_GetError();
@@ -100,6 +108,12 @@ bool video_open(Video& v, const Options& o, std::string& error) {
     SDL_RenderClear(v.renderer);
     SDL_RenderPresent(v.renderer);
     SDL_ShowWindow(v.window);
+    // Keys are keys here, not text, and the mouse does nothing: events that
+    // would only wake the event wait are not made at all.
+    SDL_StopTextInput();
+    for (Uint32 type : {SDL_MOUSEMOTION, SDL_MOUSEBUTTONDOWN, SDL_MOUSEBUTTONUP, SDL_MOUSEWHEEL,
+                        SDL_TEXTINPUT, SDL_TEXTEDITING})
+        SDL_EventState(type, SDL_IGNORE);
     return true;
 }
 

@@ -1,0 +1,284 @@
+#include "host/core/core.h"
+
+#include <algorithm>
+
+#include "host/core/keytable.h"
+#include "host/font.h"
+#include "host/frame.h"
+#include "host/run.h"
+
+namespace host {
+
+namespace {
+
+constexpr int POSITIONS = 0x100; // sources from here on are PC-98 scan codes
+constexpr int64_t INPUT_EVERY_NS = 1'000'000;
+
+} // namespace
+
+PacedLink::PacedLink(const Options& o, HostPlatform& platform, const Font* font)
+    : opts_(o), platform_(platform), font_(font) {}
+
+void PacedLink::start(pc98::Machine& m) {
+    platform_.power_on(pc98::beeper_clock_hz(m));
+    blank_visible_ = m.visible_changes;
+    blank_text_ = m.console.changes;
+    m.wake_at = UINT64_MAX;
+}
+
+void PacedLink::log_event(const char* what, long long arg) {
+    if (opts_.event_log.empty()) return;
+    std::string line = what;
+    if (arg >= 0) line += " " + std::to_string(arg);
+    platform_.log(line + " " + std::to_string(platform_.now_ns()));
+}
+
+bool PacedLink::tight(const pc98::Machine& m) const {
+    return sounding_ || (beeper_ever_ && m.now - last_beeper_ns_ < TIGHT_AFTER_NS);
+}
+
+void PacedLink::schedule(pc98::Machine& m) {
+    uint64_t at = UINT64_MAX;
+    if (shown_ && tight(m)) at = m.now + TIGHT_STEP_NS;
+    if (ups_pending_ > 0)
+        for (int s = 0; s < SOURCES; ++s)
+            if (sources_[s].up_pending) at = std::min(at, sources_[s].down_at + MIN_HOLD_NS);
+    m.wake_at = std::max(at, m.now + 1);
+}
+
+void PacedLink::show(pc98::Machine& m) {
+    if (!font_) font_ = &load_font(opts_.font.empty() ? default_font_path() : opts_.font);
+    platform_.show();
+    shown_ = true;
+    // Showing took wall time the machine did not see pass.
+    pacer_start(pacer_, platform_.now_ns(), m.now);
+    last_input_ = platform_.now_ns();
+}
+
+void PacedLink::frame(pc98::Machine& m) {
+    if (!shown_) {
+        // Nothing on the screen yet: a run that ends now (the usage
+        // message) never shows a window.
+        if (m.visible_changes == blank_visible_ && m.console.changes == blank_text_) return;
+        show(m);
+    }
+    if (tight(m)) {
+        if (platform_.now_ns() - last_input_ >= INPUT_EVERY_NS) take_input(m);
+        deferred_releases(m);
+        present(m);
+    } else {
+        deferred_releases(m);
+        present(m);
+        pacer_lag(pacer_, platform_.now_ns(), m.now);
+        wait(m, pacer_due(pacer_, m.next_frame_ns), pacer_due(pacer_, m.now));
+    }
+    platform_.idle(m.now);
+    schedule(m);
+}
+
+void PacedLink::wake(pc98::Machine& m) {
+    if (shown_) {
+        deferred_releases(m);
+        if (tight(m)) {
+            const int64_t now = platform_.now_ns();
+            if (pacer_lag(pacer_, now, m.now) < 0)
+                wait(m, pacer_due(pacer_, m.now) + TIGHT_SLACK_NS, pacer_due(pacer_, m.now));
+            else if (now - last_input_ >= INPUT_EVERY_NS)
+                take_input(m);
+        }
+    }
+    schedule(m);
+}
+
+// Waits for the wall clock to reach deadline, taking input as it comes. A
+// key change ends the wait so the program sees it before the next one; the
+// machine still runs no earlier than due, so it stays at most a frame ahead.
+void PacedLink::wait(pc98::Machine& m, int64_t deadline, int64_t due) {
+    for (;;) {
+        if (take_input(m)) {
+            if (platform_.now_ns() < due) {
+                ++waits_;
+                platform_.wait_until(due, false);
+            }
+            return;
+        }
+        if (platform_.now_ns() >= deadline) return;
+        ++waits_;
+        platform_.wait_until(deadline, true);
+    }
+}
+
+// Takes waiting input events up to the first that changes a key; true then.
+bool PacedLink::take_input(pc98::Machine& m) {
+    last_input_ = platform_.now_ns();
+    InputEvent e;
+    while (platform_.next_event(e))
+        if (handle(m, e)) return true;
+    return false;
+}
+
+bool PacedLink::handle(pc98::Machine& m, const InputEvent& e) {
+    switch (e.kind) {
+    case InputKind::key_down: return e.code < POSITIONS && press(m, e.code, e.code);
+    case InputKind::key_up: return e.code < POSITIONS && lift(m, e.code);
+    case InputKind::position_down: return e.code < 0x80 && press(m, POSITIONS + e.code, e.code);
+    case InputKind::position_up: return e.code < 0x80 && lift(m, POSITIONS + e.code);
+    case InputKind::focus_lost: release_all(m); return true;
+    case InputKind::redraw: redraw_ = true; return false;
+    case InputKind::screenshot:
+        if (font_) {
+            render_frame(m, *font_, rgb_);
+            platform_.save_frame(rgb_);
+        }
+        return false;
+    case InputKind::pause: pause(m); return true;
+    case InputKind::quit: throw pc98::SwitchedOff{0};
+    }
+    return false;
+}
+
+bool PacedLink::press(pc98::Machine& m, int source, uint16_t code) {
+    Source& s = sources_[source];
+    if (s.down) {
+        s.up_pending = false; // pressed again before a deferred release
+        return false;
+    }
+    s.down = true;
+    s.down_at = m.now;
+    KeyTargets t;
+    if (source < POSITIONS) {
+        t = pc98_keys_for(code);
+    } else {
+        t.scan[0] = static_cast<uint8_t>(code);
+        t.count = 1;
+    }
+    for (int i = 0; i < t.count; ++i)
+        if (held_[t.scan[i]]++ == 0) pc98::key_down(m, t.scan[i]);
+    log_event(source < POSITIONS ? "key-down" : "position-down", code);
+    return t.count > 0;
+}
+
+bool PacedLink::lift(pc98::Machine& m, int source) {
+    Source& s = sources_[source];
+    if (!s.down) return false;
+    if (m.now - s.down_at < MIN_HOLD_NS) {
+        if (!s.up_pending) ++ups_pending_;
+        s.up_pending = true;
+        return false;
+    }
+    release(m, source);
+    return true;
+}
+
+void PacedLink::release(pc98::Machine& m, int source) {
+    Source& s = sources_[source];
+    if (!s.down) return;
+    if (s.up_pending) --ups_pending_;
+    s = Source{};
+    KeyTargets t;
+    if (source < POSITIONS) {
+        t = pc98_keys_for(static_cast<uint16_t>(source));
+    } else {
+        t.scan[0] = static_cast<uint8_t>(source - POSITIONS);
+        t.count = 1;
+    }
+    for (int i = 0; i < t.count; ++i)
+        if (held_[t.scan[i]] > 0 && --held_[t.scan[i]] == 0) pc98::key_up(m, t.scan[i]);
+}
+
+void PacedLink::release_all(pc98::Machine& m) {
+    sources_.fill(Source{});
+    held_.fill(0);
+    ups_pending_ = 0;
+    pc98::release_all_keys(m);
+}
+
+bool PacedLink::deferred_releases(pc98::Machine& m) {
+    if (ups_pending_ == 0) return false;
+    bool any = false;
+    for (int s = 0; s < SOURCES && ups_pending_ > 0; ++s)
+        if (sources_[s].up_pending && m.now - sources_[s].down_at >= MIN_HOLD_NS) {
+            release(m, s);
+            any = true;
+        }
+    return any;
+}
+
+// Machine time stands still until the next pause event; the speaker is
+// quiet meanwhile and the clock picks up where it stopped.
+void PacedLink::pause(pc98::Machine& m) {
+    release_all(m);
+    paused_ = true;
+    if (sounding_) platform_.beeper(m.now, false, divisor_);
+    InputEvent e;
+    while (paused_) {
+        while (paused_ && platform_.next_event(e)) {
+            switch (e.kind) {
+            case InputKind::pause: paused_ = false; break;
+            case InputKind::quit: throw pc98::SwitchedOff{0};
+            case InputKind::redraw:
+            case InputKind::screenshot: handle(m, e); break;
+            default: break; // keys wait for the machine to run
+            }
+        }
+        if (redraw_ && !shown_rgb_.empty()) {
+            platform_.present(shown_rgb_);
+            redraw_ = false;
+        }
+        if (paused_) {
+            ++waits_;
+            platform_.wait_until(platform_.now_ns() + 1'000'000'000, true);
+        }
+    }
+    if (sounding_) platform_.beeper(m.now, true, divisor_);
+    pacer_start(pacer_, platform_.now_ns(), m.now);
+}
+
+void PacedLink::beeper(pc98::Machine& m, uint64_t ns, bool on, uint16_t divisor) {
+    sounding_ = on;
+    divisor_ = divisor;
+    beeper_ever_ = true;
+    last_beeper_ns_ = ns;
+    platform_.beeper(ns, on, divisor);
+    if (shown_) schedule(m);
+}
+
+bool PacedLink::content_changed(const pc98::Machine& m) const {
+    if (m.visible_changes != drawn_visible_ || m.console.changes != drawn_text_) return true;
+    // Blinking text changes with the clock alone; those frames are rendered
+    // and compared.
+    for (const auto& row : m.console.cells)
+        for (const pc98::Cell& c : row)
+            if ((c.attr & (pc98::ATTR_BLINK | pc98::ATTR_VISIBLE)) ==
+                (pc98::ATTR_BLINK | pc98::ATTR_VISIBLE))
+                return true;
+    return false;
+}
+
+void PacedLink::present(const pc98::Machine& m) {
+    if (content_changed(m)) {
+        render_frame(m, *font_, rgb_);
+        drawn_visible_ = m.visible_changes;
+        drawn_text_ = m.console.changes;
+        if (rgb_ != shown_rgb_) {
+            shown_rgb_ = rgb_;
+            redraw_ = true;
+        }
+    }
+    if (!redraw_) return;
+    platform_.present(shown_rgb_);
+    redraw_ = false;
+    if (!first_presented_) log_event("first-frame", -1);
+    first_presented_ = true;
+}
+
+int run_paced(const Options& o, HostPlatform& platform) {
+    pc98::Machine m(machine_config(o));
+    PacedLink link(o, platform);
+    link.start(m);
+    const int status = run_program(m, o, link);
+    pc98::set_current_machine(nullptr);
+    return status;
+}
+
+} // namespace host

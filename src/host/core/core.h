@@ -1,0 +1,159 @@
+// The paced host core: what a live host (the SDL window, the web page) does
+// besides putting pixels on a screen, samples in a speaker and reading its
+// own events. It paces the machine's virtual clock to the wall clock, turns
+// host keys into PC-98 keys (holding even the quickest tap long enough for
+// the program to see it), renders and presents a frame only when the
+// picture changed (blinking text included), and switches the machine off
+// when the host is closed.
+//
+// A host implements HostPlatform and calls run_paced(). The program runs on
+// the calling thread; the core gets control back at each frame start and
+// wake-up of the machine, and every HostPlatform call comes from there. The
+// only place the core blocks is HostPlatform::wait_until: the window sleeps
+// in it, a web page built with ASYNCIFY yields to the browser there.
+//
+// Timing, as the core drives it:
+// - Until the program first draws, the machine runs unpaced: nothing can
+//   be seen or pressed yet. At that frame the core calls show() and the
+//   clock starts following the wall clock from there.
+// - While the beeper is silent the core presents each frame as the machine
+//   reaches it and then waits until the next frame is due: about 56 waits a
+//   second, the machine up to a frame behind the wall clock and each frame
+//   shown on time. An input event ends the wait at once: the key reaches
+//   the machine then and the machine runs on, so it is sensed and answered
+//   without waiting for the wall clock. One key change a wait, so the
+//   program senses two keys in the order they came.
+// - While the beeper sounds (and for a moment after) it waits every
+//   millisecond of machine time and stays within 2 ms of the wall clock, so
+//   a note's edges reach the host on time.
+// - The machine never runs more than a frame ahead of the wall clock, and
+//   after a stall it carries on from where it stands.
+#pragma once
+#include <array>
+#include <cstdint>
+#include <string>
+#include <vector>
+
+#include "host/core/input.h"
+#include "host/core/pacer.h"
+#include "host/options.h"
+#include "pc98/machine.h"
+
+namespace host {
+
+struct Font;
+
+struct HostPlatform {
+    virtual ~HostPlatform() = default;
+
+    // Before the program starts: the machine's timer clock, which the
+    // beeper's divisors count.
+    virtual void power_on(double /*beeper_clock_hz*/) {}
+    // A monotonic wall clock in nanoseconds.
+    virtual int64_t now_ns() = 0;
+    // Returns once now_ns() >= deadline_ns. With input, it returns as soon
+    // as an input event is waiting, too; returning early for no reason is
+    // fine, the core looks at the clock again.
+    virtual void wait_until(int64_t deadline_ns, bool input) = 0;
+    // The program has drawn for the first time: make the screen visible.
+    // Throw std::runtime_error when it cannot; the run ends with its message.
+    // A run that ends before it draws (the usage message) never shows.
+    virtual void show() = 0;
+    // A frame: FRAME_W x FRAME_H pixels of 8-bit RGB (render_frame()). Only
+    // when the picture changed, or after a redraw event.
+    virtual void present(const std::vector<uint8_t>& rgb) = 0;
+    // The next waiting input event; false when there is none. Never blocks.
+    virtual bool next_event(InputEvent& e) = 0;
+    // The beeper started or stopped at virtual time ns, or changed its
+    // divisor. Pacing keeps virtual time within 2 ms of the wall clock
+    // while it sounds.
+    virtual void beeper(uint64_t /*ns*/, bool /*on*/, uint16_t /*divisor*/) {}
+    // Once a frame, after presenting (an audio device closes after silence).
+    virtual void idle(uint64_t /*virtual_ns*/) {}
+    // The frame a screenshot event asked for.
+    virtual void save_frame(const std::vector<uint8_t>& /*rgb*/) {}
+    // With --event-log: a line ("first-frame WALL_NS", "key-down USAGE
+    // WALL_NS") as the first frame is presented and as each key reaches
+    // the machine, for the benchmarks. No newline.
+    virtual void log(const std::string& /*line*/) {}
+};
+
+// Runs the program paced by the platform; returns the process exit status.
+int run_paced(const Options& o, HostPlatform& platform);
+
+// How the core decides, as numbers.
+constexpr uint64_t TIGHT_STEP_NS = 1'000'000;    // wake-ups while the beeper sounds
+constexpr int64_t TIGHT_SLACK_NS = 2'000'000;    // ... and how far behind it may fall
+constexpr uint64_t TIGHT_AFTER_NS = 500'000'000; // tight for this long after a beeper change
+// A tap shorter than one polling pass of the menu (a few key tests of 1 ms
+// each) could fall between two senses and be lost; the machine sees every
+// key held at least this long.
+constexpr uint64_t MIN_HOLD_NS = 30'000'000;
+
+// The core as the machine's host link; run_paced() makes one. Tests drive
+// it with a machine and a platform of their own.
+class PacedLink final : public pc98::HostLink {
+  public:
+    // font: nullptr loads the options' font when the screen first shows.
+    PacedLink(const Options& o, HostPlatform& platform, const Font* font = nullptr);
+    PacedLink(const PacedLink&) = delete;
+    PacedLink& operator=(const PacedLink&) = delete;
+
+    // Before the program runs: the first wake-up.
+    void start(pc98::Machine& m);
+
+    void frame(pc98::Machine& m) override;
+    void wake(pc98::Machine& m) override;
+    void beeper(pc98::Machine& m, uint64_t ns, bool on, uint16_t divisor) override;
+
+    bool shown() const { return shown_; }
+    bool paused() const { return paused_; }
+    uint64_t waits() const { return waits_; } // wait_until calls, for the benchmarks
+
+  private:
+    struct Source {
+        bool down = false;
+        bool up_pending = false;
+        uint64_t down_at = 0; // virtual
+    };
+    static constexpr int SOURCES = 0x200; // HID usages, then 0x100 + PC-98 scan codes
+
+    bool tight(const pc98::Machine& m) const;
+    void schedule(pc98::Machine& m);
+    void show(pc98::Machine& m);
+    void wait(pc98::Machine& m, int64_t deadline, int64_t due);
+    bool take_input(pc98::Machine& m);
+    bool handle(pc98::Machine& m, const InputEvent& e);
+    bool press(pc98::Machine& m, int source, uint16_t code);
+    bool lift(pc98::Machine& m, int source);
+    void release(pc98::Machine& m, int source);
+    void release_all(pc98::Machine& m);
+    bool deferred_releases(pc98::Machine& m);
+    void pause(pc98::Machine& m);
+    void present(const pc98::Machine& m);
+    bool content_changed(const pc98::Machine& m) const;
+    void log_event(const char* what, long long arg);
+
+    const Options& opts_;
+    HostPlatform& platform_;
+    const Font* font_;
+    Pacer pacer_;
+    bool shown_ = false;
+    uint64_t blank_visible_ = 0, blank_text_ = 0; // the screen at power-on
+    bool paused_ = false;
+    bool sounding_ = false;
+    uint64_t last_beeper_ns_ = 0;
+    bool beeper_ever_ = false;
+    uint16_t divisor_ = 0;
+    std::vector<uint8_t> rgb_, shown_rgb_;
+    uint64_t drawn_visible_ = UINT64_MAX, drawn_text_ = UINT64_MAX;
+    bool redraw_ = false;
+    bool first_presented_ = false;
+    int64_t last_input_ = 0;
+    uint64_t waits_ = 0;
+    std::array<Source, SOURCES> sources_{};
+    std::array<int, 128> held_{}; // sources holding each PC-98 key
+    int ups_pending_ = 0;
+};
+
+} // namespace host

@@ -1,0 +1,308 @@
+// The paced core against a host of its own: a wall clock that moves only when
+// the core waits, and input events that arrive at set wall times. The
+// program is a busy poll of key senses, as the game's waits are.
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+#include <deque>
+#include <functional>
+#include <memory>
+
+#include "hardware.h"
+#include "host/core/core.h"
+#include "host/core/keytable.h"
+#include "host/core/pacer.h"
+#include "host/font.h"
+#include "pc98/scancodes.h"
+
+namespace {
+
+using host::InputEvent;
+using host::InputKind;
+using pc98::scan_code;
+
+constexpr int64_t MS = 1'000'000;
+constexpr int64_t FRAME_NS = 17'720'500;
+
+const host::Font& block_font() {
+    static const host::Font font = [] {
+        host::Font f;
+        host::parse_hex_font("0041:FFFFFFFFFFFFFFFFFFFFFFFFFFFFFFFF\n", "test", f);
+        return f;
+    }();
+    return font;
+}
+
+struct FakeHost final : host::HostPlatform {
+    struct Timed {
+        int64_t at;
+        InputEvent e;
+    };
+    int64_t t = 5'000 * MS;
+    std::deque<Timed> events;
+    const pc98::Machine* machine = nullptr;
+    int shows = 0, presents = 0, saved = 0, waits = 0;
+    int64_t shown_wall = 0;
+    uint64_t shown_virtual = 0;
+    std::vector<std::pair<bool, uint16_t>> beeps;
+
+    int64_t now_ns() override { return t; }
+    void wait_until(int64_t deadline, bool input) override {
+        ++waits;
+        if (input && !events.empty() && events.front().at <= deadline) {
+            t = std::max(t, events.front().at);
+            return;
+        }
+        t = std::max(t, deadline);
+    }
+    bool next_event(InputEvent& e) override {
+        if (events.empty() || events.front().at > t) return false;
+        e = events.front().e;
+        events.pop_front();
+        return true;
+    }
+    void show() override {
+        ++shows;
+        shown_wall = t;
+        shown_virtual = machine->now;
+    }
+    void present(const std::vector<uint8_t>&) override { ++presents; }
+    void beeper(uint64_t, bool on, uint16_t divisor) override { beeps.emplace_back(on, divisor); }
+    void save_frame(const std::vector<uint8_t>& rgb) override {
+        saved += rgb.size() == 640u * 400 * 3;
+    }
+};
+
+class Core : public testing::Test {
+  protected:
+    host::Options opts;
+    FakeHost host;
+    pc98::Machine m;
+    std::unique_ptr<host::PacedLink> link;
+
+    void SetUp() override {
+        link = std::make_unique<host::PacedLink>(opts, host, &block_font());
+        m.host = link.get();
+        host.machine = &m;
+        pc98::set_current_machine(&m);
+        link->start(m);
+    }
+    void TearDown() override { pc98::set_current_machine(nullptr); }
+
+    // The program polling the keyboard until virtual time ns; probe after each sense.
+    void run_to(uint64_t ns, const std::function<void()>& probe = {}) {
+        while (m.now < ns) {
+            pc98::tick(m, pc98::COST_KEY_SENSE);
+            if (probe) probe();
+        }
+    }
+    void draw() { pc98::console_write(m.console, 'A'); }
+    bool held(uint8_t scan) const {
+        return (m.memory[pc98::BIOS_KEY_STATE + (scan >> 3)] >> (scan & 7)) & 1;
+    }
+    void at(int64_t wall, InputKind kind, uint16_t code = 0) {
+        host.events.push_back({wall, InputEvent{kind, code}});
+    }
+    // How far the machine stands behind the wall clock (negative: ahead),
+    // measured from the moment the screen showed.
+    int64_t lag() const {
+        return host.t - (host.shown_wall + static_cast<int64_t>(m.now - host.shown_virtual));
+    }
+};
+
+TEST_F(Core, RunsUnpacedUntilTheProgramDrawsThenShowsOnce) {
+    run_to(2'000 * MS);
+    EXPECT_EQ(host.waits, 0);
+    EXPECT_EQ(host.shows, 0);
+    EXPECT_EQ(host.t, 5'000 * MS);
+    draw();
+    run_to(2'100 * MS);
+    EXPECT_EQ(host.shows, 1);
+    EXPECT_EQ(host.presents, 1);
+    EXPECT_GT(host.waits, 0);
+}
+
+TEST_F(Core, SilentMachineWaitsOnceAFrameAndStaysWithinAFrameOfTheWallClock) {
+    draw();
+    run_to(100 * MS);
+    const uint64_t virt0 = m.now;
+    const int waits0 = host.waits;
+    int64_t most_behind = 0, most_ahead = 0;
+    run_to(virt0 + 10'000 * MS, [&] {
+        most_behind = std::max(most_behind, lag());
+        most_ahead = std::min(most_ahead, lag());
+    });
+    EXPECT_LE(std::abs(host.waits - waits0 - 10'000 * MS / FRAME_NS), 2);
+    EXPECT_LE(most_behind, FRAME_NS + MS);
+    EXPECT_GE(most_ahead, -MS);
+    EXPECT_EQ(host.presents, 1); // nothing changed after the first frame
+}
+
+TEST_F(Core, AKeyReachesTheMachineWhenItArrivesAndTwoKeysInTheirOrder) {
+    draw();
+    run_to(200 * MS);
+    const int64_t z_at = host.t + 5 * MS + 123'456, kp1_at = z_at + 3 * MS;
+    at(z_at, InputKind::key_down, 0x1D);   // Z
+    at(kp1_at, InputKind::key_down, 0x59); // keypad 1
+    int64_t z_seen = 0, kp1_seen = 0;
+    int senses_of_z_alone = 0; // the program saw Z before keypad 1 came
+    run_to(m.now + 200 * MS, [&] {
+        if (!z_seen && held(scan_code("Z"))) z_seen = host.t;
+        if (!kp1_seen && held(scan_code("KP1"))) kp1_seen = host.t;
+        if (held(scan_code("Z")) && !held(scan_code("KP1"))) ++senses_of_z_alone;
+    });
+    EXPECT_EQ(z_seen, z_at);
+    EXPECT_GE(kp1_seen, kp1_at);
+    EXPECT_LE(kp1_seen, kp1_at + FRAME_NS);
+    EXPECT_GT(senses_of_z_alone, 0);
+}
+
+TEST_F(Core, QuickTapIsHeldThirtyMillisecondsOfMachineTimeAndNoLonger) {
+    draw();
+    run_to(200 * MS);
+    const int64_t t0 = host.t + 2 * MS;
+    at(t0, InputKind::key_down, 0x36); // comma: COMMA and keypad 2
+    at(t0 + MS / 2, InputKind::key_up, 0x36);
+    uint64_t down_at = 0, up_at = 0;
+    run_to(m.now + 300 * MS, [&] {
+        if (!down_at && held(scan_code("KP2"))) down_at = m.now;
+        if (down_at && !up_at && !held(scan_code("KP2"))) up_at = m.now;
+    });
+    ASSERT_NE(down_at, 0u);
+    EXPECT_FALSE(held(scan_code("COMMA")));
+    EXPECT_GE(up_at - down_at, host::MIN_HOLD_NS);
+    EXPECT_LE(up_at - down_at, host::MIN_HOLD_NS + static_cast<uint64_t>(MS));
+}
+
+TEST_F(Core, HostEventsTable) {
+    draw();
+    run_to(200 * MS);
+    // Two host keys on one PC-98 key: it stays down until both are up.
+    at(host.t + MS, InputKind::key_down, 0x5A);     // keypad 2
+    at(host.t + 2 * MS, InputKind::key_down, 0x0E); // K: K and keypad 2
+    at(host.t + 100 * MS, InputKind::key_up, 0x5A);
+    run_to(m.now + 150 * MS);
+    EXPECT_TRUE(held(scan_code("KP2")));
+    EXPECT_TRUE(held(scan_code("K")));
+    // Focus lost: all up.
+    at(host.t + MS, InputKind::focus_lost);
+    run_to(m.now + 50 * MS);
+    EXPECT_FALSE(held(scan_code("KP2")));
+    EXPECT_FALSE(held(scan_code("K")));
+    // A pad button bound to a key position.
+    at(host.t + MS, InputKind::position_down, scan_code("RETURN"));
+    run_to(m.now + 50 * MS);
+    EXPECT_TRUE(held(scan_code("RETURN")));
+    at(host.t + MS, InputKind::position_up, scan_code("RETURN"));
+    run_to(m.now + 50 * MS);
+    EXPECT_FALSE(held(scan_code("RETURN")));
+    // Redraw presents the same frame again; a screenshot gets the frame.
+    const int presents = host.presents;
+    at(host.t + MS, InputKind::redraw);
+    at(host.t + MS, InputKind::screenshot);
+    run_to(m.now + 50 * MS);
+    EXPECT_EQ(host.presents, presents + 1);
+    EXPECT_EQ(host.saved, 1);
+    // Closing the host switches the machine off.
+    at(host.t + MS, InputKind::quit);
+    EXPECT_THROW(run_to(m.now + 50 * MS), pc98::SwitchedOff);
+}
+
+TEST_F(Core, WhileTheBeeperSoundsTheMachineKeepsWithinTwoMilliseconds) {
+    draw();
+    run_to(200 * MS);
+    pc98::port_out(m, pc98::PORT_SYSTEM_PORT_C_SET, 0x06); // buzzer on
+    ASSERT_EQ(host.beeps.size(), 1u);
+    run_to(m.now + 20 * MS); // catch up from a frame behind
+    const uint64_t virt0 = m.now;
+    const int waits0 = host.waits;
+    int64_t most_behind = 0, most_ahead = 0;
+    run_to(virt0 + 200 * MS, [&] {
+        most_behind = std::max(most_behind, lag());
+        most_ahead = std::min(most_ahead, lag());
+    });
+    EXPECT_LE(most_behind, host::TIGHT_SLACK_NS + MS);
+    EXPECT_GE(most_ahead, -MS);
+    EXPECT_GE(host.waits - waits0, 200 * MS / (host::TIGHT_SLACK_NS + MS));
+    // Silence: a moment later it is back to a wait a frame.
+    pc98::port_out(m, pc98::PORT_SYSTEM_PORT_C_SET, 0x07);
+    run_to(m.now + host::TIGHT_AFTER_NS + 100 * MS);
+    const int waits1 = host.waits;
+    run_to(m.now + 1'000 * MS);
+    EXPECT_LE(std::abs(host.waits - waits1 - 1'000 * MS / FRAME_NS), 2);
+}
+
+TEST_F(Core, PauseStopsMachineTimeAndTheClockPicksUpAfterwards) {
+    draw();
+    run_to(200 * MS);
+    at(host.t + MS, InputKind::key_down, 0x1D);
+    at(host.t + 2 * MS, InputKind::pause);
+    at(host.t + 3'000 * MS, InputKind::pause);
+    uint64_t v_paused = 0;
+    int64_t wall_resumed = 0;
+    run_to(m.now + 100 * MS, [&] {
+        if (!wall_resumed && host.t >= host.events.back().at) {
+            wall_resumed = host.t;
+            v_paused = m.now;
+        }
+    });
+    EXPECT_FALSE(held(scan_code("Z"))); // released on the pause
+    EXPECT_LT(v_paused, 200 * MS + 50 * MS);
+    // After the pause the machine is near the wall clock, not 3 s behind.
+    const int64_t w = host.t;
+    run_to(m.now + 500 * MS);
+    EXPECT_LE(std::abs(host.t - w - 500 * MS), FRAME_NS + MS);
+}
+
+TEST_F(Core, BlinkingTextIsPresentedOnlyWhenItsPictureChanges) {
+    pc98::console_write(m.console, 0x1B);
+    for (char c : std::string("[5mA")) pc98::console_write(m.console, static_cast<uint8_t>(c));
+    run_to(10'000 * MS);
+    // Blink steps of 30 frames, dark one step in four: two changes a cycle
+    // of 120 frames.
+    EXPECT_LE(std::abs(host.presents - 1 - 2 * (10'000 * MS / FRAME_NS) / 120), 2);
+}
+
+TEST(Pacer, AfterAStallTheClockPicksUpInsteadOfRacing) {
+    host::Pacer p;
+    host::pacer_start(p, 1'000 * MS, 0);
+    EXPECT_EQ(host::pacer_lag(p, 6'000 * MS, MS), 0); // stopped for 5 s: forgiven
+    EXPECT_EQ(host::pacer_due(p, MS), 6'000 * MS);
+    // A small lag is made up, not forgiven.
+    host::pacer_start(p, 1'000 * MS, 0);
+    EXPECT_EQ(host::pacer_lag(p, 1'020 * MS, 0), 20 * MS);
+    EXPECT_EQ(host::pacer_lag(p, 1'020 * MS, 0), 20 * MS);
+    EXPECT_EQ(host::pacer_lag(p, 1'000 * MS, 3 * MS), -3 * MS);
+}
+
+struct CodeCase {
+    const char* code;
+    std::vector<uint8_t> pc98;
+};
+
+TEST(KeyTable, BrowserCodesLandOnTheSameKeysAsTheirUsages) {
+    const CodeCase cases[] = {
+        {"KeyZ", {0x29}},        {"KeyX", {0x2A}},        {"KeyC", {0x2B}},
+        {"Numpad1", {0x4A}},     {"Numpad2", {0x4B}},     {"Numpad3", {0x4C}},
+        {"KeyM", {0x2F, 0x4A}},  {"Comma", {0x30, 0x4B}}, {"Period", {0x31, 0x4C}},
+        {"KeyI", {0x17, 0x43}},  {"KeyJ", {0x23, 0x46}},  {"KeyL", {0x25, 0x48}},
+        {"Enter", {0x1C}},       {"NumpadEnter", {0x1C}}, {"Space", {0x34}},
+        {"Escape", {0x00}},      {"ArrowUp", {0x3A}},     {"ArrowDown", {0x3D}},
+        {"BracketLeft", {0x1A}}, {"Quote", {0x27}},       {"IntlYen", {0x0D}},
+        {"Convert", {0x35}},     {"AltRight", {0x73}},
+    };
+    for (const CodeCase& c : cases) {
+        SCOPED_TRACE(c.code);
+        const auto usage = host::key_usage_by_code(c.code);
+        ASSERT_TRUE(usage.has_value());
+        const host::KeyTargets t = host::pc98_keys_for(*usage);
+        ASSERT_EQ(t.count, static_cast<int>(c.pc98.size()));
+        for (int i = 0; i < t.count; ++i) EXPECT_EQ(t.scan[i], c.pc98[i]);
+    }
+    for (const char* none : {"F11", "F12", "", "KeyÄ", "MetaLeft"})
+        EXPECT_FALSE(host::key_usage_by_code(none).has_value()) << none;
+    EXPECT_EQ(host::pc98_keys_for(host::HID_F11).count, 0);
+    EXPECT_EQ(host::pc98_keys_for(host::HID_F12).count, 0);
+}
+
+} // namespace
