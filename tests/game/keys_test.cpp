@@ -7,6 +7,7 @@
 #include "host/runner/runner.h"
 #include "keys.h"
 #include "pc98/machine.h"
+#include "pc98/scancodes.h"
 
 namespace {
 
@@ -107,4 +108,18 @@ TEST_F(Keys, FullBufferStaysQuietWhileSetUp) {
     EXPECT_EQ(m.kbd.count, 0);
 }
 
+} // namespace
+
+// The program names its keys by group and bit, the hosts by name: both must
+// mean the same key.
+namespace {
+constexpr bool same_key(KeyCode k, std::string_view name) {
+    return k.group * 8 + k.bit == *pc98::scan_code_by_name(name);
+}
+static_assert(same_key(KEY_ESC, "ESC") && same_key(KEY_RETURN, "RETURN") && same_key(KEY_Z, "Z") &&
+              same_key(KEY_X, "X") && same_key(KEY_C, "C") && same_key(KEY_SPACE, "SPACE") &&
+              same_key(KEY_UP, "UP") && same_key(KEY_LEFT, "LEFT") &&
+              same_key(KEY_RIGHT, "RIGHT") && same_key(KEY_DOWN, "DOWN") &&
+              same_key(KEY_PAD8, "KP8") && same_key(KEY_PAD4, "KP4") && same_key(KEY_PAD6, "KP6") &&
+              same_key(KEY_PAD1, "KP1") && same_key(KEY_PAD2, "KP2") && same_key(KEY_PAD3, "KP3"));
 } // namespace
