@@ -146,7 +146,9 @@ TEST_F(Core, AKeyReachesTheMachineWhenItArrivesAndTwoKeysInTheirOrder) {
     at(kp1_at, InputKind::key_down, 0x59); // keypad 1
     int64_t z_seen = 0, kp1_seen = 0;
     int senses_of_z_alone = 0; // the program saw Z before keypad 1 came
+    int64_t most_ahead = 0;
     run_to(m.now + 200 * MS, [&] {
+        most_ahead = std::min(most_ahead, lag());
         if (!z_seen && held(scan_code("Z"))) z_seen = host.t;
         if (!kp1_seen && held(scan_code("KP1"))) kp1_seen = host.t;
         if (held(scan_code("Z")) && !held(scan_code("KP1"))) ++senses_of_z_alone;
@@ -155,6 +157,7 @@ TEST_F(Core, AKeyReachesTheMachineWhenItArrivesAndTwoKeysInTheirOrder) {
     EXPECT_GE(kp1_seen, kp1_at);
     EXPECT_LE(kp1_seen, kp1_at + FRAME_NS);
     EXPECT_GT(senses_of_z_alone, 0);
+    EXPECT_GE(most_ahead, -MS - 100'000); // a key cut the wait short; the machine ran on time
 }
 
 TEST_F(Core, QuickTapIsHeldThirtyMillisecondsOfMachineTimeAndNoLonger) {

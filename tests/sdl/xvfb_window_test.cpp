@@ -416,7 +416,10 @@ TEST_F(Window, RightAnswerJingleReachesTheAudioDeviceAtItsTonesAndLengths) {
     key("Return");
     sleep_ms(1500);
     key(k == "Z" ? "z" : k == "X" ? "x" : "c", 120);
-    sleep_ms(1500);
+    // The device opens at the first note; a busy machine slows the disk
+    // driver down, so wait for a second and a half of samples, not of time.
+    std::error_code ec;
+    for (int i = 0; i < 500 && (fs::file_size(raw, ec) < 48000 * 3 || ec); ++i) sleep_ms(20);
     xt::send_delete(x.dpy, w);
     ASSERT_EQ(xt::wait_exit(zoq, 5000), 0);
 
@@ -427,6 +430,12 @@ TEST_F(Window, RightAnswerJingleReachesTheAudioDeviceAtItsTonesAndLengths) {
     const int rate = 48000;
     ASSERT_GT(s.size(), size_t(rate)) << xt::read_text(zoq.err);
     const auto b = bursts(s, rate);
+    std::string seen; // what the device got, for a failure's message
+    for (const Burst& burst : b)
+        seen += "\n  " + std::to_string(double(burst.first) * 1000.0 / rate) + " ms, " +
+                std::to_string(double(burst.last - burst.first + 1) * 1000.0 / rate) +
+                " ms long, " + std::to_string(burst.hz) + " Hz";
+    SCOPED_TRACE("bursts:" + seen);
     ASSERT_EQ(b.size(), 4u);
     const double timer = 2'457'600.0, frame_ms = 1000.0 * 440 / 24830;
     const double hz[] = {timer / 960, timer / 1264, timer / 960, timer / 1264};

@@ -33,8 +33,12 @@ void PacedLink::log_event(const char* what, long long arg) {
     platform_.log(line + " " + std::to_string(platform_.now_ns()));
 }
 
+// Tight while a note sounds, so its edges come on time, and after a key, so
+// the machine answers it at once and stays within 2 ms of the wall clock
+// instead of running a frame ahead after the wait the key cut short.
 bool PacedLink::tight(const pc98::Machine& m) const {
-    return sounding_ || (beeper_ever_ && m.now - last_beeper_ns_ < TIGHT_AFTER_NS);
+    return sounding_ || (beeper_ever_ && m.now - last_beeper_ns_ < TIGHT_AFTER_NS) ||
+           (key_ever_ && m.now - last_key_ns_ < TIGHT_AFTER_NS);
 }
 
 void PacedLink::schedule(pc98::Machine& m) {
@@ -113,7 +117,11 @@ bool PacedLink::take_input(pc98::Machine& m) {
     last_input_ = platform_.now_ns();
     InputEvent e;
     while (platform_.next_event(e))
-        if (handle(m, e)) return true;
+        if (handle(m, e)) {
+            key_ever_ = true;
+            last_key_ns_ = m.now;
+            return true;
+        }
     return false;
 }
 

@@ -16,18 +16,18 @@
 // - Until the program first draws, the machine runs unpaced: nothing can
 //   be seen or pressed yet. At that frame the core calls show() and the
 //   clock starts following the wall clock from there.
-// - While the beeper is silent the core presents each frame as the machine
-//   reaches it and then waits until the next frame is due: about 56 waits a
-//   second, the machine up to a frame behind the wall clock and each frame
-//   shown on time. An input event ends the wait at once: the key reaches
-//   the machine then and the machine runs on, so it is sensed and answered
-//   without waiting for the wall clock. One key change a wait, so the
-//   program senses two keys in the order they came.
-// - While the beeper sounds (and for a moment after) it waits every
-//   millisecond of machine time and stays within 2 ms of the wall clock, so
-//   a note's edges reach the host on time.
-// - The machine never runs more than a frame ahead of the wall clock, and
-//   after a stall it carries on from where it stands.
+// - While all is quiet the core presents each frame as the machine reaches
+//   it and then waits until the next frame is due: about 56 waits a second,
+//   the machine up to a frame behind the wall clock and each frame shown on
+//   time. An input event ends the wait at once: the key reaches the machine
+//   then and the machine runs on, so it is sensed and answered without
+//   waiting for the wall clock. One key change a wait, so the program
+//   senses two keys in the order they came.
+// - While the beeper sounds, and for half a second after a note or a key,
+//   it waits every millisecond of machine time and keeps the machine within
+//   2 ms of the wall clock: a note's edges reach the host on time.
+// - The machine never runs ahead of the wall clock by more than a
+//   millisecond, and after a stall it carries on from where it stands.
 #pragma once
 #include <array>
 #include <cstdint>
@@ -84,7 +84,7 @@ int run_paced(const Options& o, HostPlatform& platform);
 // How the core decides, as numbers.
 constexpr uint64_t TIGHT_STEP_NS = 1'000'000;    // wake-ups while the beeper sounds
 constexpr int64_t TIGHT_SLACK_NS = 2'000'000;    // ... and how far behind it may fall
-constexpr uint64_t TIGHT_AFTER_NS = 500'000'000; // tight for this long after a beeper change
+constexpr uint64_t TIGHT_AFTER_NS = 500'000'000; // ... and for this long after a note or a key
 // A tap shorter than one polling pass of the menu (a few key tests of 1 ms
 // each) could fall between two senses and be lost; the machine sees every
 // key held at least this long.
@@ -144,6 +144,8 @@ class PacedLink final : public pc98::HostLink {
     bool sounding_ = false;
     uint64_t last_beeper_ns_ = 0;
     bool beeper_ever_ = false;
+    bool key_ever_ = false;
+    uint64_t last_key_ns_ = 0;
     uint16_t divisor_ = 0;
     std::vector<uint8_t> rgb_, shown_rgb_;
     uint64_t drawn_visible_ = UINT64_MAX, drawn_text_ = UINT64_MAX;

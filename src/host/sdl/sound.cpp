@@ -8,6 +8,7 @@ namespace host {
 namespace {
 
 constexpr uint64_t IDLE_CLOSE_NS = 10'000'000'000;
+constexpr int64_t MAX_BEHIND_NS = 200'000'000;
 
 void callback(void* user, Uint8* stream, int len) {
     auto* synth = static_cast<BeeperSynth*>(user);
@@ -38,8 +39,10 @@ bool open_device(Sound& s, std::string& error) {
         return false;
     }
     if (have.freq != want.freq) *s.synth = BeeperSynth(s.timer_hz, have.freq, s.volume);
+    // Two buffers, and room for the process being late: an edge that comes
+    // after the stream has passed its place makes a note longer.
     s.lead_ns =
-        2ull * have.samples * 1'000'000'000ull / static_cast<uint64_t>(have.freq) + 2'000'000;
+        2ull * have.samples * 1'000'000'000ull / static_cast<uint64_t>(have.freq) + 8'000'000;
     s.synced = false;
     SDL_PauseAudioDevice(s.device, 0);
     return true;
@@ -61,6 +64,7 @@ void sound_close(Sound& s) {
 
 void sound_beeper(Sound& s, uint64_t virtual_ns, bool on, uint16_t divisor) {
     const bool starts = on && !s.on;
+    const uint64_t silence = virtual_ns - s.last_event_ns;
     s.on = on;
     s.divisor = divisor;
     s.last_event_ns = virtual_ns;
@@ -77,17 +81,26 @@ void sound_beeper(Sound& s, uint64_t virtual_ns, bool on, uint16_t divisor) {
     const auto pos = static_cast<int64_t>(s.synth->position_ns());
     const auto lead = static_cast<int64_t>(s.lead_ns);
     int64_t at = static_cast<int64_t>(virtual_ns) + s.offset_ns;
-    // No device plays at exactly its rate by the wall clock. The drift is
-    // taken up in the silence before a note, by no more than it amounts to,
-    // so a note keeps its length; only an edge the stream has already played
-    // past forces a jump while a note sounds.
+    // No device plays at exactly its rate by the wall clock, and a busy
+    // machine makes a device run slow. The drift is taken up in the silence
+    // before a note, so a note keeps its length: at once when the stream
+    // would play the note too soon (an edge behind the stream makes a note
+    // longer), and by an eighth of the silence at most when it stands too
+    // far behind, so a tune keeps its rhythm; only beyond MAX_BEHIND_NS does
+    // it jump. An edge the stream has already played past takes effect now.
     int64_t want = at;
-    if (!s.synced)
+    if (!s.synced) {
         want = pos + lead;
-    else if (starts)
-        want = std::clamp(at, pos + lead * 3 / 4, pos + 2 * lead);
-    else if (at < pos)
+    } else if (starts) {
+        const int64_t low = pos + lead * 3 / 4, high = pos + 2 * lead;
+        if (at < low)
+            want = low;
+        else if (at > high)
+            want = std::max({high, at - static_cast<int64_t>(silence / 8)});
+        want = std::min(want, high + MAX_BEHIND_NS);
+    } else if (at < pos) {
         want = pos;
+    }
     s.offset_ns += want - at;
     s.synced = true;
     s.synth->set({static_cast<uint64_t>(want), on, divisor});
