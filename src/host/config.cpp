@@ -7,6 +7,7 @@
 #include <system_error>
 
 #include "host/text_escape.h"
+#include "pc98/catalogue.h"
 #include "pc98/host_file.h"
 
 namespace host {
@@ -83,6 +84,11 @@ std::string apply_line(std::string_view name, std::string_view value, int line, 
         const std::optional<KeyList> targets = parse_key_list(value, why);
         if (!targets) return "bad value " + shown + " for " + escape_text(name) + ": " + why;
         o.bindings.pads[*pad - 1][static_cast<int>(*button)] = *targets;
+        return "";
+    }
+    if (name == "lang") {
+        if (!pc98::language_known(value)) return "no language " + shown + " is built in (ja, en)";
+        if (!o.gave("--lang")) o.language = std::string(value);
         return "";
     }
     for (const Setting& s : SETTINGS) {

@@ -35,6 +35,8 @@ TEST(Config, GoodLinesSetWhatTheySay) {
         {"volume = 0", [](const Options& o) { return o.volume == 0; }},
         {"volume = 100", [](const Options& o) { return o.volume == 100; }},
         {"pause = off", [](const Options& o) { return !o.pause; }},
+        {"lang = en", [](const Options& o) { return o.language == "en"; }},
+        {"lang = en\nlang = ja", [](const Options& o) { return o.language == "ja"; }},
         {"# nothing\n\n   \t\n", [](const Options& o) { return o.scale == 0 && o.volume == 50; }},
         {"key.y = Z",
          [](const Options& o) {
@@ -86,6 +88,7 @@ TEST(Config, BadLinesAreReportedByLineAndTheRestStillCounts) {
         {"volume = -1", "(0..100)"},
         {"volume = 101", "(0..100)"},
         {"fullscreen = maybe", "(yes or no)"},
+        {"lang = english", "no language 'english'"},
         {"key. = Z", "needs a key name"},
         {"key.y = Q1", "no PC-98 key named 'Q1'"},
         {"key.y = Z X C", "at most two"},
@@ -114,16 +117,17 @@ TEST(Config, TheCommandLineWins) {
     o.scale = 1;
     o.pause = false;
     o.mute = false;
-    o.given = {"--scale", "--no-pause", "--mute"};
-    const auto errors =
-        host::apply_config("scale = 3\npause = yes\nmute = yes\nvolume = 20\nmute = maybe\n", o);
+    o.given = {"--scale", "--no-pause", "--mute", "--lang"};
+    const auto errors = host::apply_config(
+        "scale = 3\npause = yes\nmute = yes\nvolume = 20\nlang = en\nmute = maybe\n", o);
     EXPECT_EQ(o.scale, 1);
     EXPECT_FALSE(o.pause);
     EXPECT_FALSE(o.mute);
     EXPECT_EQ(o.volume, 20);
+    EXPECT_EQ(o.language, "");
     // A value the option overrides is still checked.
     ASSERT_EQ(errors.size(), 1u);
-    EXPECT_EQ(errors[0].line, 5);
+    EXPECT_EQ(errors[0].line, 6);
 }
 
 TEST(Config, PadsPlayAsTheTwoPlayersKeys) {
