@@ -4,10 +4,6 @@
 // host's event log (--event-log).
 #pragma once
 #include <dlfcn.h>
-#include <fcntl.h>
-#include <signal.h>
-#include <sys/resource.h>
-#include <sys/wait.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -18,11 +14,14 @@
 #include <filesystem>
 #include <fstream>
 #include <map>
-#include <optional>
 #include <sstream>
 #include <string>
 #include <thread>
 #include <vector>
+
+#include "support/spawn.h"
+#include "support/temp.h"
+#include "support/xvfb.h"
 
 namespace wb {
 
@@ -36,14 +35,7 @@ inline void sleep_ms(int ms) {
     std::this_thread::sleep_for(std::chrono::milliseconds(ms));
 }
 
-inline std::string find_program(const std::string& name) {
-    const char* path = std::getenv("PATH");
-    std::stringstream ss(path ? path : "/usr/bin:/bin");
-    std::string dir;
-    while (std::getline(ss, dir, ':'))
-        if (access((dir + "/" + name).c_str(), X_OK) == 0) return dir + "/" + name;
-    return "";
-}
+using support::find_program;
 
 // ZOQ_BINARY, or the zoq built beside this benchmark.
 inline std::string zoq_binary() {
@@ -54,57 +46,22 @@ inline std::string zoq_binary() {
 }
 
 inline std::string work_dir() {
-    std::string t = std::filesystem::temp_directory_path().string() + "/zoq-bench-XXXXXX";
-    return mkdtemp(t.data()) ? t : std::string("/tmp");
+    const std::string d = support::make_temp_dir("bench");
+    return d.empty() ? std::string("/tmp") : d;
 }
 
-struct Child {
-    pid_t pid = -1;
-    rusage usage{};
-};
+using support::Child;
+using support::stop;
+using support::wait_exit;
 
+// Its standard error goes to DIR/stderr.txt, standard output nowhere.
 inline Child spawn(const std::vector<std::string>& argv,
                    const std::map<std::string, std::string>& env, const std::string& dir) {
-    Child c;
-    c.pid = fork();
-    if (c.pid == 0) {
-        const int null = open("/dev/null", O_RDWR);
-        const int err = open((dir + "/stderr.txt").c_str(), O_WRONLY | O_CREAT | O_APPEND, 0644);
-        dup2(null, 0);
-        dup2(null, 1);
-        dup2(err, 2);
-        if (chdir(dir.c_str()) != 0) _exit(126);
-        for (const auto& [k, v] : env) setenv(k.c_str(), v.c_str(), 1);
-        std::vector<char*> a;
-        for (const std::string& s : argv) a.push_back(const_cast<char*>(s.c_str()));
-        a.push_back(nullptr);
-        execv(a[0], a.data());
-        _exit(127);
-    }
-    return c;
-}
-
-inline std::optional<int> wait_exit(Child& c, int timeout_ms) {
-    const int64_t end = now_ns() + int64_t(timeout_ms) * 1'000'000;
-    while (c.pid > 0) {
-        int status = 0;
-        if (wait4(c.pid, &status, WNOHANG, &c.usage) == c.pid) {
-            c.pid = -1;
-            return WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
-        }
-        if (now_ns() > end) return std::nullopt;
-        sleep_ms(2);
-    }
-    return std::nullopt;
-}
-
-inline void stop(Child& c) {
-    if (c.pid <= 0) return;
-    kill(c.pid, SIGTERM);
-    if (!wait_exit(c, 3000)) {
-        kill(c.pid, SIGKILL);
-        wait_exit(c, 3000);
-    }
+    support::Spawn how;
+    how.dir = dir;
+    how.env = env;
+    how.err = dir + "/stderr.txt";
+    return support::spawn(argv, how);
 }
 
 // CPU time of a running process, all threads, from /proc/<pid>/stat.
@@ -123,37 +80,16 @@ inline double cpu_seconds(pid_t pid) {
     return double(utime + stime) / double(sysconf(_SC_CLK_TCK));
 }
 
-struct Xvfb {
-    Child server;
-    std::string display;
-};
+using support::Xvfb;
 
 inline bool xvfb_start(Xvfb& x, const std::string& dir) {
-    const std::string bin = find_program("Xvfb");
-    if (bin.empty()) {
-        std::fprintf(stderr, "Xvfb is not installed (scripts/install-deps.sh installs it)\n");
+    std::string why;
+    if (!support::xvfb_start(x, dir, 250, why)) {
+        std::fprintf(stderr, "%s\n", why.c_str());
         return false;
     }
-    for (int n = 250 + getpid() % 50; n < 500; ++n) {
-        const std::string sock = "/tmp/.X11-unix/X" + std::to_string(n);
-        if (access(("/tmp/.X" + std::to_string(n) + "-lock").c_str(), F_OK) == 0 ||
-            access(sock.c_str(), F_OK) == 0)
-            continue;
-        x.display = ":" + std::to_string(n);
-        x.server =
-            spawn({bin, x.display, "-screen", "0", "1280x1024x24", "-nolisten", "tcp"}, {}, dir);
-        for (int i = 0; i < 400; ++i) {
-            if (access(sock.c_str(), F_OK) == 0) {
-                sleep_ms(100);
-                return true;
-            }
-            if (wait_exit(x.server, 0)) break;
-            sleep_ms(10);
-        }
-        stop(x.server);
-    }
-    std::fprintf(stderr, "Xvfb did not start\n");
-    return false;
+    sleep_ms(100); // the socket stands a little before the server answers
+    return true;
 }
 
 // Key events through XTEST, as a real keyboard makes them.

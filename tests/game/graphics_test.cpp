@@ -4,35 +4,22 @@
 
 #include <cstdio>
 #include <cstring>
-#include <filesystem>
 #include <string>
 #include <vector>
 
 #include "graphics.h"
 #include "hardware.h"
 #include "pc98/machine.h"
+#include "support/machine_fixture.h"
 
 namespace {
 
-namespace fs = std::filesystem;
-
-class Graphics : public ::testing::Test {
+class Graphics : public support::MachineTest {
   protected:
-    pc98::Machine m;
-    fs::path dir;
-
     void SetUp() override {
-        pc98::set_current_machine(&m);
+        MachineTest::SetUp();
         picture_palette = Palette16{};
         std::memset(sprite_table, 0, sizeof sprite_table);
-        dir = fs::temp_directory_path() /
-              ("zoq_graphics_" + std::to_string(::testing::UnitTest::GetInstance()->random_seed()) +
-               "_" + ::testing::UnitTest::GetInstance()->current_test_info()->name());
-        fs::create_directories(dir);
-    }
-    void TearDown() override {
-        fs::remove_all(dir);
-        pc98::set_current_machine(nullptr);
     }
 
     auto& plane(int p) { return m.gfx.planes[m.gfx.access_page][static_cast<size_t>(p)]; }
@@ -58,13 +45,6 @@ class Graphics : public ::testing::Test {
                     bad++;
                 }
             }
-    }
-    std::string file(const std::string& name, const std::string& bytes) {
-        std::string path = (dir / name).string();
-        FILE* f = std::fopen(path.c_str(), "wb");
-        std::fwrite(bytes.data(), 1, bytes.size(), f);
-        std::fclose(f);
-        return path;
     }
 };
 
@@ -260,9 +240,9 @@ TEST_F(Graphics, MissingOrWrongPictureChangesNothing) {
     graphics_init();
     fill_box(100, 100, 200, 200, 6);
     set_palette_entry(6, 1, 2, 3);
-    for (const std::string& path : {(dir / "missing.pc").string(),
-                                    file("wrong.pc", picture_bytes(PAL_A, 0).replace(0, 2, "EP")),
-                                    file("empty.pc", ""), file("cr.pc", "P\r\nC")}) {
+    for (const std::string& path :
+         {dir / "missing.pc", file("wrong.pc", picture_bytes(PAL_A, 0).replace(0, 2, "EP")),
+          file("empty.pc", ""), file("cr.pc", "P\r\nC")}) {
         SCOPED_TRACE(path);
         load_picture(path.c_str());
         expect_screen(100, 100, 200, 200, 6, 0);
@@ -385,7 +365,7 @@ TEST_F(Graphics, SheetPaletteGoesToTheRegistersAsRead) {
 TEST_F(Graphics, WrongSheetSignatureChangesNothing) {
     fill_screen(13);
     load_sprite_sheet(file("x.ep", "E\nP" + SHEET_PAL + "01" + rows_of('1')).c_str());
-    load_sprite_sheet((dir / "none.ep").string().c_str());
+    load_sprite_sheet((dir / "none.ep").c_str());
     EXPECT_TRUE(slot_empty(0));
     expect_screen(0, 0, -1, -1, 0, 13);
 }

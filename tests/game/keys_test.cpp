@@ -8,20 +8,19 @@
 #include "keys.h"
 #include "pc98/machine.h"
 #include "pc98/scancodes.h"
+#include "support/machine_fixture.h"
 
 namespace {
 
-struct Keys : ::testing::Test {
-    pc98::Machine m;
+struct Keys : support::MachineTest {
     runner::RunnerLink host;
     uint64_t last_at = 0;
     void SetUp() override {
-        pc98::set_current_machine(&m);
+        MachineTest::SetUp();
         m.host = &host;
         keyboard_prepared = 0;
         saved_bios_flag = 0;
     }
-    void TearDown() override { pc98::set_current_machine(nullptr); }
     // Presses or releases a key at a set virtual time while the program polls.
     void at(uint64_t ns_from_now, uint8_t scan, bool down) {
         runner::Runner& r = host.runner;

@@ -1,39 +1,25 @@
 #include <gtest/gtest.h>
 
 #include <cstdint>
-#include <filesystem>
-#include <fstream>
 #include <set>
 #include <string>
 
 #include "pc98/machine.h"
 #include "questions.h"
+#include "support/machine_fixture.h"
 
 namespace {
 
-namespace fs = std::filesystem;
-
-struct Reader : ::testing::Test {
-    pc98::Machine m;
-    fs::path dir;
+struct Reader : support::MachineTest {
     void SetUp() override {
-        pc98::set_current_machine(&m);
-        dir = fs::temp_directory_path() /
-              ("zoq_reader_" + std::to_string(::testing::UnitTest::GetInstance()->random_seed()) +
-               "_" + ::testing::UnitTest::GetInstance()->current_test_info()->name());
-        fs::create_directories(dir);
+        MachineTest::SetUp();
         reader = QuestionReader{};
     }
     void TearDown() override {
         close_questions();
-        pc98::set_current_machine(nullptr);
-        fs::remove_all(dir);
+        MachineTest::TearDown();
     }
-    std::string file(const std::string& bytes) {
-        std::string path = (dir / "q.txt").string();
-        std::ofstream(path, std::ios::binary) << bytes;
-        return path;
-    }
+    std::string file(const std::string& bytes) { return MachineTest::file("q.txt", bytes); }
     // Header count of a file, read as start-up reads it.
     int16_t header(const std::string& bytes) {
         pc::FILE* f = pc::fopen(file(bytes).c_str(), "r");
@@ -268,7 +254,7 @@ TEST_F(Reader, DataEndingEarlyIsReported) {
     close_questions();
 
     question_total = 1;
-    EXPECT_EQ(open_questions((dir / "missing.txt").string().c_str()), 0);
+    EXPECT_EQ(open_questions((dir / "missing.txt").c_str()), 0);
     EXPECT_EQ(seek_question(0), 0);
     EXPECT_EQ(present_question(), QUESTION_UNREADABLE);
 }

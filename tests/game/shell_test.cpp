@@ -1,7 +1,5 @@
 #include <gtest/gtest.h>
 
-#include <filesystem>
-#include <fstream>
 #include <functional>
 #include <string>
 #include <vector>
@@ -9,10 +7,10 @@
 #include "host/runner/runner.h"
 #include "pc98/machine.h"
 #include "questions.h"
+#include "support/machine_fixture.h"
 
 namespace {
 
-namespace fs = std::filesystem;
 constexpr uint64_t MS = 1'000'000;
 
 // Keys and looks at the screen at set virtual times while the program runs:
@@ -35,32 +33,18 @@ struct Timeline {
     }
 };
 
-struct Shell : ::testing::Test {
-    pc98::Machine m;
+struct Shell : support::MachineTest {
     runner::RunnerLink host;
     Timeline timeline;
-    fs::path dir;
     uint64_t t = 500 * MS; // start-up is over by then
     int status = -1;
 
     void SetUp() override {
-        pc98::set_current_machine(&m);
+        MachineTest::SetUp();
         m.host = &host;
         m.memory[pc98::BIOS_FLAG] = 0x08;
-        dir = fs::temp_directory_path() /
-              (std::string("zoq_shell_") +
-               ::testing::UnitTest::GetInstance()->current_test_info()->name());
-        fs::create_directories(dir);
     }
-    void TearDown() override {
-        pc98::set_current_machine(nullptr);
-        fs::remove_all(dir);
-    }
-    std::string file(const std::string& bytes) {
-        std::string path = (dir / "q.txt").string();
-        std::ofstream(path, std::ios::binary) << bytes;
-        return path;
-    }
+    std::string file(const std::string& bytes) { return MachineTest::file("q.txt", bytes); }
     static std::string records(int n) {
         std::string s;
         for (int i = 0; i < n; i++) s += "@:q" + std::to_string(i) + ",1,0,a,b,c;\n";
@@ -114,7 +98,7 @@ TEST_F(Shell, UsageWithoutAReadableFile) {
     expect_as_before();
 
     pc98::console_reset(m.console);
-    EXPECT_EQ(run({(dir / "missing.txt").string()}), 255);
+    EXPECT_EQ(run({dir / "missing.txt"}), 255);
     EXPECT_EQ(screen(), BANNER);
     expect_as_before();
 }

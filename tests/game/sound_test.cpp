@@ -4,6 +4,7 @@
 
 #include "pc98/machine.h"
 #include "sound.h"
+#include "support/machine_fixture.h"
 
 namespace {
 
@@ -19,14 +20,12 @@ struct BeeperLog : pc98::HostLink {
     }
 };
 
-struct Sound : ::testing::Test {
-    pc98::Machine m;
+struct Sound : support::MachineTest {
     BeeperLog log;
     void SetUp() override {
-        pc98::set_current_machine(&m);
+        MachineTest::SetUp();
         m.host = &log;
     }
-    void TearDown() override { pc98::set_current_machine(nullptr); }
     // Moves the clock to `ns` past the start of the frame after next.
     void into_frame(uint64_t ns) { pc98::tick(m, pc98::frame_start_ns(m.frames + 2) + ns - m.now); }
 };

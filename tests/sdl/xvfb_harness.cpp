@@ -1,19 +1,11 @@
 #include "xvfb_harness.h"
 
 #include <X11/Xutil.h>
-#include <fcntl.h>
-#include <signal.h>
-#include <sys/stat.h>
-#include <sys/wait.h>
-#include <unistd.h>
 
 #include <chrono>
-#include <cstdlib>
-#include <cstring>
-#include <filesystem>
-#include <fstream>
-#include <sstream>
 #include <thread>
+
+#include "support/temp.h"
 
 namespace xt {
 
@@ -29,28 +21,12 @@ int quiet_errors(Display*, XErrorEvent*) {
 
 } // namespace
 
-std::string find_program(const std::string& name) {
-    const char* path = std::getenv("PATH");
-    std::stringstream ss(path ? path : "/usr/bin:/bin");
-    std::string dir;
-    while (std::getline(ss, dir, ':')) {
-        const std::string p = dir + "/" + name;
-        if (access(p.c_str(), X_OK) == 0) return p;
-    }
-    return "";
-}
-
 std::string temp_dir(const std::string& tag) {
-    std::string tmpl = std::filesystem::temp_directory_path().string() + "/zoq-" + tag + "-XXXXXX";
-    char* d = mkdtemp(tmpl.data());
-    return d ? std::string(d) : std::string();
+    return support::make_temp_dir(tag);
 }
 
 std::string read_text(const std::string& path) {
-    std::ifstream f(path, std::ios::binary);
-    std::stringstream ss;
-    ss << f.rdbuf();
-    return ss.str();
+    return support::read_file(path);
 }
 
 Child spawn(const std::vector<std::string>& argv, const std::map<std::string, std::string>& env,
@@ -60,85 +36,43 @@ Child spawn(const std::vector<std::string>& argv, const std::map<std::string, st
     const std::string base = dir + "/child" + std::to_string(++serial);
     c.out = base + ".out";
     c.err = base + ".err";
-    const pid_t pid = fork();
-    if (pid == 0) {
-        const int out = open(c.out.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
-        const int err = open(c.err.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
-        const int in = open("/dev/null", O_RDONLY);
-        dup2(in, 0);
-        dup2(out, 1);
-        dup2(err, 2);
-        if (chdir(dir.c_str()) != 0) _exit(126);
-        for (const auto& [k, v] : env) setenv(k.c_str(), v.c_str(), 1);
-        std::vector<char*> args;
-        for (const std::string& a : argv) args.push_back(const_cast<char*>(a.c_str()));
-        args.push_back(nullptr);
-        execv(args[0], args.data());
-        _exit(127);
-    }
-    c.pid = pid;
+    support::Spawn how;
+    how.dir = dir;
+    how.env = env;
+    how.out = c.out;
+    how.err = c.err;
+    static_cast<support::Child&>(c) = support::spawn(argv, how);
     return c;
 }
 
 std::optional<int> wait_exit(Child& c, int timeout_ms) {
-    if (c.pid <= 0) return std::nullopt;
-    const auto end = std::chrono::steady_clock::now() + std::chrono::milliseconds(timeout_ms);
-    for (;;) {
-        int status = 0;
-        const pid_t r = waitpid(c.pid, &status, WNOHANG);
-        if (r == c.pid) {
-            c.pid = -1;
-            if (WIFEXITED(status)) return WEXITSTATUS(status);
-            return 128 + WTERMSIG(status);
-        }
-        if (std::chrono::steady_clock::now() > end) return std::nullopt;
-        sleep_ms(5);
-    }
+    return support::wait_exit(c, timeout_ms);
 }
 
 void kill_child(Child& c) {
-    if (c.pid <= 0) return;
-    kill(c.pid, SIGKILL);
-    waitpid(c.pid, nullptr, 0);
-    c.pid = -1;
+    support::kill_child(c);
 }
 
 bool xvfb_start(Xvfb& x, std::string& why) {
-    const std::string xvfb = find_program("Xvfb");
-    if (xvfb.empty()) {
-        why = "Xvfb is not installed (scripts/install-deps.sh installs it)";
-        return false;
+    if (!support::xvfb_start(x.server, temp_dir("xvfb"), 140, why)) return false;
+    x.display = x.server.display;
+    for (int i = 0; i < 200 && !x.dpy; ++i) {
+        x.dpy = XOpenDisplay(x.display.c_str());
+        if (!x.dpy) sleep_ms(25);
     }
-    const std::string dir = temp_dir("xvfb");
-    for (int n = 140 + getpid() % 50; n < 400; ++n) {
-        const std::string lock = "/tmp/.X" + std::to_string(n) + "-lock";
-        const std::string sock = "/tmp/.X11-unix/X" + std::to_string(n);
-        if (access(lock.c_str(), F_OK) == 0 || access(sock.c_str(), F_OK) == 0) continue;
-        x.display = ":" + std::to_string(n);
-        x.server =
-            spawn({xvfb, x.display, "-screen", "0", "1280x1024x24", "-nolisten", "tcp"}, {}, dir);
-        for (int i = 0; i < 200 && !x.dpy; ++i) {
-            sleep_ms(25);
-            if (wait_exit(x.server, 0)) break; // lost the race for that display
-            x.dpy = XOpenDisplay(x.display.c_str());
-        }
-        if (x.dpy) {
-            XSetErrorHandler(quiet_errors);
-            return true;
-        }
-        kill_child(x.server);
+    if (x.dpy) {
+        XSetErrorHandler(quiet_errors);
+        return true;
     }
-    why = "Xvfb did not start: " + read_text(x.server.err);
+    why = "cannot open display " + x.display;
+    support::xvfb_stop(x.server);
     return false;
 }
 
 void xvfb_stop(Xvfb& x) {
     if (x.dpy) XCloseDisplay(x.dpy);
     x.dpy = nullptr;
-    if (x.server.pid > 0) {
-        kill(x.server.pid, SIGTERM);
-        if (!wait_exit(x.server, 3000)) kill_child(x.server);
-    }
+    support::xvfb_stop(x.server);
 }
 
 namespace {

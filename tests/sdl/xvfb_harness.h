@@ -1,22 +1,26 @@
 // A private X server for the window tests, and the real zoq binary in it.
 #pragma once
 #include <X11/Xlib.h>
-#include <sys/types.h>
 
 #include <map>
 #include <optional>
 #include <string>
 #include <vector>
 
+#include "support/spawn.h"
+#include "support/xvfb.h"
+
 namespace xt {
 
-std::string find_program(const std::string& name); // on PATH, or ""
+using support::find_program;
+
+// A fresh folder (left behind for a look after a failure).
 std::string temp_dir(const std::string& tag);
 std::string read_text(const std::string& path);
 
-struct Child {
-    pid_t pid = -1;
-    std::string out, err; // files with its standard output and error
+// A process with its standard output and error in files of its folder.
+struct Child : support::Child {
+    std::string out, err;
 };
 
 Child spawn(const std::vector<std::string>& argv, const std::map<std::string, std::string>& env,
@@ -26,12 +30,12 @@ std::optional<int> wait_exit(Child& c, int timeout_ms);
 void kill_child(Child& c);
 
 struct Xvfb {
-    Child server;
+    support::Xvfb server;
     std::string display; // ":N"
     Display* dpy = nullptr;
 };
 
-// Starts Xvfb on a free display; false with a reason when it cannot.
+// Starts Xvfb on a free display and opens it; false with a reason when it cannot.
 bool xvfb_start(Xvfb& x, std::string& why);
 void xvfb_stop(Xvfb& x);
 
