@@ -1,9 +1,22 @@
 #!/bin/sh
-# Installs, from Debian's packages, whatever the build, the tests and the
-# window host need and this machine lacks. Safe to run again.
+# Installs, from Debian's packages, what this machine lacks for one set:
+#   scripts/install-deps.sh play   building and playing (the window host)
+#   scripts/install-deps.sh test   that, and what the tests, the sanitizer
+#                                  and fuzz runs and the package check need
+# (the default). Safe to run again.
 set -eu
-packages="build-essential cmake pkg-config libsdl2-dev libpng-dev unifont gettext
-googletest libgtest-dev clang libclang-rt-14-dev xvfb xdotool xauth"
+play="build-essential cmake pkg-config libsdl2-dev libpng-dev unifont gettext"
+case ${1:-test} in
+play) packages=$play ;;
+test)
+    packages="$play googletest libgtest-dev clang libclang-rt-14-dev xvfb xdotool xauth
+groff-base appstream desktop-file-utils"
+    ;;
+*)
+    echo "usage: scripts/install-deps.sh [play|test]" >&2
+    exit 2
+    ;;
+esac
 missing=""
 for p in $packages; do
     dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q "install ok installed" ||

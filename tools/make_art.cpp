@@ -306,28 +306,55 @@ Canvas title(const Canvas& p1, const Canvas& p2) {
     return c;
 }
 
+// Where the sprites stand: byte columns 5 and 66, pixel row 300, 64 high.
+constexpr int SPRITE_LEFT[2] = {40, 528};
+constexpr int SPRITE_TOP = 300;
+// The colour under the sprites; a pose paints it where another pose of the
+// same player paints and it does not, so no pose leaves the last one's
+// pieces behind (the game draws each over the last without clearing).
+constexpr uint8_t GROUND = PALE_GREEN;
+
 Canvas background() {
     Canvas c(640, 400, PALE_SKY);
     sky(c, 0, 88, SKY, PALE_SKY);
     cloud(c, 90, 36, 7);
     cloud(c, 520, 52, 9);
-    // The question and message lines (rows 7, 11-18, 22) and the two status
-    // panels (rows 11-17) stand on plain light ground.
-    c.round_rect(0, 146, 639, 297, 10, SILVER);
-    c.round_rect(4, 150, 635, 293, 8, IVORY);
-    // Ground for the sprites (rows 300-363) and the message line.
-    c.rect(0, 300, 639, 399, PALE_GREEN);
+    // Ground for the sprites, plain where they stand (y 300-363).
+    c.rect(0, 300, 639, 399, GROUND);
     c.rect(0, 299, 639, 299, GREEN);
-    for (int y = 366; y < 400; y++) c.dither(0, y, 639, y, PALE_GREEN, GREEN, 2 * (y - 366) / 4);
-    for (int cx : {72, 560}) c.ellipse(cx, 362, 38, 5, GREEN);
-    for (int i = 0; i < 9; i++) {
-        int x = 150 + 43 * i + (i % 2) * 11, y = 380 + (i % 3) * 5;
+    for (int y = 366; y < 400; y++) c.dither(0, y, 639, y, GROUND, GREEN, 2 * (y - 366) / 4);
+    for (int left : SPRITE_LEFT) c.ellipse(left + 32, 362, 38, 5, GREEN);
+    // Plain light ground for every row the games write: the question line
+    // (row 7) on the sky; choices, status panels and messages (rows 11-18)
+    // across the screen; and below them, between the two sprites, the timer,
+    // the message line and the results (rows 19-24, columns 21-60).
+    auto panels = [&](int inset, int r, uint8_t colour) {
+        c.round_rect(inset, 146 + inset, 639 - inset, 297 - inset, r, colour);
+        c.round_rect(144 + inset, 146 + inset, 495 - inset, 391 - inset, r, colour);
+    };
+    panels(0, 10, SILVER);
+    panels(4, 8, IVORY);
+    // Flowers in the grass at the sides, clear of the sprites' shadows.
+    for (int i = 0; i < 6; i++) {
+        int x = (i < 3 ? 14 : 516) + 44 * (i % 3) + (i % 2) * 9, y = 377 + (i % 3) * 5;
         c.line(x, y, x, y + 8, GREEN);
         for (auto [dx, dy] : {std::pair{-2, 0}, std::pair{2, 0}, std::pair{0, -2}, std::pair{0, 2}})
             c.ellipse(x + dx + 0.5, y + dy + 0.5, 1.6, 1.6, i % 2 ? PINK : WHITE);
         c.ellipse(x + 0.5, y + 0.5, 1.2, 1.2, ORANGE);
     }
     return c;
+}
+
+// The poses of one player as the sheet holds them: each paints every cell
+// any of them paints, in the ground colour where it has nothing of its own.
+void same_outline(Canvas* poses, int count) {
+    for (int y = 0; y < 32; y++)
+        for (int x = 0; x < 32; x++) {
+            bool any = false;
+            for (int k = 0; k < count; k++) any = any || poses[k].get(x, y) != BLACK;
+            for (int k = 0; any && k < count; k++)
+                if (poses[k].get(x, y) == BLACK) poses[k].set(x, y, GROUND);
+        }
 }
 
 // Colour 0 of the sprite strip is marked transparent, as the game draws it.
@@ -346,23 +373,103 @@ bool write(const std::string& path, const Canvas& c, bool sprites = false) {
 
 } // namespace
 
+// Loading the sheet paints every cell that is not 'N', one box each, and the
+// machine's clock counts them: a sheet of another count starts every run at
+// another time. The spare sprite, loaded but never drawn, takes up the
+// difference so the sheet paints as many cells as it always has.
+constexpr int SHEET_CELLS = 4022;
+
+int painted(const Canvas& c) {
+    int n = 0;
+    for (uint8_t v : c.px) n += v != BLACK;
+    return n;
+}
+
+bool balance_cells(Canvas* sprites) {
+    int used = 0;
+    for (int k = 0; k < 6; k++) used += painted(sprites[k]);
+    Canvas& spare = sprites[6];
+    int want = SHEET_CELLS - used;
+    if (want < 0 || want > painted(spare)) {
+        std::fprintf(stderr,
+                     "make_art: the players' sprites paint %d cells; the spare one cannot "
+                     "make them %d\n",
+                     used, SHEET_CELLS);
+        return false;
+    }
+    // Trimmed from the outside in: a smaller star.
+    while (painted(spare) > want) {
+        int best = -1;
+        double far = -1;
+        for (int i = 0; i < 32 * 32; i++) {
+            double d = std::hypot(i % 32 + 0.5 - 16, i / 32 + 0.5 - 17);
+            if (spare.px[static_cast<size_t>(i)] != BLACK && d > far) far = d, best = i;
+        }
+        spare.px[static_cast<size_t>(best)] = BLACK;
+    }
+    return true;
+}
+
+// The menu icon: player one waiting, as PNGs of whole multiples of its 32
+// cells and as SVG, one square a cell, for any other size.
+bool write_icons(const std::string& dir, const Canvas& pose) {
+    const int sizes[] = {32, 64, 128, 256};
+    for (int size : sizes) {
+        Canvas big(size, size);
+        big.blit(pose, 0, 0, size / 32);
+        if (!write(dir + "/zoq-" + std::to_string(size) + ".png", big, true)) return false;
+    }
+    std::string svg = "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n"
+                      "<svg xmlns=\"http://www.w3.org/2000/svg\" width=\"256\" height=\"256\" "
+                      "viewBox=\"0 0 32 32\" shape-rendering=\"crispEdges\">\n";
+    for (int y = 0; y < 32; y++)
+        for (int x = 0; x < 32;) {
+            uint8_t c = pose.get(x, y);
+            int run = 1;
+            while (x + run < 32 && pose.get(x + run, y) == c) run++;
+            if (c != BLACK) {
+                char rect[128];
+                std::snprintf(rect, sizeof rect,
+                              "<rect x=\"%d\" y=\"%d\" width=\"%d\" height=\"1\" "
+                              "fill=\"#%02x%02x%02x\"/>\n",
+                              x, y, run, 17 * PALETTE4[c][0], 17 * PALETTE4[c][1],
+                              17 * PALETTE4[c][2]);
+                svg += rect;
+            }
+            x += run;
+        }
+    svg += "</svg>\n";
+    FILE* f = std::fopen((dir + "/zoq.svg").c_str(), "wb");
+    bool ok = f && std::fwrite(svg.data(), 1, svg.size(), f) == svg.size();
+    if (f && std::fclose(f) != 0) ok = false;
+    if (!ok) std::fprintf(stderr, "make_art: cannot write %s/zoq.svg\n", dir.c_str());
+    return ok;
+}
+
 int main(int argc, char** argv) {
-    if (argc != 2 || argv[1][0] == '-') {
-        std::fputs("usage: make_art OUT_DIR\n"
+    bool help = argc == 2 && !std::strcmp(argv[1], "--help");
+    if (argc < 2 || argc > 3 || argv[1][0] == '-') {
+        std::fputs("usage: make_art OUT_DIR [ICON_DIR]\n"
                    "Draws zoq1.png, zoq2.png and sprites.png (7 sprites of 32 x 32 cells)\n"
-                   "into OUT_DIR; png2pc and png2ep make the data files from them.\n",
-                   argc == 2 && !std::strcmp(argv[1], "--help") ? stdout : stderr);
-        return argc == 2 && !std::strcmp(argv[1], "--help") ? 0 : 2;
+                   "into OUT_DIR; png2pc and png2ep make the data files from them. With\n"
+                   "ICON_DIR, also the menu icon: zoq-32.png ... zoq-256.png and zoq.svg.\n",
+                   help ? stdout : stderr);
+        return help ? 0 : 2;
     }
     std::string dir = argv[1];
     const Look one{ORANGE, RUST, false}, two{SKY, NAVY, true};
+    Canvas sprites[7] = {sprite_waiting(one), sprite_happy(one), sprite_dismayed(one),
+                         sprite_waiting(two), sprite_happy(two), sprite_dismayed(two),
+                         sprite_star()};
+    // The title picture and the icon show the poses as drawn, on their own.
+    Canvas title_picture = title(sprites[1], sprites[4]);
+    bool ok = argc < 3 || write_icons(argv[2], sprites[0]);
+    same_outline(sprites, 3);
+    same_outline(sprites + 3, 3);
+    ok = ok && balance_cells(sprites);
     Canvas sheet(7 * 32, 32);
-    const Canvas sprites[7] = {sprite_waiting(one), sprite_happy(one), sprite_dismayed(one),
-                               sprite_waiting(two), sprite_happy(two), sprite_dismayed(two),
-                               sprite_star()};
     for (int k = 0; k < 7; k++) sheet.blit(sprites[k], 32 * k, 0, 1);
-    bool ok = write(dir + "/sprites.png", sheet, true) &&
-              write(dir + "/zoq1.png", title(sprites[1], sprites[4])) &&
-              write(dir + "/zoq2.png", background());
+    ok = ok && write(dir + "/sprites.png", sheet, true) &&
+         write(dir + "/zoq1.png", title_picture) && write(dir + "/zoq2.png", background());
     return ok ? 0 : 1;
 }
