@@ -2,7 +2,7 @@
 # Installs, from Debian's packages, what this machine lacks for one set:
 #   scripts/install-deps.sh play   building and playing (the window host)
 #   scripts/install-deps.sh test   that, and what the tests, the sanitizer
-#                                  and fuzz runs and the package check need
+#                                  and fuzz runs and the .deb and its checks need
 # (the default). Safe to run again.
 set -eu
 play="build-essential cmake pkg-config libsdl2-dev libpng-dev unifont gettext"
@@ -10,7 +10,7 @@ case ${1:-test} in
 play) packages=$play ;;
 test)
     packages="$play googletest libgtest-dev clang libclang-rt-14-dev xvfb xdotool xauth
-groff-base appstream desktop-file-utils"
+file groff-base appstream desktop-file-utils"
     ;;
 *)
     echo "usage: scripts/install-deps.sh [play|test]" >&2
