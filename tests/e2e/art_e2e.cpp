@@ -18,15 +18,6 @@ namespace {
 
 const std::string ASSETS = std::string(ZOQ_SOURCE_DIR) + "/assets";
 const std::string FIVE = std::string(ZOQ_SOURCE_DIR) + "/tests/fixtures/games/five.txt";
-const std::string MENU_UP = "until Ｅnd Programe\nwait 100\n";
-const std::string LEAVE = MENU_UP + "press ESC\nwait 2000\n";
-
-std::string asked(int n) {
-    char s[32];
-    std::snprintf(s, sizeof s, "／(%3d)", n);
-    return "until " + std::string(s) + "\n";
-}
-
 // The three poses of a player are one outline: whatever cell one paints,
 // the others paint too, so no pose leaves a piece of the last behind.
 TEST(Art, EveryPoseOfAPlayerPaintsTheSameCells) {
@@ -73,6 +64,34 @@ std::vector<Cell> written_cells(const std::string& text) {
     return cells;
 }
 
+// What the scripts wait for, in each language the program speaks.
+struct Language {
+    const char* name;
+    std::vector<std::string> option;
+    const char* menu_end;
+    const char* asked; // printf form of the questions-asked count
+    const char *clock, *time_out, *results, *over;
+};
+
+const Language LANGUAGES[] = {
+    {"ja",
+     {},
+     "Ｅnd Programe",
+     "／(%3d)",
+     "残り",
+     "時間切れだ！あぼばぁ！",
+     "～ 結果 ～",
+     "Ｇａｍｅ！  Ｏｖｅｒ！"},
+    {"en",
+     {"--lang", "en"},
+     "End Program",
+     "/(%3d)",
+     "Time",
+     "Time's up! Abobaaah!",
+     "~ Result ~",
+     "G a m e !  O v e r !"},
+};
+
 // Every cell the program writes on the game's screens stands on one colour of
 // the picture: no edge, dither or flower shows through a letter.
 TEST(Art, WrittenTextStandsOnPlainGround) {
@@ -84,54 +103,70 @@ TEST(Art, WrittenTextStandsOnPlainGround) {
     fs::path dir = fs::path(E2E_WORK) / ("Art." + std::string(info->name()));
     fs::remove_all(dir);
     fs::create_directories(dir);
-    // One player: an answer, then time-outs to the results with the longest
-    // verdict; then a game lost; two players: both answer, then time-outs.
-    const std::string count_three =
-        "press DOWN\nwait 50\npress DOWN\nwait 50\npress LEFT\nwait 50\n"
-        "press LEFT\nwait 50\npress UP\nwait 50\npress UP\nwait 50\n";
-    std::string one = MENU_UP + count_three + "press RETURN\n" + asked(1) +
-                      "until 残り\nsnap one-question\npress X\nwait 400\nsnap one-answered\n";
-    for (int n = 2; n <= 3; ++n) one += asked(n) + "until 時間切れだ！あぼばぁ！\n";
-    one += "snap one-time-out\nuntil ～ 結果 ～\nwait 300\nsnap one-results\npress RETURN\n";
-    std::string over = MENU_UP + "press RETURN\n";
-    for (int n = 1; n <= 4; ++n) over += asked(n) + "until 時間切れだ！あぼばぁ！\n";
-    over += "until Ｇａｍｅ！  Ｏｖｅｒ！\nsnap one-over\npress SPACE\n";
-    std::string two = MENU_UP + "press DOWN\nwait 50\npress RETURN\n" + asked(1) +
-                      "until 残り\nsnap two-question\npress Z\nwait 50\npress KP3\nwait 400\n"
-                      "snap two-answered\n";
-    for (int n = 2; n <= 5; ++n) two += asked(n) + "until 時間切れだ！あぼばぁ！\n";
-    two += "until ～ 結果 ～\nwait 300\nsnap two-results\npress RETURN\n";
-    int run = 0;
-    for (const std::string& script : {one, over, two}) {
-        std::string name = (dir / ("script" + std::to_string(++run) + ".txt")).string();
-        write_text(name, script + LEAVE);
-        RunResult r =
-            run_zoq({"--headless", "--script", name, "--snapshots", (dir / "snaps").string(),
-                     "--start-time", "1000000", "--data-dir", ASSETS, FIVE},
-                    dir.string());
-        ASSERT_EQ(r.status, 0) << name << ": " << r.err;
-    }
-
     int checked = 0;
     std::set<std::string> busy;
-    for (const char* snap : {"one-question", "one-answered", "one-time-out", "one-results",
-                             "one-over", "two-question", "two-answered", "two-results"}) {
-        std::string text = read_text((dir / "snaps" / (std::string(snap) + ".txt")).string());
-        ASSERT_FALSE(text.empty()) << snap;
-        for (const Cell& c : written_cells(text)) {
-            ++checked;
-            const uint8_t first =
-                picture.pixels[static_cast<size_t>(16 * c.row * 640 + 8 * c.column)];
-            bool plain = true;
-            for (int y = 16 * c.row; y < 16 * c.row + 16; ++y)
-                for (int x = 8 * c.column; x < 8 * c.column + 8; ++x)
-                    plain = plain && picture.pixels[static_cast<size_t>(y * 640 + x)] == first;
-            if (!plain)
-                busy.insert(std::string(snap) + ": row " + std::to_string(c.row + 1) + " column " +
-                            std::to_string(c.column + 1) + " \"" + c.text + "\"");
+    for (const Language& l : LANGUAGES) {
+        auto asked = [&](int n) {
+            char s[32];
+            std::snprintf(s, sizeof s, l.asked, n);
+            return "until " + std::string(s) + "\n";
+        };
+        const std::string menu_up = "until " + std::string(l.menu_end) + "\nwait 100\n";
+        const std::string clock = "until " + std::string(l.clock) + "\n";
+        const std::string time_out = "until " + std::string(l.time_out) + "\n";
+        const std::string results = "until " + std::string(l.results) + "\nwait 300\n";
+        // One player: an answer, then time-outs to the results with the
+        // longest verdict; then a game lost; two players: both answer, then
+        // time-outs.
+        const std::string count_three =
+            "press DOWN\nwait 50\npress DOWN\nwait 50\npress LEFT\nwait 50\n"
+            "press LEFT\nwait 50\npress UP\nwait 50\npress UP\nwait 50\n";
+        std::string one = menu_up + count_three + "press RETURN\n" + asked(1) + clock +
+                          "snap one-question\npress X\nwait 400\nsnap one-answered\n";
+        for (int n = 2; n <= 3; ++n) one += asked(n) + time_out;
+        one += "snap one-time-out\n" + results + "snap one-results\npress RETURN\n";
+        std::string over = menu_up + "press RETURN\n";
+        for (int n = 1; n <= 4; ++n) over += asked(n) + time_out;
+        over += "until " + std::string(l.over) + "\nsnap one-over\npress SPACE\n";
+        std::string two = menu_up + "press DOWN\nwait 50\npress RETURN\n" + asked(1) + clock +
+                          "snap two-question\npress Z\nwait 50\npress KP3\nwait 400\n"
+                          "snap two-answered\n";
+        for (int n = 2; n <= 5; ++n) two += asked(n) + time_out;
+        two += results + "snap two-results\npress RETURN\n";
+        const std::string snaps = (dir / l.name).string();
+        int run = 0;
+        for (const std::string& script : {one, over, two}) {
+            std::string name = snaps + "-script" + std::to_string(++run) + ".txt";
+            write_text(name, script + menu_up + "press ESC\nwait 2000\n");
+            std::vector<std::string> args{"--headless",  "--script",   name,
+                                          "--snapshots", snaps,        "--start-time",
+                                          "1000000",     "--data-dir", ASSETS};
+            args.insert(args.end(), l.option.begin(), l.option.end());
+            args.push_back(FIVE);
+            RunResult r = run_zoq(args, dir.string());
+            ASSERT_EQ(r.status, 0) << name << ": " << r.err;
+        }
+
+        for (const char* snap : {"one-question", "one-answered", "one-time-out", "one-results",
+                                 "one-over", "two-question", "two-answered", "two-results"}) {
+            std::string text = read_text(snaps + "/" + snap + ".txt");
+            ASSERT_FALSE(text.empty()) << l.name << " " << snap;
+            for (const Cell& c : written_cells(text)) {
+                ++checked;
+                const uint8_t first =
+                    picture.pixels[static_cast<size_t>(16 * c.row * 640 + 8 * c.column)];
+                bool plain = true;
+                for (int y = 16 * c.row; y < 16 * c.row + 16; ++y)
+                    for (int x = 8 * c.column; x < 8 * c.column + 8; ++x)
+                        plain = plain && picture.pixels[static_cast<size_t>(y * 640 + x)] == first;
+                if (!plain)
+                    busy.insert(std::string(l.name) + " " + snap + ": row " +
+                                std::to_string(c.row + 1) + " column " +
+                                std::to_string(c.column + 1) + " \"" + c.text + "\"");
+            }
         }
     }
-    EXPECT_GT(checked, 400);
+    EXPECT_GT(checked, 800);
     std::string list;
     for (const std::string& b : busy) list += "  " + b + "\n";
     EXPECT_TRUE(busy.empty()) << busy.size() << " written cells over a busy picture:\n" << list;
