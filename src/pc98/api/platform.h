@@ -58,7 +58,8 @@ int16_t fileno(FILE* f);
 
 // Standard output to the console in text mode (each LF goes out as CR LF).
 // The format is program text: UTF-8 in the source, sent to the machine as
-// Shift-JIS. Arguments of %s are machine bytes and pass unchanged.
+// Shift-JIS (a translation of it instead when the machine has a language
+// chosen). Arguments of %s are machine bytes and pass unchanged.
 int printf(const char* format, ...) __attribute__((format(printf, 1, 2)));
 int putchar(int byte);
 // Standard error: a diagnostic for the user, not drawn on the screen (UTF-8).
