@@ -22,15 +22,6 @@ std::string fixture(const std::string& name) {
     return std::string(E2E_FIXTURES) + "/" + name;
 }
 
-// A fresh folder per test, named after it.
-std::string work_dir() {
-    const auto* info = testing::UnitTest::GetInstance()->current_test_info();
-    fs::path dir = fs::path(E2E_WORK) / (std::string(info->test_suite_name()) + "." + info->name());
-    fs::remove_all(dir);
-    fs::create_directories(dir);
-    return dir.string();
-}
-
 struct Headless {
     std::string dir = work_dir();
     std::string script = dir + "/script.txt";
@@ -56,27 +47,9 @@ struct Headless {
         return run_zoq(args, dir);
     }
     std::vector<std::string> rows(const std::string& snap) const {
-        std::vector<std::string> out;
-        std::string text = read_text(snaps + "/" + snap + ".txt");
-        size_t at = 0;
-        while (at < text.size()) {
-            size_t nl = text.find('\n', at);
-            out.push_back(text.substr(at, nl - at));
-            at = nl + 1;
-        }
-        return out;
+        return split_lines(read_text(snaps + "/" + snap + ".txt"));
     }
-    std::vector<std::string> trace_lines() const {
-        std::vector<std::string> out;
-        std::string text = read_text(trace);
-        size_t at = 0;
-        while (at < text.size()) {
-            size_t nl = text.find('\n', at);
-            out.push_back(text.substr(at, nl - at));
-            at = nl + 1;
-        }
-        return out;
-    }
+    std::vector<std::string> trace_lines() const { return split_lines(read_text(trace)); }
 };
 
 // The event part of a trace line, after "<ms> ".

@@ -36,17 +36,6 @@ std::string first_japanese(const std::string& utf8) {
     return "";
 }
 
-std::vector<std::string> lines(const std::string& text) {
-    std::vector<std::string> out;
-    for (size_t at = 0; at < text.size();) {
-        size_t nl = text.find('\n', at);
-        if (nl == std::string::npos) nl = text.size();
-        out.push_back(text.substr(at, nl - at));
-        at = nl + 1;
-    }
-    return out;
-}
-
 // The trace's spelling of a format: escapes and line feeds written out.
 std::string spelled(const std::string& s) {
     std::string out;
@@ -99,7 +88,7 @@ struct Walk {
                      base, "--trace", base + ".trace", "--start-time", "1000000", "--data-dir",
                      std::string(ZOQ_SOURCE_DIR) + "/assets", file},
                     dir);
-        for (const std::string& line : lines(read_text(base + ".trace"))) {
+        for (const std::string& line : split_lines(read_text(base + ".trace"))) {
             size_t at = line.find(" translate ");
             if (at != std::string::npos) translated.insert(line.substr(at + 11));
         }
@@ -114,7 +103,7 @@ struct Walk {
         if (!j.empty()) faults.push_back(what + " shows '" + j + "':\n" + text);
     }
     std::vector<std::string> rows(const std::string& name, const std::string& snap) const {
-        return lines(read_text(dir + "/" + name + "/" + snap + ".txt"));
+        return split_lines(read_text(dir + "/" + name + "/" + snap + ".txt"));
     }
 };
 

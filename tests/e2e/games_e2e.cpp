@@ -37,15 +37,7 @@ struct GameRun {
         return last.status;
     }
     std::vector<std::string> rows(const std::string& snap) const {
-        std::vector<std::string> out;
-        std::string text = read_text(dir + "/snaps/" + snap + ".txt");
-        for (size_t at = 0; at < text.size();) {
-            size_t nl = text.find('\n', at);
-            if (nl == std::string::npos) nl = text.size();
-            out.push_back(text.substr(at, nl - at));
-            at = nl + 1;
-        }
-        return out;
+        return split_lines(read_text(dir + "/snaps/" + snap + ".txt"));
     }
     bool snap_has(const std::string& snap, const std::string& text) const {
         for (const std::string& r : rows(snap))

@@ -18,14 +18,6 @@ namespace fs = std::filesystem;
 
 namespace {
 
-std::string work_dir() {
-    const auto* info = testing::UnitTest::GetInstance()->current_test_info();
-    fs::path dir = fs::path(E2E_WORK) / (std::string(info->test_suite_name()) + "." + info->name());
-    fs::remove_all(dir);
-    fs::create_directories(dir);
-    return dir.string();
-}
-
 const std::string QUESTIONS = "A:1,\n@:Which?,1,0,one,two,three;\n";
 const std::string OLD = "an older file the user keeps\n";
 

@@ -1,5 +1,8 @@
 // Runs the zoq binary as a user would and collects what it leaves behind.
 #pragma once
+#include <gtest/gtest.h>
+
+#include <filesystem>
 #include <string>
 #include <vector>
 
@@ -34,3 +37,28 @@ inline std::string read_text(const std::string& path) {
 inline void write_text(const std::string& path, const std::string& text) {
     support::write_file(path, text);
 }
+
+// The lines of a text, without their line feeds.
+inline std::vector<std::string> split_lines(const std::string& text) {
+    std::vector<std::string> out;
+    for (size_t at = 0; at < text.size();) {
+        size_t nl = text.find('\n', at);
+        if (nl == std::string::npos) nl = text.size();
+        out.push_back(text.substr(at, nl - at));
+        at = nl + 1;
+    }
+    return out;
+}
+
+#ifdef E2E_WORK
+// A fresh folder per test under E2E_WORK, named after it: the runs' outputs
+// stay there for a look (and for comparing two builds).
+inline std::string work_dir() {
+    const auto* info = testing::UnitTest::GetInstance()->current_test_info();
+    std::filesystem::path dir = std::filesystem::path(E2E_WORK) /
+                                (std::string(info->test_suite_name()) + "." + info->name());
+    std::filesystem::remove_all(dir);
+    std::filesystem::create_directories(dir);
+    return dir.string();
+}
+#endif
