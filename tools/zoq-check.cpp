@@ -11,6 +11,7 @@
 #include <string_view>
 #include <vector>
 
+#include "pc98/host_file.h"
 #include "pc98/machine.h"
 #include "pc98/sjis.h"
 #include "questions.h"
@@ -429,7 +430,8 @@ int main(int argc, char** argv) {
         return 2;
     }
     file_name = argv[1];
-    std::ifstream in(file_name, std::ios::binary);
+    // Found as the game finds it, whatever the case of its name.
+    std::ifstream in(pc98::dos_host_path(file_name), std::ios::binary);
     if (!in) {
         std::fprintf(stderr, "zoq-check: cannot read %s\n", file_name.c_str());
         return 2;

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cctype>
 #include <cstdlib>
 #include <filesystem>
 #include <string>
@@ -374,7 +375,10 @@ TEST(Encoding, ShiftJisThatIsAlsoUtf8ReadsAsShiftJis) {
                                 "\npress ESC\n" + MENU_UP + "press ESC\nwait 3000\n",
                             file);
         EXPECT_EQ(r.status, 0) << c.name << ": " << r.err;
-        RunResult check = run_binary(ZOQ_CHECK, {file}, h.dir);
+        // Named as on DOS, in capitals: found as the game finds it.
+        std::string upper = c.name;
+        for (char& ch : upper) ch = static_cast<char>(std::toupper(static_cast<unsigned char>(ch)));
+        RunResult check = run_binary(ZOQ_CHECK, {upper}, h.dir);
         EXPECT_EQ(check.status, c.check_status) << check.out;
         EXPECT_NE(check.out.find(c.check_says), std::string::npos) << check.out;
     }
