@@ -46,10 +46,12 @@ constexpr OptionSpec OPTIONS[] = {
     {"--aspect", Kind::flag, "", "window: show the screen at 4:3"},
     {"--mute", Kind::flag, "", "window: no sound"},
     {"--volume", Kind::number, "N", "beeper volume 0..100, 100 full scale (default 50)"},
+    {"--no-pause", Kind::flag, "", "window: keep running when minimized or without focus"},
     {"--config", Kind::text, "FILE",
      "read the settings from FILE (default ~/.config/zoq/zoq.conf)"},
     {"--no-config", Kind::flag, "", "read no settings file"},
     {"--event-log", Kind::text, "FILE", "window: log the first frame's and each key's time"},
+    {"--virtual-pad", Kind::text, "FILE", "window: a simulated gamepad fed from FILE (tests)"},
     {"--headless", Kind::flag, "", "run without a window, in virtual time"},
     {"--script", Kind::text, "FILE", "headless: key script to run"},
     {"--snapshots", Kind::text, "DIR", "headless: folder for the script's snapshots"},
@@ -140,13 +142,18 @@ std::string usage_text() {
          "One player answers with Z X C or keypad 1 2 3; with two, player 1 has Z X C\n"
          "and player 2 keypad 1 2 3, or M , . on a keyboard without a keypad (I J K L\n"
          "stand for keypad 8 4 2 6). Window: F11 or Alt+Enter full screen, F12 a\n"
-         "screenshot in the current directory.\n";
+         "screenshot in the current directory, Pause pauses (so do minimizing and\n"
+         "leaving the window, unless --no-pause); Scroll Lock is the PC-98's STOP.\n"
+         "Gamepads: the d-pad and left stick are the arrows, X A B answer lines 1 2 3,\n"
+         "Start is RETURN and Back ESC; the first pad plays as player 1, the second as\n"
+         "player 2.\n";
     s += "\nData files (zoq.ep, zoq1.pc, zoq2.pc) are looked for in the current folder,\n"
          "then in --data-dir or else ../share/zoq beside zoq and " ZOQ_INSTALLED_DATA ";\n"
          "names match whatever their case, as on DOS.\n";
     s += "\nSettings: ~/.config/zoq/zoq.conf (or $XDG_CONFIG_HOME/zoq/zoq.conf), one\n"
-         "NAME = VALUE a line: scale, fullscreen, aspect, volume, mute. Options win\n"
-         "over it; headless runs read it only with --config.\n";
+         "NAME = VALUE a line: scale, fullscreen, aspect, volume, mute, pause, lang, and\n"
+         "bindings such as key.y = Z or pad1.y = RETURN. Options win over it; headless\n"
+         "runs read it only with --config.\n";
     s += "\nScript lines (headless, times in machine milliseconds): wait MS, down KEY,\n"
          "up KEY, press KEY [MS], until TEXT, settle (until the program waits for a key\n"
          "with its screen finished), timeout MS, snap NAME. A script runs for at most\n"
@@ -208,6 +215,10 @@ ParseResult parse_options(int argc, char** argv, Options& out) {
     }
     if (out.headless && !out.event_log.empty()) {
         error("option --event-log is for the window; a headless run has --trace");
+        return ParseResult::exit_error;
+    }
+    if (out.headless && !out.virtual_pad.empty()) {
+        error("option --virtual-pad is for the window");
         return ParseResult::exit_error;
     }
     if (out.no_config && !out.config.empty()) {

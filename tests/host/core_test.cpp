@@ -45,6 +45,7 @@ struct FakeHost final : host::HostPlatform {
     int64_t shown_wall = 0;
     uint64_t shown_virtual = 0;
     std::vector<std::pair<bool, uint16_t>> beeps;
+    std::vector<std::pair<uint16_t, host::KeyTargets>> bindings;
 
     int64_t now_ns() override { return t; }
     void wait_until(int64_t deadline, bool input) override {
@@ -67,6 +68,7 @@ struct FakeHost final : host::HostPlatform {
         shown_virtual = machine->now;
     }
     void present(const std::vector<uint8_t>&) override { ++presents; }
+    std::vector<std::pair<uint16_t, host::KeyTargets>> key_bindings() override { return bindings; }
     void beeper(uint64_t, bool on, uint16_t divisor) override { beeps.emplace_back(on, divisor); }
     void save_frame(const std::vector<uint8_t>& rgb) override {
         saved += rgb.size() == 640u * 400 * 3;
@@ -211,6 +213,27 @@ TEST_F(Core, HostEventsTable) {
     EXPECT_THROW(run_to(m.now + 50 * MS), pc98::SwitchedOff);
 }
 
+TEST_F(Core, KeysTheSettingsRebindPressTheirNewKeysInsteadOfTheirOwn) {
+    host::KeyTargets z, none;
+    z.scan[0] = scan_code("Z");
+    z.count = 1;
+    host.bindings = {{0x1C, z}, {0x1D, none}}; // Y presses Z; Z presses nothing
+    draw();
+    run_to(200 * MS);
+    at(host.t + MS, InputKind::key_down, 0x1C);
+    run_to(m.now + 50 * MS);
+    EXPECT_TRUE(held(scan_code("Z")));
+    EXPECT_FALSE(held(scan_code("Y")));
+    at(host.t + MS, InputKind::key_up, 0x1C);
+    at(host.t + 2 * MS, InputKind::key_down, 0x1D);
+    run_to(m.now + 50 * MS);
+    EXPECT_FALSE(held(scan_code("Z")));
+    // Keys nobody rebound keep the table's keys.
+    at(host.t + MS, InputKind::key_down, 0x1B);
+    run_to(m.now + 50 * MS);
+    EXPECT_TRUE(held(scan_code("X")));
+}
+
 TEST_F(Core, WhileTheBeeperSoundsTheMachineKeepsWithinTwoMilliseconds) {
     draw();
     run_to(200 * MS);
@@ -292,7 +315,7 @@ TEST(KeyTable, BrowserCodesLandOnTheSameKeysAsTheirUsages) {
         {"Enter", {0x1C}},       {"NumpadEnter", {0x1C}}, {"Space", {0x34}},
         {"Escape", {0x00}},      {"ArrowUp", {0x3A}},     {"ArrowDown", {0x3D}},
         {"BracketLeft", {0x1A}}, {"Quote", {0x27}},       {"IntlYen", {0x0D}},
-        {"Convert", {0x35}},     {"AltRight", {0x73}},
+        {"Convert", {0x35}},     {"AltRight", {0x73}},    {"ScrollLock", {0x60}},
     };
     for (const CodeCase& c : cases) {
         SCOPED_TRACE(c.code);
@@ -302,10 +325,11 @@ TEST(KeyTable, BrowserCodesLandOnTheSameKeysAsTheirUsages) {
         ASSERT_EQ(t.count, static_cast<int>(c.pc98.size()));
         for (int i = 0; i < t.count; ++i) EXPECT_EQ(t.scan[i], c.pc98[i]);
     }
-    for (const char* none : {"F11", "F12", "", "KeyÄ", "MetaLeft"})
+    for (const char* none : {"F11", "F12", "Pause", "", "KeyÄ", "MetaLeft"})
         EXPECT_FALSE(host::key_usage_by_code(none).has_value()) << none;
     EXPECT_EQ(host::pc98_keys_for(host::HID_F11).count, 0);
     EXPECT_EQ(host::pc98_keys_for(host::HID_F12).count, 0);
+    EXPECT_EQ(host::pc98_keys_for(host::HID_PAUSE).count, 0);
 }
 
 } // namespace

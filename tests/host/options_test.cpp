@@ -77,6 +77,7 @@ TEST(Options, ValuesReachTheirFields) {
                       "--mute",
                       "--volume",
                       "0",
+                      "--no-pause",
                       "--config",
                       "c.conf",
                       "q"});
@@ -95,6 +96,7 @@ TEST(Options, ValuesReachTheirFields) {
     EXPECT_TRUE(o.fullscreen && o.aspect && o.mute);
     EXPECT_EQ(o.volume, 0);
     EXPECT_EQ(o.config, "c.conf");
+    EXPECT_FALSE(o.pause);
     // What the settings file may not override.
     EXPECT_TRUE(o.gave("--scale") && o.gave("--mute") && o.gave("--snapshots"));
     EXPECT_FALSE(o.gave("--no-config"));
@@ -121,6 +123,7 @@ TEST(Options, BadOptionsGiveOneLineOnStandardError) {
         {{"--config", "c.conf", "--no-config", "q"}, "--no-config"},
         {{"--lang", "xx", "q"}, "'xx'"},
         {{"--lang", "EN", "q"}, "'EN'"},
+        {{"--headless", "--virtual-pad", "p", "q"}, "--virtual-pad"},
     };
     for (const Case& c : cases) {
         Parsed p = parse(c.args);
@@ -136,9 +139,10 @@ TEST(Options, HelpListsEveryOptionAndVersionAnswers) {
     EXPECT_EQ(help.result, host::ParseResult::exit_ok);
     EXPECT_EQ(help.err, "");
     for (const char* name :
-         {"--help", "--version", "--scale", "--fullscreen", "--aspect", "--mute", "--volume",
-          "--font", "--lang", "--headless", "--script", "--snapshots", "--trace", "--wav",
-          "--start-time", "--data-dir", "--config", "--no-config"})
+         {"--help",     "--version",   "--scale",  "--fullscreen", "--aspect",
+          "--mute",     "--volume",    "--font",   "--lang",       "--headless",
+          "--script",   "--snapshots", "--trace",  "--wav",        "--start-time",
+          "--data-dir", "--no-pause",  "--config", "--no-config",  "--virtual-pad"})
         EXPECT_NE(help.out.find(name), std::string::npos) << name;
 
     Parsed version = parse({"--version", "q"});

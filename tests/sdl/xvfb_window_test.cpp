@@ -8,6 +8,7 @@
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <sstream>
 #include <thread>
 
 #include "formats/image_png.h"
@@ -137,6 +138,32 @@ class Window : public testing::Test {
         return w;
     }
 
+    std::string title(::Window w) const {
+        char* t = nullptr;
+        std::string out;
+        if (XFetchName(x.dpy, w, &t) && t) out = t;
+        if (t) XFree(t);
+        return out;
+    }
+
+    bool wait_title(::Window w, const std::string& want, int timeout_ms = 5000) const {
+        const auto end = std::chrono::steady_clock::now() + std::chrono::milliseconds(timeout_ms);
+        while (std::chrono::steady_clock::now() < end) {
+            if (title(w) == want) return true;
+            sleep_ms(10);
+        }
+        return false;
+    }
+
+    // The machine times of the event log's "pause" and "resume" lines.
+    std::vector<std::string> log_lines(const std::string& path, const std::string& what) const {
+        std::vector<std::string> out;
+        std::istringstream in(xt::read_text(path));
+        for (std::string l; std::getline(in, l);)
+            if (l.rfind(what + " ", 0) == 0) out.push_back(l.substr(what.size() + 1));
+        return out;
+    }
+
     // Polls the window until it shows want; the last difference otherwise.
     long wait_for(::Window w, const Image& want, int timeout_ms = 10000) {
         const auto end = std::chrono::steady_clock::now() + std::chrono::milliseconds(timeout_ms);
@@ -237,7 +264,8 @@ TEST_F(Window, ScaleTwoDoublesEveryPixel) {
 TEST_F(Window, TheSettingsFileScalesTheWindowCappedToTheDesktopAndSaysWhatIsWrongInIt) {
     auto ref = headless("until Programe\nwait 500\nsnap menu\npress ESC\nwait 1000\n", {"menu"});
     fs::create_directories(dir + "/zoq");
-    std::ofstream(dir + "/zoq/zoq.conf") << "# for the test\nscale = 8\nvolume = loud\n";
+    std::ofstream(dir + "/zoq/zoq.conf")
+        << "# for the test\nscale = 8\nvolume = loud\nkey.w = DOWN\nkey.nokey = Z\n";
     zoq = xt::spawn({ZOQ, "--mute", "--start-time", START, "--data-dir", DATA, QUESTIONS}, env(),
                     dir);
     const ::Window w = open_window();
@@ -249,6 +277,13 @@ TEST_F(Window, TheSettingsFileScalesTheWindowCappedToTheDesktopAndSaysWhatIsWron
         << err;
     EXPECT_NE(err.find("zoq.conf:3: bad value 'loud' for volume (0..100)\n"), std::string::npos)
         << err;
+    EXPECT_NE(err.find("zoq.conf:5: no key is named 'nokey'\n"), std::string::npos) << err;
+    // The key that types w presses the PC-98's cursor-down key.
+    auto down = headless("until Programe\nwait 500\npress DOWN 120\nwait 300\nsnap down\n"
+                         "press ESC\nwait 1000\n",
+                         {"down"});
+    key("w");
+    EXPECT_EQ(wait_for(w, upscale(down["down"], 2)), 0);
 }
 
 TEST_F(Window, AspectShowsTheFrameAtFourToThree) {
@@ -458,6 +493,126 @@ TEST_F(Window, RightAnswerJingleReachesTheAudioDeviceAtItsTonesAndLengths) {
             EXPECT_NEAR(double(b[n].first - b[n - 1].first) * 1000.0 / rate, 7 * frame_ms, 10.0);
         }
     }
+}
+
+} // namespace
+
+namespace {
+
+// "VIRTUAL WALL" as two numbers.
+std::pair<long long, long long> times(const std::string& s) {
+    std::istringstream in(s);
+    long long v = -1, w = -1;
+    in >> v >> w;
+    return {v, w};
+}
+
+TEST_F(Window, ThePauseKeyStopsTheMachineAndItSeesNothingOfIt) {
+    auto ref = headless("until Programe\nwait 500\nsnap menu\npress DOWN 120\nwait 300\n"
+                        "snap down\npress ESC\nwait 1000\n",
+                        {"menu", "down"});
+    const std::string log = dir + "/events.log";
+    start({"--mute", "--event-log", log});
+    const ::Window w = open_window();
+    ASSERT_NE(w, 0u) << xt::read_text(zoq.err);
+    ASSERT_EQ(wait_for(w, ref["menu"]), 0);
+    key("Pause");
+    ASSERT_TRUE(wait_title(w, "zoq (paused)")) << title(w);
+    key("Down"); // not for the program
+    sleep_ms(700);
+    EXPECT_EQ(wait_for(w, ref["menu"], 100), 0);
+    key("Pause");
+    ASSERT_TRUE(wait_title(w, "zoq")) << title(w);
+    sleep_ms(300);
+    EXPECT_EQ(wait_for(w, ref["menu"], 100), 0);
+    key("Down");
+    EXPECT_EQ(wait_for(w, ref["down"]), 0);
+
+    const auto paused = log_lines(log, "pause"), resumed = log_lines(log, "resume");
+    ASSERT_EQ(paused.size(), 1u) << xt::read_text(log);
+    ASSERT_EQ(resumed.size(), 1u) << xt::read_text(log);
+    const auto [v0, w0] = times(paused[0]);
+    const auto [v1, w1] = times(resumed[0]);
+    EXPECT_EQ(v0, v1); // not a nanosecond of machine time in between
+    EXPECT_GE(w1 - w0, 700'000'000LL);
+    // Only the two Downs after the pause's end reached the machine: none
+    // was logged while it stood.
+    for (const std::string& k : log_lines(log, "key-down")) {
+        const long long at = times(k).second;
+        EXPECT_FALSE(at > w0 && at < w1) << k;
+    }
+}
+
+TEST_F(Window, LeavingOrHidingTheWindowPausesItUnlessNoPause) {
+    const std::string log = dir + "/events.log";
+    start({"--mute", "--event-log", log});
+    const ::Window w = open_window();
+    ASSERT_NE(w, 0u) << xt::read_text(zoq.err);
+    sleep_ms(500);
+    XSetInputFocus(x.dpy, PointerRoot, RevertToPointerRoot, CurrentTime);
+    XSync(x.dpy, False);
+    EXPECT_TRUE(wait_title(w, "zoq (paused)")) << title(w);
+    xt::focus(x.dpy, w);
+    EXPECT_TRUE(wait_title(w, "zoq")) << title(w);
+    // Unmapped, as a minimized window is.
+    XUnmapWindow(x.dpy, w);
+    XSync(x.dpy, False);
+    EXPECT_TRUE(wait_title(w, "zoq (paused)")) << title(w);
+    XMapWindow(x.dpy, w);
+    XSync(x.dpy, False);
+    ASSERT_EQ(xt::wait_window(x.dpy, "zoq (paused)", 5000), w);
+    xt::focus(x.dpy, w);
+    EXPECT_TRUE(wait_title(w, "zoq")) << title(w);
+    EXPECT_EQ(log_lines(log, "pause").size(), 2u) << xt::read_text(log);
+    EXPECT_EQ(log_lines(log, "resume").size(), 2u) << xt::read_text(log);
+    xt::kill_child(zoq);
+
+    const std::string log2 = dir + "/events2.log";
+    start({"--mute", "--no-pause", "--event-log", log2});
+    const ::Window w2 = open_window();
+    ASSERT_NE(w2, 0u) << xt::read_text(zoq.err);
+    sleep_ms(500);
+    XSetInputFocus(x.dpy, PointerRoot, RevertToPointerRoot, CurrentTime);
+    XSync(x.dpy, False);
+    sleep_ms(500);
+    EXPECT_EQ(title(w2), "zoq");
+    EXPECT_TRUE(log_lines(log2, "pause").empty()) << xt::read_text(log2);
+}
+
+TEST_F(Window, AGamepadSteersTheMenuAndBackEndsTheProgram) {
+    auto ref = headless("until Programe\nwait 500\nsnap menu\npress DOWN 120\nwait 300\n"
+                        "snap down\npress ESC\nwait 1000\n",
+                        {"menu", "down"});
+    const std::string feed = dir + "/pad.txt";
+    std::ofstream(feed).flush();
+    auto send = [&](const std::string& line) {
+        std::ofstream(feed, std::ios::app) << line << "\n";
+    };
+    const std::string log = dir + "/events.log";
+    start({"--mute", "--virtual-pad", feed, "--event-log", log});
+    const ::Window w = open_window();
+    ASSERT_NE(w, 0u) << xt::read_text(zoq.err);
+    ASSERT_EQ(wait_for(w, ref["menu"]), 0);
+    send("attach 1");
+    // Plugged in: SDL has it as a game controller, and it plays as player 1.
+    for (int i = 0; i < 500 && log_lines(log, "pad-in").empty(); ++i) sleep_ms(10);
+    ASSERT_EQ(log_lines(log, "pad-in").size(), 1u) << xt::read_text(log);
+    EXPECT_EQ(log_lines(log, "pad-in")[0].rfind("1 ", 0), 0u);
+    send("down 1 dpdown");
+    sleep_ms(100);
+    send("up 1 dpdown");
+    EXPECT_EQ(wait_for(w, ref["down"]), 0);
+    send("axis 1 lefty -32768");
+    sleep_ms(100);
+    send("axis 1 lefty 0");
+    EXPECT_EQ(wait_for(w, ref["menu"]), 0);
+    send("down 1 back");
+    sleep_ms(100);
+    send("up 1 back");
+    const auto status = xt::wait_exit(zoq, 10000);
+    ASSERT_TRUE(status.has_value()) << xt::read_text(zoq.err);
+    EXPECT_EQ(*status, 0);
+    EXPECT_EQ(xt::read_text(zoq.err), "");
 }
 
 } // namespace

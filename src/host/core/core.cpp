@@ -53,6 +53,8 @@ void PacedLink::schedule(pc98::Machine& m) {
 void PacedLink::show(pc98::Machine& m) {
     if (!font_) font_ = &load_font(opts_.font.empty() ? default_font_path() : opts_.font);
     platform_.show();
+    for (const auto& [usage, t] : platform_.key_bindings())
+        if (usage < POSITIONS) bound_[usage] = t;
     shown_ = true;
     // Showing took wall time the machine did not see pass.
     pacer_start(pacer_, platform_.now_ns(), m.now);
@@ -145,6 +147,17 @@ bool PacedLink::handle(pc98::Machine& m, const InputEvent& e) {
     return false;
 }
 
+KeyTargets PacedLink::targets(int source) const {
+    if (source >= POSITIONS) {
+        KeyTargets t;
+        t.scan[0] = static_cast<uint8_t>(source - POSITIONS);
+        t.count = 1;
+        return t;
+    }
+    if (bound_[source]) return *bound_[source];
+    return pc98_keys_for(static_cast<uint16_t>(source));
+}
+
 bool PacedLink::press(pc98::Machine& m, int source, uint16_t code) {
     Source& s = sources_[source];
     if (s.down) {
@@ -153,13 +166,7 @@ bool PacedLink::press(pc98::Machine& m, int source, uint16_t code) {
     }
     s.down = true;
     s.down_at = m.now;
-    KeyTargets t;
-    if (source < POSITIONS) {
-        t = pc98_keys_for(code);
-    } else {
-        t.scan[0] = static_cast<uint8_t>(code);
-        t.count = 1;
-    }
+    const KeyTargets t = targets(source);
     for (int i = 0; i < t.count; ++i)
         if (held_[t.scan[i]]++ == 0) pc98::key_down(m, t.scan[i]);
     log_event(source < POSITIONS ? "key-down" : "position-down", code);
@@ -183,13 +190,7 @@ void PacedLink::release(pc98::Machine& m, int source) {
     if (!s.down) return;
     if (s.up_pending) --ups_pending_;
     s = Source{};
-    KeyTargets t;
-    if (source < POSITIONS) {
-        t = pc98_keys_for(static_cast<uint16_t>(source));
-    } else {
-        t.scan[0] = static_cast<uint8_t>(source - POSITIONS);
-        t.count = 1;
-    }
+    const KeyTargets t = targets(source);
     for (int i = 0; i < t.count; ++i)
         if (held_[t.scan[i]] > 0 && --held_[t.scan[i]] == 0) pc98::key_up(m, t.scan[i]);
 }
@@ -217,6 +218,7 @@ bool PacedLink::deferred_releases(pc98::Machine& m) {
 void PacedLink::pause(pc98::Machine& m) {
     release_all(m);
     paused_ = true;
+    log_event("pause", static_cast<long long>(m.now));
     if (sounding_) platform_.beeper(m.now, false, divisor_);
     InputEvent e;
     while (paused_) {
@@ -240,6 +242,7 @@ void PacedLink::pause(pc98::Machine& m) {
     }
     if (sounding_) platform_.beeper(m.now, true, divisor_);
     pacer_start(pacer_, platform_.now_ns(), m.now);
+    log_event("resume", static_cast<long long>(m.now));
 }
 
 void PacedLink::beeper(pc98::Machine& m, uint64_t ns, bool on, uint16_t divisor) {

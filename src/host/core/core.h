@@ -31,10 +31,13 @@
 #pragma once
 #include <array>
 #include <cstdint>
+#include <optional>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "host/core/input.h"
+#include "host/core/keytable.h"
 #include "host/core/pacer.h"
 #include "host/options.h"
 #include "pc98/machine.h"
@@ -70,11 +73,15 @@ struct HostPlatform {
     virtual void beeper(uint64_t /*ns*/, bool /*on*/, uint16_t /*divisor*/) {}
     // Once a frame, after presenting (an audio device closes after silence).
     virtual void idle(uint64_t /*virtual_ns*/) {}
+    // Host keys the settings rebind, by HID usage: asked once the screen
+    // shows (a host may need its keyboard to know them).
+    virtual std::vector<std::pair<uint16_t, KeyTargets>> key_bindings() { return {}; }
     // The frame a screenshot event asked for.
     virtual void save_frame(const std::vector<uint8_t>& /*rgb*/) {}
     // With --event-log: a line ("first-frame WALL_NS", "key-down USAGE
     // WALL_NS") as the first frame is presented and as each key reaches
-    // the machine, for the benchmarks. No newline.
+    // the machine, and "pause VIRTUAL_NS WALL_NS" and "resume ..." around a
+    // pause, for the benchmarks and tests. No newline.
     virtual void log(const std::string& /*line*/) {}
 };
 
@@ -124,6 +131,7 @@ class PacedLink final : public pc98::HostLink {
     void wait(pc98::Machine& m, int64_t deadline, int64_t due);
     bool take_input(pc98::Machine& m);
     bool handle(pc98::Machine& m, const InputEvent& e);
+    KeyTargets targets(int source) const;
     bool press(pc98::Machine& m, int source, uint16_t code);
     bool lift(pc98::Machine& m, int source);
     void release(pc98::Machine& m, int source);
@@ -154,7 +162,8 @@ class PacedLink final : public pc98::HostLink {
     int64_t last_input_ = 0;
     uint64_t waits_ = 0;
     std::array<Source, SOURCES> sources_{};
-    std::array<int, 128> held_{}; // sources holding each PC-98 key
+    std::array<int, 128> held_{};                          // sources holding each PC-98 key
+    std::array<std::optional<KeyTargets>, 0x100> bound_{}; // by HID usage
     int ups_pending_ = 0;
 };
 

@@ -19,8 +19,8 @@ constexpr uint8_t NONE = 0xFF;
 
 // The JIS board of the PC-98 puts @ [ after P and : ] after ;, where a US
 // board has [ ] and ' \. PageUp scrolls the text back, which is ROLL DOWN on
-// the PC-98; PageDown is ROLL UP. End stands for HELP, Pause for STOP and
-// PrintScreen for COPY. F11 and F12 belong to the host.
+// the PC-98; PageDown is ROLL UP. End stands for HELP, Scroll Lock for STOP
+// and PrintScreen for COPY. F11, F12 and Pause belong to the host.
 constexpr Entry TABLE[] = {
     {0x04, "KeyA", scan_code("A"), NONE},
     {0x05, "KeyB", scan_code("B"), NONE},
@@ -86,7 +86,7 @@ constexpr Entry TABLE[] = {
     {0x42, "F9", scan_code("F9"), NONE},
     {0x43, "F10", scan_code("F10"), NONE},
     {0x46, "PrintScreen", scan_code("COPY"), NONE},
-    {0x48, "Pause", scan_code("STOP"), NONE},
+    {0x47, "ScrollLock", scan_code("STOP"), NONE},
     {0x49, "Insert", scan_code("INS"), NONE},
     {0x4A, "Home", scan_code("HOME"), NONE},
     {0x4B, "PageUp", scan_code("ROLLDOWN"), NONE},

@@ -7,12 +7,11 @@
 #include <optional>
 #include <string_view>
 
+#include "host/bindings.h"
+
 namespace host {
 
-struct KeyTargets {
-    std::array<uint8_t, 2> scan{};
-    int count = 0; // 0: no PC-98 key there
-};
+using KeyTargets = KeyList; // count 0: no PC-98 key there
 
 // The PC-98 keys a host key presses. Some letters press a keypad key too, so
 // the second player can answer and steer the menu without a keypad:
@@ -28,5 +27,6 @@ constexpr uint16_t HID_RETURN = 0x28;
 constexpr uint16_t HID_F11 = 0x44;
 constexpr uint16_t HID_F12 = 0x45;
 constexpr uint16_t HID_KP_ENTER = 0x58;
+constexpr uint16_t HID_PAUSE = 0x48;
 
 } // namespace host

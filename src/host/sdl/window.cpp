@@ -4,6 +4,7 @@
 
 #include <cerrno>
 #include <ctime>
+#include <deque>
 #include <iostream>
 #include <stdexcept>
 #include <string>
@@ -13,9 +14,11 @@
 #include "host/core/keytable.h"
 #include "host/output_file.h"
 #include "host/run.h"
+#include "host/sdl/gamepad.h"
 #include "host/sdl/screenshot.h"
 #include "host/sdl/sound.h"
 #include "host/sdl/video.h"
+#include "host/sdl/virtual_pad.h"
 #include "host/text_escape.h"
 
 namespace host {
@@ -36,6 +39,12 @@ struct SdlPlatform final : HostPlatform {
     Sound sound;
     SDL_Event pending{};
     bool has_pending = false;
+    std::deque<InputEvent> queue; // what one SDL event became
+    Gamepads pads;
+    VirtualPads virtual_pads;
+    // Why the machine stands still: any of these pauses it.
+    bool pause_key = false, unfocused = false, hidden = false;
+    bool paused = false;
     // --event-log: written as it goes (the benchmarks read it while the
     // window runs), and first opened with the window: a run that shows only
     // the usage screen leaves an older log alone.
@@ -48,6 +57,8 @@ struct SdlPlatform final : HostPlatform {
         if (event_log.is_open() && !event_log.commit(why))
             std::cerr << "zoq: cannot write " << escape_text(opts.event_log) << ": " << why << "\n";
         sound_close(sound);
+        virtual_pads_close(virtual_pads);
+        gamepads_stop(pads);
         video_close(video);
         if (SDL_WasInit(0) != 0) SDL_Quit();
     }
@@ -67,7 +78,7 @@ struct SdlPlatform final : HostPlatform {
     // it counts whole milliseconds, the rest is slept to the nanosecond.
     void wait_until(int64_t deadline, bool input) override {
         if (input && video.window) {
-            if (has_pending) return;
+            if (has_pending || !queue.empty()) return;
             const int64_t left = deadline - now_ns();
             if (left >= NS_PER_MS) {
                 has_pending = SDL_WaitEventTimeout(&pending, static_cast<int>(left / NS_PER_MS));
@@ -86,6 +97,12 @@ struct SdlPlatform final : HostPlatform {
         std::string error;
         if (!video_open(video, opts, error))
             throw std::runtime_error("cannot open a window: " + error);
+        // Without pads the game plays on; the keyboard is enough.
+        if (!gamepads_start(pads, opts.bindings.pads, error))
+            std::cerr << "zoq: no gamepads: " << error << "\n";
+        if (!opts.virtual_pad.empty() && !virtual_pads_open(virtual_pads, opts.virtual_pad, error))
+            std::cerr << "zoq: cannot read " << escape_text(opts.virtual_pad) << ": " << error
+                      << "\n";
         if (!opts.event_log.empty()) {
             inputs = run_inputs(opts);
             if (!event_log.open(opts.event_log, OutputMode::live, inputs, error))
@@ -103,57 +120,115 @@ struct SdlPlatform final : HostPlatform {
     void present(const std::vector<uint8_t>& rgb) override { video_present(video, rgb); }
 
     bool next_event(InputEvent& out) override {
+        virtual_pads_poll(virtual_pads);
         SDL_Event e;
-        for (;;) {
+        while (queue.empty()) {
             if (has_pending) {
                 e = pending;
                 has_pending = false;
             } else if (!SDL_PollEvent(&e)) {
                 return false;
             }
-            if (translate(e, out)) return true;
+            translate(e);
         }
+        out = queue.front();
+        queue.pop_front();
+        return true;
     }
 
-    bool translate(const SDL_Event& e, InputEvent& out) {
+    void push(InputKind kind, uint16_t code = 0) { queue.push_back({kind, code}); }
+
+    void translate(const SDL_Event& e) {
+        std::array<bool, PADS> had{};
+        for (int i = 0; i < PADS; ++i) had[i] = pads.slots[i].pad != nullptr;
+        if (gamepads_event(pads, e, queue)) {
+            for (int i = 0; i < PADS; ++i)
+                if (had[i] != (pads.slots[i].pad != nullptr))
+                    log((had[i] ? "pad-out " : "pad-in ") + std::to_string(i + 1) + " " +
+                        std::to_string(now_ns()));
+            return;
+        }
         switch (e.type) {
-        case SDL_QUIT: out = {InputKind::quit}; return true;
+        case SDL_QUIT: push(InputKind::quit); break;
         case SDL_KEYDOWN:
-        case SDL_KEYUP: return key(e.key, out);
+        case SDL_KEYUP: key(e.key); break;
         case SDL_WINDOWEVENT:
             switch (e.window.event) {
-            case SDL_WINDOWEVENT_CLOSE: out = {InputKind::quit}; return true;
-            case SDL_WINDOWEVENT_FOCUS_LOST: out = {InputKind::focus_lost}; return true;
+            case SDL_WINDOWEVENT_CLOSE: push(InputKind::quit); break;
+            case SDL_WINDOWEVENT_FOCUS_LOST:
+                push(InputKind::focus_lost);
+                unfocused = true;
+                break;
+            case SDL_WINDOWEVENT_FOCUS_GAINED: unfocused = false; break;
+            case SDL_WINDOWEVENT_MINIMIZED:
+            case SDL_WINDOWEVENT_HIDDEN: hidden = true; break;
+            case SDL_WINDOWEVENT_SHOWN:
+            case SDL_WINDOWEVENT_RESTORED:
+                hidden = false;
+                push(InputKind::redraw);
+                break;
             case SDL_WINDOWEVENT_EXPOSED:
-            case SDL_WINDOWEVENT_SIZE_CHANGED:
-            case SDL_WINDOWEVENT_RESTORED: out = {InputKind::redraw}; return true;
-            default: return false;
+            case SDL_WINDOWEVENT_SIZE_CHANGED: push(InputKind::redraw); break;
+            default: break;
             }
-        default: return false;
+            break;
+        default: break;
         }
+        update_pause();
     }
 
-    bool key(const SDL_KeyboardEvent& e, InputEvent& out) {
+    // The core pauses and resumes on each pause event: one each way.
+    void update_pause() {
+        const bool want = pause_key || (opts.pause && (unfocused || hidden));
+        if (want == paused) return;
+        paused = want;
+        push(InputKind::pause);
+        if (video.window) SDL_SetWindowTitle(video.window, paused ? "zoq (paused)" : "zoq");
+    }
+
+    void key(const SDL_KeyboardEvent& e) {
         const SDL_Scancode sc = e.keysym.scancode;
-        if (sc <= SDL_SCANCODE_UNKNOWN || sc > 0xFF) return false;
+        if (sc <= SDL_SCANCODE_UNKNOWN || sc > 0xFF) return;
         const auto usage = static_cast<uint16_t>(sc);
-        if (e.type == SDL_KEYUP) {
-            out = {InputKind::key_up, usage};
-            return true;
+        if (usage == HID_PAUSE) {
+            if (e.type == SDL_KEYDOWN && !e.repeat) pause_key = !pause_key;
+            return;
         }
-        if (e.repeat) return false; // a held key is one press, as on the machine
+        if (e.type == SDL_KEYUP) return push(InputKind::key_up, usage);
+        if (e.repeat) return; // a held key is one press, as on the machine
         const bool alt = (e.keysym.mod & KMOD_ALT) != 0;
         if (usage == HID_F11 || (alt && (usage == HID_RETURN || usage == HID_KP_ENTER))) {
             video_toggle_fullscreen(video);
-            out = {InputKind::redraw};
-            return true;
+            return push(InputKind::redraw);
         }
-        if (usage == HID_F12) {
-            out = {InputKind::screenshot};
-            return true;
+        if (usage == HID_F12) return push(InputKind::screenshot);
+        push(InputKind::key_down, usage);
+    }
+
+    // key.NAME lines name a key as it is labelled: what it types on this
+    // keyboard's layout, or SDL's name for it ("Keypad 1", "Return").
+    std::vector<std::pair<uint16_t, KeyTargets>> key_bindings() override {
+        std::vector<std::pair<uint16_t, KeyTargets>> out;
+        for (const KeyBinding& b : opts.bindings.keys) {
+            const SDL_Keycode k = SDL_GetKeyFromName(b.key.c_str());
+            const SDL_Scancode sc =
+                k == SDLK_UNKNOWN ? SDL_SCANCODE_UNKNOWN : SDL_GetScancodeFromKey(k);
+            const auto usage = static_cast<uint16_t>(sc);
+            std::string why;
+            if (k == SDLK_UNKNOWN)
+                why = "no key is named '" + escape_text(b.key) + "'";
+            else if (sc == SDL_SCANCODE_UNKNOWN || usage > 0xFF)
+                why = "no key types '" + escape_text(b.key) + "' on this keyboard";
+            else if (usage == HID_F11 || usage == HID_F12 || usage == HID_PAUSE)
+                why = "'" + escape_text(b.key) + "' belongs to the window";
+            if (!why.empty()) {
+                std::cerr << "zoq: " << escape_text(opts.bindings.file) << ":" << b.line << ": "
+                          << why << "\n";
+                continue;
+            }
+            out.emplace_back(usage, b.targets);
         }
-        out = {InputKind::key_down, usage};
-        return true;
+        return out;
     }
 
     void beeper(uint64_t ns, bool on, uint16_t divisor) override {

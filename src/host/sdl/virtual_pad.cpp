@@ -1,0 +1,135 @@
+#include "host/sdl/virtual_pad.h"
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <charconv>
+#include <cstring>
+#include <iostream>
+#include <sstream>
+#include <vector>
+
+#include "host/bindings.h"
+#include "host/text_escape.h"
+
+namespace host {
+
+namespace {
+
+bool number(const std::string& s, int lo, int hi, int& out) {
+    auto [end, ec] = std::from_chars(s.data(), s.data() + s.size(), out);
+    return ec == std::errc{} && end == s.data() + s.size() && out >= lo && out <= hi;
+}
+
+int device_of(SDL_Joystick* j) {
+    const SDL_JoystickID id = SDL_JoystickInstanceID(j);
+    for (int i = 0; i < SDL_NumJoysticks(); ++i)
+        if (SDL_JoystickGetDeviceInstanceID(i) == id) return i;
+    return -1;
+}
+
+// The error for one line, or "".
+std::string act(VirtualPads& v, const std::string& text) {
+    std::istringstream in(text);
+    std::vector<std::string> w;
+    for (std::string s; in >> s;) w.push_back(s);
+    if (w.empty() || w[0][0] == '#') return "";
+    int n = 0;
+    if (w.size() < 2 || !number(w[1], 1, 2, n)) return "expected COMMAND PAD (1 or 2) ...";
+    SDL_Joystick*& j = v.joystick[n - 1];
+    const std::string& cmd = w[0];
+    if (cmd == "attach" && w.size() == 2) {
+        if (j) return "pad " + w[1] + " is attached";
+        SDL_VirtualJoystickDesc d{};
+        d.version = SDL_VIRTUAL_JOYSTICK_DESC_VERSION;
+        d.type = SDL_JOYSTICK_TYPE_GAMECONTROLLER;
+        d.naxes = SDL_CONTROLLER_AXIS_MAX;
+        d.nbuttons = PAD_BUTTONS;
+        d.button_mask = (1u << PAD_BUTTONS) - 1;
+        d.axis_mask = (1u << SDL_CONTROLLER_AXIS_MAX) - 1;
+        d.name = "zoq virtual pad";
+        const int device = SDL_JoystickAttachVirtualEx(&d);
+        if (device < 0 || !(j = SDL_JoystickOpen(device))) return SDL_GetError();
+        return "";
+    }
+    if (!j) return "pad " + w[1] + " is not attached";
+    if (cmd == "detach" && w.size() == 2) {
+        const int device = device_of(j);
+        SDL_JoystickClose(j);
+        j = nullptr;
+        if (device >= 0) SDL_JoystickDetachVirtual(device);
+        return "";
+    }
+    if ((cmd == "down" || cmd == "up") && w.size() == 3) {
+        const std::optional<PadButton> b = pad_button_by_name(w[2]);
+        if (!b) return "no button '" + w[2] + "'";
+        SDL_JoystickSetVirtualButton(j, static_cast<int>(*b),
+                                     cmd == "down" ? SDL_PRESSED : SDL_RELEASED);
+        return "";
+    }
+    int value = 0;
+    if (cmd == "axis" && w.size() == 4 && (w[2] == "leftx" || w[2] == "lefty") &&
+        number(w[3], -32768, 32767, value)) {
+        SDL_JoystickSetVirtualAxis(
+            j, w[2] == "leftx" ? SDL_CONTROLLER_AXIS_LEFTX : SDL_CONTROLLER_AXIS_LEFTY,
+            static_cast<Sint16>(value));
+        return "";
+    }
+    return "expected attach, detach, down, up or axis and their arguments";
+}
+
+} // namespace
+
+bool virtual_pads_open(VirtualPads& v, const std::string& path, std::string& error) {
+    v.path = path;
+    v.fd = ::open(path.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
+    struct stat st;
+    if (v.fd < 0 || ::fstat(v.fd, &st) != 0) {
+        error = std::strerror(errno);
+    } else if (!S_ISREG(st.st_mode)) {
+        error = "is not a regular file";
+    } else {
+        return true;
+    }
+    virtual_pads_close(v);
+    return false;
+}
+
+void virtual_pads_poll(VirtualPads& v) {
+    if (v.fd < 0) return;
+    char chunk[4096];
+    for (;;) {
+        const ssize_t n = ::read(v.fd, chunk, sizeof chunk);
+        if (n < 0 && errno == EINTR) continue;
+        if (n <= 0) break;
+        v.pending.append(chunk, static_cast<size_t>(n));
+    }
+    size_t start = 0;
+    for (size_t nl; (nl = v.pending.find('\n', start)) != std::string::npos; start = nl + 1) {
+        ++v.line;
+        const std::string error = act(v, v.pending.substr(start, nl - start));
+        // Each line its own change: two lines between SDL's looks would
+        // otherwise merge (a press and release into nothing).
+        SDL_JoystickUpdate();
+        if (!error.empty())
+            std::cerr << "zoq: " << escape_text(v.path) << ":" << v.line << ": "
+                      << escape_text(error) << "\n";
+    }
+    v.pending.erase(0, start);
+}
+
+void virtual_pads_close(VirtualPads& v) {
+    for (SDL_Joystick*& j : v.joystick) {
+        if (!j) continue;
+        const int device = device_of(j);
+        SDL_JoystickClose(j);
+        if (device >= 0) SDL_JoystickDetachVirtual(device);
+        j = nullptr;
+    }
+    if (v.fd >= 0) ::close(v.fd);
+    v.fd = -1;
+}
+
+} // namespace host
