@@ -2,6 +2,7 @@
 
 #include <SDL.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <ctime>
 #include <deque>
@@ -32,6 +33,7 @@ static_assert(SDL_SCANCODE_A == 0x04 && SDL_SCANCODE_RETURN == HID_RETURN &&
               SDL_SCANCODE_INTERNATIONAL3 == 0x89 && SDL_SCANCODE_RALT == 0xE6);
 
 constexpr int64_t NS_PER_MS = 1'000'000;
+constexpr int64_t PAD_LOOK_NS = 4'000'000;
 
 struct SdlPlatform final : HostPlatform {
     const Options& opts;
@@ -80,9 +82,15 @@ struct SdlPlatform final : HostPlatform {
         if (input && video.window) {
             if (has_pending || !queue.empty()) return;
             const int64_t left = deadline - now_ns();
-            if (left >= NS_PER_MS) {
+            if (left >= NS_PER_MS && SDL_NumJoysticks() == 0) {
                 has_pending = SDL_WaitEventTimeout(&pending, static_cast<int>(left / NS_PER_MS));
                 return;
+            }
+            // With a pad plugged in SDL's wait looks at it every millisecond,
+            // some 4 % of a core; a look every few costs a quarter of that.
+            if (left >= NS_PER_MS) {
+                if ((has_pending = SDL_PollEvent(&pending))) return;
+                deadline = std::min(deadline, now_ns() + PAD_LOOK_NS);
             }
         }
         // An absolute deadline, so an interrupted sleep resumes to the same end.
