@@ -19,8 +19,11 @@ namespace {
 
 constexpr uint64_t MS = 1'000'000;
 constexpr uint64_t HANG_NS = 30ull * 60 * 1000 * MS;
-constexpr uint64_t HOLD_MS = 100;
-constexpr uint64_t GAP_MS = 120;
+// Long enough for the program to see a key come and go: a menu pass or a
+// question's poll takes under 15 ms. Shorter keys leave less machine time
+// in the menus, where a run spent a third of itself.
+constexpr uint64_t HOLD_MS = 40;
+constexpr uint64_t GAP_MS = 40;
 
 using pc98::scan_code;
 constexpr uint8_t SC_ESC = scan_code("ESC"), SC_RETURN = scan_code("RETURN"),

@@ -177,7 +177,7 @@ void service(Machine& m);
 void skip_pure_poll(Machine& m, uint16_t port, uint64_t cost_ns);
 } // namespace detail
 
-inline Machine& current_machine() {
+[[gnu::always_inline]] inline Machine& current_machine() {
     if (!detail::current) [[unlikely]]
         detail::no_machine();
     return *detail::current;
@@ -186,7 +186,7 @@ void set_current_machine(Machine* m);
 
 // Clock. Every platform call ends in tick(cost); tick hands frames and
 // wake-ups to the host when their time has come.
-inline void tick(Machine& m, uint64_t cost_ns) {
+[[gnu::always_inline]] inline void tick(Machine& m, uint64_t cost_ns) {
     m.now += cost_ns;
     if (m.now >= m.next_frame_ns || m.now >= m.wake_at ||
         (m.watch_text && m.console.changes != m.seen_text_changes)) [[unlikely]]
@@ -218,6 +218,8 @@ void port_out(Machine& m, uint16_t port, uint8_t value);
 uint8_t port_in(Machine& m, uint16_t port);
 uint8_t mem_read(Machine& m, uint32_t linear);
 void mem_write(Machine& m, uint32_t linear, uint8_t value);
+// Two bytes, low first, at linear and linear + 1.
+void mem_write_word(Machine& m, uint32_t linear, uint16_t value);
 
 // Keyboard, as the host's key events reach it.
 void key_down(Machine& m, uint8_t scan_code);
@@ -233,7 +235,7 @@ void update_beeper(Machine& m); // tells the host when sounding or divisor chang
 void bios_int18(Machine& m, uint8_t& ah, uint8_t al, uint8_t ch);
 // INT 18h AH=04h: the state byte of key group AL (its low four bits). A
 // sense with nothing drawn since the one before is counted quiet.
-inline uint8_t key_sense(Machine& m, uint8_t group) {
+[[gnu::always_inline]] inline uint8_t key_sense(Machine& m, uint8_t group) {
     const uint64_t drawn = m.console.changes + m.visible_changes;
     if (drawn == m.drawn_at_sense) [[likely]] {
         ++m.quiet_senses;

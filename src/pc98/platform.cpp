@@ -130,9 +130,12 @@ uint16_t peekw(uint16_t seg, uint16_t off) {
 void pokew(uint16_t seg, uint16_t off, uint16_t value) {
     Machine& m = M();
     pc98::tick(m, pc98::COST_MEMORY_WORD);
+    if (off != 0xFFFF) {
+        pc98::mem_write_word(m, linear(seg, off), value);
+        return;
+    }
     pc98::mem_write(m, linear(seg, off), static_cast<uint8_t>(value));
-    pc98::mem_write(m, linear(seg, static_cast<uint16_t>(off + 1)),
-                    static_cast<uint8_t>(value >> 8));
+    pc98::mem_write(m, linear(seg, 0), static_cast<uint8_t>(value >> 8));
 }
 
 void int86(uint8_t vector, Regs& r) {

@@ -1,7 +1,9 @@
 // I/O ports and the memory map: graphics planes behind the graphic charger,
 // the palettes, the mode flip-flop, the beeper's counter and switch.
 #include <array>
+#include <bit>
 #include <cstdio>
+#include <cstring>
 
 #include "hardware.h"
 #include "pc98/machine.h"
@@ -78,6 +80,50 @@ constexpr auto PLANE_OF_BLOCK = [] {
     planes[0xE0000 / PLANE_BYTES] = 3;
     return planes;
 }();
+
+// Plane bytes as a byte or word access of the CPU sees them: low byte first.
+template <typename T> T load_le(const uint8_t* at) {
+    T v;
+    std::memcpy(&v, at, sizeof v);
+    if constexpr (sizeof(T) == 2 && std::endian::native == std::endian::big)
+        v = static_cast<T>(v << 8 | v >> 8);
+    return v;
+}
+template <typename T> void store_le(uint8_t* at, T v) {
+    if constexpr (sizeof(T) == 2 && std::endian::native == std::endian::big)
+        v = static_cast<T>(v << 8 | v >> 8);
+    std::memcpy(at, &v, sizeof v);
+}
+
+// One CPU write of a byte or a word at `off` of `plane`, through the
+// charger when it is on; whether any plane's bytes changed.
+template <typename T>
+[[gnu::always_inline]] inline bool write_plane(Graphics& g, int plane, uint32_t off, T value) {
+    auto& page = g.planes[g.access_page];
+    // Read once: a byte store may alias anything, so the registers would be
+    // read again after every plane.
+    const uint8_t mode = g.grcg_mode;
+    if (!(mode & 0x80)) {
+        const T old = load_le<T>(&page[plane][off]);
+        store_le<T>(&page[plane][off], value);
+        return old != value;
+    }
+    // The charger sends one CPU write to every enabled plane.
+    const auto& t = g.grcg_tile;
+    uint32_t tiles = t[0] | t[1] << 8 | t[2] << 16 | uint32_t{t[3]} << 24;
+    const bool rmw = (mode & 0x40) != 0;
+    T changed = 0;
+    for (int p = 0; p < PLANES; ++p, tiles >>= 8) {
+        if (mode & (1 << p)) continue;
+        const auto tile = static_cast<T>((tiles & 0xFF) * static_cast<T>(0x0101));
+        uint8_t* at = &page[p][off];
+        const T old = load_le<T>(at);
+        const T b = rmw ? static_cast<T>((old & ~value) | (tile & value)) : tile;
+        store_le<T>(at, b);
+        changed = static_cast<T>(changed | (old ^ b));
+    }
+    return changed != 0;
+}
 
 } // namespace
 
@@ -164,26 +210,23 @@ void mem_write(Machine& m, uint32_t linear, uint8_t value) {
         m.memory[linear] = value;
         return;
     }
-    uint32_t off = linear % PLANE_BYTES;
     Graphics& g = m.gfx;
-    auto& page = g.planes[g.access_page];
-    bool changed = false;
-    if (g.grcg_mode & 0x80) {
-        // The charger sends one CPU write to every enabled plane.
-        bool rmw = (g.grcg_mode & 0x40) != 0;
-        for (int p = 0; p < PLANES; ++p) {
-            if (g.grcg_mode & (1 << p)) continue;
-            uint8_t& b = page[p][off];
-            const uint8_t old = b;
-            b = rmw ? static_cast<uint8_t>((b & ~value) | (g.grcg_tile[p] & value))
-                    : g.grcg_tile[p];
-            changed = changed || b != old;
-        }
-    } else {
-        changed = page[plane][off] != value;
-        page[plane][off] = value;
+    if (write_plane<uint8_t>(g, plane, linear % PLANE_BYTES, value) &&
+        g.access_page == g.display_page)
+        visible(m);
+}
+
+void mem_write_word(Machine& m, uint32_t linear, uint16_t value) {
+    linear &= MEMORY_BYTES - 1;
+    int plane = PLANE_OF_BLOCK[linear / PLANE_BYTES];
+    uint32_t off = linear % PLANE_BYTES;
+    if (plane < 0 || off == PLANE_BYTES - 1) {
+        mem_write(m, linear, static_cast<uint8_t>(value));
+        mem_write(m, linear + 1, static_cast<uint8_t>(value >> 8));
+        return;
     }
-    if (changed && g.access_page == g.display_page) visible(m);
+    Graphics& g = m.gfx;
+    if (write_plane<uint16_t>(g, plane, off, value) && g.access_page == g.display_page) visible(m);
 }
 
 } // namespace pc98
