@@ -64,7 +64,7 @@ int main(int argc, char** argv) {
             int8_t c = sprites[static_cast<size_t>(k)][static_cast<size_t>(sy * 64 + sx)];
             index[static_cast<size_t>(y * w + x)] = static_cast<uint8_t>(c < 0 ? 16 : c);
         }
-    if (!host::write_png_indexed(out, w, side, index, pal, error)) {
+    if (!host::write_png_indexed(out, w, side, index, pal, error, {in, palette_file})) {
         std::fprintf(stderr, "ep2png: %s\n", error.c_str());
         return 1;
     }

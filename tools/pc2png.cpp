@@ -31,7 +31,7 @@ int main(int argc, char** argv) {
         palette.push_back(
             {host::from_level(e[0]), host::from_level(e[1]), host::from_level(e[2]), 255});
     if (!host::write_png_indexed(argv[2], host::PICTURE_W, host::PICTURE_H, pic.pixels, palette,
-                                 error)) {
+                                 error, {argv[1]})) {
         std::fprintf(stderr, "pc2png: %s\n", error.c_str());
         return 1;
     }

@@ -102,7 +102,7 @@ int main(int argc, char** argv) {
         sheet.sprites.push_back(cells);
     }
     std::string bytes = host::encode_sprite_sheet(sheet);
-    if (!host::write_file(out, bytes.data(), bytes.size(), error)) {
+    if (!host::write_file(out, bytes.data(), bytes.size(), error, {in, palette_file})) {
         std::fprintf(stderr, "png2ep: %s\n", error.c_str());
         return 1;
     }

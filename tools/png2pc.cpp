@@ -46,7 +46,7 @@ int main(int argc, char** argv) {
         return 1;
     }
     std::vector<uint8_t> bytes = host::encode_picture(pic);
-    if (!host::write_file(out, bytes.data(), bytes.size(), error)) {
+    if (!host::write_file(out, bytes.data(), bytes.size(), error, {in})) {
         std::fprintf(stderr, "png2pc: %s\n", error.c_str());
         return 1;
     }

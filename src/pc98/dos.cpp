@@ -71,9 +71,20 @@ int16_t dos_open_file(Machine& m, const char* name, bool text) {
     if (slot == DOS_MAX_HANDLES) return -1; // too many open files
 
     auto f = std::make_unique<DosFile>();
-    std::string path = dos_host_path(name);
+    std::string path = name;
     std::string bytes, why;
-    bool found = read_regular_file(path, DOS_MAX_FILE_BYTES, bytes, &why);
+    auto given = std::find_if(m.config.files.begin(), m.config.files.end(),
+                              [&](const auto& e) { return e.first == name; });
+    bool found = false;
+    if (given == m.config.files.end()) {
+        path = dos_host_path(name);
+        found = read_regular_file(path, DOS_MAX_FILE_BYTES, bytes, &why);
+    } else if (given->second.size() > DOS_MAX_FILE_BYTES) {
+        why = "Over " + std::to_string(DOS_MAX_FILE_BYTES) + " bytes";
+    } else {
+        bytes = given->second;
+        found = true;
+    }
     // The game's data files are looked up by their fixed names only, first
     // here and then in the data folders; any other name is opened as given.
     bool data_file = is_data_name(m, name);

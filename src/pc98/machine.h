@@ -8,6 +8,7 @@
 #include <memory>
 #include <string>
 #include <string_view>
+#include <utility>
 #include <vector>
 
 #include "hardware.h"
@@ -114,6 +115,10 @@ struct MachineConfig {
     std::vector<std::string> data_dirs;  // folders for data_names, in order, after the current one
     std::vector<std::string> data_names; // file names also looked up in data_dirs
     bool skip_pure_polls = true;         // fast-forward a port read over and over (costs.h)
+    // Files the host has read already, by the name the program opens them
+    // with: their bytes stand in for the host's file (a tool reads its input
+    // once, and a pipe can be read only once).
+    std::vector<std::pair<std::string, std::string>> files;
 };
 
 // The last port read, to spot a program reading one port over and over.

@@ -60,7 +60,9 @@ struct Driver : pc98::HostLink {
         : m(pc98::MachineConfig{start_seconds * 1'000'000'000ull,
                                 false,
                                 {data_dir},
-                                {std::begin(DATA_FILES), std::end(DATA_FILES)}}) {
+                                {std::begin(DATA_FILES), std::end(DATA_FILES)},
+                                true,
+                                {}}) {
         pc98::set_current_machine(&m);
         m.host = this;
         m.trace = [this](uint64_t, std::string_view event) {

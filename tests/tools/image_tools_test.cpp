@@ -9,6 +9,7 @@
 #include <set>
 #include <sstream>
 #include <string>
+#include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -69,6 +70,13 @@ class Tools : public ::testing::Test {
         return at(name);
     }
 };
+
+std::string slurp(const std::string& path) {
+    std::ifstream in(path, std::ios::binary);
+    std::stringstream s;
+    s << in.rdbuf();
+    return s.str();
+}
 
 host::PngImage read(const std::string& path) {
     host::PngImage img;
@@ -159,7 +167,7 @@ TEST_F(Tools, BadInputGivesAClearErrorAndNonZeroStatus) {
         const char* says;
     } cases[] = {
         {"png2pc", at("small.png") + " " + at("o.pc"), 1, "100 x 50"},
-        {"png2pc", at("missing.png") + " " + at("o.pc"), 1, "cannot open"},
+        {"png2pc", at("missing.png") + " " + at("o.pc"), 1, "No such file or directory"},
         {"png2pc", at("sheet.pc") + " " + at("o.pc"), 1, "not a PNG"},
         {"pc2png", at("sheet.pc") + " " + at("o.png"), 1, "signature"},
         {"pc2png", at("short.pc") + " " + at("o.png"), 1, "1050 bytes"},
@@ -264,6 +272,94 @@ TEST_F(Tools, TitleMenuSnapshotShowsOurPicture) {
             differ += !(snap.rgba[i] == want);
         }
     EXPECT_EQ(differ, 0);
+}
+
+// Every tool reads its input once, through the reader the game's DOS uses:
+// no endless read of a device, no wait on a FIFO, no second look by name at
+// a file past what DOS holds; and it never writes over what it read.
+TEST_F(Tools, InputIsReadOnceAsTheGameReadsItAndNeverWrittenOver) {
+    ASSERT_EQ(mkfifo(at("fifo").c_str(), 0600), 0);
+    std::string error;
+    std::vector<uint8_t> black(640 * 400, 0);
+    host::Picture pic{black, {}};
+    pic.palette.rgb[1][0] = pic.palette.rgb[1][1] = pic.palette.rgb[1][2] = 15;
+    std::vector<uint8_t> pc = host::encode_picture(pic);
+    ASSERT_TRUE(host::write_file(at("good.pc"), pc.data(), pc.size(), error));
+    // A good picture at its start, then past 16 MiB.
+    std::string big(reinterpret_cast<const char*>(pc.data()), pc.size());
+    big.resize((16u << 20) + 1, '\0');
+    ASSERT_TRUE(host::write_file(at("big.pc"), big.data(), big.size(), error));
+    std::string png_in = sixteen_colour_png("in.png");
+    std::string png_before = slurp(png_in);
+    std::vector<host::Rgba> two = {{0, 0, 0, 255}, {255, 255, 255, 255}};
+    ASSERT_TRUE(host::write_png_indexed(at("sprite.png"), 64, 64, std::vector<uint8_t>(64 * 64, 1),
+                                        two, error));
+
+    struct Case {
+        const char* tool;
+        std::string args;
+        int status;
+        const char* says;
+    } cases[] = {
+        {"pc2png", "/dev/zero " + at("o.png"), 1, "/dev/zero: Not a regular file"},
+        {"pc2png", at("fifo") + " " + at("o.png"), 1, "fifo: Not a regular file"},
+        {"pc2png", at("big.pc") + " " + at("o.png"), 1, "big.pc: Over 16777216 bytes"},
+        {"pc2png", "/dev/stdin " + at("o.png") + " < " + at("good.pc"), 0, ""},
+        {"pc2png", "/dev/stdin " + at("o.png") + " < /dev/zero", 1, "Not a regular file"},
+        {"ep2png", "/dev/stdin " + at("o.png") + " < " + at("good.pc"), 1, "signature"},
+        {"ep2png", "/dev/stdin " + at("o.png") + " < /dev/zero", 1, "Not a regular file"},
+        {"ep2png", at("fifo") + " " + at("o.png"), 1, "fifo: Not a regular file"},
+        {"png2ep", "--palette /dev/zero " + at("sprite.png") + " " + at("o.ep"), 1,
+         "/dev/zero: Not a regular file"},
+        {"png2ep", "--palette " + at("big.pc") + " " + at("sprite.png") + " " + at("o.ep"), 1,
+         "Over 16777216 bytes"},
+        {"png2pc", "/dev/zero " + at("o.pc"), 1, "/dev/zero: Not a regular file"},
+        {"zoq-check", "/dev/zero", 2, "/dev/zero: Not a regular file"},
+        {"zoq-check", at("fifo"), 2, "fifo: Not a regular file"},
+        {"png2pc", png_in + " " + png_in, 1, "in.png: is a file this run reads"},
+        {"pc2png", at("good.pc") + " " + at("good.pc"), 1, "good.pc: is a file this run reads"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(std::string(c.tool) + " " + c.args);
+        // The FIFO has no writer: a tool that opened it for a blocking read would hang here.
+        ToolRun r = run_tool(c.tool, c.args);
+        EXPECT_EQ(r.status, c.status) << r.err;
+        EXPECT_NE(r.err.find(c.says), std::string::npos) << r.err;
+    }
+    EXPECT_EQ(slurp(png_in), png_before);
+    EXPECT_EQ(slurp(at("good.pc")), std::string(pc.begin(), pc.end()));
+}
+
+// zoq-check quotes the file: what could steer a terminal shows escaped, and
+// a kind of finding repeated over the file is shown a few times, then counted.
+TEST_F(Tools, CheckerOutputIsReadable) {
+    std::string q = "A:12,\n";
+    q += "@:Bidi?,1,0,\xe2\x80\xae"
+         "abc,b,c;\n"; // U+202E has no Shift-JIS form
+    q += "@:C1?,1,0,\xc2\x9b"
+         "31m,b,c;\n"; // U+009B, the 8-bit CSI
+    for (int i = 0; i < 10; i++) q += "@:Q" + std::to_string(i) + ",7,0,a,b,c;\n";
+    std::string error;
+    ASSERT_TRUE(host::write_file(at("q.txt"), q.data(), q.size(), error));
+    std::string out = at("out.txt");
+    int raw = std::system(
+        ((tools_dir() / "zoq-check").string() + " " + at("q.txt") + " >" + out + " 2>&1").c_str());
+    ASSERT_TRUE(WIFEXITED(raw));
+    EXPECT_EQ(WEXITSTATUS(raw), 1);
+    std::string text = slurp(out);
+    EXPECT_NE(text.find("U+202E"), std::string::npos) << text;
+    EXPECT_NE(text.find("\\x9b"), std::string::npos) << text;
+    for (unsigned char ch : text) ASSERT_TRUE(ch >= 0x20 || ch == '\n') << int(ch) << text;
+    EXPECT_EQ(text.find("\xe2\x80\xae"), std::string::npos);
+    EXPECT_EQ(text.find("\xc2\x9b"), std::string::npos);
+    // Ten records with correct choice 7: five shown, five counted.
+    size_t shown = 0;
+    for (size_t at = 0; (at = text.find("correct choice 7", at)) != std::string::npos; ++at)
+        ++shown;
+    EXPECT_EQ(shown, 5u) << text;
+    EXPECT_NE(text.find(": 5 more error(s) like the one on line 4, not shown"), std::string::npos)
+        << text;
+    EXPECT_NE(text.find("12 question(s), 12 error(s)"), std::string::npos) << text;
 }
 
 } // namespace

@@ -6,6 +6,8 @@
 #include <cstring>
 #include <memory>
 
+#include "host/output_file.h"
+#include "pc98/host_file.h"
 #include "pc98/machine.h"
 #include "platform.h"
 
@@ -24,33 +26,27 @@ void put_palette(std::string& out, const Palette16& p) {
     }
 }
 
-bool slurp(const std::string& path, std::vector<uint8_t>& data, std::string& error) {
-    FILE* f = std::fopen(path.c_str(), "rb");
-    if (!f) {
-        error = path + ": cannot open";
-        return false;
-    }
-    data.clear();
-    uint8_t buf[65536];
-    size_t n;
-    while ((n = std::fread(buf, 1, sizeof buf, f)) > 0) data.insert(data.end(), buf, buf + n);
-    bool ok = !std::ferror(f);
-    std::fclose(f);
-    if (!ok) error = path + ": read error";
-    return ok;
+// Once, through the reader the machine's DOS uses: a FIFO, a device or a
+// file past what DOS can hold is refused with the reason.
+bool slurp(const std::string& path, std::string& data, std::string& error) {
+    std::string why;
+    if (pc98::read_regular_file(path, pc98::DOS_MAX_FILE_BYTES, data, &why)) return true;
+    error = path + ": " + why;
+    return false;
 }
 
 bool lower_hex(uint8_t c) {
     return (c >= '0' && c <= '9') || (c >= 'a' && c <= 'f');
 }
 
-// A machine of the tool's own, powered on for one load. The path is made a
-// data name so that the platform takes its bytes as they are.
+// A machine of the tool's own, powered on for one load of the bytes read.
+// The path is made a data name so that the platform takes them as they are.
 struct ToolMachine {
     std::unique_ptr<pc98::Machine> m;
-    explicit ToolMachine(const std::string& path) {
+    ToolMachine(const std::string& path, const std::string& bytes) {
         pc98::MachineConfig c;
         c.data_names = {path};
+        c.files = {{path, bytes}};
         m = std::make_unique<pc98::Machine>(c);
         pc98::set_current_machine(m.get());
     }
@@ -85,20 +81,19 @@ std::string encode_sprite_sheet(const SpriteSheet& s) {
     return out;
 }
 
-bool write_file(const std::string& path, const void* data, size_t size, std::string& error) {
-    FILE* f = std::fopen(path.c_str(), "wb");
-    if (!f) {
-        error = path + ": cannot create: " + std::strerror(errno);
-        return false;
-    }
-    bool ok = std::fwrite(data, 1, size, f) == size;
-    ok = std::fclose(f) == 0 && ok;
-    if (!ok) error = path + ": write failed";
-    return ok;
+bool write_file(const std::string& path, const void* data, size_t size, std::string& error,
+                const std::vector<std::string>& inputs) {
+    FileIds reads;
+    for (const std::string& in : inputs) reads.add(in);
+    std::string why;
+    if (write_whole_file(path, std::string_view(static_cast<const char*>(data), size), reads, why))
+        return true;
+    error = path + ": " + why;
+    return false;
 }
 
 bool read_picture(const std::string& path, Picture& out, std::string& error) {
-    std::vector<uint8_t> data;
+    std::string data;
     if (!slurp(path, data, error)) return false;
     if (data.size() < 2 || data[0] != 'P' || data[1] != 'C') {
         error = path + ": not a picture file (signature is not \"PC\")";
@@ -110,13 +105,13 @@ bool read_picture(const std::string& path, Picture& out, std::string& error) {
         return false;
     }
     for (size_t i = 2; i < 50; i++)
-        if (!lower_hex(data[i])) {
+        if (!lower_hex(static_cast<uint8_t>(data[i]))) {
             error =
                 path + ": palette character " + std::to_string(i - 2) + " is not one of 0-9 a-f";
             return false;
         }
 
-    ToolMachine tm(path);
+    ToolMachine tm(path, data);
     picture_palette = Palette16{}; // as at power-on
     graphics_init();
     load_picture(path.c_str());
@@ -141,14 +136,14 @@ bool read_picture(const std::string& path, Picture& out, std::string& error) {
 
 bool read_sprite_sheet(const std::string& path, Palette16& palette,
                        std::vector<SpritePixels>& sprites, std::string& error) {
-    std::vector<uint8_t> data;
+    std::string data;
     if (!slurp(path, data, error)) return false;
     if (data.size() < 2 || data[0] != 'E' || data[1] != 'P') {
         error = path + ": not a sprite sheet (signature is not \"EP\")";
         return false;
     }
 
-    ToolMachine tm(path);
+    ToolMachine tm(path, data);
     std::memset(sprite_table, 0, sizeof sprite_table);
     // The game loads the sheet in whatever mode the machine is in; in 16
     // colours the sheet's palette lands in the analog registers to be seen.

@@ -47,7 +47,9 @@ using SpritePixels = std::array<int8_t, 64 * 64>;
 
 std::vector<uint8_t> encode_picture(const Picture& p);
 std::string encode_sprite_sheet(const SpriteSheet& s);
-bool write_file(const std::string& path, const void* data, size_t size, std::string& error);
+// Whole or not at all, never over one of the files the tool read (inputs).
+bool write_file(const std::string& path, const void* data, size_t size, std::string& error,
+                const std::vector<std::string>& inputs = {});
 
 // Reads through the game's load_picture on a fresh machine; false with a
 // message for a file the game would not show as the author meant (missing,

@@ -2,17 +2,40 @@
 #include "formats/image_png.h"
 
 #include <cstdio>
-#include <memory>
+#include <cstring>
 #include <png.h>
+
+#include "host/output_file.h"
+#include "pc98/host_file.h"
+#include "pc98/machine.h"
 
 namespace host {
 
 namespace {
 
-struct FileCloser {
-    void operator()(FILE* f) const { std::fclose(f); }
+// libpng reads from and writes to memory: the file is read once and
+// written whole.
+struct Source {
+    const std::string* bytes;
+    size_t at;
 };
-using File = std::unique_ptr<FILE, FileCloser>;
+
+void read_from(png_structp png, png_bytep data, size_t size) {
+    auto* src = static_cast<Source*>(png_get_io_ptr(png));
+    if (src->bytes->size() - src->at < size) png_error(png, "the file ends inside the image");
+    std::memcpy(data, src->bytes->data() + src->at, size);
+    src->at += size;
+}
+
+void append_to(png_structp png, png_bytep data, size_t size) {
+    static_cast<std::string*>(png_get_io_ptr(png))
+        ->append(reinterpret_cast<const char*>(data), size);
+}
+void no_flush(png_structp) {}
+
+// Large enough for any picture or sprite strip; a header claiming more is
+// refused before its pixels are allocated.
+constexpr uint64_t MAX_PIXELS = 4u << 20;
 
 void on_png_error(png_structp png, png_const_charp msg) {
     auto* error = static_cast<std::string*>(png_get_error_ptr(png));
@@ -24,16 +47,22 @@ void on_png_warning(png_structp, png_const_charp) {}
 } // namespace
 
 bool read_png_file(const std::string& path, PngImage& out, std::string& error) {
-    File f(std::fopen(path.c_str(), "rb"));
-    if (!f) {
-        error = path + ": cannot open";
+    std::string bytes, why;
+    if (!pc98::read_regular_file(path, pc98::DOS_MAX_FILE_BYTES, bytes, &why)) {
+        error = path + ": " + why;
         return false;
     }
-    uint8_t sig[8];
-    if (std::fread(sig, 1, 8, f.get()) != 8 || png_sig_cmp(sig, 0, 8) != 0) {
+    return read_png_bytes(bytes, path, out, error);
+}
+
+bool read_png_bytes(const std::string& bytes, const std::string& path, PngImage& out,
+                    std::string& error) {
+    if (bytes.size() < 8 ||
+        png_sig_cmp(reinterpret_cast<png_const_bytep>(bytes.data()), 0, 8) != 0) {
         error = path + ": not a PNG file";
         return false;
     }
+    Source src{&bytes, 8};
     std::string png_error;
     png_structp png =
         png_create_read_struct(PNG_LIBPNG_VER_STRING, &png_error, on_png_error, on_png_warning);
@@ -50,14 +79,15 @@ bool read_png_file(const std::string& path, PngImage& out, std::string& error) {
         error = path + ": " + (png_error.empty() ? "broken PNG" : png_error);
         return false;
     }
-    png_init_io(png, f.get());
+    png_set_read_fn(png, &src, read_from);
     png_set_sig_bytes(png, 8);
     png_read_info(png, info);
     int w = static_cast<int>(png_get_image_width(png, info));
     int h = static_cast<int>(png_get_image_height(png, info));
     int type = png_get_color_type(png, info);
     int depth = png_get_bit_depth(png, info);
-    if (w <= 0 || h <= 0 || w > 8192 || h > 8192) {
+    if (w <= 0 || h <= 0 || w > 8192 || h > 8192 ||
+        static_cast<uint64_t>(w) * static_cast<uint64_t>(h) > MAX_PIXELS) {
         png_destroy_read_struct(&png, &info, nullptr);
         error = path + ": image size out of range";
         return false;
@@ -130,7 +160,7 @@ struct IndexedRows {
 };
 
 // Kept apart so that nothing the caller computes lives across the longjmp.
-static bool write_rows(FILE* f, const IndexedRows& img, std::string& png_error) {
+static bool write_rows(std::string* f, const IndexedRows& img, std::string& png_error) {
     png_structp png =
         png_create_write_struct(PNG_LIBPNG_VER_STRING, &png_error, on_png_error, on_png_warning);
     png_infop info = png ? png_create_info_struct(png) : nullptr;
@@ -143,7 +173,7 @@ static bool write_rows(FILE* f, const IndexedRows& img, std::string& png_error) 
         png_destroy_write_struct(&png, &info);
         return false;
     }
-    png_init_io(png, f);
+    png_set_write_fn(png, f, append_to, no_flush);
     png_set_IHDR(png, info, static_cast<png_uint_32>(img.width),
                  static_cast<png_uint_32>(img.height), img.depth, PNG_COLOR_TYPE_PALETTE,
                  PNG_INTERLACE_NONE, PNG_COMPRESSION_TYPE_DEFAULT, PNG_FILTER_TYPE_DEFAULT);
@@ -160,7 +190,7 @@ static bool write_rows(FILE* f, const IndexedRows& img, std::string& png_error) 
 
 bool write_png_indexed(const std::string& path, int width, int height,
                        const std::vector<uint8_t>& index, const std::vector<Rgba>& palette,
-                       std::string& error) {
+                       std::string& error, const std::vector<std::string>& inputs) {
     IndexedRows img{width, height, palette.size() <= 16 ? 4 : 8, 0, {}, {}, {}};
     img.stride = img.depth == 4 ? static_cast<size_t>(width + 1) / 2 : static_cast<size_t>(width);
     img.packed.assign(img.stride * static_cast<size_t>(height), 0);
@@ -181,21 +211,17 @@ bool write_png_indexed(const std::string& path, int width, int height,
     }
     if (!any_trans) img.trans.clear();
 
-    File f(std::fopen(path.c_str(), "wb"));
-    if (!f) {
-        error = path + ": cannot create";
-        return false;
-    }
-    std::string png_error;
-    if (!write_rows(f.get(), img, png_error)) {
+    std::string bytes, png_error;
+    if (!write_rows(&bytes, img, png_error)) {
         error = path + ": " + (png_error.empty() ? "cannot write PNG" : png_error);
         return false;
     }
-    if (std::fflush(f.get()) != 0) {
-        error = path + ": write failed";
-        return false;
-    }
-    return true;
+    FileIds reads;
+    for (const std::string& in : inputs) reads.add(in);
+    std::string why;
+    if (write_whole_file(path, bytes, reads, why)) return true;
+    error = path + ": " + why;
+    return false;
 }
 
 } // namespace host

@@ -21,11 +21,15 @@ struct PngImage {
     std::vector<Rgba> palette;
 };
 
+// Through the bounded regular-file reader, once.
 bool read_png_file(const std::string& path, PngImage& out, std::string& error);
+// A PNG already in memory; path only names it in errors.
+bool read_png_bytes(const std::string& bytes, const std::string& path, PngImage& out,
+                    std::string& error);
 // 4-bit palette PNG (8-bit when the palette has more than 16 entries);
 // alpha from the palette goes into a tRNS chunk when any entry needs it.
 bool write_png_indexed(const std::string& path, int width, int height,
                        const std::vector<uint8_t>& index, const std::vector<Rgba>& palette,
-                       std::string& error);
+                       std::string& error, const std::vector<std::string>& inputs = {});
 
 } // namespace host

@@ -1,0 +1,502 @@
+#include "check/question_check.h"
+
+#include <algorithm>
+#include <cstdio>
+#include <map>
+#include <string_view>
+
+#include "host/text_escape.h"
+#include "pc98/machine.h"
+#include "pc98/sjis.h"
+#include "questions.h"
+
+namespace check {
+
+namespace {
+
+// One check at a time: the scan observer is a plain function.
+CheckResult* result = nullptr;
+
+// The bytes the game's stream delivers, and where each line starts.
+std::string data;
+std::vector<bool> trail_byte; // second byte of a double-byte character
+int64_t offset = 0;           // bytes the scans have read so far
+
+// Line numbers in constant time a lookup: the line at every 4 KiB step,
+// then a count of the rest.
+constexpr size_t LINE_STEP = 4096;
+std::vector<int> line_at_step;
+
+void index_lines() {
+    line_at_step.clear();
+    int line = 1;
+    for (size_t i = 0; i < data.size(); i++) {
+        if (i % LINE_STEP == 0) line_at_step.push_back(line);
+        if (data[i] == '\n') line++;
+    }
+}
+
+int line_of(int64_t at) {
+    if (at <= 0 || data.empty()) return 1;
+    const size_t end = std::min(static_cast<size_t>(at), data.size());
+    const size_t step = (end - 1) / LINE_STEP;
+    const size_t from = step * LINE_STEP;
+    return line_at_step[step] +
+           static_cast<int>(std::count(data.begin() + static_cast<long>(from),
+                                       data.begin() + static_cast<long>(end), '\n'));
+}
+
+// The words of a finding without its numbers and quotes: what makes two
+// findings the same kind.
+std::string kind_of(bool error, const std::string& text) {
+    std::string kind = error ? "e" : "w";
+    std::string word;
+    char quote = 0;
+    auto flush = [&] {
+        if (word.find_first_of("0123456789") == std::string::npos) kind += word;
+        word.clear();
+    };
+    for (char c : text) {
+        if (quote) {
+            if (c == quote) quote = 0;
+            continue;
+        }
+        if (c == '"' || c == '\'') {
+            quote = c;
+            continue;
+        }
+        word += c;
+        if (c == ' ') flush();
+    }
+    flush();
+    return kind;
+}
+
+// Only the first findings of each kind are kept (by line, then by order
+// made); the others are counted.
+struct Kind {
+    int count = 0;
+    std::vector<Finding> kept;
+};
+std::map<std::string, Kind> kinds;
+int64_t made = 0;
+
+void report(bool error, int line, const std::string& text) {
+    (error ? result->errors : result->warnings)++;
+    Kind& k = kinds[kind_of(error, text)];
+    k.count++;
+    Finding f{line, error, text, made++};
+    if (static_cast<int>(k.kept.size()) < SHOWN_PER_KIND) {
+        k.kept.push_back(f);
+        return;
+    }
+    auto last =
+        std::max_element(k.kept.begin(), k.kept.end(), [](const Finding& a, const Finding& b) {
+            return a.line != b.line ? a.line < b.line : a.order < b.order;
+        });
+    if (line < last->line) *last = f;
+}
+
+void count_offset(int byte) {
+    if (byte != -1) offset++; // -1: the end of the data
+}
+
+// Where the stream stands, for the machine and for our byte count.
+struct Mark {
+    pc::fpos_t pos;
+    int64_t at;
+};
+Mark mark(pc::FILE* f) {
+    Mark m{};
+    pc::fgetpos(f, &m.pos);
+    m.at = offset;
+    return m;
+}
+void go_back(pc::FILE* f, const Mark& m) {
+    pc::fsetpos(f, &m.pos);
+    offset = m.at;
+}
+
+std::string hex_byte(uint8_t b) {
+    char buf[8];
+    std::snprintf(buf, sizeof buf, "%02Xh", b);
+    return buf;
+}
+
+// The file as written: its encoding, before the machine converts it.
+void check_encoding(const std::string& raw) {
+    size_t end = raw.find('\x1A');
+    if (end != std::string::npos && raw.find_first_not_of("\x1A\r\n", end) != std::string::npos)
+        report(false,
+               1 + static_cast<int>(
+                       std::count(raw.begin(), raw.begin() + static_cast<long>(end), '\n')),
+               "a 1Ah byte ends the data here; the text after it is never read");
+    bool ascii = true;
+    for (unsigned char c : raw)
+        if (c >= 0x80) ascii = false;
+    if (ascii) return;
+
+    char32_t unlikely = 0;
+    if (pc98::text_is_utf8(raw, &unlikely)) {
+        // Read as UTF-8 and converted: name what has no Shift-JIS form.
+        std::string_view text(raw);
+        size_t i = 0;
+        int line = 1;
+        std::string missing;
+        int missing_line = 0;
+        while (i < text.size()) {
+            char32_t ch = pc98::next_utf8(text, i);
+            if (ch == U'\n') {
+                if (!missing.empty())
+                    report(true, missing_line,
+                           "no Shift-JIS form for " + missing + " (the game shows 〓)");
+                missing.clear();
+                line++;
+                continue;
+            }
+            if (ch >= 0x80 && ch != 0xFEFF && pc98::unicode_to_sjis(ch) == 0) {
+                std::string one;
+                pc98::append_utf8(one, ch);
+                missing += (missing.empty() ? "\"" : " \"") + one + "\"";
+                missing_line = line;
+            }
+        }
+        if (!missing.empty())
+            report(true, missing_line, "no Shift-JIS form for " + missing + " (the game shows 〓)");
+        return;
+    }
+
+    if (unlikely != 0) {
+        std::string one;
+        pc98::append_utf8(one, unlikely);
+        report(false, 0,
+               "read as Shift-JIS, though it is also valid UTF-8: as UTF-8 it would hold \"" + one +
+                   "\", which has no Shift-JIS form; start it with a byte-order mark to have it "
+                   "read as UTF-8");
+    }
+
+    // Shift-JIS, as the machine reads it: pairs of lead and trail bytes.
+    int line = 1;
+    bool reported_line = false;
+    for (size_t i = 0; i < raw.size() && raw[i] != '\x1A'; i++) {
+        uint8_t b = static_cast<uint8_t>(raw[i]);
+        if (b == '\n') {
+            line++;
+            reported_line = false;
+            continue;
+        }
+        if (b < 0x80 || (b >= 0xA1 && b <= 0xDF)) continue;
+        if (pc98::sjis_is_lead(b) && i + 1 < raw.size() &&
+            pc98::sjis_is_trail(static_cast<uint8_t>(raw[i + 1]))) {
+            uint16_t code = static_cast<uint16_t>(b << 8 | static_cast<uint8_t>(raw[i + 1]));
+            if (pc98::sjis_to_unicode(code) == 0 && !reported_line) {
+                report(true, line,
+                       "bytes " + hex_byte(b) + " " + hex_byte(static_cast<uint8_t>(raw[i + 1])) +
+                           " are no Shift-JIS character");
+                reported_line = true;
+            }
+            i++;
+            continue;
+        }
+        if (!reported_line) {
+            report(true, line, "byte " + hex_byte(b) + " is neither valid Shift-JIS nor UTF-8");
+            reported_line = true;
+        }
+    }
+}
+
+void mark_trail_bytes() {
+    trail_byte.assign(data.size(), false);
+    for (size_t i = 0; i + 1 < data.size(); i++) {
+        uint8_t b = static_cast<uint8_t>(data[i]);
+        if (pc98::sjis_is_lead(b) && pc98::sjis_is_trail(static_cast<uint8_t>(data[i + 1]))) {
+            trail_byte[i + 1] = true;
+            i++;
+        }
+    }
+}
+
+const char* const FIELD_NAMES[6] = {
+    "question text", "correct-choice number", "second number", "choice 1", "choice 2", "choice 3"};
+
+// Where each field of a record lies: [start, start + length), terminator after.
+struct Fields {
+    int64_t start[6];
+    const FieldScan* scan[6];
+    int64_t end; // after choice 3's ';'
+};
+
+Fields lay_out(int64_t text_start, const RecordScan& r) {
+    Fields f{};
+    const FieldScan* scans[6] = {&r.text,      &r.correct,   &r.second,
+                                 &r.choice[0], &r.choice[1], &r.choice[2]};
+    int64_t at = text_start;
+    for (int i = 0; i < 6; i++) {
+        f.start[i] = at;
+        f.scan[i] = scans[i];
+        at += scans[i]->length + (scans[i]->terminator == -1 ? 0 : 1);
+    }
+    f.end = at;
+    return f;
+}
+
+// The field holding byte `at`, its terminator included.
+int field_at(const Fields& f, int64_t at) {
+    for (int i = 0; i < 5; i++)
+        if (at <= f.start[i] + f.scan[i]->length) return i;
+    return 5;
+}
+
+std::string where(const Fields& f, int64_t at, char byte) {
+    int i = field_at(f, at);
+    std::string b = std::string("'") + byte + "'";
+    if (at == f.start[i] + f.scan[i]->length) return "the " + b + " ending its " + FIELD_NAMES[i];
+    return "the " + b + " in its " + FIELD_NAMES[i];
+}
+
+std::string record_name(int n) {
+    return "record " + std::to_string(n + 1);
+}
+
+// The marker just read ends at `after`: "@:" or a double-byte character + ':'.
+void check_marker(int n, int64_t after) {
+    int64_t at = after - 2; // the '@'
+    int line = line_of(at);
+    if (at >= 0 && trail_byte[static_cast<size_t>(at)]) {
+        std::string ch = pc98::sjis_to_utf8(data.substr(static_cast<size_t>(at - 1), 2));
+        report(true, line,
+               "\"" + ch + ":\" reads as a record marker \"@:\" (its second byte is '@'); " +
+                   record_name(n) + " starts here");
+        return;
+    }
+    // A record normally starts its line; anywhere else it is likely a comment.
+    int64_t i = at - 1;
+    while (i >= 0 && (data[static_cast<size_t>(i)] == ' ' || data[static_cast<size_t>(i)] == '\t'))
+        i--;
+    if (i >= 0 && data[static_cast<size_t>(i)] != '\n')
+        report(false, line, "\"@:\" in the middle of a line starts " + record_name(n));
+}
+
+void check_record(int n, const Fields& fl, const RecordScan& r, int64_t skip_end) {
+    int line = line_of(fl.start[0]);
+    std::string who = record_name(n);
+    if (!r.complete) {
+        for (int i = 0; i < 6; i++)
+            if (fl.scan[i]->terminator == -1) {
+                report(true, line,
+                       who + ": the data ends inside its " + FIELD_NAMES[i] + " (no closing " +
+                           (i == 5 ? "';'" : "','") + ")");
+                break;
+            }
+        return;
+    }
+    // The skip stops at the first ';': one before choice 3's end moves the boundary.
+    if (skip_end < fl.end) {
+        int64_t semi = skip_end - 1;
+        report(false, line_of(semi),
+               who + ": " + where(fl, semi, ';') +
+                   " ends the record early when earlier questions are skipped");
+        // Whatever "@:" lies between that ';' and the real end starts a record.
+        for (int64_t i = skip_end; i + 1 < fl.end; i++)
+            if (data[static_cast<size_t>(i)] == '@' && data[static_cast<size_t>(i + 1)] == ':') {
+                report(true, line_of(i),
+                       who + ": the \"@:\" in its " + FIELD_NAMES[field_at(fl, i)] +
+                           ", after that ';', starts a record of its own: every later"
+                           " question moves by one");
+                break;
+            }
+    }
+    for (int i = 0; i < 6; i++) {
+        const FieldScan& s = *fl.scan[i];
+        if (i >= 3 && s.line_breaks > 0)
+            report(true, line_of(fl.start[i] + s.length),
+                   who + ": a line break inside " + FIELD_NAMES[i] +
+                       " (it goes to the screen as it stands)");
+        if ((i == 1 || i == 2) && s.line_breaks > 0)
+            report(false, line, who + ": its " + FIELD_NAMES[i] + " runs over a line break");
+        if (i >= 3 && s.dropped > 0)
+            report(false, line,
+                   who + ": " + FIELD_NAMES[i] + " is " + std::to_string(s.length) +
+                       " bytes; the game keeps the first 79");
+        if ((i == 1 || i == 2) && s.dropped > 0)
+            report(false, line,
+                   who + ": its " + FIELD_NAMES[i] + " has " + std::to_string(s.digits) +
+                       " digits; the game reads the first 19");
+        if (i == 5 && s.length > 0) {
+            std::string_view text(data.data() + fl.start[i], static_cast<size_t>(s.length));
+            if (text.find(',') != std::string_view::npos)
+                report(false, line,
+                       who + ": a ',' in choice 3 is dropped (\"1,000\" shows as 1000)");
+        }
+        std::string_view bytes(data.data() + fl.start[i], static_cast<size_t>(s.length));
+        if (bytes.find('\x1B') != std::string_view::npos)
+            report(false, line,
+                   who + ": an ESC byte in its " + FIELD_NAMES[i] +
+                       " reaches the console as an escape sequence");
+    }
+    if (r.correct_choice < 1 || r.correct_choice > 3)
+        report(true, line,
+               who + ": correct choice " + std::to_string(r.correct_choice) +
+                   " is not 1, 2 or 3: no answer can be right");
+}
+
+int check(pc::FILE* f) {
+    Mark start = mark(f);
+    for (int c; (c = pc::fgetc(f)) != -1;) data += static_cast<char>(c);
+    index_lines();
+    mark_trail_bytes();
+    go_back(f, start);
+    scan_observer = count_offset;
+
+    if (!find_marker(f, 'A')) {
+        report(true, 0, "no \"A:\" header: the game refuses the file");
+        return 0;
+    }
+    int header_line = line_of(offset - 2);
+    int64_t header_at = offset - 2;
+    if (trail_byte[static_cast<size_t>(header_at)])
+        report(false, header_line,
+               "the \"A:\" header is the second byte of a double-byte character");
+    else if (header_at > 0 && data[static_cast<size_t>(header_at - 1)] != '\n')
+        report(false, header_line,
+               "the first \"A:\" stands in the middle of a line; the game takes it as the header");
+    FieldScan hs{};
+    int count = read_number_field(f, &hs);
+    if (hs.terminator == -1)
+        report(true, header_line, "the question count has no ',' or ';' after it");
+    else if (hs.line_breaks > 0)
+        report(false, header_line,
+               "the question count runs on to line " + std::to_string(line_of(offset)) +
+                   ": is its ',' missing?");
+    if (hs.dropped > 0) report(false, header_line, "the question count has more than 19 digits");
+    if (count < 1) {
+        report(true, header_line,
+               "question count " + std::to_string(count) +
+                   " is below 1: the game refuses the file");
+        return 0;
+    }
+    int used = count;
+    if (count > MAX_QUESTIONS) {
+        report(false, header_line,
+               "question count " + std::to_string(count) + " is above 200; the game uses 200");
+        used = MAX_QUESTIONS;
+    }
+
+    // Records as the game finds them: from the first byte, "@:" to the next ';'.
+    go_back(f, start);
+    int n = 0;
+    int extra = 0;
+    int extra_line = 0;
+    Mark last = mark(f);
+    for (;;) {
+        Mark before = mark(f);
+        last = before;
+        if (!skip_record(f)) break;
+        int64_t skip_end = offset;
+        go_back(f, before);
+        find_marker(f, '@');
+        int64_t text_start = offset;
+        if (n >= used) {
+            // Never asked; looked at only to say so.
+            if (extra++ == 0) extra_line = line_of(text_start);
+        } else {
+            check_marker(n, text_start);
+            RecordScan r{};
+            read_record(f, &r);
+            check_record(n, lay_out(text_start, r), r, skip_end);
+            CheckedRecord rec{r.correct_choice, r.complete != 0, {}};
+            for (int c = 0; c < 3; c++) rec.choices[c] = r.choices[c];
+            result->records.push_back(rec);
+        }
+        go_back(f, before);
+        skip_record(f);
+        n++;
+    }
+    // A record cut short at the end: the skip does not count it.
+    {
+        go_back(f, last);
+        if (find_marker(f, '@') && n < used) {
+            int64_t text_start = offset;
+            RecordScan r{};
+            read_record(f, &r);
+            check_record(n, lay_out(text_start, r), r, offset);
+        }
+    }
+    int complete = n < used ? n : used;
+    if (complete == 0)
+        report(true, header_line, "no complete question record: the game refuses the file");
+    else if (complete < used)
+        report(true, header_line,
+               "the header counts " + std::to_string(count) + " questions but only " +
+                   std::to_string(complete) + " complete records follow; the game asks " +
+                   std::to_string(complete));
+    if (extra > 0)
+        report(false, extra_line,
+               std::to_string(extra) + " record(s) after the first " + std::to_string(used) +
+                   " are never asked");
+    return complete;
+}
+
+struct Quiet : pc98::HostLink {
+    void error_output(std::string_view) override {} // we name those lines ourselves
+};
+
+} // namespace
+
+CheckResult check_questions(const std::string& name, const std::string& raw) {
+    CheckResult out;
+    result = &out;
+    data.clear();
+    trail_byte.clear();
+    kinds.clear();
+    made = 0;
+    offset = 0;
+    check_encoding(raw);
+
+    pc98::MachineConfig config;
+    config.files = {{name, raw}};
+    pc98::Machine machine(config);
+    Quiet quiet;
+    machine.host = &quiet;
+    pc98::set_current_machine(&machine);
+    if (pc::FILE* f = pc::fopen(name.c_str(), "r")) {
+        out.questions = check(f);
+        pc::fclose(f);
+    }
+    scan_observer = nullptr;
+    pc98::set_current_machine(nullptr);
+    for (auto& [words, k] : kinds) {
+        out.findings.insert(out.findings.end(), k.kept.begin(), k.kept.end());
+        if (k.count > static_cast<int>(k.kept.size()))
+            out.unshown.push_back({k.kept.front().error, k.count - static_cast<int>(k.kept.size()),
+                                   k.kept.front().line});
+    }
+    std::sort(out.findings.begin(), out.findings.end(), [](const Finding& a, const Finding& b) {
+        return a.line != b.line ? a.line < b.line : a.order < b.order;
+    });
+    std::sort(out.unshown.begin(), out.unshown.end(),
+              [](const Unshown& a, const Unshown& b) { return a.first_line < b.first_line; });
+    kinds.clear();
+    out.records.resize(std::min(out.records.size(), static_cast<size_t>(out.questions)));
+    result = nullptr;
+    return out;
+}
+
+std::string format_report(const std::string& name, const CheckResult& r) {
+    const std::string file = host::escape_text(name);
+    std::string out;
+    for (const Finding& f : r.findings) {
+        const char* level = f.error ? "error" : "warning";
+        std::string where = f.line > 0 ? file + ":" + std::to_string(f.line) : file;
+        out += where + ": " + level + ": " + host::escape_text(f.text) + "\n";
+    }
+    for (const Unshown& u : r.unshown)
+        out += file + ": " + std::to_string(u.count) + " more " +
+               (u.error ? "error(s)" : "warning(s)") + " like the one on line " +
+               std::to_string(u.first_line) + ", not shown\n";
+    out += file + ": " + std::to_string(r.questions) + " question(s), " + std::to_string(r.errors) +
+           " error(s), " + std::to_string(r.warnings) + " warning(s)\n";
+    return out;
+}
+
+} // namespace check

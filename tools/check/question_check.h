@@ -1,0 +1,52 @@
+// What zoq-check finds in a question file: the game's own scan code on a
+// machine of its own, through the same DOS text stream and its UTF-8
+// conversion, and what the game would do differently from what the file
+// seems to say. A library so that the fuzzer can hold it to the game.
+#pragma once
+#include <cstdint>
+#include <string>
+#include <vector>
+
+namespace check {
+
+struct Finding {
+    int line; // 0: the file as a whole
+    bool error;
+    std::string text; // as found: quotes the file's characters unescaped
+    int64_t order;    // when it was found
+};
+
+// Findings of one kind past the ones kept.
+struct Unshown {
+    bool error;
+    int count;
+    int first_line; // of the first kept finding of the kind
+};
+
+// A record the game would ask, as it would read it.
+struct CheckedRecord {
+    int16_t correct_choice;
+    bool complete; // every field found its terminator
+    std::string choices[3];
+};
+
+struct CheckResult {
+    int questions = 0; // the questions the game would ask
+    int errors = 0, warnings = 0;
+    std::vector<Finding> findings; // in line order, at most SHOWN_PER_KIND of a kind
+    std::vector<Unshown> unshown;
+    std::vector<CheckedRecord> records; // the first `questions` records
+};
+
+// `raw` is the file's bytes, `name` the name the game opens it by.
+CheckResult check_questions(const std::string& name, const std::string& raw);
+
+// Findings of one kind (the same words, whatever numbers and quotes they
+// hold) shown before the rest are only counted.
+constexpr int SHOWN_PER_KIND = 5;
+
+// The report as zoq-check prints it: findings in line order, input escaped,
+// how many more of a kind, then the count line.
+std::string format_report(const std::string& name, const CheckResult& r);
+
+} // namespace check
