@@ -141,3 +141,23 @@ TEST_F(Pads, TheSettingsMapDecides) {
 }
 
 } // namespace
+
+namespace {
+
+TEST_F(Pads, TheFeedsFaultsAreNamedByLineAndSkipped) {
+    start();
+    testing::internal::CaptureStderr();
+    const std::string keys =
+        run("bogus 1\nattach 3\ndown 1 x\nattach 1\ndown 1 trigger\naxis 1 leftx 40000\n" +
+            std::string(5000, 'a') + "\n");
+    const std::string err = testing::internal::GetCapturedStderr();
+    EXPECT_EQ(keys, "");
+    for (const char* says :
+         {":1: expected attach, detach", ":2: expected attach PAD", ":3: pad 1 is not",
+          ":5: no button 'trigger'", ":6: expected attach N", ":7: line too long"})
+        EXPECT_NE(err.find(says), std::string::npos) << says << "\n" << err;
+    EXPECT_EQ(err.find(":4:"), std::string::npos) << err;
+    EXPECT_EQ(run("down 1 x"), "+Z"); // and it goes on
+}
+
+} // namespace

@@ -18,6 +18,9 @@ namespace host {
 
 namespace {
 
+// No command is longer; a longer line is no command.
+constexpr size_t MAX_LINE = 4096;
+
 bool number(const std::string& s, int lo, int hi, int& out) {
     auto [end, ec] = std::from_chars(s.data(), s.data() + s.size(), out);
     return ec == std::errc{} && end == s.data() + s.size() && out >= lo && out <= hi;
@@ -36,10 +39,12 @@ std::string act(VirtualPads& v, const std::string& text) {
     std::vector<std::string> w;
     for (std::string s; in >> s;) w.push_back(s);
     if (w.empty() || w[0][0] == '#') return "";
-    int n = 0;
-    if (w.size() < 2 || !number(w[1], 1, 2, n)) return "expected COMMAND PAD (1 or 2) ...";
-    SDL_Joystick*& j = v.joystick[n - 1];
     const std::string& cmd = w[0];
+    if (cmd != "attach" && cmd != "detach" && cmd != "down" && cmd != "up" && cmd != "axis")
+        return "expected attach, detach, down, up or axis";
+    int n = 0;
+    if (w.size() < 2 || !number(w[1], 1, 2, n)) return "expected " + cmd + " PAD (1 or 2) ...";
+    SDL_Joystick*& j = v.joystick[n - 1];
     if (cmd == "attach" && w.size() == 2) {
         if (j) return "pad " + w[1] + " is attached";
         SDL_VirtualJoystickDesc d{};
@@ -77,7 +82,7 @@ std::string act(VirtualPads& v, const std::string& text) {
             static_cast<Sint16>(value));
         return "";
     }
-    return "expected attach, detach, down, up or axis and their arguments";
+    return "expected attach N, detach N, down N BUTTON, up N BUTTON or axis N leftx|lefty VALUE";
 }
 
 } // namespace
@@ -109,7 +114,12 @@ void virtual_pads_poll(VirtualPads& v) {
     size_t start = 0;
     for (size_t nl; (nl = v.pending.find('\n', start)) != std::string::npos; start = nl + 1) {
         ++v.line;
-        const std::string error = act(v, v.pending.substr(start, nl - start));
+        if (v.skipping) {
+            v.skipping = false;
+            continue;
+        }
+        const std::string error =
+            nl - start > MAX_LINE ? "line too long" : act(v, v.pending.substr(start, nl - start));
         // Each line its own change: two lines between SDL's looks would
         // otherwise merge (a press and release into nothing).
         SDL_JoystickUpdate();
@@ -118,6 +128,12 @@ void virtual_pads_poll(VirtualPads& v) {
                       << escape_text(error) << "\n";
     }
     v.pending.erase(0, start);
+    if (v.pending.size() > MAX_LINE) {
+        if (!v.skipping)
+            std::cerr << "zoq: " << escape_text(v.path) << ":" << v.line + 1 << ": line too long\n";
+        v.pending.clear();
+        v.skipping = true;
+    }
 }
 
 void virtual_pads_close(VirtualPads& v) {

@@ -15,7 +15,8 @@ namespace host {
 struct VirtualPads {
     std::string path;
     int fd = -1;
-    std::string pending; // an unfinished last line
+    std::string pending;   // an unfinished last line
+    bool skipping = false; // the rest of a line that was too long
     int line = 0;
     std::array<SDL_Joystick*, 2> joystick{};
 };
