@@ -1,13 +1,22 @@
 #include "host/font.h"
 
 #include <algorithm>
+#include <filesystem>
 #include <map>
 #include <memory>
 #include <mutex>
 #include <stdexcept>
 #include <string_view>
 
+#include "host/options.h"
 #include "pc98/host_file.h"
+
+#ifndef ZOQ_FONT_BUILT
+#define ZOQ_FONT_BUILT ""
+#endif
+#ifndef ZOQ_FONT_CUT_NAME
+#define ZOQ_FONT_CUT_NAME "unifont-pc98.hex"
+#endif
 
 namespace host {
 
@@ -87,7 +96,17 @@ const Font& load_font(const std::string& path) {
     return *loaded.emplace(path, std::move(font)).first->second;
 }
 
+// The glyphs the build cut from Unifont JP to what the text screen can show
+// (a tenth of the file, read in a few milliseconds): beside the data files,
+// or where this build made it; else the whole font it was configured with.
 std::string default_font_path() {
+    namespace fs = std::filesystem;
+    std::error_code ec;
+    for (const std::string& dir : default_data_dirs()) {
+        const fs::path cut = fs::path(dir) / ZOQ_FONT_CUT_NAME;
+        if (fs::is_regular_file(cut, ec)) return cut.string();
+    }
+    if (*ZOQ_FONT_BUILT && fs::is_regular_file(ZOQ_FONT_BUILT, ec)) return ZOQ_FONT_BUILT;
     return ZOQ_FONT_DEFAULT;
 }
 

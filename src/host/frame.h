@@ -17,7 +17,7 @@ struct Font; // Unifont JP glyphs, 8 x 16 and 16 x 16
 
 // Loads a .hex font; throws std::runtime_error naming the file when it fails.
 const Font& load_font(const std::string& path);
-std::string default_font_path(); // the Unifont JP file the build was configured with
+std::string default_font_path(); // the build's cut of Unifont JP, or the whole configured file
 
 // Renders the machine's frame as 8-bit RGB, FRAME_W * FRAME_H * 3 bytes.
 void render_frame(const pc98::Machine& m, const Font& font, std::vector<uint8_t>& rgb);

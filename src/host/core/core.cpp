@@ -51,10 +51,11 @@ void PacedLink::schedule(pc98::Machine& m) {
 }
 
 void PacedLink::show(pc98::Machine& m) {
-    if (!font_) font_ = &load_font(opts_.font.empty() ? default_font_path() : opts_.font);
+    // The screen first: a host may be reading the font meanwhile.
     platform_.show();
     for (const auto& [usage, t] : platform_.key_bindings())
         if (usage < POSITIONS) bound_[usage] = t;
+    if (!font_) font_ = &load_font(opts_.font.empty() ? default_font_path() : opts_.font);
     shown_ = true;
     // Showing took wall time the machine did not see pass.
     pacer_start(pacer_, platform_.now_ns(), m.now);

@@ -1,6 +1,7 @@
 #include "host/sdl/video.h"
 
 #include <algorithm>
+#include <cstdlib>
 #include <iostream>
 #include <string_view>
 
@@ -54,6 +55,11 @@ bool video_open(Video& v, const Options& o, std::string& error) {
     // in the environment still choose otherwise.
     SDL_SetHintWithPriority(SDL_HINT_RENDER_DRIVER, "software", SDL_HINT_DEFAULT);
     SDL_SetHintWithPriority(SDL_HINT_FRAMEBUFFER_ACCELERATION, "0", SDL_HINT_DEFAULT);
+    // Keys are positions here, never text, yet SDL opens an X input method,
+    // and Xlib parses the locale's whole compose table for it: two thirds
+    // of the start-up's work in SDL. An empty one does; the user's own
+    // XCOMPOSEFILE stands.
+    setenv("XCOMPOSEFILE", "/dev/null", 0);
     if (SDL_InitSubSystem(SDL_INIT_VIDEO) != 0) {
         error = SDL_GetError();
         return false;

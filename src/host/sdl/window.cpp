@@ -9,10 +9,12 @@
 #include <iostream>
 #include <stdexcept>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "host/core/core.h"
 #include "host/core/keytable.h"
+#include "host/frame.h"
 #include "host/output_file.h"
 #include "host/run.h"
 #include "host/sdl/gamepad.h"
@@ -52,9 +54,20 @@ struct SdlPlatform final : HostPlatform {
     // the usage screen leaves an older log alone.
     OutputFile event_log;
     FileIds inputs;
+    // The font is read while SDL opens the window: the core's load of it
+    // then finds it ready (or, should this one fail, tries and says why).
+    std::thread font_reader;
 
-    explicit SdlPlatform(const Options& o) : opts(o) {}
+    explicit SdlPlatform(const Options& o) : opts(o) {
+        font_reader = std::thread([path = o.font.empty() ? default_font_path() : o.font] {
+            try {
+                load_font(path);
+            } catch (const std::exception&) {
+            }
+        });
+    }
     ~SdlPlatform() override {
+        if (font_reader.joinable()) font_reader.join();
         std::string why;
         if (event_log.is_open() && !event_log.commit(why))
             std::cerr << "zoq: cannot write " << escape_text(opts.event_log) << ": " << why << "\n";
