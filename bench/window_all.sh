@@ -6,3 +6,4 @@ build="${1:-build}"
 for b in idle_cpu input_latency startup game_memory; do
     "$build/bench/bench_window_$b"
 done
+sh "$(dirname "$0")/window_vs_dosbox.sh" "$build"

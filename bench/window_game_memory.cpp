@@ -27,7 +27,8 @@ int main() {
     const auto status = wb::wait_exit(z, 10000);
     wb::stop(z);
     wb::stop(x.server);
-    std::printf("peak resident memory, window host through one game: %.1f MiB (exit %s)\n",
+    std::printf("peak resident memory, window host through one game: %.1f MiB (target <= 20; exit "
+                "%s)\n",
                 double(z.usage.ru_maxrss) / 1024.0,
                 status ? std::to_string(*status).c_str() : "none: stopped");
     return 0;

@@ -64,8 +64,20 @@ inline Child spawn(const std::vector<std::string>& argv,
     return support::spawn(argv, how);
 }
 
-// CPU time of a running process, all threads, from /proc/<pid>/stat.
+// CPU time of a running process: its threads' run time to the nanosecond
+// (/proc/<pid>/task/*/schedstat); the clock ticks of /proc/<pid>/stat, a
+// hundredth of a second, are too coarse for a process idling at a fraction
+// of a per cent. Threads that have ended are not in it: the ticks are the
+// fallback where there is no schedstat.
 inline double cpu_seconds(pid_t pid) {
+    double run_ns = 0;
+    std::error_code ec;
+    for (const auto& task :
+         std::filesystem::directory_iterator("/proc/" + std::to_string(pid) + "/task", ec)) {
+        std::ifstream t(task.path() / "schedstat");
+        unsigned long long ns = 0;
+        if (t >> ns) run_ns += double(ns);
+    }
     std::ifstream f("/proc/" + std::to_string(pid) + "/stat");
     std::string s((std::istreambuf_iterator<char>(f)), std::istreambuf_iterator<char>());
     const size_t close = s.rfind(')');
@@ -77,6 +89,7 @@ inline double cpu_seconds(pid_t pid) {
         if (i == 14) utime = std::stoull(field);
         if (i == 15) stime = std::stoull(field);
     }
+    if (run_ns > 0) return run_ns / 1e9;
     return double(utime + stime) / double(sysconf(_SC_CLK_TCK));
 }
 

@@ -1,5 +1,5 @@
 // CPU the window costs while the menu waits for a key: the program
-// busy-polls, so this is the pacing's sleep at work. Target: 2 % of a core.
+// busy-polls, so this is the pacing's sleep at work. Target: 0.5 % of a core.
 #include "window_harness.h"
 
 int main() {
@@ -25,9 +25,9 @@ int main() {
         const double c1 = wb::cpu_seconds(z.pid);
         const double wall = double(wb::now_ns() - t0) / 1e9;
         const double pct = 100.0 * (c1 - c0) / wall;
-        std::printf("menu idle %s: %.2f %% of one core over %.1f s (target <= 2 %%)%s\n",
+        std::printf("menu idle %s: %.2f %% of one core over %.1f s (target <= 0.5 %%)%s\n",
                     mute ? "--mute      " : "with sound  ", pct, wall,
-                    pct <= 2.0 ? "" : "  OVER TARGET");
+                    pct <= 0.5 ? "" : "  OVER TARGET");
         wb::stop(z);
     }
     wb::stop(x.server);

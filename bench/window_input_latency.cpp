@@ -35,7 +35,7 @@ int main() {
         return 1;
     }
     std::printf("input latency, key event to machine key state, %d presses: median %.2f ms, "
-                "worst %.2f ms (one frame is 17.72 ms)\n",
+                "worst %.2f ms (targets <= 1 and <= 5; one frame is 17.72 ms)\n",
                 presses, wb::median(ms), *std::max_element(ms.begin(), ms.end()));
     return 0;
 }

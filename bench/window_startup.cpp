@@ -20,7 +20,7 @@ int main() {
     }
     wb::stop(x.server);
     std::printf("start to first frame in the window, 5 runs: median %.1f ms (min %.1f, max "
-                "%.1f)\n",
+                "%.1f; target <= 50)\n",
                 wb::median(ms), *std::min_element(ms.begin(), ms.end()),
                 *std::max_element(ms.begin(), ms.end()));
     return 0;

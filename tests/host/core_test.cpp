@@ -48,13 +48,14 @@ struct FakeHost final : host::HostPlatform {
     std::vector<std::pair<uint16_t, host::KeyTargets>> bindings;
 
     int64_t now_ns() override { return t; }
-    void wait_until(int64_t deadline, bool input) override {
+    bool wait_until(int64_t deadline, bool input) override {
         ++waits;
         if (input && !events.empty() && events.front().at <= deadline) {
             t = std::max(t, events.front().at);
-            return;
+            return true;
         }
         t = std::max(t, deadline);
+        return false;
     }
     bool next_event(InputEvent& e) override {
         if (events.empty() || events.front().at > t) return false;
@@ -159,7 +160,7 @@ TEST_F(Core, AKeyReachesTheMachineWhenItArrivesAndTwoKeysInTheirOrder) {
     EXPECT_GE(kp1_seen, kp1_at);
     EXPECT_LE(kp1_seen, kp1_at + FRAME_NS);
     EXPECT_GT(senses_of_z_alone, 0);
-    EXPECT_GE(most_ahead, -MS - 100'000); // a key cut the wait short; the machine ran on time
+    EXPECT_GE(most_ahead, -2 * MS); // a key cut the wait short; the machine ran on time
 }
 
 TEST_F(Core, QuickTapIsHeldThirtyMillisecondsOfMachineTimeAndNoLonger) {

@@ -13,6 +13,7 @@ namespace {
 
 constexpr int POSITIONS = 0x100; // sources from here on are PC-98 scan codes
 constexpr int64_t INPUT_EVERY_NS = 1'000'000;
+constexpr int64_t FRAME_WAIT_TOLERANCE_NS = 1'000'000;
 
 } // namespace
 
@@ -77,7 +78,10 @@ void PacedLink::frame(pc98::Machine& m) {
         deferred_releases(m);
         present(m);
         pacer_lag(pacer_, platform_.now_ns(), m.now);
-        wait(m, pacer_due(pacer_, m.next_frame_ns), pacer_due(pacer_, m.now));
+        // A host's clock may count whole milliseconds (SDL's, a browser's
+        // timers): a frame's wait that ends within one of its end is done.
+        wait(m, pacer_due(pacer_, m.next_frame_ns) - FRAME_WAIT_TOLERANCE_NS,
+             pacer_due(pacer_, m.now));
     }
     platform_.idle(m.now);
     schedule(m);
@@ -100,9 +104,16 @@ void PacedLink::wake(pc98::Machine& m) {
 // Waits for the wall clock to reach deadline, taking input as it comes. A
 // key change ends the wait so the program sees it before the next one; the
 // machine still runs no earlier than due, so it stays at most a frame ahead.
+// Input is read when the host says some is waiting: each look costs a trip
+// to the display server.
 void PacedLink::wait(pc98::Machine& m, int64_t deadline, int64_t due) {
+    if (platform_.now_ns() >= deadline) {
+        take_input(m); // behind the clock: a look at the input, and on
+        return;
+    }
     for (;;) {
-        if (take_input(m)) {
+        ++waits_;
+        if (platform_.wait_until(deadline, true) && take_input(m)) {
             if (platform_.now_ns() < due) {
                 ++waits_;
                 platform_.wait_until(due, false);
@@ -110,8 +121,6 @@ void PacedLink::wait(pc98::Machine& m, int64_t deadline, int64_t due) {
             return;
         }
         if (platform_.now_ns() >= deadline) return;
-        ++waits_;
-        platform_.wait_until(deadline, true);
     }
 }
 

@@ -26,8 +26,8 @@
 // - While the beeper sounds, and for half a second after a note or a key,
 //   it waits every millisecond of machine time and keeps the machine within
 //   2 ms of the wall clock: a note's edges reach the host on time.
-// - The machine never runs ahead of the wall clock by more than a
-//   millisecond, and after a stall it carries on from where it stands.
+// - The machine never runs more than 2 ms ahead of the wall clock, and
+//   after a stall it carries on from where it stands.
 #pragma once
 #include <array>
 #include <cstdint>
@@ -55,9 +55,14 @@ struct HostPlatform {
     // A monotonic wall clock in nanoseconds.
     virtual int64_t now_ns() = 0;
     // Returns once now_ns() >= deadline_ns. With input, it returns as soon
-    // as an input event is waiting, too; returning early for no reason is
-    // fine, the core looks at the clock again.
-    virtual void wait_until(int64_t deadline_ns, bool input) = 0;
+    // as an input event is waiting, too, and says so: true when next_event()
+    // may have one (the core reads input only then, or once a millisecond
+    // while it keeps close to the clock). Returning early for no reason is
+    // fine, the core looks at the clock again. A wait of several
+    // milliseconds may end up to a millisecond late (a timer of whole
+    // milliseconds rounded up): the core waits that long only between
+    // frames. The web page yields to the browser here.
+    virtual bool wait_until(int64_t deadline_ns, bool input) = 0;
     // The program has drawn for the first time: make the screen visible.
     // Throw std::runtime_error when it cannot; the run ends with its message.
     // A run that ends before it draws (the usage message) never shows.

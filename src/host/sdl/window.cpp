@@ -36,6 +36,7 @@ static_assert(SDL_SCANCODE_A == 0x04 && SDL_SCANCODE_RETURN == HID_RETURN &&
 
 constexpr int64_t NS_PER_MS = 1'000'000;
 constexpr int64_t PAD_LOOK_NS = 4'000'000;
+constexpr int64_t LONG_WAIT_NS = 5 * NS_PER_MS;
 
 struct SdlPlatform final : HostPlatform {
     const Options& opts;
@@ -90,19 +91,27 @@ struct SdlPlatform final : HostPlatform {
     }
 
     // SDL's wait sleeps in the display connection and wakes on its events;
-    // it counts whole milliseconds, the rest is slept to the nanosecond.
-    void wait_until(int64_t deadline, bool input) override {
+    // it counts whole milliseconds. A frame's wait is rounded up, so it
+    // ends with one wake-up; a short one sleeps its last fraction of a
+    // millisecond to the nanosecond.
+    bool wait_until(int64_t deadline, bool input) override {
         if (input && video.window) {
-            if (has_pending || !queue.empty()) return;
+            if (has_pending || !queue.empty()) return true;
             const int64_t left = deadline - now_ns();
-            if (left >= NS_PER_MS && SDL_NumJoysticks() == 0) {
+            const bool pads = SDL_NumJoysticks() > 0;
+            if (left >= LONG_WAIT_NS && !pads) {
+                has_pending = SDL_WaitEventTimeout(
+                    &pending, static_cast<int>((left + NS_PER_MS - 1) / NS_PER_MS));
+                return has_pending;
+            }
+            if (left >= NS_PER_MS && !pads) {
                 has_pending = SDL_WaitEventTimeout(&pending, static_cast<int>(left / NS_PER_MS));
-                return;
+                if (has_pending) return true;
             }
             // With a pad plugged in SDL's wait looks at it every millisecond,
             // some 4 % of a core; a look every few costs a quarter of that.
-            if (left >= NS_PER_MS) {
-                if ((has_pending = SDL_PollEvent(&pending))) return;
+            if (left >= NS_PER_MS && pads) {
+                if ((has_pending = SDL_PollEvent(&pending))) return true;
                 deadline = std::min(deadline, now_ns() + PAD_LOOK_NS);
             }
         }
@@ -112,6 +121,7 @@ struct SdlPlatform final : HostPlatform {
         ts.tv_nsec = static_cast<long>(deadline % 1'000'000'000);
         while (clock_nanosleep(CLOCK_MONOTONIC, TIMER_ABSTIME, &ts, nullptr) == EINTR) {
         }
+        return false;
     }
 
     void show() override {
