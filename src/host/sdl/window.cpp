@@ -96,21 +96,22 @@ struct SdlPlatform final : HostPlatform {
     // millisecond to the nanosecond.
     bool wait_until(int64_t deadline, bool input) override {
         if (input && video.window) {
+            virtual_pads_poll(virtual_pads); // its events are SDL's from here
             if (has_pending || !queue.empty()) return true;
             const int64_t left = deadline - now_ns();
-            const bool pads = SDL_NumJoysticks() > 0;
-            if (left >= LONG_WAIT_NS && !pads) {
+            const bool pads_in = SDL_NumJoysticks() > 0;
+            if (left >= LONG_WAIT_NS && !pads_in) {
                 has_pending = SDL_WaitEventTimeout(
                     &pending, static_cast<int>((left + NS_PER_MS - 1) / NS_PER_MS));
                 return has_pending;
             }
-            if (left >= NS_PER_MS && !pads) {
+            if (left >= NS_PER_MS && !pads_in) {
                 has_pending = SDL_WaitEventTimeout(&pending, static_cast<int>(left / NS_PER_MS));
                 if (has_pending) return true;
             }
             // With a pad plugged in SDL's wait looks at it every millisecond,
             // some 4 % of a core; a look every few costs a quarter of that.
-            if (left >= NS_PER_MS && pads) {
+            if (left >= NS_PER_MS && pads_in) {
                 if ((has_pending = SDL_PollEvent(&pending))) return true;
                 deadline = std::min(deadline, now_ns() + PAD_LOOK_NS);
             }
