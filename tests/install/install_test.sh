@@ -21,7 +21,7 @@ mv "$tmp/first" "$tmp/moved"
 prefix=$tmp/moved
 data=$prefix/share/zoq
 mkdir "$tmp/cwd" "$tmp/ref"
-printf 'until Ｅnd Programe\nwait 100\nsnap menu\npress ESC\nwait 3000\n' >"$tmp/script"
+printf 'until Ｅnd Programe\nsettle\nsnap menu\npress ESC\nwait 3000\n' >"$tmp/script"
 
 # run BINARY SNAPDIR QUESTIONS [OPTIONS...]: status in $status, stderr in $tmp/err
 run() {

@@ -48,7 +48,7 @@ done
 dpkg -x "$deb" "$tmp/root"
 root=$tmp/root
 mkdir "$tmp/cwd"
-printf 'until Ｅnd Programe\nwait 100\nsnap menu\npress ESC\nwait 3000\n' >"$tmp/script"
+printf 'until Ｅnd Programe\nsettle\nsnap menu\npress ESC\nwait 3000\n' >"$tmp/script"
 status=0
 (cd "$tmp/cwd" && "$root/usr/bin/zoq" --headless --script "$tmp/script" --snapshots "$tmp/snaps" \
     --start-time 1000000 "$root/usr/share/zoq/sample-mini.txt") >"$tmp/out.txt" 2>"$tmp/err" ||

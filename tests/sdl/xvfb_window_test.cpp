@@ -184,7 +184,7 @@ xt::Xvfb Window::x;
 std::string Window::why;
 
 TEST_F(Window, ShowsTheHeadlessFramePixelForPixelAndEscEndsWithTheBanner) {
-    auto ref = headless("until Programe\nwait 500\nsnap menu\npress DOWN 120\nwait 300\nsnap down\n"
+    auto ref = headless("until Programe\nsettle\nsnap menu\npress DOWN 120\nwait 300\nsnap down\n"
                         "press ESC\nwait 1000\n",
                         {"menu", "down"});
     ASSERT_EQ(ref["menu"].w, 640);
@@ -211,7 +211,7 @@ TEST_F(Window, ShowsTheHeadlessFramePixelForPixelAndEscEndsWithTheBanner) {
 }
 
 TEST_F(Window, LettersSteerTheMenuLikeTheKeypad) {
-    auto ref = headless("until Programe\nwait 500\nsnap menu\npress KP2 120\nwait 300\n"
+    auto ref = headless("until Programe\nsettle\nsnap menu\npress KP2 120\nwait 300\n"
                         "snap down\npress ESC\nwait 1000\n",
                         {"menu", "down"});
     start({"--mute"});
@@ -228,7 +228,7 @@ TEST_F(Window, LettersSteerTheMenuLikeTheKeypad) {
 }
 
 TEST_F(Window, KeysHeldWhenTheFocusGoesAreReleased) {
-    auto ref = headless("until Programe\nwait 500\npress DOWN 120\nwait 300\nsnap down\n"
+    auto ref = headless("until Programe\nsettle\npress DOWN 120\nwait 300\nsnap down\n"
                         "press DOWN 120\nwait 300\nsnap down2\npress ESC\nwait 1000\n",
                         {"down", "down2"});
     start({"--mute"});
@@ -252,7 +252,7 @@ TEST_F(Window, KeysHeldWhenTheFocusGoesAreReleased) {
 }
 
 TEST_F(Window, ScaleTwoDoublesEveryPixel) {
-    auto ref = headless("until Programe\nwait 500\nsnap menu\npress ESC\nwait 1000\n", {"menu"});
+    auto ref = headless("until Programe\nsettle\nsnap menu\npress ESC\nwait 1000\n", {"menu"});
     std::vector<std::string> argv{ZOQ,   "--scale",    "2",  "--start-time",
                                   START, "--data-dir", DATA, QUESTIONS};
     zoq = xt::spawn(argv, env(), dir);
@@ -262,7 +262,7 @@ TEST_F(Window, ScaleTwoDoublesEveryPixel) {
 }
 
 TEST_F(Window, TheSettingsFileScalesTheWindowCappedToTheDesktopAndSaysWhatIsWrongInIt) {
-    auto ref = headless("until Programe\nwait 500\nsnap menu\npress ESC\nwait 1000\n", {"menu"});
+    auto ref = headless("until Programe\nsettle\nsnap menu\npress ESC\nwait 1000\n", {"menu"});
     fs::create_directories(dir + "/zoq");
     std::ofstream(dir + "/zoq/zoq.conf")
         << "# for the test\nscale = 8\nvolume = loud\nkey.w = DOWN\nkey.nokey = Z\n";
@@ -287,7 +287,7 @@ TEST_F(Window, TheSettingsFileScalesTheWindowCappedToTheDesktopAndSaysWhatIsWron
 }
 
 TEST_F(Window, AspectShowsTheFrameAtFourToThree) {
-    auto ref = headless("until Programe\nwait 500\nsnap menu\npress ESC\nwait 1000\n", {"menu"});
+    auto ref = headless("until Programe\nsettle\nsnap menu\npress ESC\nwait 1000\n", {"menu"});
     start({"--aspect"});
     const ::Window w = open_window();
     ASSERT_NE(w, 0u) << xt::read_text(zoq.err);
@@ -365,7 +365,7 @@ TEST_F(Window, UsageMessageShowsNoWindow) {
 }
 
 TEST_F(Window, F12SavesTheFrameAsATimeNamedPng) {
-    auto ref = headless("until Programe\nwait 500\nsnap menu\npress ESC\nwait 1000\n", {"menu"});
+    auto ref = headless("until Programe\nsettle\nsnap menu\npress ESC\nwait 1000\n", {"menu"});
     start({});
     const ::Window w = open_window();
     ASSERT_NE(w, 0u) << xt::read_text(zoq.err);
