@@ -72,10 +72,17 @@ fi
 for page in "$root"/usr/share/man/man*/*; do
     warnings=$(groff -man -ww -z "$page" 2>&1) && [ -z "$warnings" ] || fail "$page: $warnings"
 done
-"$root/usr/bin/zoq" --help | sed -n 's/^  \(--[a-z-]*\).*/\1/p' >"$tmp/options"
-[ -s "$tmp/options" ] || fail "no options in zoq --help"
-groff -man -Tutf8 "$root/usr/share/man/man6/zoq.6" 2>/dev/null | sed 's/.\x08//g' >"$tmp/zoq.txt"
-while read -r option; do
-    grep -q -- "$option" "$tmp/zoq.txt" || fail "zoq.6 does not describe $option"
-done <"$tmp/options"
+# Every installed program has its page, and the page names every option
+# its --help names.
+"$root/usr/bin/zoq" --help | grep -q -- --volume || fail "zoq --help names no options"
+for bin in "$root"/usr/bin/*; do
+    name=$(basename "$bin")
+    page=$(ls "$root/usr/share/man/man1/$name.1" "$root/usr/share/man/man6/$name.6" 2>/dev/null | head -n 1)
+    [ -n "$page" ] || fail "$name has no manual page"
+    groff -man -Tutf8 "$page" 2>/dev/null | sed 's/.\x08//g' >"$tmp/page.txt"
+    "$bin" --help | grep -o -- '--[a-z][a-z-]*' | sort -u >"$tmp/options"
+    while read -r option; do
+        grep -q -- "$option" "$tmp/page.txt" || fail "$(basename "$page") does not describe $option"
+    done <"$tmp/options"
+done
 echo "deb: ok ($(basename "$deb"))"
