@@ -125,6 +125,19 @@ TEST_F(Pads, UnpluggedPadsLetGoAndTheFirstFreePlaceIsPlayerOne) {
                 });
 }
 
+TEST_F(Pads, AfterTheMachineLetGoOfEveryKeyTheNextPressIsAPress) {
+    start();
+    play(*this,
+         {{"attach 1\nattach 2", ""}, {"down 1 start\naxis 1 leftx 32767", "+RETURN +RIGHT"}});
+    host::gamepads_forget_held(pads); // the window lost the focus
+    play(*this, {
+                    {"down 2 start", "+RETURN"},
+                    {"up 1 start\naxis 1 leftx 0", ""},
+                    {"up 2 start", "-RETURN"},
+                    {"axis 1 leftx 32767", "+RIGHT"},
+                });
+}
+
 TEST_F(Pads, TheSettingsMapDecides) {
     host::PadMap map = host::default_pad_map();
     map[0][static_cast<int>(host::PadButton::y)] = {{pc98::scan_code("RETURN"), 0}, 1};

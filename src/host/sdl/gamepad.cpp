@@ -100,6 +100,14 @@ void gamepads_stop(Gamepads& g) {
     g = Gamepads{};
 }
 
+void gamepads_forget_held(Gamepads& g) {
+    for (Gamepads::Slot& s : g.slots) {
+        s.button.fill(false);
+        s.stick.fill(false);
+    }
+    g.held.fill(0);
+}
+
 bool gamepads_event(Gamepads& g, const SDL_Event& e, std::deque<InputEvent>& out) {
     switch (e.type) {
     case SDL_CONTROLLERDEVICEADDED: open_pad(g, e.cdevice.which); return true;

@@ -36,6 +36,10 @@ void gamepads_stop(Gamepads& g);
 // makes are appended to out as position events.
 bool gamepads_event(Gamepads& g, const SDL_Event& e, std::deque<InputEvent>& out);
 
+// The machine let go of every key (the window lost the focus, a pause):
+// what the pads hold counts as released too, so the next press is a press.
+void gamepads_forget_held(Gamepads& g);
+
 // Where the stick counts as pushed, and where as back (a little play between
 // them, so a stick resting near the edge does not chatter).
 constexpr int STICK_PUSHED = 16000;

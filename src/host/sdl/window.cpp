@@ -189,6 +189,7 @@ struct SdlPlatform final : HostPlatform {
             case SDL_WINDOWEVENT_CLOSE: push(InputKind::quit); break;
             case SDL_WINDOWEVENT_FOCUS_LOST:
                 push(InputKind::focus_lost);
+                gamepads_forget_held(pads);
                 unfocused = true;
                 break;
             case SDL_WINDOWEVENT_FOCUS_GAINED: unfocused = false; break;
@@ -215,6 +216,7 @@ struct SdlPlatform final : HostPlatform {
         if (want == paused) return;
         paused = want;
         push(InputKind::pause);
+        if (paused) gamepads_forget_held(pads); // the core releases every key
         if (video.window) SDL_SetWindowTitle(video.window, paused ? "zoq (paused)" : "zoq");
     }
 
