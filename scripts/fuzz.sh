@@ -9,7 +9,7 @@ set -eu
 cd "$(dirname "$0")/.."
 seconds=${1:-45}
 [ $# -gt 0 ] && shift
-targets=${*:-"console script sjis picture sheet game"}
+targets=${*:-"console script sjis picture sheet game png tools check"}
 build=${FUZZ_BUILD:-build-fuzz}
 out=${FUZZ_OUT:-$build/runs}
 mkdir -p "$out"
@@ -30,8 +30,9 @@ for t in $targets; do
   mkdir -p "$out/$t/corpus" "$out/$t/artifacts"
   # A whole picture is 128050 bytes; a question file of 200 records some 8 KiB.
   case $t in
-  picture) max_len=140000 ;;
-  game) max_len=16384 ;;
+  picture | tools) max_len=140000 ;;
+  game | check) max_len=16384 ;;
+  png) max_len=65536 ;;
   *) max_len=4096 ;;
   esac
   "$build/fuzz/fuzz_$t" -max_total_time="$seconds" -timeout=60 -rss_limit_mb=4096 \

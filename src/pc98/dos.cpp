@@ -24,28 +24,32 @@ bool has_non_ascii(const std::vector<uint8_t>& data) {
 
 // A text file written in UTF-8 reaches the program as the Shift-JIS it would
 // have been on the machine, line by line so a warning can name the line.
+constexpr int WARNED_LINES_SHOWN = 5;
+
 void convert_utf8(Machine& m, const std::string& path, std::vector<uint8_t>& data) {
     std::string_view text(reinterpret_cast<const char*>(data.data()), data.size());
     if (text.substr(0, 3) == "\xEF\xBB\xBF") text.remove_prefix(3);
     bool warn = std::find(m.dos.warned.begin(), m.dos.warned.end(), path) == m.dos.warned.end();
     std::string out;
     int line = 1;
-    bool warned_any = false;
+    int warned_lines = 0;
     while (!text.empty()) {
         size_t end = text.find('\n');
         std::string_view piece =
             text.substr(0, end == std::string_view::npos ? text.size() : end + 1);
         int missing = 0;
         out += utf8_to_sjis(piece, &missing);
-        if (missing > 0 && warn) {
+        // A few lines by number; the rest of them are counted.
+        if (missing > 0 && warn && ++warned_lines <= WARNED_LINES_SHOWN)
             dos_error_output(m, path + ":" + std::to_string(line) + ": " + std::to_string(missing) +
                                     " character(s) with no Shift-JIS form, shown as 〓\n");
-            warned_any = true;
-        }
         text.remove_prefix(piece.size());
         ++line;
     }
-    if (warned_any) m.dos.warned.push_back(path);
+    if (warned_lines > WARNED_LINES_SHOWN)
+        dos_error_output(m, path + ": " + std::to_string(warned_lines - WARNED_LINES_SHOWN) +
+                                " more line(s) with characters that have no Shift-JIS form\n");
+    if (warned_lines > 0) m.dos.warned.push_back(path);
     data.assign(out.begin(), out.end());
 }
 

@@ -235,6 +235,24 @@ TEST(Outputs, EndedBySignalTheTraceIsWholeKilledTheOlderOneIs) {
     EXPECT_EQ(read_text(dir + "/trace.txt"), OLD);
 }
 
+// Characters with no Shift-JIS form on many lines: a few lines are named,
+// the rest counted.
+TEST(Outputs, ConversionWarningsAreCountedAfterAFew) {
+    std::string dir = work_dir();
+    std::string q = QUESTIONS;
+    for (int i = 0; i < 8; i++) q += "\xe2\x80\xae comment\n"; // U+202E
+    write_text(dir + "/q.txt", q);
+    write_text(dir + "/script.txt", "until Ｅnd Programe\npress ESC\nwait 3000\n");
+    RunResult r = run_zoq(headless({"--script", "script.txt", "q.txt"}), dir);
+    EXPECT_EQ(r.status, 0) << r.err;
+    EXPECT_NE(r.err.find("q.txt:7: 1 character(s) with no Shift-JIS form"), std::string::npos)
+        << r.err;
+    EXPECT_EQ(r.err.find("q.txt:8:"), std::string::npos) << r.err;
+    EXPECT_NE(r.err.find("q.txt: 3 more line(s) with characters that have no Shift-JIS form"),
+              std::string::npos)
+        << r.err;
+}
+
 // What a message quotes of its input cannot steer the terminal.
 TEST(Outputs, MessagesShowControlCharactersEscaped) {
     std::string dir = work_dir();
@@ -250,7 +268,14 @@ TEST(Outputs, MessagesShowControlCharactersEscaped) {
                                 dir);
     EXPECT_EQ(missing.status, 255);
     EXPECT_NE(missing.err.find("zoq: q\\x9b1m.txt: "), std::string::npos) << missing.err;
-    for (const RunResult* each : {&r, &missing})
+    // The program's own messages name the file as typed.
+    const std::string odd = "q\x1b[2J.txt";
+    write_text(dir + "/" + odd, "no header here\n");
+    RunResult rejected = run_zoq(headless({odd}), dir);
+    EXPECT_EQ(rejected.status, 255);
+    EXPECT_NE(rejected.err.find("q\\x1b[2J.txt: no \"A:\" header"), std::string::npos)
+        << rejected.err;
+    for (const RunResult* each : {&r, &missing, &rejected})
         for (unsigned char ch : each->err) {
             EXPECT_TRUE(ch >= 0x20 || ch == '\n') << int(ch);
             if (ch < 0x20 && ch != '\n') break;

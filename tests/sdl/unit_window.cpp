@@ -1,9 +1,14 @@
 #include <gtest/gtest.h>
 
+#include <ctime>
+#include <filesystem>
+#include <fstream>
 #include <set>
+#include <unistd.h>
 #include <vector>
 
 #include "host/core/keytable.h"
+#include "host/frame.h"
 #include "host/sdl/screenshot.h"
 #include "host/sdl/video.h"
 
@@ -124,6 +129,49 @@ TEST(Screenshot, NamedByTheLocalTime) {
     t.tm_sec = 9;
     EXPECT_EQ(host::screenshot_name(t), "zoq-20261220-040809.png");
     EXPECT_EQ(host::screenshot_name(t, 3), "zoq-20261220-040809-3.png");
+}
+
+// F12 takes a name nobody holds: not a file already there, not a link
+// planted under the name (dangling, so that writing through it would make
+// its target).
+TEST(Screenshot, NeverOverAFileNorThroughALink) {
+    namespace fs = std::filesystem;
+    const fs::path dir = fs::path(testing::TempDir()) / ("zoq-shot-" + std::to_string(getpid()));
+    fs::remove_all(dir);
+    fs::create_directories(dir);
+    const fs::path back = fs::current_path();
+    fs::current_path(dir);
+    // The names of the next seconds, whenever the saves below run.
+    const std::time_t now = std::time(nullptr);
+    for (int s = 0; s < 10; ++s) {
+        const std::time_t at = now + s;
+        std::tm t{};
+        localtime_r(&at, &t);
+        fs::create_symlink(dir / ("target-" + std::to_string(s)), host::screenshot_name(t, 1));
+        std::ofstream(host::screenshot_name(t, 2)) << "mine";
+    }
+    const std::vector<uint8_t> rgb(static_cast<size_t>(host::FRAME_W) * host::FRAME_H * 3, 0x40);
+    std::string error;
+    const std::string first = host::save_screenshot(rgb, error);
+    const std::string second = host::save_screenshot(rgb, error);
+    fs::current_path(back);
+    ASSERT_FALSE(first.empty()) << error;
+    ASSERT_FALSE(second.empty()) << error;
+    EXPECT_NE(first, second);
+    EXPECT_NE(first.find("-3.png"), std::string::npos) << first;
+    for (const std::string& shot : {first, second}) {
+        EXPECT_TRUE(fs::is_regular_file(fs::symlink_status(shot))) << shot;
+        EXPECT_GT(fs::file_size(shot), 100u);
+    }
+    for (const auto& e : fs::directory_iterator(dir)) {
+        const std::string n = e.path().filename().string();
+        EXPECT_NE(n.rfind("target-", 0), 0u) << "written through a link: " << n;
+        if (n.find("-2.png") != std::string::npos) {
+            EXPECT_EQ(fs::file_size(e.path()), 4u) << n;
+        }
+        EXPECT_EQ(n.find(".part-"), std::string::npos) << n;
+    }
+    fs::remove_all(dir);
 }
 
 } // namespace

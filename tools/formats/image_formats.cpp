@@ -94,7 +94,11 @@ bool write_file(const std::string& path, const void* data, size_t size, std::str
 
 bool read_picture(const std::string& path, Picture& out, std::string& error) {
     std::string data;
-    if (!slurp(path, data, error)) return false;
+    return slurp(path, data, error) && read_picture_bytes(data, path, out, error);
+}
+
+bool read_picture_bytes(const std::string& data, const std::string& path, Picture& out,
+                        std::string& error) {
     if (data.size() < 2 || data[0] != 'P' || data[1] != 'C') {
         error = path + ": not a picture file (signature is not \"PC\")";
         return false;
@@ -137,7 +141,11 @@ bool read_picture(const std::string& path, Picture& out, std::string& error) {
 bool read_sprite_sheet(const std::string& path, Palette16& palette,
                        std::vector<SpritePixels>& sprites, std::string& error) {
     std::string data;
-    if (!slurp(path, data, error)) return false;
+    return slurp(path, data, error) && read_sprite_sheet_bytes(data, path, palette, sprites, error);
+}
+
+bool read_sprite_sheet_bytes(const std::string& data, const std::string& path, Palette16& palette,
+                             std::vector<SpritePixels>& sprites, std::string& error) {
     if (data.size() < 2 || data[0] != 'E' || data[1] != 'P') {
         error = path + ": not a sprite sheet (signature is not \"EP\")";
         return false;

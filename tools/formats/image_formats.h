@@ -59,5 +59,10 @@ bool read_picture(const std::string& path, Picture& out, std::string& error);
 // palette is what the sheet put into the palette registers.
 bool read_sprite_sheet(const std::string& path, Palette16& palette,
                        std::vector<SpritePixels>& sprites, std::string& error);
+// The same on bytes already read; path names them to the machine and in errors.
+bool read_picture_bytes(const std::string& data, const std::string& path, Picture& out,
+                        std::string& error);
+bool read_sprite_sheet_bytes(const std::string& data, const std::string& path, Palette16& palette,
+                             std::vector<SpritePixels>& sprites, std::string& error);
 
 } // namespace host

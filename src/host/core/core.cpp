@@ -1,11 +1,13 @@
 #include "host/core/core.h"
 
 #include <algorithm>
+#include <iostream>
 
 #include "host/core/keytable.h"
 #include "host/font.h"
 #include "host/frame.h"
 #include "host/run.h"
+#include "host/text_escape.h"
 
 namespace host {
 
@@ -25,6 +27,11 @@ void PacedLink::start(pc98::Machine& m) {
     blank_visible_ = m.visible_changes;
     blank_text_ = m.console.changes;
     m.wake_at = UINT64_MAX;
+}
+
+// The program names its question file here as the user typed it.
+void PacedLink::error_output(std::string_view text) {
+    std::cerr << escape_text(text, true) << std::flush;
 }
 
 void PacedLink::log_event(const char* what, long long arg) {

@@ -117,6 +117,7 @@ class PacedLink final : public pc98::HostLink {
     void frame(pc98::Machine& m) override;
     void wake(pc98::Machine& m) override;
     void beeper(pc98::Machine& m, uint64_t ns, bool on, uint16_t divisor) override;
+    void error_output(std::string_view text) override;
 
     bool shown() const { return shown_; }
     bool paused() const { return paused_; }
