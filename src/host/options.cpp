@@ -159,8 +159,11 @@ std::string usage_text() {
          "with its screen finished), timeout MS, snap NAME. A script runs for at most\n"
          "12 hours of machine time; a run without one for at most 10 minutes.\n";
     s += "\nHeadless exit status: the program's own (0, or 255 after its usage message),\n"
-         "2 for bad options or script, 3 when an 'until' or 'settle' timed out, 4 when\n"
-         "the script ran out, or its time did, while the program still ran.\n";
+         "2 for bad options or script or an output that could not be written, 3 when an\n"
+         "'until' or 'settle' timed out, 4 when the script ran out, or its time did,\n"
+         "while the program still ran, 128+N when ended by signal N (SIGINT, SIGTERM).\n"
+         "Outputs are written whole or not at all, never over a file the run reads nor\n"
+         "through a symbolic link; a run whose question file does not open writes none.\n";
     return s;
 }
 
