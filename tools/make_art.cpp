@@ -8,7 +8,7 @@
 #include <string>
 #include <vector>
 
-#include "formats/image_png.h"
+#include "host/png.h"
 
 namespace {
 

@@ -6,8 +6,8 @@
 #include "tool_args.h"
 
 #include "formats/image_formats.h"
-#include "formats/image_png.h"
 #include "formats/image_quantise.h"
+#include "host/png.h"
 
 static const char USAGE[] =
     "usage: png2ep [--palette PICTURE.pc] IN.png OUT.ep\n"

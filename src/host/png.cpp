@@ -1,58 +1,196 @@
+#include "host/png.h"
+
 #include <png.h>
 
-#include <cerrno>
-#include <csetjmp>
 #include <cstdio>
 #include <cstring>
 
 #include "host/output_file.h"
-#include "host/png.h"
+#include "pc98/host_file.h"
+#include "pc98/machine.h"
 
 namespace host {
 
 namespace {
 
-void on_error(png_structp png, png_const_charp message) {
-    auto* why = static_cast<const char* volatile*>(png_get_error_ptr(png));
-    if (why) *why = message;
-    png_longjmp(png, 1);
-}
-void on_warning(png_structp, png_const_charp) {}
+// libpng reads from and writes to memory: the file is read once and
+// written whole.
+struct Source {
+    const std::string* bytes;
+    size_t at;
+};
 
-void append(png_structp png, png_bytep data, size_t size) {
-    auto* out = static_cast<std::string*>(png_get_io_ptr(png));
-    out->append(reinterpret_cast<const char*>(data), size);
+void read_from(png_structp png, png_bytep data, size_t size) {
+    auto* src = static_cast<Source*>(png_get_io_ptr(png));
+    if (src->bytes->size() - src->at < size) png_error(png, "the file ends inside the image");
+    std::memcpy(data, src->bytes->data() + src->at, size);
+    src->at += size;
+}
+
+void append_to(png_structp png, png_bytep data, size_t size) {
+    static_cast<std::string*>(png_get_io_ptr(png))
+        ->append(reinterpret_cast<const char*>(data), size);
 }
 void no_flush(png_structp) {}
 
+// Large enough for any picture or sprite strip; a header claiming more is
+// refused before its pixels are allocated.
+constexpr uint64_t MAX_PIXELS = 4u << 20;
+
+void on_png_error(png_structp png, png_const_charp msg) {
+    auto* error = static_cast<std::string*>(png_get_error_ptr(png));
+    if (error) *error = msg;
+    png_longjmp(png, 1);
+}
+void on_png_warning(png_structp, png_const_charp) {}
+
+} // namespace
+
+bool read_png_file(const std::string& path, PngImage& out, std::string& error) {
+    std::string bytes, why;
+    if (!pc98::read_regular_file(path, pc98::DOS_MAX_FILE_BYTES, bytes, &why)) {
+        error = path + ": " + why;
+        return false;
+    }
+    return read_png_bytes(bytes, path, out, error);
+}
+
+bool read_png_bytes(const std::string& bytes, const std::string& path, PngImage& out,
+                    std::string& error) {
+    if (bytes.size() < 8 ||
+        png_sig_cmp(reinterpret_cast<png_const_bytep>(bytes.data()), 0, 8) != 0) {
+        error = path + ": not a PNG file";
+        return false;
+    }
+    Source src{&bytes, 8};
+    std::string png_error;
+    png_structp png =
+        png_create_read_struct(PNG_LIBPNG_VER_STRING, &png_error, on_png_error, on_png_warning);
+    png_infop info = png ? png_create_info_struct(png) : nullptr;
+    if (!info) {
+        png_destroy_read_struct(&png, nullptr, nullptr);
+        error = path + ": out of memory";
+        return false;
+    }
+    std::vector<uint8_t> pixels;
+    std::vector<png_bytep> rows;
+    if (setjmp(png_jmpbuf(png))) {
+        png_destroy_read_struct(&png, &info, nullptr);
+        error = path + ": " + (png_error.empty() ? "broken PNG" : png_error);
+        return false;
+    }
+    png_set_read_fn(png, &src, read_from);
+    png_set_sig_bytes(png, 8);
+    png_read_info(png, info);
+    int w = static_cast<int>(png_get_image_width(png, info));
+    int h = static_cast<int>(png_get_image_height(png, info));
+    int type = png_get_color_type(png, info);
+    int depth = png_get_bit_depth(png, info);
+    if (w <= 0 || h <= 0 || w > 8192 || h > 8192 ||
+        static_cast<uint64_t>(w) * static_cast<uint64_t>(h) > MAX_PIXELS) {
+        png_destroy_read_struct(&png, &info, nullptr);
+        error = path + ": image size out of range";
+        return false;
+    }
+    out = PngImage{};
+    out.width = w;
+    out.height = h;
+    out.indexed = type == PNG_COLOR_TYPE_PALETTE;
+    if (out.indexed) {
+        png_colorp pal = nullptr;
+        int count = 0;
+        png_get_PLTE(png, info, &pal, &count);
+        png_bytep trans = nullptr;
+        int ntrans = 0;
+        if (png_get_valid(png, info, PNG_INFO_tRNS))
+            png_get_tRNS(png, info, &trans, &ntrans, nullptr);
+        for (int i = 0; i < count; i++)
+            out.palette.push_back({pal[i].red, pal[i].green, pal[i].blue,
+                                   static_cast<uint8_t>(i < ntrans ? trans[i] : 255)});
+        if (depth < 8) png_set_packing(png);
+    } else {
+        if (depth == 16) png_set_strip_16(png);
+        if (type == PNG_COLOR_TYPE_GRAY || type == PNG_COLOR_TYPE_GRAY_ALPHA)
+            png_set_gray_to_rgb(png);
+        if (depth < 8) png_set_expand(png);
+        if (png_get_valid(png, info, PNG_INFO_tRNS)) png_set_tRNS_to_alpha(png);
+        if (!(type & PNG_COLOR_MASK_ALPHA)) png_set_filler(png, 0xFF, PNG_FILLER_AFTER);
+    }
+    png_set_interlace_handling(png);
+    png_read_update_info(png, info);
+    size_t stride = png_get_rowbytes(png, info);
+    pixels.resize(stride * static_cast<size_t>(h));
+    for (int y = 0; y < h; y++) rows.push_back(pixels.data() + stride * static_cast<size_t>(y));
+    png_read_image(png, rows.data());
+    png_read_end(png, nullptr);
+    png_destroy_read_struct(&png, &info, nullptr);
+
+    size_t n = static_cast<size_t>(w) * static_cast<size_t>(h);
+    out.rgba.resize(n);
+    if (out.indexed) {
+        out.index.resize(n);
+        for (int y = 0; y < h; y++)
+            for (int x = 0; x < w; x++) {
+                uint8_t i = rows[y][x];
+                size_t at = static_cast<size_t>(y) * static_cast<size_t>(w) + x;
+                if (i >= out.palette.size()) {
+                    error = path + ": pixel index outside the palette";
+                    return false;
+                }
+                out.index[at] = i;
+                out.rgba[at] = out.palette[i];
+            }
+    } else {
+        for (int y = 0; y < h; y++)
+            for (int x = 0; x < w; x++) {
+                const uint8_t* p = rows[y] + 4 * x;
+                out.rgba[static_cast<size_t>(y) * static_cast<size_t>(w) + x] = {p[0], p[1], p[2],
+                                                                                 p[3]};
+            }
+    }
+    return true;
+}
+
+namespace {
+
+// An image as libpng writes it: rows of `stride` bytes from `rows`.
+struct Layout {
+    int width, height, depth, colour;
+    size_t stride;
+    const uint8_t* rows;
+    std::vector<png_color> palette; // colour PNG_COLOR_TYPE_PALETTE only
+    std::vector<png_byte> trans;    // empty when every entry is opaque
+};
+
 // libpng reports failures by longjmp, so this part holds nothing with a
-// destructor. Returns null on success, else what went wrong.
-const char* encode(std::string* out, const uint8_t* rgb, int w, int h) {
-    static const char* const NO_MEMORY = "out of memory";
-    // Set by the error handler after setjmp, so volatile.
-    const char* volatile why = nullptr;
-    png_structp png = png_create_write_struct(PNG_LIBPNG_VER_STRING, const_cast<const char**>(&why),
-                                              on_error, on_warning);
-    if (!png) return NO_MEMORY;
-    png_infop info = png_create_info_struct(png);
+// destructor and nothing the caller computes lives across it.
+bool encode(std::string* out, const Layout& img, std::string& png_error) {
+    png_structp png =
+        png_create_write_struct(PNG_LIBPNG_VER_STRING, &png_error, on_png_error, on_png_warning);
+    png_infop info = png ? png_create_info_struct(png) : nullptr;
     if (!info) {
         png_destroy_write_struct(&png, nullptr);
-        return NO_MEMORY;
+        png_error = "out of memory";
+        return false;
     }
     if (setjmp(png_jmpbuf(png))) {
         png_destroy_write_struct(&png, &info);
-        return why ? why : "PNG encoding failed";
+        return false;
     }
-    png_set_write_fn(png, out, append, no_flush);
-    png_set_IHDR(png, info, static_cast<png_uint_32>(w), static_cast<png_uint_32>(h), 8,
-                 PNG_COLOR_TYPE_RGB, PNG_INTERLACE_NONE, PNG_COMPRESSION_TYPE_DEFAULT,
-                 PNG_FILTER_TYPE_DEFAULT);
+    png_set_write_fn(png, out, append_to, no_flush);
+    png_set_IHDR(png, info, static_cast<png_uint_32>(img.width),
+                 static_cast<png_uint_32>(img.height), img.depth, img.colour, PNG_INTERLACE_NONE,
+                 PNG_COMPRESSION_TYPE_DEFAULT, PNG_FILTER_TYPE_DEFAULT);
+    if (!img.palette.empty())
+        png_set_PLTE(png, info, img.palette.data(), static_cast<int>(img.palette.size()));
+    if (!img.trans.empty())
+        png_set_tRNS(png, info, img.trans.data(), static_cast<int>(img.trans.size()), nullptr);
     png_write_info(png, info);
-    for (int y = 0; y < h; ++y)
-        png_write_row(png, rgb + static_cast<size_t>(y) * static_cast<size_t>(w) * 3);
+    for (int y = 0; y < img.height; y++)
+        png_write_row(png, img.rows + img.stride * static_cast<size_t>(y));
     png_write_end(png, nullptr);
     png_destroy_write_struct(&png, &info);
-    return nullptr;
+    return true;
 }
 
 } // namespace
@@ -64,11 +202,11 @@ bool encode_png(const std::vector<uint8_t>& rgb, int w, int h, std::string& out,
         if (error) *error = "image size does not match its pixels";
         return false;
     }
-    if (const char* why = encode(&out, rgb.data(), w, h)) {
-        if (error) *error = why;
-        return false;
-    }
-    return true;
+    const Layout img{w, h, 8, PNG_COLOR_TYPE_RGB, static_cast<size_t>(w) * 3, rgb.data(), {}, {}};
+    std::string png_error;
+    if (encode(&out, img, png_error)) return true;
+    if (error) *error = png_error.empty() ? "PNG encoding failed" : png_error;
+    return false;
 }
 
 bool write_png(const std::string& path, const std::vector<uint8_t>& rgb, int w, int h,
@@ -77,6 +215,44 @@ bool write_png(const std::string& path, const std::vector<uint8_t>& rgb, int w, 
     if (!encode_png(rgb, w, h, bytes, error)) return false;
     if (write_whole_file(path, bytes, FileIds{}, why)) return true;
     if (error) *error = why;
+    return false;
+}
+
+bool write_png_indexed(const std::string& path, int width, int height,
+                       const std::vector<uint8_t>& index, const std::vector<Rgba>& palette,
+                       std::string& error, const std::vector<std::string>& inputs) {
+    const int depth = palette.size() <= 16 ? 4 : 8;
+    const size_t stride =
+        depth == 4 ? static_cast<size_t>(width + 1) / 2 : static_cast<size_t>(width);
+    std::vector<uint8_t> packed(stride * static_cast<size_t>(height), 0);
+    for (int y = 0; y < height; y++)
+        for (int x = 0; x < width; x++) {
+            uint8_t v = index[static_cast<size_t>(y) * static_cast<size_t>(width) + x];
+            uint8_t* row = packed.data() + stride * static_cast<size_t>(y);
+            if (depth == 8)
+                row[x] = v;
+            else
+                row[x / 2] = static_cast<uint8_t>(row[x / 2] | (x % 2 ? v : v << 4));
+        }
+    Layout img{width, height, depth, PNG_COLOR_TYPE_PALETTE, stride, packed.data(), {}, {}};
+    bool any_trans = false;
+    for (const Rgba& c : palette) {
+        img.palette.push_back({c.r, c.g, c.b});
+        img.trans.push_back(c.a);
+        any_trans = any_trans || c.a != 255;
+    }
+    if (!any_trans) img.trans.clear();
+
+    std::string bytes, png_error;
+    if (!encode(&bytes, img, png_error)) {
+        error = path + ": " + (png_error.empty() ? "cannot write PNG" : png_error);
+        return false;
+    }
+    FileIds reads;
+    for (const std::string& in : inputs) reads.add(in);
+    std::string why;
+    if (write_whole_file(path, bytes, reads, why)) return true;
+    error = path + ": " + why;
     return false;
 }
 

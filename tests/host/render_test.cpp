@@ -7,7 +7,6 @@
 #include <string>
 #include <unistd.h>
 
-#include "formats/image_png.h"
 #include "host/font.h"
 #include "host/frame.h"
 #include "host/png.h"

@@ -11,7 +11,7 @@
 #include <sstream>
 #include <thread>
 
-#include "formats/image_png.h"
+#include "host/png.h"
 #include "xvfb_harness.h"
 
 namespace {

@@ -14,8 +14,8 @@
 #include <unistd.h>
 
 #include "formats/image_formats.h"
-#include "formats/image_png.h"
 #include "formats/image_quantise.h"
+#include "host/png.h"
 
 namespace {
 

@@ -4,8 +4,8 @@
 #include <string>
 #include <vector>
 
-#include "formats/image_png.h"
 #include "graphics.h"
+#include "host/png.h"
 
 namespace host {
 
