@@ -133,7 +133,7 @@ int play_one(const std::string& questions, bool two_players, std::mt19937& rng, 
              uint64_t& virtual_ns, int& unfinished) {
     pc98::MachineConfig config;
     config.start_time_ns = seconds * 1'000'000'000ull;
-    config.data_dirs = {std::string(ZOQ_SOURCE_DIR) + "/assets"};
+    config.data_dirs = {ZOQ_SOURCE_DIR "/assets"};
     config.data_names = host::data_file_names();
     pc98::Machine m(config);
     runner::RunnerLink link;

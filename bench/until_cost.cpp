@@ -30,7 +30,7 @@ struct Figures {
 Figures run(const std::string& questions, runner::Step look) {
     pc98::MachineConfig config;
     config.start_time_ns = 1'000'000'000ull * 1'000'000'000ull;
-    config.data_dirs = {std::string(ZOQ_SOURCE_DIR) + "/assets"};
+    config.data_dirs = {ZOQ_SOURCE_DIR "/assets"};
     config.data_names.assign(std::begin(DATA_FILES), std::end(DATA_FILES));
     pc98::Machine m(config);
     runner::RunnerLink link;
