@@ -1,0 +1,17 @@
+# emcmake: the machine and the program compiled to WebAssembly, for the page
+# (src/host/web) and for Node (the headless host, to compare with the native
+# build). The program's exit is a C++ exception, so exceptions stay on at
+# compile and link time.
+set(ZOQ_SDL OFF)
+set(ZOQ_TESTS OFF)
+set(ZOQ_BENCH OFF)
+set(ZOQ_FUZZ OFF)
+set(ZOQ_SANITIZE OFF)
+add_compile_options(-fexceptions)
+add_link_options(-fexceptions)
+
+find_program(ZOQ_NODE node REQUIRED)
+
+# emcc's JS optimizer needs Debian's node modules (acorn) at every link.
+set(ZOQ_NODE_MODULES /usr/share/nodejs CACHE PATH "Where Node finds emcc's modules")
+set(CMAKE_CXX_LINKER_LAUNCHER ${CMAKE_COMMAND} -E env NODE_PATH=${ZOQ_NODE_MODULES})
