@@ -1,19 +1,22 @@
 #!/bin/sh
 # Installs, from Debian's packages, what this machine lacks for one set:
 #   scripts/install-deps.sh play   building and playing (the window host)
-#   scripts/install-deps.sh test   that, and what the tests, the sanitizer
+#   scripts/install-deps.sh web    building the page (scripts/web.sh)
+#   scripts/install-deps.sh test   all that, and what the tests, the sanitizer
 #                                  and fuzz runs and the .deb and its checks need
 # (the default). Safe to run again.
 set -eu
 play="build-essential cmake pkg-config libsdl2-dev libpng-dev unifont gettext"
+web="cmake unifont gettext emscripten python3"
 case ${1:-test} in
 play) packages=$play ;;
+web) packages=$web ;;
 test)
     packages="$play googletest libgtest-dev clang libclang-rt-14-dev xvfb xdotool xauth
-file groff-base appstream desktop-file-utils"
+file groff-base appstream desktop-file-utils $web chromium"
     ;;
 *)
-    echo "usage: scripts/install-deps.sh [play|test]" >&2
+    echo "usage: scripts/install-deps.sh [play|web|test]" >&2
     exit 2
     ;;
 esac
@@ -22,6 +25,9 @@ for p in $packages; do
     dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q "install ok installed" ||
         missing="$missing $p"
 done
+# The page's tests drive Chromium from npm's puppeteer-core; some Node
+# packages bring their own npm.
+[ "${1:-test}" = test ] && ! command -v npm >/dev/null 2>&1 && missing="$missing npm"
 [ -z "$missing" ] && exit 0
 echo "installing:$missing" >&2
 sudo=""

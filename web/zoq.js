@@ -87,7 +87,6 @@
     const u = USAGE[code];
     if (u === undefined) return false;
     keys.push(u | (down ? 1 << 16 : 0));
-    if (machine) machine.poke();
     return true;
   }
   function releaseAll() {
@@ -152,6 +151,7 @@
 
   // ---- one run of the program on a fresh machine
   let lastRun = null;
+  const snaps = {}; // a script's snap lines: the text and the frame at that moment
   function show(which) {
     for (const id of ['start', 'check', 'ended']) $(id).hidden = id !== which;
   }
@@ -168,9 +168,9 @@
       if (url.origin !== location.origin) throw new Error('script= must be on this site');
       script = await fetchBytes(url.href);
     }
-    const args = ['--font', '/data/font.hex', '--data-dir', '/data'];
+    const args = script ? ['--script', '/script.txt'] : [];
+    args.push('--font', '/data/font.hex', '--data-dir', '/data');
     if (params.get('start')) args.push('--start-time', params.get('start'));
-    if (script) args.push('--script', '/script.txt');
     if (name) args.push(name);
 
     let timer = 0, wake = null;
@@ -191,7 +191,6 @@
           if (document.hidden) host.hidden = true; else resume();
         }, ms);
       },
-      poke() {},
       present(rgba) {
         image.data.set(rgba);
         ctx2d.putImageData(image, 0, 0);
@@ -200,6 +199,9 @@
         $('screen').textContent = t;
       },
       beep,
+      snap(snapName, text) {
+        snaps[snapName] = { text, canvas: ctx2d.getImageData(0, 0, 640, 400).data };
+      },
       nextKey() {
         return keys.length ? keys.shift() : -1;
       },
@@ -304,5 +306,5 @@
   if (q && BUNDLED.includes(q)) startBundled(q);
   else show('start');
 
-  window.zoqPage = { audio, start, openFile };
+  window.zoqPage = { audio, snaps, start, openFile };
 })();

@@ -12,19 +12,27 @@ const TYPES = {
   '.wasm': 'application/wasm', '.txt': 'text/plain; charset=utf-8',
 };
 
-// A static server on a free port; `served` counts the bytes of each path.
-function serve(root) {
+// A static server on a free port; `served` lists the files it sent. `extra`
+// serves more folders under URL prefixes ({'/t/': dir}).
+function serve(root, extra = {}) {
   const served = [];
   const server = http.createServer((req, res) => {
     const url = new URL(req.url, 'http://x');
-    const file = path.join(root, decodeURIComponent(url.pathname === '/' ? '/index.html' : url.pathname));
-    if (!file.startsWith(root) || !fs.existsSync(file) || !fs.statSync(file).isFile()) {
+    let base = root, rel = url.pathname === '/' ? '/index.html' : url.pathname;
+    for (const [prefix, dir] of Object.entries(extra)) {
+      if (rel.startsWith(prefix)) {
+        base = dir;
+        rel = rel.slice(prefix.length - 1);
+      }
+    }
+    const file = path.join(base, decodeURIComponent(rel));
+    if (!file.startsWith(base) || !fs.existsSync(file) || !fs.statSync(file).isFile()) {
       res.writeHead(404);
       res.end();
       return;
     }
     const body = fs.readFileSync(file);
-    served.push(path.relative(root, file));
+    served.push(file);
     res.writeHead(200, {
       'Content-Type': TYPES[path.extname(file)] || 'application/octet-stream',
       'Cache-Control': 'no-store',

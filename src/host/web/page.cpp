@@ -13,7 +13,9 @@
 #include "host/frame.h"
 #include "host/options.h"
 #include "host/run.h"
+#include "host/runner/runner.h"
 #include "host/web/page_keys.h"
+#include "pc98/host_file.h"
 #include "pc98/machine.h"
 
 extern "C" {
@@ -24,6 +26,7 @@ void zoq_web_present(const uint8_t* rgba, int bytes);
 void zoq_web_text(const char* utf8);
 void zoq_web_beep(double at_ms, int on, double hz);
 int zoq_web_next_key(); // usage | down << 16 (usage 0: all keys up), or -1 for none
+void zoq_web_snap(const char* name, const char* text, const uint8_t* rgba, int bytes);
 void zoq_web_exit(int status);
 }
 
@@ -57,7 +60,28 @@ struct PageLink final : pc98::HostLink {
     std::array<int, 128> held{}; // host keys holding each PC-98 key
     int ups_pending = 0;
 
-    explicit PageLink(const Font& f) : font(f) {}
+    // A script from the page's address plays against machine time; when its
+    // steps are done the player carries on.
+    bool scripted = false;
+    runner::Runner steps;
+
+    explicit PageLink(const Font& f) : font(f) {
+        steps.limit_ns = UINT64_MAX;
+        steps.after_steps_ns = UINT64_MAX;
+        steps.snap = [this](const pc98::Machine& m, const std::string& name, std::string&) {
+            show(m);
+            zoq_web_snap(name.c_str(), screen_text(m).c_str(), rgba.data(),
+                         static_cast<int>(rgba.size()));
+            return true;
+        };
+    }
+
+    static std::string screen_text(const pc98::Machine& m) {
+        std::string text;
+        for (int r = 0; r < pc98::TEXT_ROWS; ++r)
+            text += pc98::console_row_utf8(m.console, r) + "\n";
+        return text;
+    }
 
     double ahead_ms(const pc98::Machine& m) const {
         return origin_ms + static_cast<double>(m.now) / NS_PER_MS - zoq_web_now_ms();
@@ -67,7 +91,8 @@ struct PageLink final : pc98::HostLink {
     }
 
     void wake(pc98::Machine& m) override {
-        m.wake_at = m.now + WAKE_STEP_NS;
+        if (scripted) steps.wake(m);
+        if (!scripted || m.wake_at > m.now + WAKE_STEP_NS) m.wake_at = m.now + WAKE_STEP_NS;
         const double ahead = ahead_ms(m);
         if (ahead < -MAX_LAG_MS) restart_clock(m);
         if (ahead <= 0) return;
@@ -186,11 +211,28 @@ struct PageLink final : pc98::HostLink {
 
 } // namespace
 
-int run_page(const Options& o) {
-    pc98::Machine m(machine_config(o));
+// A key script longer than this is no script.
+constexpr uint64_t SCRIPT_MAX_BYTES = 16u << 20;
+
+int run_page(const Options& o, const std::string& script) {
     PageLink link(load_font(o.font.empty() ? default_font_path() : o.font));
+    if (!script.empty()) {
+        std::string text, why;
+        if (!pc98::read_regular_file(script, SCRIPT_MAX_BYTES, text, &why)) {
+            std::cerr << "zoq: cannot read script: " << why << "\n";
+            return runner::STATUS_BAD_INPUT;
+        }
+        if (auto e = runner::parse_script(text, link.steps.steps)) {
+            std::cerr << "script:" << e->line << ": " << e->message << "\n    " << e->source
+                      << "\n";
+            return runner::STATUS_BAD_INPUT;
+        }
+        link.scripted = true;
+    }
+    pc98::Machine m(machine_config(o));
     link.restart_clock(m);
     m.wake_at = WAKE_STEP_NS;
+    if (link.scripted) link.steps.start(m);
     const int status = run_program(m, o, link);
     link.show(m);
     pc98::set_current_machine(nullptr);
@@ -199,12 +241,21 @@ int run_page(const Options& o) {
 
 } // namespace host
 
+// The page's arguments: "--script FILE" first when it has one (the common
+// options give --script to the headless host alone), then zoq's own.
 int main(int argc, char** argv) {
+    std::string script;
+    if (argc >= 3 && std::string(argv[1]) == "--script") {
+        script = argv[2];
+        argv[2] = argv[0];
+        argv += 2;
+        argc -= 2;
+    }
     host::Options options;
     int status = 2;
     if (host::parse_options(argc, argv, options) == host::ParseResult::run) {
         try {
-            status = host::run_page(options);
+            status = host::run_page(options, script);
         } catch (const std::exception& e) {
             std::cerr << "zoq: " << e.what() << "\n";
             status = 1;

@@ -22,6 +22,9 @@ mergeInto(LibraryManager.library, {
   zoq_web_next_key: function () {
     return Module.zoqHost.nextKey();
   },
+  zoq_web_snap: function (name, text, ptr, bytes) {
+    Module.zoqHost.snap(UTF8ToString(name), UTF8ToString(text), HEAPU8.slice(ptr, ptr + bytes));
+  },
   zoq_web_exit: function (status) {
     Module.zoqHost.exit(status);
   },

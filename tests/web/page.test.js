@@ -1,0 +1,210 @@
+// The page in headless Chromium, served from 127.0.0.1, against the native
+// build: the same pixels and text for the same start time and keys, a game
+// played with real key events, zoq-check's findings for a bad file, and the
+// beeper's pitches in the WebAudio output.
+// ZOQ_SITE: the site folder; ZOQ_NATIVE: the native zoq; ZOQ_CHECK: native zoq-check.
+'use strict';
+const assert = require('node:assert');
+const { test, before, after } = require('node:test');
+const { spawnSync } = require('child_process');
+const fs = require('fs');
+const os = require('os');
+const path = require('path');
+const { serve, launch, untilScreen } = require('./harness.js');
+const { readPng } = require('./png.js');
+
+const SOURCE = path.resolve(__dirname, '../..');
+const SITE = process.env.ZOQ_SITE;
+const NATIVE = process.env.ZOQ_NATIVE;
+const CHECK = process.env.ZOQ_CHECK;
+const START = '1000000';
+const MENU_UP = 'until Ｅnd Programe\nwait 100\n';
+const QUESTIONS = path.join(SOURCE, 'assets/sample-mini.txt');
+// The right choice of each question of sample-mini.txt.
+const RIGHT = {
+  '１たす１はいくつ？': '2', '日本の首都は？': '東京', '１週間は何日？': '7日',
+  '虹の色として数えられないのは？': '黒', 'ネコの鳴き声は？': 'ニャー',
+};
+// The first player's key for the line that shows the right choice (the game
+// shuffles the choices).
+function rightKey(screen) {
+  const question = Object.keys(RIGHT).find((q) => screen.includes(q));
+  assert.ok(question, 'no known question on the screen:\n' + screen);
+  for (const row of screen.split('\n')) {
+    const m = /ﾛ([１２３])ﾛ  (.*)$/.exec(row);
+    if (m && m[2].trim() === RIGHT[question]) return ['Z', 'X', 'C']['１２３'.indexOf(m[1])];
+  }
+  assert.fail('no line shows ' + RIGHT[question] + ':\n' + screen);
+}
+
+let site, browser;
+const work = fs.mkdtempSync(path.join(os.tmpdir(), 'zoq-web-test-'));
+
+before(async () => {
+  site = await serve(SITE, { '/t/': work });
+  browser = await launch();
+});
+after(async () => {
+  await browser.close();
+  site.server.close();
+  fs.rmSync(work, { recursive: true, force: true });
+});
+
+// The native headless run of a script: its snapshots and trace.
+function native(name, script) {
+  const dir = path.join(work, name + '-native');
+  fs.writeFileSync(path.join(work, name + '.txt'), script);
+  const r = spawnSync(NATIVE, ['--headless', '--script', path.join(work, name + '.txt'),
+    '--snapshots', dir, '--trace', path.join(dir, 'trace.txt'), '--start-time', START,
+    '--data-dir', path.join(SOURCE, 'assets'), QUESTIONS], { encoding: 'utf8' });
+  assert.ok(r.status === 0 || r.status === 4, r.stderr);
+  return dir;
+}
+
+async function open(query) {
+  const page = await browser.newPage();
+  page.on('pageerror', (e) => { throw e; });
+  await page.goto(site.url + '?' + query);
+  return page;
+}
+
+async function snapOf(page, name) {
+  await page.waitForFunction((n) => window.zoqPage && window.zoqPage.snaps[n], { timeout: 60000 }, name);
+  return page.evaluate((n) => {
+    const s = window.zoqPage.snaps[n];
+    return { text: s.text, canvas: Array.from(s.canvas) };
+  }, name);
+}
+
+test('the canvas and the text mirror equal the native snapshots', async () => {
+  const cases = {
+    menu: MENU_UP + 'snap menu\nwait 1000\n',
+    question: MENU_UP + 'press RETURN\nuntil 残り\nwait 300\nsnap question\nwait 1000\n',
+  };
+  for (const [name, script] of Object.entries(cases)) {
+    const dir = native(name, script);
+    const page = await open('q=sample-mini.txt&mute=1&start=' + START + '&script=t/' + name + '.txt');
+    const got = await snapOf(page, name);
+    const want = readPng(path.join(dir, name + '.png'));
+    assert.strictEqual(got.text, fs.readFileSync(path.join(dir, name + '.txt'), 'utf8'), name);
+    let differ = 0;
+    for (let i = 0, o = 0; i < want.rgb.length; i += 3, o += 4) {
+      if (got.canvas[o] !== want.rgb[i] || got.canvas[o + 1] !== want.rgb[i + 1] ||
+          got.canvas[o + 2] !== want.rgb[i + 2]) differ++;
+    }
+    assert.strictEqual(differ, 0, name + ': pixels differ from the native snapshot');
+    if (name === 'menu') {
+      // The menu stands still: the canvas itself still shows it.
+      const now = await page.evaluate(() => Array.from(document.getElementById('canvas')
+        .getContext('2d').getImageData(0, 0, 640, 400).data));
+      assert.deepStrictEqual(now, got.canvas);
+    }
+    await page.close();
+  }
+});
+
+async function press(page, code) {
+  await page.keyboard.down(code);
+  await new Promise((r) => setTimeout(r, 80));
+  await page.keyboard.up(code);
+}
+
+test('real key events play a one-player game to its results, and ESC ends the program', async () => {
+  const page = await open('q=sample-mini.txt&mute=1');
+  await untilScreen(page, 'Ｅnd Programe');
+  await press(page, 'Enter');
+  for (let n = 1; n <= 5; n++) {
+    await untilScreen(page, '／(' + String(n).padStart(3) + ')');
+    await untilScreen(page, '残り');
+    await press(page, 'Key' + rightKey(await page.$eval('#screen', (e) => e.textContent)));
+    await untilScreen(page, '正解だす！んがぁ！');
+  }
+  await untilScreen(page, '～ 結果 ～');
+  await untilScreen(page, '正解／問題数 (  5)／(  5)');
+  await press(page, 'Enter');
+  await untilScreen(page, 'Ｅnd Programe');
+  await press(page, 'Escape');
+  await page.waitForFunction(() => document.body.dataset.exit === '0', { timeout: 30000 });
+  assert.strictEqual(await page.$eval('#ended', (e) => e.hidden), false);
+  await page.close();
+});
+
+test('a bad question file opened on the page shows zoq-check\'s findings with line numbers', async () => {
+  for (const name of ['count-0.txt', 'invalid-sjis.txt', 'no-sjis-form.txt']) {
+    const file = path.join(SOURCE, 'tests/fixtures/malformed', name);
+    const copy = path.join(work, name);
+    fs.copyFileSync(file, copy);
+    const want = spawnSync(CHECK, [name], { cwd: work, encoding: 'utf8' });
+    assert.strictEqual(want.status, 1);
+    const page = await open('');
+    const input = await page.$('#file');
+    await input.uploadFile(copy);
+    await page.waitForFunction(() => !document.getElementById('check').hidden, { timeout: 30000 });
+    const shown = await page.$eval('#check-output', (e) => e.textContent);
+    assert.strictEqual(shown, want.stdout);
+    assert.match(shown, new RegExp(name.replace('.', '\\.') + ':\\d+: error: '));
+    assert.strictEqual(await page.$eval('#canvas', (e) => document.body.dataset.exit), undefined);
+    await page.close();
+  }
+});
+
+// Pitches from the recorded samples: rising zero crossings in 10 ms windows
+// that sound.
+function pitches(samples, rate) {
+  const n = Math.round(rate / 100), out = [];
+  for (let at = 0; at + n <= samples.length; at += n) {
+    let loud = 0, up = 0;
+    for (let i = at; i < at + n; i++) {
+      loud = Math.max(loud, Math.abs(samples[i]));
+      if (i > at && samples[i - 1] <= 0 && samples[i] > 0) up++;
+    }
+    if (loud > 0.01) out.push(up * 100);
+  }
+  return out;
+}
+
+test('the WebAudio output of a right answer holds the jingle\'s pitches', async () => {
+  // Both runs take the same first question; peek at it to answer it right.
+  const peek = path.join(work, 'peek.txt');
+  fs.writeFileSync(peek, MENU_UP + 'press RETURN\nuntil 残り\nwait 100\n');
+  const shown = spawnSync(NATIVE, ['--headless', '--script', peek, '--start-time', START,
+    '--data-dir', path.join(SOURCE, 'assets'), QUESTIONS], { encoding: 'utf8' }).stdout;
+  const key = rightKey(shown);
+  const dir = native('right', MENU_UP + 'press RETURN\nuntil 残り\nwait 300\npress ' + key +
+    '\nuntil 正解だす！んがぁ！\nwait 1500\nsnap right\n');
+
+  // The jingle: the notes sounded from the key's release to the snapshot.
+  const trace = fs.readFileSync(path.join(dir, 'trace.txt'), 'utf8').split('\n');
+  const from = trace.findIndex((l) => l.endsWith('key up ' + key));
+  const want = [];
+  for (const l of trace.slice(from)) {
+    const m = / beep on (\d+)$/.exec(l);
+    if (!m) continue;
+    const hz = 2457600 / Number(m[1]);
+    if (!want.length || Math.abs(want[want.length - 1] - hz) > 1) want.push(hz);
+  }
+  assert.ok(want.length >= 2, 'a jingle of several notes: ' + want);
+
+  const page = await open('q=sample-mini.txt&start=' + START + '&script=t/right.txt');
+  await page.mouse.click(5, 5); // the gesture that lets sound start
+  await page.evaluate(() => {
+    const a = window.zoqPage.audio;
+    const rec = a.ctx.createScriptProcessor(4096, 1, 1);
+    window.recorded = [];
+    rec.onaudioprocess = (e) => window.recorded.push(Array.from(e.inputBuffer.getChannelData(0)));
+    a.master.connect(rec);
+    rec.connect(a.ctx.destination);
+  });
+  await snapOf(page, 'right');
+  await new Promise((r) => setTimeout(r, 300)); // the latency of the output
+  const { samples, rate } = await page.evaluate(() => ({
+    samples: [].concat(...window.recorded), rate: window.zoqPage.audio.ctx.sampleRate,
+  }));
+  await page.close();
+  const heard = pitches(samples, rate);
+  let next = 0;
+  for (const hz of heard) {
+    if (next < want.length && Math.abs(hz - want[next]) <= Math.max(0.03 * want[next], 100)) next++;
+  }
+  assert.strictEqual(next, want.length, 'wanted ' + want.map(Math.round) + ', heard ' + heard);
+});
