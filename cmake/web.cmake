@@ -7,6 +7,9 @@ set(ZOQ_TESTS OFF)
 set(ZOQ_BENCH OFF)
 set(ZOQ_FUZZ OFF)
 set(ZOQ_SANITIZE OFF)
+# Never installed: the Node build finds its data in this checkout, the page
+# brings its own.
+set(ZOQ_DATA_INSTALL_DIR "${PROJECT_SOURCE_DIR}/assets")
 add_compile_options(-fexceptions)
 add_link_options(-fexceptions)
 

@@ -7,15 +7,17 @@ set -eu
 dir=$1
 here=$(dirname "$0")
 # The window host is in neither: a run without --headless asks for it. Node
-# opens a FIFO blocking, so the cases with FIFOs are the native build's alone.
-e2e_filter='--gtest_filter=-Usage.WindowHost*'
+# opens a FIFO blocking and ends on a signal without the program's handler,
+# so the cases with FIFOs and signals are the native build's alone.
+e2e_filter='--gtest_filter=-Usage.WindowHost*:Outputs.EndedBySignal*'
 malformed_filter='--gtest_filter=-*NoRegularFile:Malformed.DataFilesInTheCurrentDirectory'
-rm -rf "$dir/native" "$dir/node"
+rm -rf "$dir/work" "$dir/native" "$dir/node"
 status=0
 for side in native node; do
     "$dir/web_e2e_$side" "$e2e_filter" >"$dir/e2e-$side.log" 2>&1 || status=1
     "$dir/web_malformed_$side" "$malformed_filter" >"$dir/malformed-$side.log" 2>&1 || status=1
     [ $status -eq 0 ] || { echo "the $side end-to-end runs failed: see $dir/*-$side.log"; exit 1; }
+    mv "$dir/work" "$dir/$side"
 done
-diff -r -x '*.png' "$dir/native" "$dir/node"
+diff -r --no-dereference -x '*.png' "$dir/native" "$dir/node"
 node "$here/same_pixels.js" "$dir/native" "$dir/node"

@@ -55,7 +55,7 @@ function native(name, script) {
   const dir = path.join(work, name + '-native');
   fs.writeFileSync(path.join(work, name + '.txt'), script);
   const r = spawnSync(NATIVE, ['--headless', '--script', path.join(work, name + '.txt'),
-    '--snapshots', dir, '--trace', path.join(dir, 'trace.txt'), '--start-time', START,
+    '--snapshots', dir, '--trace', path.join(work, name + '-trace.txt'), '--start-time', START,
     '--data-dir', path.join(SOURCE, 'assets'), QUESTIONS], { encoding: 'utf8' });
   assert.ok(r.status === 0 || r.status === 4, r.stderr);
   return dir;
@@ -174,7 +174,7 @@ test('the WebAudio output of a right answer holds the jingle\'s pitches', async 
     '\nuntil 正解だす！んがぁ！\nwait 1500\nsnap right\n');
 
   // The jingle: the notes sounded from the key's release to the snapshot.
-  const trace = fs.readFileSync(path.join(dir, 'trace.txt'), 'utf8').split('\n');
+  const trace = fs.readFileSync(path.join(work, 'right-trace.txt'), 'utf8').split('\n');
   const from = trace.findIndex((l) => l.endsWith('key up ' + key));
   const want = [];
   for (const l of trace.slice(from)) {

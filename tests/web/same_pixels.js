@@ -1,4 +1,4 @@
-// same_pixels.js A B: every PNG under folder A has a twin under B with the
+// same_pixels.js A B: every PNG file under folder A has a twin under B with the
 // same size and pixels, and B has no other PNGs.
 'use strict';
 const fs = require('fs');
@@ -10,7 +10,7 @@ function pngs(root, rel = '') {
   for (const e of fs.readdirSync(path.join(root, rel), { withFileTypes: true })) {
     const r = path.join(rel, e.name);
     if (e.isDirectory()) out.push(...pngs(root, r));
-    else if (e.name.endsWith('.png')) out.push(r);
+    else if (e.isFile() && e.name.endsWith('.png')) out.push(r);
   }
   return out.sort();
 }

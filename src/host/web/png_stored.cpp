@@ -2,10 +2,8 @@
 // unfiltered, in deflate's stored blocks. Larger than libpng's files, with
 // the same pixels.
 #include <algorithm>
-#include <cerrno>
-#include <cstdio>
-#include <cstring>
 
+#include "host/output_file.h"
 #include "host/png.h"
 
 namespace host {
@@ -80,24 +78,25 @@ std::vector<uint8_t> encode(const std::vector<uint8_t>& rgb, int w, int h) {
 
 } // namespace
 
+bool encode_png(const std::vector<uint8_t>& rgb, int w, int h, std::string& out,
+                std::string* error) {
+    out.clear();
+    if (w <= 0 || h <= 0 || rgb.size() != static_cast<size_t>(w) * static_cast<size_t>(h) * 3) {
+        if (error) *error = "image size does not match its pixels";
+        return false;
+    }
+    const std::vector<uint8_t> png = encode(rgb, w, h);
+    out.assign(png.begin(), png.end());
+    return true;
+}
+
 bool write_png(const std::string& path, const std::vector<uint8_t>& rgb, int w, int h,
                std::string* error) {
-    auto fail = [&](const std::string& why) {
-        if (error) *error = why;
-        return false;
-    };
-    if (w <= 0 || h <= 0 || rgb.size() != static_cast<size_t>(w) * static_cast<size_t>(h) * 3)
-        return fail("image size does not match its pixels");
-    const std::vector<uint8_t> png = encode(rgb, w, h);
-    std::FILE* f = std::fopen(path.c_str(), "wb");
-    if (!f) return fail(std::strerror(errno));
-    const bool written = std::fwrite(png.data(), 1, png.size(), f) == png.size();
-    const bool closed = std::fclose(f) == 0;
-    if (!written || !closed) {
-        std::remove(path.c_str());
-        return fail(std::strerror(errno ? errno : EIO));
-    }
-    return true;
+    std::string bytes, why;
+    if (!encode_png(rgb, w, h, bytes, error)) return false;
+    if (write_whole_file(path, bytes, FileIds{}, why)) return true;
+    if (error) *error = why;
+    return false;
 }
 
 } // namespace host
