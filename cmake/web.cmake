@@ -18,3 +18,7 @@ find_program(ZOQ_NODE node REQUIRED)
 # emcc's JS optimizer needs Debian's node modules (acorn) at every link.
 set(ZOQ_NODE_MODULES /usr/share/nodejs CACHE PATH "Where Node finds emcc's modules")
 set(CMAKE_CXX_LINKER_LAUNCHER ${CMAKE_COMMAND} -E env NODE_PATH=${ZOQ_NODE_MODULES})
+
+# Build steps compiled here run under Node; emcmake's emulator adds a flag
+# that today's Node refuses.
+set(CMAKE_CROSSCOMPILING_EMULATOR ${ZOQ_NODE})
