@@ -9,27 +9,8 @@
   const BUNDLED = ['sample-ja.txt', 'sample-en.txt', 'sample-mini.txt'];
   const DATA = ['font.hex', 'zoq.ep', 'zoq1.pc', 'zoq2.pc'];
 
-  // KeyboardEvent.code to USB HID usage (the UI Events code table).
-  const USAGE = {};
-  const run = (first, names) => names.forEach((n, i) => { USAGE[n] = first + i; });
-  run(0x04, 'ABCDEFGHIJKLMNOPQRSTUVWXYZ'.split('').map((c) => 'Key' + c));
-  run(0x1e, '1234567890'.split('').map((c) => 'Digit' + c));
-  run(0x28, ['Enter', 'Escape', 'Backspace', 'Tab', 'Space', 'Minus', 'Equal', 'BracketLeft',
-    'BracketRight', 'Backslash', '', 'Semicolon', 'Quote', 'Backquote', 'Comma', 'Period', 'Slash',
-    'CapsLock']);
-  run(0x3a, ['F1', 'F2', 'F3', 'F4', 'F5', 'F6', 'F7', 'F8', 'F9', 'F10', 'F11', 'F12',
-    'PrintScreen', 'ScrollLock', 'Pause', 'Insert', 'Home', 'PageUp', 'Delete', 'End', 'PageDown',
-    'ArrowRight', 'ArrowLeft', 'ArrowDown', 'ArrowUp', 'NumLock', 'NumpadDivide',
-    'NumpadMultiply', 'NumpadSubtract', 'NumpadAdd', 'NumpadEnter']);
-  run(0x59, '1234567890'.split('').map((c) => 'Numpad' + c));
-  run(0x63, ['NumpadDecimal', 'IntlBackslash', 'ContextMenu', 'Power', 'NumpadEqual']);
-  run(0x68, ['F13', 'F14', 'F15', 'F16', 'F17', 'F18', 'F19', 'F20', 'F21', 'F22', 'F23', 'F24']);
-  run(0x85, ['NumpadComma', '', 'IntlRo', 'KanaMode', 'IntlYen', 'Convert', 'NonConvert']);
-  run(0xe0, ['ControlLeft', 'ShiftLeft', 'AltLeft', 'MetaLeft', 'ControlRight', 'ShiftRight',
-    'AltRight', 'MetaRight']);
-  delete USAGE[''];
-  // The browser's own: full screen, its tools, and what the OS takes.
-  ['F11', 'F12', 'MetaLeft', 'MetaRight', 'ContextMenu', 'Power'].forEach((c) => delete USAGE[c]);
+  // Keys the browser keeps: its full screen and its tools.
+  const BROWSER_KEYS = ['F11', 'F12'];
 
   // Data and the compiled machine, fetched once for every run.
   const machineWasm = WebAssembly.compileStreaming(fetch('zoq-machine.wasm'));
@@ -80,31 +61,38 @@
     audio.gate.gain.setValueAtTime(on ? 1 : 0, t);
   }
 
-  // ---- keys: queued for the machine, which takes them when it wakes
-  let keys = [];
+  // ---- input: queued for the machine (the shared key table maps the codes),
+  // which takes it when it wakes; a wait that takes input ends at once.
+  let events = [];
   let machine = null; // the running instance's host side
-  function queueKey(code, down) {
-    const u = USAGE[code];
-    if (u === undefined) return false;
-    keys.push(u | (down ? 1 << 16 : 0));
-    return true;
+  function queue(e) {
+    events.push(e);
+    if (machine) machine.input();
   }
-  function releaseAll() {
-    keys.push(0);
+  function queueKey(code, down) {
+    queue({ kind: down ? 0 : 1, code });
   }
   addEventListener('keydown', (e) => {
     startAudio();
-    if (!machine || e.ctrlKey || e.metaKey) return;
-    if (USAGE[e.code] === undefined) return;
+    if (!machine || e.ctrlKey || e.metaKey || BROWSER_KEYS.includes(e.code)) return;
+    if (e.target instanceof HTMLInputElement && e.target.type !== 'checkbox') return;
     e.preventDefault();
     if (!e.repeat) queueKey(e.code, true);
   });
   addEventListener('keyup', (e) => {
-    if (!machine) return;
-    if (queueKey(e.code, false)) e.preventDefault();
+    if (!machine || BROWSER_KEYS.includes(e.code)) return;
+    e.preventDefault();
+    queueKey(e.code, false);
   });
-  addEventListener('blur', releaseAll);
+  addEventListener('blur', () => queue({ kind: 2 }));
   addEventListener('pointerdown', startAudio);
+  // A hidden page stops the machine; it goes on from there when shown.
+  let hiddenPause = false;
+  document.addEventListener('visibilitychange', () => {
+    if (!machine || document.hidden === hiddenPause) return;
+    hiddenPause = document.hidden;
+    queue({ kind: 3 });
+  });
 
   for (const b of document.querySelectorAll('#touch button')) {
     const code = b.dataset.code;
@@ -160,7 +148,8 @@
     lastRun = { name, bytes };
     show(null);
     delete document.body.dataset.exit;
-    keys = [];
+    events = [];
+    hiddenPause = false;
     const [module, files] = await Promise.all([machineWasm, data]);
     let script = null;
     if (params.get('script')) {
@@ -173,24 +162,25 @@
     if (params.get('start')) args.push('--start-time', params.get('start'));
     if (name) args.push(name);
 
-    let timer = 0, wake = null;
+    let timer = 0, wake = null, takesInput = false;
     const resume = () => {
-      if (!wake || document.hidden) return;
+      if (!wake) return;
       const w = wake;
       wake = null;
       clearTimeout(timer);
-      w(host.hidden ? 1 : 0);
-      host.hidden = false;
+      w(events.length ? 1 : 0);
     };
     const host = {
-      hidden: false,
-      wait(ms, wakeUp) {
+      wait(ms, input, wakeUp) {
         wake = wakeUp;
-        if (document.hidden) host.hidden = true;
-        else timer = setTimeout(() => {
-          if (document.hidden) host.hidden = true; else resume();
-        }, ms);
+        takesInput = input;
+        if (input && events.length) setTimeout(resume, 0);
+        else timer = setTimeout(resume, ms);
       },
+      input() {
+        if (wake && takesInput) resume();
+      },
+      show() {},
       present(rgba) {
         image.data.set(rgba);
         ctx2d.putImageData(image, 0, 0);
@@ -199,11 +189,14 @@
         $('screen').textContent = t;
       },
       beep,
-      snap(snapName, text) {
-        snaps[snapName] = { text, canvas: ctx2d.getImageData(0, 0, 640, 400).data };
+      snap(snapName) {
+        snaps[snapName] = {
+          text: $('screen').textContent,
+          canvas: ctx2d.getImageData(0, 0, 640, 400).data,
+        };
       },
-      nextKey() {
-        return keys.length ? keys.shift() : -1;
+      nextEvent() {
+        return events.shift();
       },
       exit(status) {
         machine = null;
@@ -211,15 +204,11 @@
         show('ended');
       },
     };
-    document.onvisibilitychange = () => {
-      if (document.hidden) {
-        releaseAll();
-        host.hidden = true;
-      } else if (wake) {
-        resume();
-      }
-    };
     machine = host;
+    if (document.hidden) {
+      hiddenPause = true;
+      queue({ kind: 3 });
+    }
     await createZoqMachine({
       arguments: args,
       zoqHost: host,

@@ -5,13 +5,22 @@ mergeInto(LibraryManager.library, {
     return performance.now();
   },
   zoq_web_wait__deps: ['$Asyncify'],
-  zoq_web_wait: function (ms) {
+  zoq_web_wait: function (ms, input) {
     return Asyncify.handleSleep(function (wakeUp) {
-      Module.zoqHost.wait(ms, wakeUp);
+      Module.zoqHost.wait(ms, input, wakeUp);
     });
+  },
+  zoq_web_show: function () {
+    Module.zoqHost.show();
   },
   zoq_web_present: function (ptr, bytes) {
     Module.zoqHost.present(HEAPU8.subarray(ptr, ptr + bytes));
+  },
+  zoq_web_next_event: function (codePtr, size) {
+    var e = Module.zoqHost.nextEvent();
+    if (!e) return -1;
+    stringToUTF8(e.code || '', codePtr, size);
+    return e.kind;
   },
   zoq_web_text: function (ptr) {
     Module.zoqHost.text(UTF8ToString(ptr));
@@ -19,11 +28,8 @@ mergeInto(LibraryManager.library, {
   zoq_web_beep: function (atMs, on, hz) {
     Module.zoqHost.beep(atMs, on, hz);
   },
-  zoq_web_next_key: function () {
-    return Module.zoqHost.nextKey();
-  },
-  zoq_web_snap: function (name, text, ptr, bytes) {
-    Module.zoqHost.snap(UTF8ToString(name), UTF8ToString(text), HEAPU8.slice(ptr, ptr + bytes));
+  zoq_web_snap: function (name, ptr, bytes) {
+    Module.zoqHost.snap(UTF8ToString(name), HEAPU8.slice(ptr, ptr + bytes));
   },
   zoq_web_exit: function (status) {
     Module.zoqHost.exit(status);
