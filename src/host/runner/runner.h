@@ -25,7 +25,7 @@ struct Runner {
 
     // The run ends (STATUS_SCRIPT_OUT) at this machine time, whatever the steps.
     uint64_t limit_ns = SCRIPT_LIMIT_MS * NS_PER_MS;
-    std::string limit_message = "zoq: the script still ran after " +
+    std::string limit_message = "zoq: the program still ran at a script's limit of " +
                                 std::to_string(SCRIPT_LIMIT_HOURS) + " hours of machine time";
     // Once the steps are done the program may run this much longer (to end
     // by itself) before the run ends.
