@@ -328,6 +328,15 @@ TEST_F(Tools, InputIsReadOnceAsTheGameReadsItAndNeverWrittenOver) {
     }
     EXPECT_EQ(slurp(png_in), png_before);
     EXPECT_EQ(slurp(at("good.pc")), std::string(pc.begin(), pc.end()));
+
+    // A sheet through a pipe is refused for being a pipe, not for its content.
+    const std::string piped = "cat " + (fs::path(ZOQ_SOURCE_DIR) / "assets/zoq.ep").string() +
+                              " | " + (tools_dir() / "ep2png").string() + " /dev/stdin " +
+                              at("o.png") + " 2>" + at("pipe.txt");
+    int raw = std::system(piped.c_str());
+    EXPECT_TRUE(WIFEXITED(raw) && WEXITSTATUS(raw) == 1);
+    EXPECT_NE(slurp(at("pipe.txt")).find("/dev/stdin: Not a regular file"), std::string::npos)
+        << slurp(at("pipe.txt"));
 }
 
 // zoq-check quotes the file: what could steer a terminal shows escaped, and
