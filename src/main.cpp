@@ -5,6 +5,7 @@
 #include "host/config.h"
 #include "host/headless/headless.h"
 #include "host/options.h"
+#include "host/text_escape.h"
 #ifdef ZOQ_HAVE_SDL
 #include "host/sdl/window.h"
 #endif
@@ -28,7 +29,7 @@ int main(int argc, char** argv) {
         return 2;
 #endif
     } catch (const std::exception& e) {
-        std::cerr << "zoq: " << e.what() << "\n";
+        std::cerr << "zoq: " << host::escape_text(e.what()) << "\n";
         return 1;
     }
 }

@@ -6,6 +6,7 @@
 #include <string_view>
 #include <system_error>
 
+#include "host/text_escape.h"
 #include "pc98/catalogue.h"
 
 #ifndef ZOQ_VERSION
@@ -71,8 +72,9 @@ bool parse_number(std::string_view s, uint64_t max, uint64_t& out) {
     return ec == std::errc{} && end == s.data() + s.size() && out <= max;
 }
 
+// The message quotes what was typed: escaped, it cannot steer the terminal.
 bool error(std::string_view message) {
-    std::cerr << "zoq: " << message << " (try zoq --help)\n";
+    std::cerr << "zoq: " << escape_text(message) << " (try zoq --help)\n";
     return false;
 }
 

@@ -275,7 +275,11 @@ TEST(Outputs, MessagesShowControlCharactersEscaped) {
     EXPECT_EQ(rejected.status, 255);
     EXPECT_NE(rejected.err.find("q\\x1b[2J.txt: no \"A:\" header"), std::string::npos)
         << rejected.err;
-    for (const RunResult* each : {&r, &missing, &rejected})
+    RunResult option = run_zoq({"--\x1b]0;title\x07", "q.txt"}, dir);
+    EXPECT_EQ(option.status, 2);
+    EXPECT_NE(option.err.find("unknown option '--\\x1b]0;title\\x07'"), std::string::npos)
+        << option.err;
+    for (const RunResult* each : {&r, &missing, &rejected, &option})
         for (unsigned char ch : each->err) {
             EXPECT_TRUE(ch >= 0x20 || ch == '\n') << int(ch);
             if (ch < 0x20 && ch != '\n') break;

@@ -277,7 +277,7 @@ struct SdlPlatform final : HostPlatform {
         if (path.empty())
             std::cerr << "zoq: screenshot not saved: " << error << "\n";
         else
-            std::cerr << "zoq: screenshot saved as " << path << "\n";
+            std::cerr << "zoq: screenshot saved as " << escape_text(path) << "\n";
     }
 };
 
