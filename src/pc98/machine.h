@@ -182,7 +182,7 @@ void service(Machine& m);
 void skip_pure_poll(Machine& m, uint16_t port, uint64_t cost_ns);
 } // namespace detail
 
-[[gnu::always_inline]] inline Machine& current_machine() {
+inline Machine& current_machine() {
     if (!detail::current) [[unlikely]]
         detail::no_machine();
     return *detail::current;
@@ -191,7 +191,7 @@ void set_current_machine(Machine* m);
 
 // Clock. Every platform call ends in tick(cost); tick hands frames and
 // wake-ups to the host when their time has come.
-[[gnu::always_inline]] inline void tick(Machine& m, uint64_t cost_ns) {
+inline void tick(Machine& m, uint64_t cost_ns) {
     m.now += cost_ns;
     if (m.now >= m.next_frame_ns || m.now >= m.wake_at ||
         (m.watch_text && m.console.changes != m.seen_text_changes)) [[unlikely]]
@@ -240,7 +240,7 @@ void update_beeper(Machine& m); // tells the host when sounding or divisor chang
 void bios_int18(Machine& m, uint8_t& ah, uint8_t al, uint8_t ch);
 // INT 18h AH=04h: the state byte of key group AL (its low four bits). A
 // sense with nothing drawn since the one before is counted quiet.
-[[gnu::always_inline]] inline uint8_t key_sense(Machine& m, uint8_t group) {
+inline uint8_t key_sense(Machine& m, uint8_t group) {
     const uint64_t drawn = m.console.changes + m.visible_changes;
     if (drawn == m.drawn_at_sense) [[likely]] {
         ++m.quiet_senses;
