@@ -290,6 +290,23 @@ TEST_F(Core, BlinkingTextIsPresentedOnlyWhenItsPictureChanges) {
     EXPECT_LE(std::abs(host.presents - 1 - 2 * (10'000 * MS / FRAME_NS) / 120), 2);
 }
 
+TEST_F(Core, TheExitFrameShowsTheLastScreenUnlessTheHostWasClosed) {
+    draw();
+    run_to(200 * MS);
+    const int presents = host.presents;
+    link->finish(m); // nothing new since the last frame
+    EXPECT_EQ(host.presents, presents);
+    draw(); // the program's last words, after the last frame
+    link->finish(m);
+    EXPECT_EQ(host.presents, presents + 1);
+    at(host.t + MS, InputKind::quit);
+    EXPECT_THROW(run_to(m.now + 50 * MS), pc98::SwitchedOff);
+    const int closed = host.presents;
+    draw();
+    link->finish(m);
+    EXPECT_EQ(host.presents, closed);
+}
+
 TEST(Pacer, AfterAStallTheClockPicksUpInsteadOfRacing) {
     host::Pacer p;
     host::pacer_start(p, 1'000 * MS, 0);

@@ -159,7 +159,7 @@ bool PacedLink::handle(pc98::Machine& m, const InputEvent& e) {
         }
         return false;
     case InputKind::pause: pause(m); return true;
-    case InputKind::quit: throw pc98::SwitchedOff{0};
+    case InputKind::quit: closed_ = true; throw pc98::SwitchedOff{0};
     }
     return false;
 }
@@ -242,7 +242,7 @@ void PacedLink::pause(pc98::Machine& m) {
         while (paused_ && platform_.next_event(e)) {
             switch (e.kind) {
             case InputKind::pause: paused_ = false; break;
-            case InputKind::quit: throw pc98::SwitchedOff{0};
+            case InputKind::quit: closed_ = true; throw pc98::SwitchedOff{0};
             case InputKind::redraw:
             case InputKind::screenshot: handle(m, e); break;
             default: break; // keys wait for the machine to run
@@ -300,11 +300,18 @@ void PacedLink::present(const pc98::Machine& m) {
     first_presented_ = true;
 }
 
+// What stays on the screen when the program has ended (its exit banner, as
+// on the DOS screen): a page keeps showing it; a closed window has gone.
+void PacedLink::finish(const pc98::Machine& m) {
+    if (shown_ && !closed_) present(m);
+}
+
 int run_paced(const Options& o, HostPlatform& platform) {
     pc98::Machine m(machine_config(o));
     PacedLink link(o, platform);
     link.start(m);
     const int status = run_program(m, o, link);
+    link.finish(m);
     pc98::set_current_machine(nullptr);
     return status;
 }

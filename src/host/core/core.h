@@ -113,6 +113,9 @@ class PacedLink final : public pc98::HostLink {
 
     // Before the program runs: the first wake-up.
     void start(pc98::Machine& m);
+    // After the program: the exit frame, the last screen, presented if it
+    // changed since the last frame (run_paced() does it).
+    void finish(const pc98::Machine& m);
 
     void frame(pc98::Machine& m) override;
     void wake(pc98::Machine& m) override;
@@ -153,6 +156,7 @@ class PacedLink final : public pc98::HostLink {
     const Font* font_;
     Pacer pacer_;
     bool shown_ = false;
+    bool closed_ = false;                         // the host was closed (quit)
     uint64_t blank_visible_ = 0, blank_text_ = 0; // the screen at power-on
     bool paused_ = false;
     bool sounding_ = false;
