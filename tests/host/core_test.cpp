@@ -125,19 +125,34 @@ TEST_F(Core, RunsUnpacedUntilTheProgramDrawsThenShowsOnce) {
     EXPECT_GT(host.waits, 0);
 }
 
-TEST_F(Core, SilentMachineWaitsOnceAFrameAndStaysWithinAFrameOfTheWallClock) {
+struct StillCase {
+    const char* what;
+    uint64_t from_ms, to_ms; // after the last change on the screen
+    int64_t frames_a_wait;
+};
+
+TEST_F(Core, SilentMachineWaitsOnceAFrameThenEveryFourOnceTheScreenStandsStill) {
+    const StillCase cases[] = {
+        {"just drawn", 20, 900, 1},
+        {"still for a second", 1'100, 10'000, 4},
+    };
     draw();
-    run_to(100 * MS);
-    const uint64_t virt0 = m.now;
-    const int waits0 = host.waits;
-    int64_t most_behind = 0, most_ahead = 0;
-    run_to(virt0 + 10'000 * MS, [&] {
-        most_behind = std::max(most_behind, lag());
-        most_ahead = std::min(most_ahead, lag());
-    });
-    EXPECT_LE(std::abs(host.waits - waits0 - 10'000 * MS / FRAME_NS), 2);
-    EXPECT_LE(most_behind, FRAME_NS + MS);
-    EXPECT_GE(most_ahead, -MS);
+    run_to(1 * MS); // the first frame: shown and drawn
+    for (const StillCase& c : cases) {
+        SCOPED_TRACE(c.what);
+        run_to(c.from_ms * MS);
+        const uint64_t virt0 = m.now;
+        const int waits0 = host.waits;
+        int64_t most_behind = 0, most_ahead = 0;
+        run_to(c.to_ms * MS, [&] {
+            most_behind = std::max(most_behind, lag());
+            most_ahead = std::min(most_ahead, lag());
+        });
+        const int64_t frames = static_cast<int64_t>(m.now - virt0) / FRAME_NS;
+        EXPECT_LE(std::abs(host.waits - waits0 - frames / c.frames_a_wait), 2);
+        EXPECT_LE(most_behind, c.frames_a_wait * FRAME_NS + MS);
+        EXPECT_GE(most_ahead, -MS);
+    }
     EXPECT_EQ(host.presents, 1); // nothing changed after the first frame
 }
 
@@ -161,6 +176,18 @@ TEST_F(Core, AKeyReachesTheMachineWhenItArrivesAndTwoKeysInTheirOrder) {
     EXPECT_LE(kp1_seen, kp1_at + FRAME_NS);
     EXPECT_GT(senses_of_z_alone, 0);
     EXPECT_GE(most_ahead, -2 * MS); // a key cut the wait short; the machine ran on time
+}
+
+TEST_F(Core, AKeyEndsTheLongWaitOfAStillScreenAtOnce) {
+    draw();
+    run_to(3'000 * MS);
+    const int64_t z_at = host.t + 40 * MS + 1'234;
+    at(z_at, InputKind::key_down, 0x1D);
+    int64_t z_seen = 0;
+    run_to(m.now + 200 * MS, [&] {
+        if (!z_seen && held(scan_code("Z"))) z_seen = host.t;
+    });
+    EXPECT_EQ(z_seen, z_at);
 }
 
 TEST_F(Core, QuickTapIsHeldThirtyMillisecondsOfMachineTimeAndNoLonger) {
@@ -253,10 +280,10 @@ TEST_F(Core, WhileTheBeeperSoundsTheMachineKeepsWithinTwoMilliseconds) {
     EXPECT_GE(host.waits - waits0, 200 * MS / (host::TIGHT_SLACK_NS + MS));
     // Silence: a moment later it is back to a wait a frame.
     pc98::port_out(m, pc98::PORT_SYSTEM_PORT_C_SET, 0x07);
-    run_to(m.now + host::TIGHT_AFTER_NS + 100 * MS);
+    run_to(m.now + host::TIGHT_AFTER_NS + 50 * MS);
     const int waits1 = host.waits;
-    run_to(m.now + 1'000 * MS);
-    EXPECT_LE(std::abs(host.waits - waits1 - 1'000 * MS / FRAME_NS), 2);
+    run_to(m.now + 300 * MS);
+    EXPECT_LE(std::abs(host.waits - waits1 - 300 * MS / FRAME_NS), 2);
 }
 
 TEST_F(Core, PauseStopsMachineTimeAndTheClockPicksUpAfterwards) {

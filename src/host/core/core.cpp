@@ -85,10 +85,15 @@ void PacedLink::frame(pc98::Machine& m) {
         deferred_releases(m);
         present(m);
         pacer_lag(pacer_, platform_.now_ns(), m.now);
+        // A screen that has stood still for a while is looked at every few
+        // frames; a change shows late by those at most, and a key still
+        // ends the wait at once.
         // A host's clock may count whole milliseconds (SDL's, a browser's
         // timers): a frame's wait that ends within one of its end is done.
-        wait(m, pacer_due(pacer_, m.next_frame_ns) - FRAME_WAIT_TOLERANCE_NS,
-             pacer_due(pacer_, m.now));
+        int64_t deadline = pacer_due(pacer_, m.next_frame_ns) - FRAME_WAIT_TOLERANCE_NS;
+        if (m.now - last_change_ns_ >= STILL_AFTER_NS && platform_.now_ns() < deadline)
+            deadline += STILL_EXTRA_NS;
+        wait(m, deadline, pacer_due(pacer_, m.now));
     }
     platform_.idle(m.now);
     schedule(m);
@@ -115,7 +120,8 @@ void PacedLink::wake(pc98::Machine& m) {
 // to the display server.
 void PacedLink::wait(pc98::Machine& m, int64_t deadline, int64_t due) {
     if (platform_.now_ns() >= deadline) {
-        take_input(m); // behind the clock: a look at the input, and on
+        // Behind the clock: a look at the input now and then, and on.
+        if (platform_.now_ns() - last_input_ >= INPUT_EVERY_NS) take_input(m);
         return;
     }
     for (;;) {
@@ -139,6 +145,7 @@ bool PacedLink::take_input(pc98::Machine& m) {
         if (handle(m, e)) {
             key_ever_ = true;
             last_key_ns_ = m.now;
+            last_change_ns_ = m.now;
             return true;
         }
     return false;
@@ -267,6 +274,7 @@ void PacedLink::beeper(pc98::Machine& m, uint64_t ns, bool on, uint16_t divisor)
     divisor_ = divisor;
     beeper_ever_ = true;
     last_beeper_ns_ = ns;
+    last_change_ns_ = ns;
     platform_.beeper(ns, on, divisor);
     if (shown_) schedule(m);
 }
@@ -290,6 +298,7 @@ void PacedLink::present(const pc98::Machine& m) {
         drawn_text_ = m.console.changes;
         if (rgb_ != shown_rgb_) {
             shown_rgb_ = rgb_;
+            last_change_ns_ = m.now;
             redraw_ = true;
         }
     }

@@ -19,10 +19,12 @@
 // - While all is quiet the core presents each frame as the machine reaches
 //   it and then waits until the next frame is due: about 56 waits a second,
 //   the machine up to a frame behind the wall clock and each frame shown on
-//   time. An input event ends the wait at once: the key reaches the machine
-//   then and the machine runs on, so it is sensed and answered without
-//   waiting for the wall clock. One key change a wait, so the program
-//   senses two keys in the order they came.
+//   time. Once the screen has stood still for a second it waits four frames
+//   at a time (a change then shows up to three frames late). An input
+//   event ends the wait at once: the key reaches the machine then and the
+//   machine runs on, so it is sensed and answered without waiting for the
+//   wall clock. One key change a wait, so the program senses two keys in
+//   the order they came.
 // - While the beeper sounds, and for half a second after a note or a key,
 //   it waits every millisecond of machine time and keeps the machine within
 //   2 ms of the wall clock: a note's edges reach the host on time.
@@ -97,6 +99,10 @@ int run_paced(const Options& o, HostPlatform& platform);
 constexpr uint64_t TIGHT_STEP_NS = 1'000'000;    // wake-ups while the beeper sounds
 constexpr int64_t TIGHT_SLACK_NS = 2'000'000;    // ... and how far behind it may fall
 constexpr uint64_t TIGHT_AFTER_NS = 500'000'000; // ... and for this long after a note or a key
+// After this long with nothing new on the screen, no key and no note, the
+// core waits this much longer than a frame: some 14 wake-ups a second.
+constexpr uint64_t STILL_AFTER_NS = 1'000'000'000;
+constexpr uint64_t STILL_EXTRA_NS = 3 * 17'720'500;
 // A tap shorter than one polling pass of the menu (a few key tests of 1 ms
 // each) could fall between two senses and be lost; the machine sees every
 // key held at least this long.
@@ -164,6 +170,7 @@ class PacedLink final : public pc98::HostLink {
     bool beeper_ever_ = false;
     bool key_ever_ = false;
     uint64_t last_key_ns_ = 0;
+    uint64_t last_change_ns_ = 0; // a new picture, a key or a note
     uint16_t divisor_ = 0;
     std::vector<uint8_t> rgb_, shown_rgb_;
     uint64_t drawn_visible_ = UINT64_MAX, drawn_text_ = UINT64_MAX;
