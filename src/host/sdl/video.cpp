@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cstdlib>
+#include <filesystem>
 #include <iostream>
 #include <string_view>
 
@@ -60,6 +61,15 @@ bool video_open(Video& v, const Options& o, std::string& error) {
     // of the start-up's work in SDL. An empty one does; the user's own
     // XCOMPOSEFILE stands.
     setenv("XCOMPOSEFILE", "/dev/null", 0);
+    // With no session bus to be found, the D-Bus library SDL asks for one
+    // (for the input method and the screensaver) would fork and exec
+    // dbus-launch to start one, at every start; there is no bus to use.
+    if (!std::getenv("DBUS_SESSION_BUS_ADDRESS")) {
+        const char* runtime = std::getenv("XDG_RUNTIME_DIR");
+        std::error_code ec;
+        if (!runtime || !std::filesystem::exists(std::filesystem::path(runtime) / "bus", ec))
+            setenv("DBUS_SESSION_BUS_ADDRESS", "disabled:", 0);
+    }
     if (SDL_InitSubSystem(SDL_INIT_VIDEO) != 0) {
         error = SDL_GetError();
         return false;
