@@ -55,25 +55,28 @@ c:
 POLL.COM
 EOF
 
-display=""
-for n in $(seq 380 420); do
-    [ -e "/tmp/.X$n-lock" ] || [ -e "/tmp/.X11-unix/X$n" ] && continue
-    Xvfb ":$n" -screen 0 1280x1024x24 -nolisten tcp >/dev/null 2>&1 &
-    pids="$pids $!"
-    for _ in $(seq 100); do [ -e "/tmp/.X11-unix/X$n" ] && break; sleep 0.05; done
-    [ -e "/tmp/.X11-unix/X$n" ] && { display=":$n"; break; }
-done
-[ -n "$display" ] || { echo "window_vs_dosbox: Xvfb did not start" >&2; exit 1; }
+# Xvfb picks a free display itself and says which once it takes clients.
+Xvfb -displayfd 3 -screen 0 1280x1024x24 -nolisten tcp 3>"$work/display" >/dev/null 2>&1 &
+pids="$pids $!"
+for _ in $(seq 200); do [ -s "$work/display" ] && break; sleep 0.05; done
+[ -s "$work/display" ] || { echo "window_vs_dosbox: Xvfb did not start" >&2; exit 1; }
+display=":$(cat "$work/display")"
 
 DISPLAY="$display" SDL_VIDEODRIVER=x11 SDL_AUDIODRIVER=dummy "$zoq" --scale 1 --mute \
     --data-dir "$src/assets" "$src/assets/sample-mini.txt" >/dev/null 2>"$work/zoq.err" &
 zoq_pid=$!
 pids="$pids $zoq_pid"
-(cd "$work" && DISPLAY="$display" SDL_AUDIODRIVER=dummy exec dosbox -conf "$work/dosbox.conf" \
-    >/dev/null 2>"$work/dosbox.err") &
-dosbox_pid=$!
+# DOSBox's SDL 1.2 now and then fails to open a display that takes
+# clients; it is started again then.
+for _ in 1 2 3 4 5; do
+    (cd "$work" && DISPLAY="$display" SDL_AUDIODRIVER=dummy exec dosbox -conf "$work/dosbox.conf" \
+        >"$work/dosbox.err" 2>&1) &
+    dosbox_pid=$!
+    sleep 1
+    [ -d "/proc/$dosbox_pid" ] && break
+done
 pids="$pids $dosbox_pid"
-sleep 3 # both drawn and polling
+sleep 2 # both drawn and polling
 
 # Run time of all of a process's threads in nanoseconds.
 run_ns() {
@@ -81,8 +84,12 @@ run_ns() {
 }
 kib() { awk -v k="$2" '$1 == k":" {print $2}' /proc/"$1"/status; }
 
-for p in $zoq_pid $dosbox_pid; do
-    [ -d "/proc/$p" ] || { echo "window_vs_dosbox: a process ended early (see $work)" >&2; exit 1; }
+for p in zoq:$zoq_pid dosbox:$dosbox_pid; do
+    [ -d "/proc/${p#*:}" ] || {
+        echo "window_vs_dosbox: ${p%%:*} ended early:" >&2
+        cat "$work/${p%%:*}.err" >&2
+        exit 1
+    }
 done
 z0=$(run_ns $zoq_pid)
 d0=$(run_ns $dosbox_pid)
