@@ -22,3 +22,8 @@ set(CMAKE_CXX_LINKER_LAUNCHER ${CMAKE_COMMAND} -E env NODE_PATH=${ZOQ_NODE_MODUL
 # Build steps compiled here run under Node; emcmake's emulator adds a flag
 # that today's Node refuses.
 set(CMAKE_CROSSCOMPILING_EMULATOR ${ZOQ_NODE})
+
+# The page's download is most of its start: small code over fast code (the
+# machine runs far ahead of the wall clock either way).
+set(CMAKE_CXX_FLAGS_RELEASE "-Os -DNDEBUG")
+add_link_options($<$<CONFIG:Release>:-Os>)

@@ -136,6 +136,14 @@
   $('mute').addEventListener('change', setVolume);
   $('volume').addEventListener('input', setVolume);
   if (params.get('mute') === '1') $('mute').checked = true;
+  // The program's language: from lang=, kept in the address; a running
+  // program starts again in the new one.
+  if (params.get('lang') === 'en') $('lang').value = 'en';
+  $('lang').addEventListener('change', () => {
+    params.set('lang', $('lang').value);
+    history.replaceState(null, '', '?' + params.toString());
+    if (machine && lastRun) start(lastRun.name, lastRun.bytes);
+  });
 
   // ---- one run of the program on a fresh machine
   let lastRun = null;
@@ -145,6 +153,8 @@
   }
 
   async function start(name, bytes) {
+    if (machine) machine.stop();
+    machine = null;
     lastRun = { name, bytes };
     show(null);
     delete document.body.dataset.exit;
@@ -160,6 +170,7 @@
     const args = script ? ['--script', '/script.txt'] : [];
     args.push('--font', '/data/font.hex', '--data-dir', '/data');
     if (params.get('start')) args.push('--start-time', params.get('start'));
+    args.push('--lang', $('lang').value);
     if (name) args.push(name);
 
     let timer = 0, wake = null, takesInput = false;
@@ -171,7 +182,17 @@
       w(events.length ? 1 : 0);
     };
     const host = {
+      stopped: false,
+      // A run replaced by another never wakes again.
+      stop() {
+        host.stopped = true;
+        clearTimeout(timer);
+        wake = null;
+        if (audio.gate) audio.gate.gain.cancelScheduledValues(0);
+        if (audio.gate) audio.gate.gain.setValueAtTime(0, audio.ctx.currentTime);
+      },
       wait(ms, input, wakeUp) {
+        if (host.stopped) return;
         wake = wakeUp;
         takesInput = input;
         if (input && events.length) setTimeout(resume, 0);
@@ -182,10 +203,13 @@
       },
       show() {},
       present(rgba) {
+        if (host.stopped) return;
         image.data.set(rgba);
         ctx2d.putImageData(image, 0, 0);
+        if (!performance.getEntriesByName('zoq-first-frame').length) performance.mark('zoq-first-frame');
       },
       text(t) {
+        if (host.stopped) return;
         $('screen').textContent = t;
       },
       beep,
