@@ -3,7 +3,6 @@
 // frames go to the page's canvas, the text screen to the page's mirror, the
 // beeper's edges to WebAudio. A key script from the page's address plays
 // against machine time beside the player's keys.
-#include <algorithm>
 #include <cmath>
 #include <cstdlib>
 #include <exception>
@@ -43,13 +42,6 @@ constexpr double NS_PER_MS = 1e6;
 // The beeper's edges keep their machine spacing; the page's clock and the
 // machine's may drift apart this far before the two are set together again.
 constexpr int64_t BEEP_RESYNC_NS = 5'000'000;
-// Once nothing has been shown or sounded for STILL_AFTER_NS, a wait that
-// takes input runs on to a multiple of STILL_WAIT_NS: a page that only
-// waits for a key wakes some fifteen times a second rather than once a
-// frame. A key still ends the wait at once; a change the program makes by
-// itself shows up to that much late, and the wait after it is a frame's.
-constexpr int64_t STILL_AFTER_NS = 500'000'000;
-constexpr int64_t STILL_WAIT_NS = 66'000'000;
 
 void to_rgba(const std::vector<uint8_t>& rgb, std::vector<uint8_t>& rgba) {
     rgba.resize(rgb.size() / 3 * 4);
@@ -65,22 +57,16 @@ struct PagePlatform final : HostPlatform {
     double timer_hz = 0;
     int64_t beep_offset = 0; // wall ns minus machine ns of the beeper's edges
     bool beep_synced = false;
-    bool sounding = false;
-    int64_t last_change = 0; // wall ns of the last frame shown or edge sounded
     std::vector<uint8_t> rgba;
 
     void power_on(double beeper_clock_hz) override { timer_hz = beeper_clock_hz; }
     int64_t now_ns() override { return std::llround(zoq_web_now_ms() * NS_PER_MS); }
     bool wait_until(int64_t deadline_ns, bool input) override {
-        const int64_t now = now_ns();
-        if (input && !sounding && now - last_change >= STILL_AFTER_NS)
-            deadline_ns = std::max(deadline_ns, (now / STILL_WAIT_NS + 1) * STILL_WAIT_NS);
-        const double ms = static_cast<double>(deadline_ns - now) / NS_PER_MS;
+        const double ms = static_cast<double>(deadline_ns - now_ns()) / NS_PER_MS;
         return zoq_web_wait(ms > 0 ? ms : 0, input ? 1 : 0) != 0;
     }
     void show() override { zoq_web_show(); }
     void present(const std::vector<uint8_t>& rgb) override {
-        last_change = now_ns();
         to_rgba(rgb, rgba);
         zoq_web_present(rgba.data(), static_cast<int>(rgba.size()));
     }
@@ -103,9 +89,7 @@ struct PagePlatform final : HostPlatform {
         return false;
     }
     void beeper(uint64_t ns, bool on, uint16_t divisor) override {
-        sounding = on;
-        last_change = now_ns();
-        const int64_t offset = last_change - static_cast<int64_t>(ns);
+        const int64_t offset = now_ns() - static_cast<int64_t>(ns);
         if (!beep_synced || std::llabs(offset - beep_offset) > BEEP_RESYNC_NS) beep_offset = offset;
         beep_synced = true;
         const double hz = timer_hz / (divisor == 0 ? 65536.0 : static_cast<double>(divisor));
