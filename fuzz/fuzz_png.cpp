@@ -8,8 +8,8 @@
 #include <string>
 #include <zlib.h>
 
-#include "formats/image_png.h"
 #include "formats/image_quantise.h"
+#include "host/png.h"
 
 namespace {
 
