@@ -109,19 +109,25 @@ async function press(page, code) {
   await page.keyboard.up(code);
 }
 
-test('real key events play a one-player game to its results, and ESC ends the program', async () => {
+test('real key events play both games to their results, and ESC ends the program', async () => {
+  // The first player on Z X C, the second on the keypad; every answer right.
+  const games = [
+    { menu: ['Enter'], key: (line) => 'Key' + line, results: '正解／問題数 (  5)／(  5)' },
+    { menu: ['ArrowDown', 'Enter'], key: (line) => 'Numpad' + ('ZXC'.indexOf(line) + 1),
+      results: '２Ｐ 正解／問題数 (  5)／(  5)' },
+  ];
   const page = await open('q=sample-mini.txt&mute=1');
-  await untilScreen(page, 'Ｅnd Programe');
-  await press(page, 'Enter');
-  for (let n = 1; n <= 5; n++) {
-    await untilScreen(page, '／(' + String(n).padStart(3) + ')');
-    await untilScreen(page, '残り');
-    await press(page, 'Key' + rightKey(await page.$eval('#screen', (e) => e.textContent)));
-    await untilScreen(page, '正解だす！んがぁ！');
+  for (const game of games) {
+    await untilScreen(page, 'Ｅnd Programe');
+    for (const k of game.menu) await press(page, k);
+    for (let n = 1; n <= 5; n++) {
+      await untilScreen(page, '／(' + String(n).padStart(3) + ')');
+      await untilScreen(page, '残り');
+      await press(page, game.key(rightKey(await page.$eval('#screen', (e) => e.textContent))));
+    }
+    await untilScreen(page, game.results);
+    await press(page, 'Enter');
   }
-  await untilScreen(page, '～ 結果 ～');
-  await untilScreen(page, '正解／問題数 (  5)／(  5)');
-  await press(page, 'Enter');
   await untilScreen(page, 'Ｅnd Programe');
   await press(page, 'Escape');
   await page.waitForFunction(() => document.body.dataset.exit === '0', { timeout: 30000 });
