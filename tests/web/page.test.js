@@ -135,6 +135,20 @@ test('real key events play both games to their results, and ESC ends the program
   await page.close();
 });
 
+test('started without a file, the page shows the usage message and its status', async () => {
+  const want = spawnSync(NATIVE, ['--headless'], { encoding: 'utf8' });
+  assert.strictEqual(want.status, 255);
+  const page = await open('');
+  await page.click('#nofile');
+  await page.waitForFunction(() => document.body.dataset.exit === '255', { timeout: 30000 });
+  const rows = await page.$eval('#screen', (e) => e.textContent);
+  assert.strictEqual(rows.split('\n').filter((r) => r).join('\n') + '\n', want.stdout);
+  const lit = await page.evaluate(() => document.getElementById('canvas').getContext('2d')
+    .getImageData(0, 0, 640, 32).data.some((v, i) => i % 4 !== 3 && v > 0));
+  assert.ok(lit, 'the usage message is not on the canvas');
+  await page.close();
+});
+
 test('a bad question file opened on the page shows zoq-check\'s findings with line numbers', async () => {
   for (const name of ['count-0.txt', 'invalid-sjis.txt', 'no-sjis-form.txt']) {
     const file = path.join(SOURCE, 'tests/fixtures/malformed', name);

@@ -190,6 +190,10 @@ int run_page(const Options& o, const std::string& script) {
     }
     link.merge(m);
     const int status = run_program(m, o, link);
+    // What stays on the screen, the usage message too (a run that never
+    // drew is never shown by the core).
+    render_frame(m, load_font(o.font.empty() ? default_font_path() : o.font), rgb);
+    platform.present(rgb);
     link.mirror(m);
     pc98::set_current_machine(nullptr);
     return status;
