@@ -28,14 +28,14 @@ namespace {
 
 enum class Kind { flag, text, number };
 
-struct OptionSpec {
+struct OptionInfo {
     std::string_view name;
     Kind kind;
     std::string_view arg; // shown in the help
     std::string_view help;
 };
 
-constexpr OptionSpec OPTIONS[] = {
+constexpr OptionInfo OPTIONS[] = {
     {"--help", Kind::flag, "", "show this help and exit"},
     {"--version", Kind::flag, "", "show the version and exit"},
     {"--data-dir", Kind::text, "DIR", "where zoq.ep, zoq1.pc and zoq2.pc are found"},
@@ -60,8 +60,8 @@ constexpr OptionSpec OPTIONS[] = {
     {"--wav", Kind::text, "FILE", "headless: write the beeper's sound to FILE"},
 };
 
-const OptionSpec* find_option(std::string_view name) {
-    for (const OptionSpec& o : OPTIONS)
+const OptionInfo* find_option(std::string_view name) {
+    for (const OptionInfo& o : OPTIONS)
         if (o.name == name) return &o;
     return nullptr;
 }
@@ -81,21 +81,21 @@ bool error(std::string_view message) {
 // The C library's time() on the machine is 32 bits wide (up to the year 2106).
 constexpr uint64_t START_TIME_MAX = 4'294'967'295;
 
-bool apply(Options& o, const OptionSpec& spec, std::string_view value) {
-    std::string_view n = spec.name;
-    if (spec.kind == Kind::number) {
+bool apply(Options& o, const OptionInfo& option, std::string_view value) {
+    std::string_view n = option.name;
+    if (option.kind == Kind::number) {
         uint64_t v = 0;
         uint64_t max = n == "--scale" ? SCALE_MAX : n == "--volume" ? VOLUME_MAX : START_TIME_MAX;
         bool ok = parse_number(value, max, v) && !(n == "--scale" && v == 0);
         if (!ok)
             return error(std::string("bad value '") + std::string(value) + "' for " +
-                         std::string(n) + " (" + std::string(spec.help) + ")");
+                         std::string(n) + " (" + std::string(option.help) + ")");
         if (n == "--scale") o.scale = static_cast<int>(v);
         if (n == "--volume") o.volume = static_cast<int>(v);
         if (n == "--start-time") o.start_time = v;
         return true;
     }
-    if (spec.kind == Kind::text) {
+    if (option.kind == Kind::text) {
         if (value.empty()) return error(std::string(n) + " needs a non-empty value");
         std::string v(value);
         if (n == "--data-dir") o.data_dir = v;
@@ -131,7 +131,7 @@ std::string usage_text() {
                     "\nThe quiz game zoq on an emulated PC-98. Options come before the question\n"
                     "file; everything from the file on is the program's own command line.\n"
                     "'--' ends the options.\n\nOptions:\n";
-    for (const OptionSpec& o : OPTIONS) {
+    for (const OptionInfo& o : OPTIONS) {
         std::string left = "  " + std::string(o.name);
         if (!o.arg.empty()) left += " " + std::string(o.arg);
         if (left.size() < 24)
@@ -186,12 +186,12 @@ ParseResult parse_options(int argc, char** argv, Options& out) {
             value = arg.substr(eq + 1);
             inline_value = true;
         }
-        const OptionSpec* spec = find_option(name);
-        if (!spec) {
+        const OptionInfo* option = find_option(name);
+        if (!option) {
             error("unknown option '" + std::string(name) + "'");
             return ParseResult::exit_error;
         }
-        if (spec->kind == Kind::flag) {
+        if (option->kind == Kind::flag) {
             if (inline_value) {
                 error("option " + std::string(name) + " takes no value");
                 return ParseResult::exit_error;
@@ -200,12 +200,12 @@ ParseResult parse_options(int argc, char** argv, Options& out) {
             if (name == "--version") want_version = true;
         } else if (!inline_value) {
             if (i + 1 >= argc) {
-                error("option " + std::string(name) + " needs a value " + std::string(spec->arg));
+                error("option " + std::string(name) + " needs a value " + std::string(option->arg));
                 return ParseResult::exit_error;
             }
             value = argv[++i];
         }
-        if (!apply(out, *spec, value)) return ParseResult::exit_error;
+        if (!apply(out, *option, value)) return ParseResult::exit_error;
         out.given.emplace_back(name);
     }
     for (; i < argc; ++i) out.program_args.emplace_back(argv[i]);

@@ -116,7 +116,8 @@ bool Runner::run_step(pc98::Machine& m, const Step& s) {
         }
         if (m.now >= deadline)
             step_failed(m, STATUS_UNTIL_FAILED, s,
-                        "'" + s.text + "' did not appear within " + std::to_string(s.ns / NS_PER_MS) + " ms");
+                        "'" + s.text + "' did not appear within " +
+                            std::to_string(s.ns / NS_PER_MS) + " ms");
         arm_wake(m, deadline);
         return false;
     }
