@@ -77,13 +77,11 @@ void PacedLink::frame(pc98::Machine& m) {
         if (m.visible_changes == blank_visible_ && m.console.changes == blank_text_) return;
         show(m);
     }
-    if (tight(m)) {
-        if (platform_.now_ns() - last_input_ >= INPUT_EVERY_NS) take_input(m);
-        deferred_releases(m);
-        present(m);
-    } else {
-        deferred_releases(m);
-        present(m);
+    const bool close_to_clock = tight(m);
+    if (close_to_clock && platform_.now_ns() - last_input_ >= INPUT_EVERY_NS) take_input(m);
+    deferred_releases(m);
+    present(m);
+    if (!close_to_clock) {
         pacer_lag(pacer_, platform_.now_ns(), m.now);
         // A screen that has stood still for a while is looked at every few
         // frames; a change shows late by those at most, and a key still
@@ -226,15 +224,9 @@ void PacedLink::release_all(pc98::Machine& m) {
     pc98::release_all_keys(m);
 }
 
-bool PacedLink::deferred_releases(pc98::Machine& m) {
-    if (ups_pending_ == 0) return false;
-    bool any = false;
+void PacedLink::deferred_releases(pc98::Machine& m) {
     for (int s = 0; s < SOURCES && ups_pending_ > 0; ++s)
-        if (sources_[s].up_pending && m.now - sources_[s].down_at >= MIN_HOLD_NS) {
-            release(m, s);
-            any = true;
-        }
-    return any;
+        if (sources_[s].up_pending && m.now - sources_[s].down_at >= MIN_HOLD_NS) release(m, s);
 }
 
 // Machine time stands still until the next pause event; the speaker is

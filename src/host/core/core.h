@@ -151,7 +151,7 @@ class PacedLink final : public pc98::HostLink {
     bool lift(pc98::Machine& m, int source);
     void release(pc98::Machine& m, int source);
     void release_all(pc98::Machine& m);
-    bool deferred_releases(pc98::Machine& m);
+    void deferred_releases(pc98::Machine& m);
     void pause(pc98::Machine& m);
     void present(const pc98::Machine& m);
     bool content_changed(const pc98::Machine& m) const;
