@@ -1,11 +1,10 @@
 #include "host/config.h"
 
-#include <charconv>
 #include <cstdlib>
 #include <filesystem>
 #include <iostream>
-#include <system_error>
 
+#include "host/number.h"
 #include "host/text_escape.h"
 #include "pc98/catalogue.h"
 #include "pc98/host_file.h"
@@ -30,13 +29,6 @@ std::optional<bool> parse_bool(std::string_view v) {
     for (std::string_view no : {"no", "false", "off", "0"})
         if (v == no) return false;
     return std::nullopt;
-}
-
-std::optional<int> parse_int(std::string_view v, int lo, int hi) {
-    int n = 0;
-    auto [end, ec] = std::from_chars(v.data(), v.data() + v.size(), n);
-    if (ec != std::errc{} || end != v.data() + v.size() || n < lo || n > hi) return std::nullopt;
-    return n;
 }
 
 enum class Kind { flag, number };
@@ -73,7 +65,7 @@ std::string apply_line(std::string_view name, std::string_view value, int line, 
         const size_t dot = name.find('.');
         const std::optional<int> pad = dot == std::string_view::npos
                                            ? std::nullopt
-                                           : parse_int(name.substr(3, dot - 3), 1, PADS);
+                                           : whole_number(name.substr(3, dot - 3), 1, PADS);
         const std::optional<PadButton> button =
             pad ? pad_button_by_name(name.substr(dot + 1)) : std::nullopt;
         if (!button)
@@ -95,7 +87,7 @@ std::string apply_line(std::string_view name, std::string_view value, int line, 
         if (s.name != name) continue;
         const bool given = o.gave(s.option);
         if (s.kind == Kind::number) {
-            const std::optional<int> n = parse_int(value, s.lo, s.hi);
+            const std::optional<int> n = whole_number(value, s.lo, s.hi);
             if (!n)
                 return "bad value " + shown + " for " + std::string(name) + " (" +
                        std::to_string(s.lo) + ".." + std::to_string(s.hi) + ")";

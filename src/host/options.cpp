@@ -1,11 +1,10 @@
 #include "host/options.h"
 
-#include <charconv>
 #include <filesystem>
 #include <iostream>
 #include <string_view>
-#include <system_error>
 
+#include "host/number.h"
 #include "host/text_escape.h"
 #include "pc98/catalogue.h"
 
@@ -66,12 +65,6 @@ const OptionInfo* find_option(std::string_view name) {
     return nullptr;
 }
 
-bool parse_number(std::string_view s, uint64_t max, uint64_t& out) {
-    if (s.empty()) return false;
-    auto [end, ec] = std::from_chars(s.data(), s.data() + s.size(), out);
-    return ec == std::errc{} && end == s.data() + s.size() && out <= max;
-}
-
 // The message quotes what was typed: escaped, it cannot steer the terminal.
 bool error(std::string_view message) {
     std::cerr << "zoq: " << escape_text(message) << " (try zoq --help)\n";
@@ -84,15 +77,17 @@ constexpr uint64_t START_TIME_MAX = 4'294'967'295;
 bool apply(Options& o, const OptionInfo& option, std::string_view value) {
     std::string_view n = option.name;
     if (option.kind == Kind::number) {
-        uint64_t v = 0;
-        uint64_t max = n == "--scale" ? SCALE_MAX : n == "--volume" ? VOLUME_MAX : START_TIME_MAX;
-        bool ok = parse_number(value, max, v) && !(n == "--scale" && v == 0);
-        if (!ok)
+        const uint64_t lo = n == "--scale" ? 1 : 0;
+        const uint64_t hi = n == "--scale"    ? SCALE_MAX
+                            : n == "--volume" ? VOLUME_MAX
+                                              : START_TIME_MAX;
+        const std::optional<uint64_t> v = whole_number(value, lo, hi);
+        if (!v)
             return error(std::string("bad value '") + std::string(value) + "' for " +
                          std::string(n) + " (" + std::string(option.help) + ")");
-        if (n == "--scale") o.scale = static_cast<int>(v);
-        if (n == "--volume") o.volume = static_cast<int>(v);
-        if (n == "--start-time") o.start_time = v;
+        if (n == "--scale") o.scale = static_cast<int>(*v);
+        if (n == "--volume") o.volume = static_cast<int>(*v);
+        if (n == "--start-time") o.start_time = *v;
         return true;
     }
     if (option.kind == Kind::text) {

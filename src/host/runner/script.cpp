@@ -2,6 +2,7 @@
 
 #include <charconv>
 
+#include "host/number.h"
 #include "pc98/scancodes.h"
 
 namespace runner {
@@ -41,11 +42,7 @@ std::string_view strip_comment(std::string_view s) {
 }
 
 std::optional<uint64_t> parse_ms(std::string_view s) {
-    uint64_t v = 0;
-    if (s.empty()) return std::nullopt;
-    auto [end, ec] = std::from_chars(s.data(), s.data() + s.size(), v);
-    if (ec != std::errc{} || end != s.data() + s.size()) return std::nullopt;
-    return v;
+    return host::whole_number<uint64_t>(s, 0, UINT64_MAX);
 }
 
 const std::string BEYOND_LIMIT =

@@ -5,13 +5,13 @@
 #include <unistd.h>
 
 #include <cerrno>
-#include <charconv>
 #include <cstring>
 #include <iostream>
 #include <sstream>
 #include <vector>
 
 #include "host/bindings.h"
+#include "host/number.h"
 #include "host/text_escape.h"
 
 namespace host {
@@ -20,11 +20,6 @@ namespace {
 
 // No command is longer; a longer line is no command.
 constexpr size_t MAX_LINE = 4096;
-
-bool number(const std::string& s, int lo, int hi, int& out) {
-    auto [end, ec] = std::from_chars(s.data(), s.data() + s.size(), out);
-    return ec == std::errc{} && end == s.data() + s.size() && out >= lo && out <= hi;
-}
 
 int device_of(SDL_Joystick* j) {
     const SDL_JoystickID id = SDL_JoystickInstanceID(j);
@@ -42,9 +37,9 @@ std::string act(VirtualPads& v, const std::string& text) {
     const std::string& cmd = w[0];
     if (cmd != "attach" && cmd != "detach" && cmd != "down" && cmd != "up" && cmd != "axis")
         return "expected attach, detach, down, up or axis";
-    int n = 0;
-    if (w.size() < 2 || !number(w[1], 1, 2, n)) return "expected " + cmd + " PAD (1 or 2) ...";
-    SDL_Joystick*& j = v.joystick[n - 1];
+    const std::optional<int> n = w.size() < 2 ? std::nullopt : whole_number(w[1], 1, 2);
+    if (!n) return "expected " + cmd + " PAD (1 or 2) ...";
+    SDL_Joystick*& j = v.joystick[*n - 1];
     if (cmd == "attach" && w.size() == 2) {
         if (j) return "pad " + w[1] + " is attached";
         SDL_VirtualJoystickDesc d{};
@@ -74,12 +69,12 @@ std::string act(VirtualPads& v, const std::string& text) {
                                      cmd == "down" ? SDL_PRESSED : SDL_RELEASED);
         return "";
     }
-    int value = 0;
-    if (cmd == "axis" && w.size() == 4 && (w[2] == "leftx" || w[2] == "lefty") &&
-        number(w[3], -32768, 32767, value)) {
+    const std::optional<int> value =
+        w.size() == 4 ? whole_number(w[3], -32768, 32767) : std::nullopt;
+    if (cmd == "axis" && value && (w[2] == "leftx" || w[2] == "lefty")) {
         SDL_JoystickSetVirtualAxis(
             j, w[2] == "leftx" ? SDL_CONTROLLER_AXIS_LEFTX : SDL_CONTROLLER_AXIS_LEFTY,
-            static_cast<Sint16>(value));
+            static_cast<Sint16>(*value));
         return "";
     }
     return "expected attach N, detach N, down N BUTTON, up N BUTTON or axis N leftx|lefty VALUE";
