@@ -31,22 +31,22 @@ std::optional<bool> parse_bool(std::string_view v) {
     return std::nullopt;
 }
 
-enum class Kind { flag, number };
-
+// A yes-or-no setting has a flag, a number setting a number and its bounds.
 struct Setting {
     std::string_view name;
     std::string_view option; // the command-line option that wins over it
-    Kind kind;
+    bool Options::*flag = nullptr;
+    int Options::*number = nullptr;
     int lo = 0, hi = 0;
 };
 
 constexpr Setting SETTINGS[] = {
-    {"scale", "--scale", Kind::number, 1, SCALE_MAX},
-    {"fullscreen", "--fullscreen", Kind::flag},
-    {"aspect", "--aspect", Kind::flag},
-    {"volume", "--volume", Kind::number, 0, VOLUME_MAX},
-    {"mute", "--mute", Kind::flag},
-    {"pause", "--no-pause", Kind::flag},
+    {"scale", "--scale", nullptr, &Options::scale, 1, SCALE_MAX},
+    {"fullscreen", "--fullscreen", &Options::fullscreen},
+    {"aspect", "--aspect", &Options::aspect},
+    {"volume", "--volume", nullptr, &Options::volume, 0, VOLUME_MAX},
+    {"mute", "--mute", &Options::mute},
+    {"pause", "--no-pause", &Options::pause},
 };
 
 // The error for one line, or "".
@@ -86,23 +86,17 @@ std::string apply_line(std::string_view name, std::string_view value, int line, 
     for (const Setting& s : SETTINGS) {
         if (s.name != name) continue;
         const bool given = o.gave(s.option);
-        if (s.kind == Kind::number) {
+        if (s.number) {
             const std::optional<int> n = whole_number(value, s.lo, s.hi);
             if (!n)
                 return "bad value " + shown + " for " + std::string(name) + " (" +
                        std::to_string(s.lo) + ".." + std::to_string(s.hi) + ")";
-            if (given) return "";
-            if (name == "scale") o.scale = *n;
-            if (name == "volume") o.volume = *n;
+            if (!given) o.*s.number = *n;
             return "";
         }
         const std::optional<bool> b = parse_bool(value);
         if (!b) return "bad value " + shown + " for " + std::string(name) + " (yes or no)";
-        if (given) return "";
-        if (name == "fullscreen") o.fullscreen = *b;
-        if (name == "aspect") o.aspect = *b;
-        if (name == "mute") o.mute = *b;
-        if (name == "pause") o.pause = *b;
+        if (!given) o.*s.flag = *b;
         return "";
     }
     return "unknown setting '" + escape_text(name) + "'";
