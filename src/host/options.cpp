@@ -227,13 +227,8 @@ ParseResult parse_options(int argc, char** argv, Options& out) {
     }
     if (!out.headless) {
         for (const char* only : {"--script", "--snapshots", "--trace", "--wav"}) {
-            std::string_view n = only;
-            bool given = (n == "--script" && !out.script.empty()) ||
-                         (n == "--snapshots" && !out.snapshots.empty()) ||
-                         (n == "--trace" && !out.trace.empty()) ||
-                         (n == "--wav" && !out.wav.empty());
-            if (given) {
-                error("option " + std::string(n) + " needs --headless");
+            if (out.gave(only)) {
+                error("option " + std::string(only) + " needs --headless");
                 return ParseResult::exit_error;
             }
         }
