@@ -45,7 +45,7 @@ struct FakeHost final : host::HostPlatform {
     int64_t shown_wall = 0;
     uint64_t shown_virtual = 0;
     std::vector<std::pair<bool, uint16_t>> beeps;
-    std::vector<std::pair<uint16_t, host::KeyTargets>> bindings;
+    std::vector<std::pair<uint16_t, host::KeyList>> bindings;
 
     int64_t now_ns() override { return t; }
     bool wait_until(int64_t deadline, bool input) override {
@@ -69,7 +69,7 @@ struct FakeHost final : host::HostPlatform {
         shown_virtual = machine->now;
     }
     void present(const std::vector<uint8_t>&) override { ++presents; }
-    std::vector<std::pair<uint16_t, host::KeyTargets>> key_bindings() override { return bindings; }
+    std::vector<std::pair<uint16_t, host::KeyList>> key_bindings() override { return bindings; }
     void beeper(uint64_t, bool on, uint16_t divisor) override { beeps.emplace_back(on, divisor); }
     void save_frame(const std::vector<uint8_t>& rgb) override {
         saved += rgb.size() == 640u * 400 * 3;
@@ -242,7 +242,7 @@ TEST_F(Core, HostEventsTable) {
 }
 
 TEST_F(Core, KeysTheSettingsRebindPressTheirNewKeysInsteadOfTheirOwn) {
-    host::KeyTargets z, none;
+    host::KeyList z, none;
     z.scan[0] = scan_code("Z");
     z.count = 1;
     host.bindings = {{0x1C, z}, {0x1D, none}}; // Y presses Z; Z presses nothing
@@ -366,7 +366,7 @@ TEST(KeyTable, BrowserCodesLandOnTheSameKeysAsTheirUsages) {
         SCOPED_TRACE(c.code);
         const auto usage = host::key_usage_by_code(c.code);
         ASSERT_TRUE(usage.has_value());
-        const host::KeyTargets t = host::pc98_keys_for(*usage);
+        const host::KeyList t = host::pc98_keys_for(*usage);
         ASSERT_EQ(t.count, static_cast<int>(c.pc98.size()));
         for (int i = 0; i < t.count; ++i) EXPECT_EQ(t.scan[i], c.pc98[i]);
     }

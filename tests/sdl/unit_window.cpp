@@ -57,7 +57,7 @@ TEST(Keymap, KeysTheProgramTestsAndTheSecondPlayersLetters) {
     };
     for (const KeyCase& c : cases) {
         SCOPED_TRACE(SDL_GetScancodeName(c.sdl));
-        const host::KeyTargets t = host::pc98_keys_for(static_cast<uint16_t>(c.sdl));
+        const host::KeyList t = host::pc98_keys_for(static_cast<uint16_t>(c.sdl));
         ASSERT_EQ(t.count, static_cast<int>(c.pc98.size()));
         for (int i = 0; i < t.count; ++i) EXPECT_EQ(t.scan[i], c.pc98[i]);
     }
@@ -66,7 +66,7 @@ TEST(Keymap, KeysTheProgramTestsAndTheSecondPlayersLetters) {
 TEST(Keymap, EveryLetterAndDigitHasItsOwnPosition) {
     std::set<uint8_t> seen;
     for (int sc = SDL_SCANCODE_A; sc <= SDL_SCANCODE_0; ++sc) {
-        const host::KeyTargets t = host::pc98_keys_for(static_cast<uint16_t>(sc));
+        const host::KeyList t = host::pc98_keys_for(static_cast<uint16_t>(sc));
         ASSERT_GE(t.count, 1) << sc;
         EXPECT_TRUE(seen.insert(t.scan[0]).second) << sc;
         EXPECT_LT(t.scan[0], 0x80);

@@ -169,9 +169,9 @@ bool PacedLink::handle(pc98::Machine& m, const InputEvent& e) {
     return false;
 }
 
-KeyTargets PacedLink::targets(int source) const {
+KeyList PacedLink::targets(int source) const {
     if (source >= POSITIONS) {
-        KeyTargets t;
+        KeyList t;
         t.scan[0] = static_cast<uint8_t>(source - POSITIONS);
         t.count = 1;
         return t;
@@ -188,7 +188,7 @@ bool PacedLink::press(pc98::Machine& m, int source, uint16_t code) {
     }
     s.down = true;
     s.down_at = m.now;
-    const KeyTargets t = targets(source);
+    const KeyList t = targets(source);
     for (int i = 0; i < t.count; ++i)
         if (held_[t.scan[i]]++ == 0) pc98::key_down(m, t.scan[i]);
     log_event(source < POSITIONS ? "key-down" : "position-down", code);
@@ -212,7 +212,7 @@ void PacedLink::release(pc98::Machine& m, int source) {
     if (!s.down) return;
     if (s.up_pending) --ups_pending_;
     s = Source{};
-    const KeyTargets t = targets(source);
+    const KeyList t = targets(source);
     for (int i = 0; i < t.count; ++i)
         if (held_[t.scan[i]] > 0 && --held_[t.scan[i]] == 0) pc98::key_up(m, t.scan[i]);
 }

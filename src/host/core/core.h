@@ -82,7 +82,7 @@ struct HostPlatform {
     virtual void idle(uint64_t /*virtual_ns*/) {}
     // Host keys the settings rebind, by HID usage: asked once the screen
     // shows (a host may need its keyboard to know them).
-    virtual std::vector<std::pair<uint16_t, KeyTargets>> key_bindings() { return {}; }
+    virtual std::vector<std::pair<uint16_t, KeyList>> key_bindings() { return {}; }
     // The frame a screenshot event asked for.
     virtual void save_frame(const std::vector<uint8_t>& /*rgb*/) {}
     // With --event-log: a line ("first-frame WALL_NS", "key-down USAGE
@@ -146,7 +146,7 @@ class PacedLink final : public pc98::HostLink {
     void wait(pc98::Machine& m, int64_t deadline, int64_t due);
     bool take_input(pc98::Machine& m);
     bool handle(pc98::Machine& m, const InputEvent& e);
-    KeyTargets targets(int source) const;
+    KeyList targets(int source) const;
     bool press(pc98::Machine& m, int source, uint16_t code);
     bool lift(pc98::Machine& m, int source);
     void release(pc98::Machine& m, int source);
@@ -179,8 +179,8 @@ class PacedLink final : public pc98::HostLink {
     int64_t last_input_ = 0;
     uint64_t waits_ = 0;
     std::array<Source, SOURCES> sources_{};
-    std::array<int, 128> held_{};                          // sources holding each PC-98 key
-    std::array<std::optional<KeyTargets>, 0x100> bound_{}; // by HID usage
+    std::array<int, 128> held_{};                       // sources holding each PC-98 key
+    std::array<std::optional<KeyList>, 0x100> bound_{}; // by HID usage
     int ups_pending_ = 0;
 };
 

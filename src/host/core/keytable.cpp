@@ -133,8 +133,8 @@ constexpr Entry TABLE[] = {
 
 } // namespace
 
-KeyTargets pc98_keys_for(uint16_t hid_usage) {
-    KeyTargets t;
+KeyList pc98_keys_for(uint16_t hid_usage) {
+    KeyList t;
     for (const Entry& e : TABLE) {
         if (e.usage != hid_usage) continue;
         t.scan[t.count++] = e.pc98;

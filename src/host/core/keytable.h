@@ -11,12 +11,11 @@
 
 namespace host {
 
-using KeyTargets = KeyList; // count 0: no PC-98 key there
-
-// The PC-98 keys a host key presses. Some letters press a keypad key too, so
-// the second player can answer and steer the menu without a keypad:
-// M , . are keypad 1 2 3 and I J K L keypad 8 4 2 6.
-KeyTargets pc98_keys_for(uint16_t hid_usage);
+// The PC-98 keys a host key presses, none for a key the table does not hold.
+// Some letters press a keypad key too, so the second player can answer and
+// steer the menu without a keypad: M , . are keypad 1 2 3 and I J K L keypad
+// 8 4 2 6.
+KeyList pc98_keys_for(uint16_t hid_usage);
 
 // A browser's KeyboardEvent.code ("KeyZ", "Numpad1", "Enter") as its HID
 // usage; nothing for a code the table does not hold.

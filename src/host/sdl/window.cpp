@@ -241,8 +241,8 @@ struct SdlPlatform final : HostPlatform {
 
     // key.NAME lines name a key as it is labelled: what it types on this
     // keyboard's layout, or SDL's name for it ("Keypad 1", "Return").
-    std::vector<std::pair<uint16_t, KeyTargets>> key_bindings() override {
-        std::vector<std::pair<uint16_t, KeyTargets>> out;
+    std::vector<std::pair<uint16_t, KeyList>> key_bindings() override {
+        std::vector<std::pair<uint16_t, KeyList>> out;
         for (const KeyBinding& b : opts.bindings.keys) {
             const SDL_Keycode k = SDL_GetKeyFromName(b.key.c_str());
             const SDL_Scancode sc =
