@@ -4,18 +4,7 @@
 
 namespace host {
 
-namespace {
-
 using pc98::scan_code;
-
-constexpr KeyList keys(uint8_t a) {
-    KeyList k;
-    k.scan[0] = a;
-    k.count = 1;
-    return k;
-}
-
-} // namespace
 
 std::optional<KeyList> parse_key_list(std::string_view text, std::string& error) {
     KeyList out;
@@ -64,15 +53,15 @@ PadMap default_pad_map() {
                                       {scan_code("KP1"), scan_code("KP2"), scan_code("KP3")}};
     for (int p = 0; p < PADS; ++p) {
         auto& b = m[p];
-        b[static_cast<int>(PadButton::x)] = keys(answers[p][0]);
-        b[static_cast<int>(PadButton::a)] = keys(answers[p][1]);
-        b[static_cast<int>(PadButton::b)] = keys(answers[p][2]);
-        b[static_cast<int>(PadButton::dpup)] = keys(scan_code("UP"));
-        b[static_cast<int>(PadButton::dpdown)] = keys(scan_code("DOWN"));
-        b[static_cast<int>(PadButton::dpleft)] = keys(scan_code("LEFT"));
-        b[static_cast<int>(PadButton::dpright)] = keys(scan_code("RIGHT"));
-        b[static_cast<int>(PadButton::start)] = keys(scan_code("RETURN"));
-        b[static_cast<int>(PadButton::back)] = keys(scan_code("ESC"));
+        b[static_cast<int>(PadButton::x)] = one_key(answers[p][0]);
+        b[static_cast<int>(PadButton::a)] = one_key(answers[p][1]);
+        b[static_cast<int>(PadButton::b)] = one_key(answers[p][2]);
+        b[static_cast<int>(PadButton::dpup)] = one_key(scan_code("UP"));
+        b[static_cast<int>(PadButton::dpdown)] = one_key(scan_code("DOWN"));
+        b[static_cast<int>(PadButton::dpleft)] = one_key(scan_code("LEFT"));
+        b[static_cast<int>(PadButton::dpright)] = one_key(scan_code("RIGHT"));
+        b[static_cast<int>(PadButton::start)] = one_key(scan_code("RETURN"));
+        b[static_cast<int>(PadButton::back)] = one_key(scan_code("ESC"));
     }
     return m;
 }

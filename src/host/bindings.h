@@ -19,6 +19,13 @@ struct KeyList {
     int count = 0;
 };
 
+constexpr KeyList one_key(uint8_t scan) {
+    KeyList k;
+    k.scan[0] = scan;
+    k.count = 1;
+    return k;
+}
+
 // Parses "Z", "KP1 Z" or "none" (PC-98 key names as the headless script
 // spells them); nothing when a name is unknown or there are too many.
 std::optional<KeyList> parse_key_list(std::string_view text, std::string& error);

@@ -242,9 +242,7 @@ TEST_F(Core, HostEventsTable) {
 }
 
 TEST_F(Core, KeysTheSettingsRebindPressTheirNewKeysInsteadOfTheirOwn) {
-    host::KeyList z, none;
-    z.scan[0] = scan_code("Z");
-    z.count = 1;
+    const host::KeyList z = host::one_key(scan_code("Z")), none;
     host.bindings = {{0x1C, z}, {0x1D, none}}; // Y presses Z; Z presses nothing
     draw();
     run_to(200 * MS);

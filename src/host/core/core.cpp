@@ -170,12 +170,7 @@ bool PacedLink::handle(pc98::Machine& m, const InputEvent& e) {
 }
 
 KeyList PacedLink::targets(int source) const {
-    if (source >= POSITIONS) {
-        KeyList t;
-        t.scan[0] = static_cast<uint8_t>(source - POSITIONS);
-        t.count = 1;
-        return t;
-    }
+    if (source >= POSITIONS) return one_key(static_cast<uint8_t>(source - POSITIONS));
     if (bound_[source]) return *bound_[source];
     return pc98_keys_for(static_cast<uint16_t>(source));
 }
