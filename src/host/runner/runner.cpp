@@ -85,7 +85,7 @@ void Runner::wake(pc98::Machine& m) {
     }
     if (m.now - steps_done_at >= after_steps_ns) stop(m, STATUS_SCRIPT_OUT, ran_out_message);
     const uint64_t left = after_steps_ns - (m.now - steps_done_at);
-    arm_wake(m, left > UINT64_MAX - m.now ? UINT64_MAX : m.now + left);
+    arm_wake(m, after(m.now, left));
 }
 
 bool Runner::run_step(pc98::Machine& m, const Step& s) {
