@@ -105,7 +105,7 @@ struct Canvas {
     }
 };
 
-// ---- sprites: 32 x 32 cells, 0 = transparent ----
+// Sprites are 32 x 32 cells, 0 transparent.
 
 struct Look {
     uint8_t body, shade;
@@ -230,8 +230,6 @@ Canvas sprite_star() {
     s.rect(19, 14, 20, 17, INK);
     return s;
 }
-
-// ---- pictures ----
 
 // A heavy 5 x 7 block alphabet for the logo.
 const char* const LOGO[3][7] = {

@@ -48,8 +48,6 @@ class Graphics : public support::MachineTest {
     }
 };
 
-// ---- fill_box ----
-
 struct Box {
     int16_t x1, y1, x2, y2;
     uint8_t colour;
@@ -114,8 +112,6 @@ TEST_F(Graphics, BoxesThatDrawNothingLeaveTheChargerAlone) {
     }
 }
 
-// ---- display set-up ----
-
 TEST_F(Graphics, InitShowsAClearedPage0InSixteenColours) {
     m.gfx.access_page = 1;
     m.gfx.display_page = 1;
@@ -159,8 +155,6 @@ TEST_F(Graphics, PaletteEntryTakesGreenRedBlue) {
     EXPECT_EQ(m.gfx.analog_palette[9].r, 0x0B);
     EXPECT_EQ(m.gfx.analog_palette[9].b, 0x0C);
 }
-
-// ---- pictures ----
 
 std::string picture_bytes(const std::string& palette48, uint8_t seed) {
     std::string s = "PC" + palette48;
@@ -250,8 +244,6 @@ TEST_F(Graphics, MissingOrWrongPictureChangesNothing) {
         EXPECT_EQ(m.gfx.analog_palette[1].b, 15);
     }
 }
-
-// ---- the sprite sheet ----
 
 const std::string SHEET_PAL(48, '0');
 
@@ -369,8 +361,6 @@ TEST_F(Graphics, WrongSheetSignatureChangesNothing) {
     EXPECT_TRUE(slot_empty(0));
     expect_screen(0, 0, -1, -1, 0, 13);
 }
-
-// ---- draw_sprite ----
 
 MaskedSprite solid(int colour, int x1 = 0, int x2 = 63) {
     MaskedSprite s{};
