@@ -153,8 +153,9 @@ bool PacedLink::handle(pc98::Machine& m, const InputEvent& e) {
     switch (e.kind) {
     case InputKind::key_down: return e.code < POSITIONS && press(m, e.code, e.code);
     case InputKind::key_up: return e.code < POSITIONS && lift(m, e.code);
-    case InputKind::position_down: return e.code < 0x80 && press(m, POSITIONS + e.code, e.code);
-    case InputKind::position_up: return e.code < 0x80 && lift(m, POSITIONS + e.code);
+    case InputKind::position_down:
+        return e.code < SCAN_CODES && press(m, POSITIONS + e.code, e.code);
+    case InputKind::position_up: return e.code < SCAN_CODES && lift(m, POSITIONS + e.code);
     case InputKind::focus_lost: release_all(m); return true;
     case InputKind::redraw: redraw_ = true; return false;
     case InputKind::screenshot:

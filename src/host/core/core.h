@@ -139,6 +139,7 @@ class PacedLink final : public pc98::HostLink {
         uint64_t down_at = 0; // virtual
     };
     static constexpr int SOURCES = 0x200; // HID usages, then 0x100 + PC-98 scan codes
+    static constexpr int SCAN_CODES = pc98::KEY_GROUPS * 8;
 
     bool tight(const pc98::Machine& m) const;
     void schedule(pc98::Machine& m);
@@ -179,7 +180,7 @@ class PacedLink final : public pc98::HostLink {
     int64_t last_input_ = 0;
     uint64_t waits_ = 0;
     std::array<Source, SOURCES> sources_{};
-    std::array<int, 128> held_{};                       // sources holding each PC-98 key
+    std::array<int, SCAN_CODES> held_{};                // sources holding each PC-98 key
     std::array<std::optional<KeyList>, 0x100> bound_{}; // by HID usage
     int ups_pending_ = 0;
 };
