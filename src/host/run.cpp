@@ -43,9 +43,10 @@ FileIds run_inputs(const Options& o) {
     if (!o.program_args.empty()) ids.add(pc98::dos_host_path(o.program_args[0]));
     ids.add(o.script);
     ids.add(o.font.empty() ? default_font_path() : o.font);
+    const std::vector<std::string> dirs = machine_config(o).data_dirs;
     for (const std::string& name : data_file_names()) {
         ids.add(pc98::dos_host_path(name));
-        for (const std::string& dir : machine_config(o).data_dirs)
+        for (const std::string& dir : dirs)
             if (!dir.empty()) ids.add(pc98::dos_host_path(dir + "/" + name));
     }
     return ids;
