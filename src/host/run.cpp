@@ -65,6 +65,10 @@ bool question_file_opens(const Options& o) {
     return ok;
 }
 
+void show_program_error(std::string_view text) {
+    std::cerr << escape_text(text, true) << std::flush;
+}
+
 int run_program(pc98::Machine& m, const Options& o, pc98::HostLink& link) {
     pc98::set_language(m, o.language);
     int status = runner::run_program(m, link, o.program_args);

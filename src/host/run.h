@@ -1,6 +1,7 @@
 // Runs the program on a machine under a host, the same way for every host.
 #pragma once
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "host/options.h"
@@ -23,6 +24,10 @@ FileIds run_inputs(const Options& o);
 // (or none was given) the program shows only its usage screen, which the
 // hosts take as a refused run: none of its outputs is written.
 bool question_file_opens(const Options& o);
+
+// What the program writes to DOS standard error, on ours. It names its
+// question file as the user typed it: shown escaped.
+void show_program_error(std::string_view text);
 
 // Runs the program with its command line (runner::run_program), copies the
 // text screen to the terminal (stdout) and returns the exit status.

@@ -1,13 +1,11 @@
 #include "host/core/core.h"
 
 #include <algorithm>
-#include <iostream>
 
 #include "host/core/keytable.h"
 #include "host/font.h"
 #include "host/frame.h"
 #include "host/run.h"
-#include "host/text_escape.h"
 
 namespace host {
 
@@ -29,9 +27,8 @@ void PacedLink::start(pc98::Machine& m) {
     m.wake_at = UINT64_MAX;
 }
 
-// The program names its question file here as the user typed it.
 void PacedLink::error_output(std::string_view text) {
-    std::cerr << escape_text(text, true) << std::flush;
+    show_program_error(text);
 }
 
 void PacedLink::log_event(const char* what, long long arg) {

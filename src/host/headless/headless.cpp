@@ -85,10 +85,7 @@ struct HeadlessLink : pc98::HostLink {
                   << " of machine time: a WAV file holds no more than 4 GiB\n";
     }
 
-    // The program names its question file here as the user typed it.
-    void error_output(std::string_view text) override {
-        std::cerr << escape_text(text, true) << std::flush;
-    }
+    void error_output(std::string_view text) override { show_program_error(text); }
 };
 
 // A key script longer than this is no script.
