@@ -15,7 +15,7 @@
 namespace runner {
 
 // Exit statuses of a run the runner ends; the program's own are 0 and 255.
-constexpr int STATUS_BAD_INPUT = 2;    // bad options, unreadable or malformed script, failed snap
+constexpr int STATUS_BAD_INPUT = 2;    // bad options or script, a snap or output not written
 constexpr int STATUS_UNTIL_FAILED = 3; // an until or settle did not come in time
 constexpr int STATUS_SCRIPT_OUT = 4; // the script ended, or its time ran out, while the program ran
 
