@@ -79,7 +79,8 @@ std::string apply_line(std::string_view name, std::string_view value, int line, 
         return "";
     }
     if (name == "lang") {
-        if (!pc98::language_known(value)) return "no language " + shown + " is built in (ja, en)";
+        if (!pc98::language_known(value))
+            return "no language " + shown + " is built in (" + pc98::language_list() + ")";
         if (!o.gave("--lang")) o.language = std::string(value);
         return "";
     }

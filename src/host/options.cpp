@@ -96,7 +96,7 @@ bool apply(Options& o, const OptionInfo& option, std::string_view value) {
         if (n == "--data-dir") o.data_dir = v;
         if (n == "--font") o.font = v;
         if (n == "--lang" && !pc98::language_known(v))
-            return error("no language '" + v + "' is built in (ja, en)");
+            return error("no language '" + v + "' is built in (" + pc98::language_list() + ")");
         if (n == "--lang") o.language = v;
         if (n == "--event-log") o.event_log = v;
         if (n == "--config") o.config = v;

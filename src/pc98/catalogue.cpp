@@ -52,6 +52,12 @@ bool language_known(std::string_view language) {
     return language.empty() || language == "ja" || find_catalogue(language);
 }
 
+std::string language_list() {
+    std::string list = "ja";
+    for (const Catalogue& c : catalogues()) list += std::string(", ") + c.language;
+    return list;
+}
+
 long catalogue_index(const Catalogue& c, const char* original) {
     size_t lo = 0, hi = c.count;
     while (lo < hi) {

@@ -5,6 +5,7 @@
 #pragma once
 #include <cstddef>
 #include <span>
+#include <string>
 #include <string_view>
 
 namespace pc98 {
@@ -27,6 +28,8 @@ std::span<const Catalogue> catalogues();
 const Catalogue* find_catalogue(std::string_view language);
 // Is LANGUAGE "ja" or a built-in catalogue's?
 bool language_known(std::string_view language);
+// Those languages for a message: "ja, en".
+std::string language_list();
 // The index of ORIGINAL's entry, or -1.
 long catalogue_index(const Catalogue& c, const char* original);
 
