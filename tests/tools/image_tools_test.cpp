@@ -7,6 +7,7 @@
 #include <filesystem>
 #include <fstream>
 #include <set>
+#include <span>
 #include <sstream>
 #include <string>
 #include <sys/stat.h>
@@ -30,6 +31,15 @@ struct ToolRun {
     std::string err;
 };
 
+// A tool's run and what it must end with: its status, and a phrase of its
+// standard error.
+struct ToolCase {
+    const char* tool;
+    std::string args;
+    int status;
+    const char* says;
+};
+
 class Tools : public ::testing::Test {
   protected:
     fs::path dir;
@@ -51,6 +61,15 @@ class Tools : public ::testing::Test {
         std::stringstream s;
         s << in.rdbuf();
         return {WIFEXITED(raw) ? WEXITSTATUS(raw) : -1, s.str()};
+    }
+
+    void expect_runs(std::span<const ToolCase> cases) {
+        for (const ToolCase& c : cases) {
+            SCOPED_TRACE(std::string(c.tool) + " " + c.args);
+            ToolRun r = run_tool(c.tool, c.args);
+            EXPECT_EQ(r.status, c.status) << r.err;
+            EXPECT_NE(r.err.find(c.says), std::string::npos) << r.err;
+        }
     }
 
     // A 640 x 400 picture using all 16 colours of a 4-bit palette.
@@ -160,12 +179,7 @@ TEST_F(Tools, BadInputGivesAClearErrorAndNonZeroStatus) {
     std::string upper_pc = "PC" + std::string(47, '0') + "F" + std::string(128000, '\0');
     ASSERT_TRUE(host::write_file(at("upper.pc"), upper_pc.data(), upper_pc.size(), error));
 
-    struct Case {
-        const char* tool;
-        std::string args;
-        int status;
-        const char* says;
-    } cases[] = {
+    const ToolCase cases[] = {
         {"png2pc", at("small.png") + " " + at("o.pc"), 1, "100 x 50"},
         {"png2pc", at("missing.png") + " " + at("o.pc"), 1, "No such file or directory"},
         {"png2pc", at("sheet.pc") + " " + at("o.pc"), 1, "not a PNG"},
@@ -180,12 +194,7 @@ TEST_F(Tools, BadInputGivesAClearErrorAndNonZeroStatus) {
         {"pc2png", "--help", 0, ""},
         {"ep2png", "--help", 0, ""},
     };
-    for (const Case& c : cases) {
-        SCOPED_TRACE(std::string(c.tool) + " " + c.args);
-        ToolRun r = run_tool(c.tool, c.args);
-        EXPECT_EQ(r.status, c.status) << r.err;
-        EXPECT_NE(r.err.find(c.says), std::string::npos) << r.err;
-    }
+    expect_runs(cases);
 }
 
 // Two 64 x 64 sprites in 2 x 2 squares, with transparent and colour-0 parts.
@@ -295,12 +304,7 @@ TEST_F(Tools, InputIsReadOnceAsTheGameReadsItAndNeverWrittenOver) {
     ASSERT_TRUE(host::write_png_indexed(at("sprite.png"), 64, 64, std::vector<uint8_t>(64 * 64, 1),
                                         two, error));
 
-    struct Case {
-        const char* tool;
-        std::string args;
-        int status;
-        const char* says;
-    } cases[] = {
+    const ToolCase cases[] = {
         {"pc2png", "/dev/zero " + at("o.png"), 1, "/dev/zero: Not a regular file"},
         {"pc2png", at("fifo") + " " + at("o.png"), 1, "fifo: Not a regular file"},
         {"pc2png", at("big.pc") + " " + at("o.png"), 1, "big.pc: Over 16777216 bytes"},
@@ -319,13 +323,8 @@ TEST_F(Tools, InputIsReadOnceAsTheGameReadsItAndNeverWrittenOver) {
         {"png2pc", png_in + " " + png_in, 1, "in.png: is a file this run reads"},
         {"pc2png", at("good.pc") + " " + at("good.pc"), 1, "good.pc: is a file this run reads"},
     };
-    for (const Case& c : cases) {
-        SCOPED_TRACE(std::string(c.tool) + " " + c.args);
-        // The FIFO has no writer: a tool that opened it for a blocking read would hang here.
-        ToolRun r = run_tool(c.tool, c.args);
-        EXPECT_EQ(r.status, c.status) << r.err;
-        EXPECT_NE(r.err.find(c.says), std::string::npos) << r.err;
-    }
+    // The FIFO has no writer: a tool that opened it for a blocking read would hang here.
+    expect_runs(cases);
     EXPECT_EQ(slurp(png_in), png_before);
     EXPECT_EQ(slurp(at("good.pc")), std::string(pc.begin(), pc.end()));
 
