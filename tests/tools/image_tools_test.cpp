@@ -26,6 +26,13 @@ fs::path tools_dir() {
     return fs::read_symlink("/proc/self/exe").parent_path() / ".." / "tools";
 }
 
+std::string slurp(const std::string& path) {
+    std::ifstream in(path, std::ios::binary);
+    std::stringstream s;
+    s << in.rdbuf();
+    return s.str();
+}
+
 struct ToolRun {
     int status;
     std::string err;
@@ -57,10 +64,7 @@ class Tools : public ::testing::Test {
         std::string err = at("stderr.txt");
         std::string cmd = (tools_dir() / tool).string() + " " + args + " >/dev/null 2>" + err;
         int raw = std::system(cmd.c_str());
-        std::ifstream in(err);
-        std::stringstream s;
-        s << in.rdbuf();
-        return {WIFEXITED(raw) ? WEXITSTATUS(raw) : -1, s.str()};
+        return {WIFEXITED(raw) ? WEXITSTATUS(raw) : -1, slurp(err)};
     }
 
     void expect_runs(std::span<const ToolCase> cases) {
@@ -89,13 +93,6 @@ class Tools : public ::testing::Test {
         return at(name);
     }
 };
-
-std::string slurp(const std::string& path) {
-    std::ifstream in(path, std::ios::binary);
-    std::stringstream s;
-    s << in.rdbuf();
-    return s.str();
-}
 
 host::PngImage read(const std::string& path) {
     host::PngImage img;
