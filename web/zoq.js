@@ -7,7 +7,7 @@
   const $ = (id) => document.getElementById(id);
   const params = new URLSearchParams(location.search);
   const BUNDLED = ['sample-ja.txt', 'sample-en.txt', 'sample-mini.txt'];
-  const DATA = ['font.hex', 'zoq.ep', 'zoq1.pc', 'zoq2.pc'];
+  const DATA = ['font.zqf', 'zoq.ep', 'zoq1.pc', 'zoq2.pc'];
 
   // Keys the browser keeps: its full screen and its tools.
   const BROWSER_KEYS = ['F11', 'F12'];
@@ -168,7 +168,7 @@
       script = await fetchBytes(url.href);
     }
     const args = script ? ['--script', '/script.txt'] : [];
-    args.push('--font', '/data/font.hex', '--data-dir', '/data');
+    args.push('--font', '/data/font.zqf', '--data-dir', '/data');
     if (params.get('start')) args.push('--start-time', params.get('start'));
     args.push('--lang', $('lang').value);
     if (name) args.push(name);

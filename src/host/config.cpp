@@ -2,8 +2,8 @@
 
 #include <cstdlib>
 #include <filesystem>
-#include <iostream>
 
+#include "host/console_out.h"
 #include "host/number.h"
 #include "host/text_escape.h"
 #include "pc98/catalogue.h"
@@ -165,13 +165,13 @@ bool load_config(Options& o) {
     }
     std::string text, why;
     if (!pc98::read_regular_file(path, CONFIG_MAX_BYTES, text, &why)) {
-        std::cerr << "zoq: cannot read the settings in " << escape_text(path) << ": " << why
-                  << "\n";
+        write_stderr("zoq: cannot read the settings in " + escape_text(path) + ": " + why + "\n");
         return !named;
     }
     o.bindings.file = path;
     for (const ConfigError& e : apply_config(text, o))
-        std::cerr << "zoq: " << escape_text(path) << ":" << e.line << ": " << e.message << "\n";
+        write_stderr("zoq: " + escape_text(path) + ":" + std::to_string(e.line) + ": " + e.message +
+                     "\n");
     return true;
 }
 

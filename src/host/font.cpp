@@ -15,7 +15,7 @@
 #define ZOQ_FONT_BUILT ""
 #endif
 #ifndef ZOQ_FONT_CUT_NAME
-#define ZOQ_FONT_CUT_NAME "unifont-pc98.hex"
+#define ZOQ_FONT_CUT_NAME "unifont-pc98.zqf"
 #endif
 
 namespace host {
@@ -78,6 +78,67 @@ void parse_hex_font(const std::string& text, const std::string& path, Font& font
     if (glyphs == 0) throw std::runtime_error("font " + path + ": no glyphs in Unifont .hex form");
 }
 
+namespace {
+
+constexpr size_t MAGIC_BYTES = sizeof COMPACT_FONT_MAGIC - 1;
+constexpr size_t BITMAP_BYTES = CODE_POINTS / 8;
+
+bool bit(const std::string& bytes, size_t at, size_t code) {
+    return (static_cast<uint8_t>(bytes[at + code / 8]) >> (code % 8) & 1) != 0;
+}
+
+void parse_compact_font(const std::string& bytes, const std::string& path, Font& font) {
+    const auto fail = [&] {
+        throw std::runtime_error("font " + path + ": not a whole compact font");
+    };
+    font.path = path;
+    font.rows.assign(CODE_POINTS * GLYPH_ROWS, 0);
+    font.width.assign(CODE_POINTS, 0);
+    const size_t wide_at = MAGIC_BYTES + BITMAP_BYTES;
+    size_t at = wide_at + BITMAP_BYTES;
+    if (bytes.size() < at) fail();
+    for (size_t code = 0; code < CODE_POINTS; ++code) {
+        if (!bit(bytes, MAGIC_BYTES, code)) continue;
+        const bool wide = bit(bytes, wide_at, code);
+        const size_t row_bytes = wide ? 2 : 1;
+        if (bytes.size() < at + GLYPH_ROWS * row_bytes) fail();
+        for (size_t r = 0; r < GLYPH_ROWS; ++r) {
+            const auto hi = static_cast<uint8_t>(bytes[at + r * row_bytes]);
+            const auto lo = wide ? static_cast<uint8_t>(bytes[at + r * 2 + 1]) : uint8_t{0};
+            font.rows[code * GLYPH_ROWS + r] = static_cast<uint16_t>(hi << 8 | lo);
+        }
+        font.width[code] = wide ? 16 : 8;
+        at += GLYPH_ROWS * row_bytes;
+    }
+    if (at == wide_at + BITMAP_BYTES || at != bytes.size()) fail();
+}
+
+} // namespace
+
+std::string compact_font(const Font& font, const std::vector<bool>& keep) {
+    std::string out(COMPACT_FONT_MAGIC, MAGIC_BYTES);
+    std::string present(BITMAP_BYTES, '\0'), wide(BITMAP_BYTES, '\0'), glyphs;
+    for (size_t code = 0; code < CODE_POINTS && code < keep.size(); ++code) {
+        if (!keep[code] || font.width[code] == 0) continue;
+        present[code / 8] = static_cast<char>(present[code / 8] | 1 << (code % 8));
+        const bool is_wide = font.width[code] == 16;
+        if (is_wide) wide[code / 8] = static_cast<char>(wide[code / 8] | 1 << (code % 8));
+        for (size_t r = 0; r < GLYPH_ROWS; ++r) {
+            const uint16_t row = font.rows[code * GLYPH_ROWS + r];
+            glyphs += static_cast<char>(row >> 8);
+            if (is_wide) glyphs += static_cast<char>(row & 0xFF);
+        }
+    }
+    return out + present + wide + glyphs;
+}
+
+void parse_font(const std::string& bytes, const std::string& path, Font& font) {
+    if (bytes.compare(0, MAGIC_BYTES, COMPACT_FONT_MAGIC) == 0)
+        parse_compact_font(bytes, path, font);
+    else
+        parse_hex_font(bytes, path, font);
+}
+
 // Unifont JP's .hex is under 4 MB; anything far bigger is not a font.
 constexpr uint64_t FONT_MAX_BYTES = 64u << 20;
 
@@ -92,7 +153,7 @@ const Font& load_font(const std::string& path) {
     if (!pc98::read_regular_file(path, FONT_MAX_BYTES, text, &why))
         throw std::runtime_error("cannot read font " + path + ": " + why);
     auto font = std::make_unique<Font>();
-    parse_hex_font(text, path, *font);
+    parse_font(text, path, *font);
     return *loaded.emplace(path, std::move(font)).first->second;
 }
 

@@ -24,4 +24,15 @@ const uint16_t* font_glyph(const Font& font, char32_t ch, int& width);
 // Parses .hex text; the path only names the file in errors.
 void parse_hex_font(const std::string& text, const std::string& path, Font& font);
 
+// The compact form the build writes of the glyphs it cuts for the screen
+// (tools/fontcut.cpp), a third smaller than .hex even compressed, which the
+// web page downloads: "ZQF1"; a bit per BMP code point that has a glyph
+// (bit c & 7 of byte c >> 3, 8192 bytes); a bit per code point that is 16
+// wide; then each glyph in code order, 16 rows of one byte, or of two bytes
+// high byte first when it is 16 wide.
+constexpr char COMPACT_FONT_MAGIC[] = "ZQF1";
+std::string compact_font(const Font& font, const std::vector<bool>& keep);
+// Parses either form; throws std::runtime_error naming path when it is neither.
+void parse_font(const std::string& bytes, const std::string& path, Font& font);
+
 } // namespace host

@@ -1,9 +1,9 @@
 #include "host/options.h"
 
 #include <filesystem>
-#include <iostream>
 #include <string_view>
 
+#include "host/console_out.h"
 #include "host/number.h"
 #include "host/text_escape.h"
 #include "pc98/catalogue.h"
@@ -67,7 +67,7 @@ const OptionInfo* find_option(std::string_view name) {
 
 // The message quotes what was typed: escaped, it cannot steer the terminal.
 bool error(std::string_view message) {
-    std::cerr << "zoq: " << escape_text(message) << " (try zoq --help)\n";
+    write_stderr("zoq: " + escape_text(message) + " (try zoq --help)\n");
     return false;
 }
 
@@ -206,11 +206,11 @@ ParseResult parse_options(int argc, char** argv, Options& out) {
     for (; i < argc; ++i) out.program_args.emplace_back(argv[i]);
 
     if (want_help) {
-        std::cout << usage_text();
+        write_stdout(usage_text());
         return ParseResult::exit_ok;
     }
     if (want_version) {
-        std::cout << "zoq " ZOQ_VERSION "\n";
+        write_stdout("zoq " ZOQ_VERSION "\n");
         return ParseResult::exit_ok;
     }
     if (out.headless && !out.event_log.empty()) {

@@ -4,13 +4,13 @@
 #include <chrono>
 #include <cstring>
 #include <fcntl.h>
-#include <iostream>
 #include <string>
 #include <sys/stat.h>
 #include <unistd.h>
 #include <vector>
 
 #include "data_files.h"
+#include "host/console_out.h"
 #include "host/frame.h"
 #include "host/runner/runner.h"
 #include "host/text_escape.h"
@@ -66,7 +66,7 @@ bool question_file_opens(const Options& o) {
 }
 
 void show_program_error(std::string_view text) {
-    std::cerr << escape_text(text, true) << std::flush;
+    write_stderr(escape_text(text, true));
 }
 
 int run_program(pc98::Machine& m, const Options& o, pc98::HostLink& link) {
@@ -76,11 +76,11 @@ int run_program(pc98::Machine& m, const Options& o, pc98::HostLink& link) {
     // The program says only its usage when its file does not open; the
     // user also learns which file and why.
     if (status == 255 && !m.dos.failed_open.empty())
-        std::cerr << "zoq: " << escape_text(m.dos.failed_open) << " (try zoq --help)\n";
+        write_stderr("zoq: " + escape_text(m.dos.failed_open) + " (try zoq --help)\n");
 
     // What stays on the DOS screen after the program ends, as characters only:
     // nothing the program wrote can reach the user's terminal as a control code.
-    std::cout << pc98::console_text_utf8(m.console) << std::flush;
+    write_stdout(pc98::console_text_utf8(m.console));
     return status;
 }
 

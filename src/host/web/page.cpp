@@ -6,16 +6,17 @@
 #include <cmath>
 #include <cstdlib>
 #include <exception>
-#include <iostream>
 #include <string>
 #include <vector>
 
+#include "host/console_out.h"
 #include "host/core/core.h"
 #include "host/font.h"
 #include "host/frame.h"
 #include "host/options.h"
 #include "host/run.h"
 #include "host/runner/runner.h"
+#include "host/text_escape.h"
 #include "pc98/host_file.h"
 #include "pc98/machine.h"
 
@@ -161,12 +162,12 @@ int run_page(const Options& o, const std::string& script) {
     if (!script.empty()) {
         std::string text, why;
         if (!pc98::read_regular_file(script, SCRIPT_MAX_BYTES, text, &why)) {
-            std::cerr << "zoq: cannot read script: " << why << "\n";
+            write_stderr("zoq: cannot read script: " + escape_text(why) + "\n");
             return runner::STATUS_BAD_INPUT;
         }
         if (auto e = runner::parse_script(text, link.steps.steps)) {
-            std::cerr << "script:" << e->line << ": " << e->message << "\n    " << e->source
-                      << "\n";
+            write_stderr("script:" + std::to_string(e->line) + ": " + escape_text(e->message) +
+                         "\n    " + escape_text(e->source) + "\n");
             return runner::STATUS_BAD_INPUT;
         }
         link.scripted = true;
@@ -219,7 +220,7 @@ int main(int argc, char** argv) {
         try {
             status = host::run_page(options, script);
         } catch (const std::exception& e) {
-            std::cerr << "zoq: " << e.what() << "\n";
+            host::write_stderr("zoq: " + host::escape_text(e.what()) + "\n");
             status = 1;
         }
     }

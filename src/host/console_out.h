@@ -1,0 +1,12 @@
+// Messages and text for the user on the host's standard streams. Plain
+// stdio, not iostreams: the web build would otherwise carry their locale
+// machinery (some 50 KB of compressed WebAssembly) for a few lines of text.
+#pragma once
+#include <string_view>
+
+namespace host {
+
+void write_stdout(std::string_view text); // and flush: it may precede a long run
+void write_stderr(std::string_view text);
+
+} // namespace host
