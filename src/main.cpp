@@ -1,8 +1,8 @@
 // zoq: the host's options first, then the program's own command line.
 #include <exception>
-#include <iostream>
 
 #include "host/config.h"
+#include "host/console_out.h"
 #include "host/headless/headless.h"
 #include "host/options.h"
 #include "host/text_escape.h"
@@ -25,11 +25,11 @@ int main(int argc, char** argv) {
         // so a start that ends in the usage message shows none.
         return host::run_window(options);
 #else
-        std::cerr << "zoq: this build has no window (built without SDL2); use --headless\n";
+        host::write_stderr("zoq: this build has no window (built without SDL2); use --headless\n");
         return 2;
 #endif
     } catch (const std::exception& e) {
-        std::cerr << "zoq: " << host::escape_text(e.what()) << "\n";
+        host::write_stderr("zoq: " + host::escape_text(e.what()) + "\n");
         return 1;
     }
 }

@@ -5,12 +5,12 @@
 #include <cstdio>
 #include <cstring>
 #include <filesystem>
-#include <iostream>
 #include <optional>
 #include <string>
 #include <vector>
 
 #include "host/audio.h"
+#include "host/console_out.h"
 #include "host/headless/snapshot.h"
 #include "host/headless/trace.h"
 #include "host/run.h"
@@ -58,7 +58,7 @@ struct HeadlessLink : pc98::HostLink {
         };
         // A step's message quotes the script's name and line.
         steps.report = [](const std::string& message) {
-            if (!message.empty()) std::cerr << escape_text(message, true) << "\n";
+            if (!message.empty()) write_stderr(escape_text(message, true) + "\n");
         };
     }
 
@@ -80,9 +80,9 @@ struct HeadlessLink : pc98::HostLink {
     }
 
     void say_recording_stopped() {
-        std::cerr << "zoq: the recording in " << escape_text(options.wav) << " stops at "
-                  << machine_clock(recorder->stopped_at_ns())
-                  << " of machine time: a WAV file holds no more than 4 GiB\n";
+        write_stderr("zoq: the recording in " + escape_text(options.wav) + " stops at " +
+                     machine_clock(recorder->stopped_at_ns()) +
+                     " of machine time: a WAV file holds no more than 4 GiB\n");
     }
 
     void error_output(std::string_view text) override { show_program_error(text); }
@@ -92,7 +92,7 @@ struct HeadlessLink : pc98::HostLink {
 constexpr uint64_t SCRIPT_MAX_BYTES = 16u << 20;
 
 bool fail(const std::string& message) {
-    std::cerr << "zoq: " << message << "\n";
+    write_stderr("zoq: " + message + "\n");
     return false;
 }
 
@@ -106,8 +106,8 @@ bool prepare(const Options& o, HeadlessLink& link) {
         if (!pc98::read_regular_file(o.script, SCRIPT_MAX_BYTES, text, &why))
             return fail("cannot read script " + escape_text(o.script) + ": " + why);
         if (auto e = runner::parse_script(text, link.steps.steps)) {
-            std::cerr << escape_text(o.script) << ":" << e->line << ": " << escape_text(e->message)
-                      << "\n    " << escape_text(e->source) << "\n";
+            write_stderr(escape_text(o.script) + ":" + std::to_string(e->line) + ": " +
+                         escape_text(e->message) + "\n    " + escape_text(e->source) + "\n");
             return false;
         }
         link.steps.script_name = o.script;

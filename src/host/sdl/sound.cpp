@@ -1,7 +1,8 @@
 #include "host/sdl/sound.h"
 
 #include <algorithm>
-#include <iostream>
+
+#include "host/console_out.h"
 
 namespace host {
 
@@ -72,7 +73,7 @@ void sound_beeper(Sound& s, uint64_t virtual_ns, bool on, uint16_t divisor) {
         if (!s.wanted || !on) return;
         std::string error;
         if (!open_device(s, error)) {
-            std::cerr << "zoq: no sound: " << error << "\n";
+            write_stderr("zoq: no sound: " + error + "\n");
             s.wanted = false;
             return;
         }

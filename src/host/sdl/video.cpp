@@ -3,9 +3,9 @@
 #include <algorithm>
 #include <cstdlib>
 #include <filesystem>
-#include <iostream>
 #include <string_view>
 
+#include "host/console_out.h"
 #include "host/frame.h"
 #include "host/options.h"
 
@@ -90,8 +90,9 @@ bool video_open(Video& v, const Options& o, std::string& error) {
         scale = default_scale(usable.w, usable.h, o.aspect);
     } else if (known && scale > largest_scale(usable.w, usable.h, o.aspect)) {
         const int fits = largest_scale(usable.w, usable.h, o.aspect);
-        std::cerr << "zoq: scale " << scale << " does not fit the desktop (" << usable.w << " x "
-                  << usable.h << "); using " << fits << "\n";
+        write_stderr("zoq: scale " + std::to_string(scale) + " does not fit the desktop (" +
+                     std::to_string(usable.w) + " x " + std::to_string(usable.h) + "); using " +
+                     std::to_string(fits) + "\n");
         scale = fits;
     }
     // Hidden until the renderer is made: a GL renderer may replace the

@@ -6,11 +6,11 @@
 
 #include <cerrno>
 #include <cstring>
-#include <iostream>
 #include <sstream>
 #include <vector>
 
 #include "host/bindings.h"
+#include "host/console_out.h"
 #include "host/number.h"
 #include "host/text_escape.h"
 
@@ -119,13 +119,14 @@ void virtual_pads_poll(VirtualPads& v) {
         // otherwise merge (a press and release into nothing).
         SDL_JoystickUpdate();
         if (!error.empty())
-            std::cerr << "zoq: " << escape_text(v.path) << ":" << v.line << ": "
-                      << escape_text(error) << "\n";
+            write_stderr("zoq: " + escape_text(v.path) + ":" + std::to_string(v.line) + ": " +
+                         escape_text(error) + "\n");
     }
     v.pending.erase(0, start);
     if (v.pending.size() > MAX_LINE) {
         if (!v.skipping)
-            std::cerr << "zoq: " << escape_text(v.path) << ":" << v.line + 1 << ": line too long\n";
+            write_stderr("zoq: " + escape_text(v.path) + ":" + std::to_string(v.line + 1) +
+                         ": line too long\n");
         v.pending.clear();
         v.skipping = true;
     }

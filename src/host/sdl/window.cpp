@@ -6,12 +6,12 @@
 #include <cerrno>
 #include <ctime>
 #include <deque>
-#include <iostream>
 #include <stdexcept>
 #include <string>
 #include <thread>
 #include <vector>
 
+#include "host/console_out.h"
 #include "host/core/core.h"
 #include "host/core/keytable.h"
 #include "host/frame.h"
@@ -71,7 +71,7 @@ struct SdlPlatform final : HostPlatform {
         if (font_reader.joinable()) font_reader.join();
         std::string why;
         if (event_log.is_open() && !event_log.commit(why))
-            std::cerr << "zoq: cannot write " << escape_text(opts.event_log) << ": " << why << "\n";
+            write_stderr("zoq: cannot write " + escape_text(opts.event_log) + ": " + why + "\n");
         sound_close(sound);
         virtual_pads_close(virtual_pads);
         gamepads_stop(pads);
@@ -131,15 +131,14 @@ struct SdlPlatform final : HostPlatform {
             throw std::runtime_error("cannot open a window: " + error);
         // Without pads the game plays on; the keyboard is enough.
         if (!gamepads_start(pads, opts.bindings.pads, error))
-            std::cerr << "zoq: no gamepads: " << error << "\n";
+            write_stderr("zoq: no gamepads: " + error + "\n");
         if (!opts.virtual_pad.empty() && !virtual_pads_open(virtual_pads, opts.virtual_pad, error))
-            std::cerr << "zoq: cannot read " << escape_text(opts.virtual_pad) << ": " << error
-                      << "\n";
+            write_stderr("zoq: cannot read " + escape_text(opts.virtual_pad) + ": " + error + "\n");
         if (!opts.event_log.empty()) {
             inputs = run_inputs(opts);
             if (!event_log.open(opts.event_log, OutputMode::live, inputs, error))
-                std::cerr << "zoq: cannot write " << escape_text(opts.event_log) << ": " << error
-                          << "\n";
+                write_stderr("zoq: cannot write " + escape_text(opts.event_log) + ": " + error +
+                             "\n");
         }
     }
 
@@ -256,8 +255,8 @@ struct SdlPlatform final : HostPlatform {
             else if (usage == HID_F11 || usage == HID_F12 || usage == HID_PAUSE)
                 why = "'" + escape_text(b.key) + "' belongs to the window";
             if (!why.empty()) {
-                std::cerr << "zoq: " << escape_text(opts.bindings.file) << ":" << b.line << ": "
-                          << why << "\n";
+                write_stderr("zoq: " + escape_text(opts.bindings.file) + ":" +
+                             std::to_string(b.line) + ": " + why + "\n");
                 continue;
             }
             out.emplace_back(usage, b.targets);
@@ -275,9 +274,9 @@ struct SdlPlatform final : HostPlatform {
         std::string error;
         const std::string path = save_screenshot(rgb, error);
         if (path.empty())
-            std::cerr << "zoq: screenshot not saved: " << error << "\n";
+            write_stderr("zoq: screenshot not saved: " + error + "\n");
         else
-            std::cerr << "zoq: screenshot saved as " << escape_text(path) << "\n";
+            write_stderr("zoq: screenshot saved as " + escape_text(path) + "\n");
     }
 };
 
