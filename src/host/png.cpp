@@ -1,4 +1,5 @@
 #include "host/png.h"
+#include "host/png_encoder.h"
 
 #include <png.h>
 
@@ -195,26 +196,12 @@ bool encode(std::string* out, const Layout& img, std::string& png_error) {
 
 } // namespace
 
-bool encode_png(const std::vector<uint8_t>& rgb, int w, int h, std::string& out,
-                std::string* error) {
-    out.clear();
-    if (w <= 0 || h <= 0 || rgb.size() != static_cast<size_t>(w) * static_cast<size_t>(h) * 3) {
-        if (error) *error = "image size does not match its pixels";
-        return false;
-    }
+bool encode_rgb_png(const std::vector<uint8_t>& rgb, int w, int h, std::string& out,
+                    std::string* error) {
     const Layout img{w, h, 8, PNG_COLOR_TYPE_RGB, static_cast<size_t>(w) * 3, rgb.data(), {}, {}};
     std::string png_error;
     if (encode(&out, img, png_error)) return true;
     if (error) *error = png_error.empty() ? "PNG encoding failed" : png_error;
-    return false;
-}
-
-bool write_png(const std::string& path, const std::vector<uint8_t>& rgb, int w, int h,
-               std::string* error) {
-    std::string bytes, why;
-    if (!encode_png(rgb, w, h, bytes, error)) return false;
-    if (write_whole_file(path, bytes, FileIds{}, why)) return true;
-    if (error) *error = why;
     return false;
 }
 

@@ -3,8 +3,7 @@
 // the same pixels.
 #include <algorithm>
 
-#include "host/output_file.h"
-#include "host/png.h"
+#include "host/png_encoder.h"
 
 namespace host {
 
@@ -78,25 +77,10 @@ std::vector<uint8_t> encode(const std::vector<uint8_t>& rgb, int w, int h) {
 
 } // namespace
 
-bool encode_png(const std::vector<uint8_t>& rgb, int w, int h, std::string& out,
-                std::string* error) {
-    out.clear();
-    if (w <= 0 || h <= 0 || rgb.size() != static_cast<size_t>(w) * static_cast<size_t>(h) * 3) {
-        if (error) *error = "image size does not match its pixels";
-        return false;
-    }
+bool encode_rgb_png(const std::vector<uint8_t>& rgb, int w, int h, std::string& out, std::string*) {
     const std::vector<uint8_t> png = encode(rgb, w, h);
     out.assign(png.begin(), png.end());
     return true;
-}
-
-bool write_png(const std::string& path, const std::vector<uint8_t>& rgb, int w, int h,
-               std::string* error) {
-    std::string bytes, why;
-    if (!encode_png(rgb, w, h, bytes, error)) return false;
-    if (write_whole_file(path, bytes, FileIds{}, why)) return true;
-    if (error) *error = why;
-    return false;
 }
 
 } // namespace host
