@@ -87,6 +87,12 @@ int check_target(const std::string& path, OutputMode mode, const FileIds& inputs
         why = "is a file this run reads";
         return EINVAL;
     }
+    // Replacing takes only the folder's permission; still a file the user
+    // may not write, or that nobody may (root too), stays, as rm would ask.
+    if ((st.st_mode & 0222) == 0 || ::faccessat(AT_FDCWD, path.c_str(), W_OK, AT_EACCESS) != 0) {
+        why = "is write-protected";
+        return EACCES;
+    }
     return 0;
 }
 
@@ -261,6 +267,27 @@ void OutputFile::discard() {
     if (!temp_.empty()) ::unlink(temp_.c_str());
     temp_.clear();
     buf_.clear();
+}
+
+bool output_allowed(const std::string& path, OutputMode mode, const FileIds& inputs,
+                    std::string& why) {
+    bool stream = false;
+    if (path.empty()) {
+        why = std::strerror(ENOENT);
+        return false;
+    }
+    if (check_target(path, mode, inputs, stream, why) != 0) return false;
+    struct stat st;
+    if (stream || ::lstat(path.c_str(), &st) == 0) return true;
+    if (::stat(folder_of(path).c_str(), &st) != 0) {
+        why = std::strerror(errno);
+        return false;
+    }
+    if (!S_ISDIR(st.st_mode)) {
+        why = std::strerror(ENOTDIR);
+        return false;
+    }
+    return true;
 }
 
 bool write_whole_file(const std::string& path, std::string_view bytes, const FileIds& inputs,

@@ -1,9 +1,9 @@
 // Every file a host or tool writes goes through here, so that no run can
 // destroy what the user has: a file is written under a hidden name beside
 // its place and renamed over the old one only when whole; a name that is a
-// symbolic link is not written through; a file the run reads is never
-// replaced. A character device or FIFO (a terminal, /dev/null, a pipe) is
-// written as it stands.
+// symbolic link is not written through; a file the run reads, or one that
+// is write-protected, is never replaced. A character device or FIFO (a
+// terminal, /dev/null, a pipe) is written as it stands.
 #pragma once
 #include <cstddef>
 #include <cstdint>
@@ -73,6 +73,11 @@ class OutputFile {
     std::vector<char> buf_;
     int error_ = 0, last_errno_ = 0;
 };
+
+// Whether open would take path, asked before a run without creating
+// anything: false with the reason (its folder missing, too).
+bool output_allowed(const std::string& path, OutputMode mode, const FileIds& inputs,
+                    std::string& why);
 
 // The whole of bytes into path (replace mode); false with the reason.
 bool write_whole_file(const std::string& path, std::string_view bytes, const FileIds& inputs,

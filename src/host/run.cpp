@@ -4,9 +4,12 @@
 #include <chrono>
 #include <cstring>
 #include <fcntl.h>
+#include <filesystem>
+#include <map>
 #include <string>
 #include <sys/stat.h>
 #include <unistd.h>
+#include <utility>
 #include <vector>
 
 #include "data_files.h"
@@ -42,6 +45,8 @@ FileIds run_inputs(const Options& o) {
     FileIds ids;
     if (!o.program_args.empty()) ids.add(pc98::dos_host_path(o.program_args[0]));
     ids.add(o.script);
+    ids.add(o.bindings.file); // the settings file, when one was read
+    ids.add(o.virtual_pad);
     ids.add(o.font.empty() ? default_font_path() : o.font);
     const std::vector<std::string> dirs = machine_config(o).data_dirs;
     for (const std::string& name : data_file_names()) {
@@ -50,6 +55,28 @@ FileIds run_inputs(const Options& o) {
             if (!dir.empty()) ids.add(pc98::dos_host_path(dir + "/" + name));
     }
     return ids;
+}
+
+std::string shared_output(const std::vector<PlannedOutput>& outputs) {
+    std::map<std::string, size_t> by_path;
+    std::map<std::pair<dev_t, ino_t>, size_t> by_id;
+    for (size_t i = 0; i < outputs.size(); ++i) {
+        const std::string& path = outputs[i].path;
+        struct stat st;
+        const bool exists = ::stat(path.c_str(), &st) == 0;
+        if (exists && (S_ISCHR(st.st_mode) || S_ISFIFO(st.st_mode))) continue;
+        // The folders as they stand, links and "..", and the name in it.
+        std::error_code ec;
+        const std::filesystem::path whole = std::filesystem::absolute(path, ec);
+        std::filesystem::path resolved = std::filesystem::weakly_canonical(whole, ec);
+        if (ec) resolved = whole.lexically_normal();
+        auto [named_so, fresh] = by_path.emplace(resolved.string(), i);
+        size_t other = named_so->second;
+        if (fresh && exists)
+            other = by_id.emplace(std::pair{st.st_dev, st.st_ino}, i).first->second;
+        if (other != i) return outputs[other].named + " and " + outputs[i].named + " are one file";
+    }
+    return "";
 }
 
 bool question_file_opens(const Options& o) {

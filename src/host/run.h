@@ -16,9 +16,21 @@ const std::vector<std::string>& data_file_names();
 // The machine's configuration from the options (start time, data folder).
 pc98::MachineConfig machine_config(const Options& o);
 
-// Every file the run reads (question file, script, font, data files where
-// the machine would find them): no output may replace one of them.
+// Every file the run reads (question file, script, settings file, virtual
+// pad, font, data files where the machine would find them): no output may
+// replace one of them.
 FileIds run_inputs(const Options& o);
+
+// An output the run will write, and how a message names it ("--trace t").
+struct PlannedOutput {
+    std::string path;
+    std::string named;
+};
+
+// The first two outputs that are one file, by the path resolved through
+// its folders or by device and inode: "A and B are one file", else "". A
+// terminal, /dev/null or a pipe may take several.
+std::string shared_output(const std::vector<PlannedOutput>& outputs);
 
 // Whether the question file will open for the program. When it does not
 // (or none was given) the program shows only its usage screen, which the

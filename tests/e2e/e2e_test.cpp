@@ -239,9 +239,9 @@ TEST(Script, WithoutAScriptTheRunIsBoundedToTenMinutes) {
 TEST(Snapshots, TextAndPictureOfTheMenu) {
     Headless h;
     RunResult r = h.run(MENU_UP + "snap menu\n", fixture("thirty.txt"),
-                        {"--snapshots", h.dir + "/new/folder"});
+                        {"--snapshots", h.dir + "/new"});
     EXPECT_EQ(r.status, 4) << r.err;
-    h.snaps = h.dir + "/new/folder";
+    h.snaps = h.dir + "/new";
     auto rows = h.rows("menu");
     ASSERT_EQ(rows.size(), 25u);
     EXPECT_EQ(rows[5], "                 ◎   ﾛ １Ｐ ＧＡＭＥ  ﾛ");

@@ -124,13 +124,209 @@ TEST(Outputs, APlantedLinkIsNotFollowed) {
     for (const Case& c : cases) {
         SCOPED_TRACE(c.err);
         std::vector<std::string> args = c.args;
-        args.insert(args.end(), {"--script", "script.txt", "q.txt"});
+        args.insert(args.end(), {"--snapshots", "snaps", "--script", "script.txt", "q.txt"});
         RunResult r = run_zoq(headless(args), dir);
         EXPECT_EQ(r.status, 2);
         EXPECT_NE(r.err.find(c.err), std::string::npos) << r.err;
         EXPECT_EQ(read_text(dir + "/victim.txt"), OLD);
         EXPECT_FALSE(fs::exists(dir + "/no-such-target"));
     }
+}
+
+// The window host under SDL's dummy drivers, no display needed. A run the
+// host refuses ends at once; the timeout only ends one that was not refused.
+RunResult window(std::vector<std::string> args, const std::string& dir) {
+    args.insert(args.begin(),
+                {"10", ZOQ_BINARY, "--mute", "--start-time", "1000000", "--data-dir", data_dir()});
+    return run_binary("/usr/bin/timeout", args, dir,
+                      {"PATH=/usr/bin:/bin", "SDL_VIDEODRIVER=dummy", "SDL_AUDIODRIVER=dummy",
+                       "XDG_CONFIG_HOME=" + dir});
+}
+
+// The settings file and the virtual pad's are read by the run as well: no
+// output replaces them, in either host.
+TEST(Outputs, TheSettingsAndThePadFileAreInputsToo) {
+    std::string dir = work_dir();
+    write_text(dir + "/q.txt", QUESTIONS);
+    const std::string settings = "volume = 40\n", pad = "# the pad's lines\n";
+    struct Case {
+        bool window;
+        std::vector<std::string> args;
+        const char* reason;
+    } cases[] = {
+        {false, {"--config", "h.conf", "--trace", "h.conf"}, "h.conf: is a file this run reads"},
+        {false, {"--config", "h.conf", "--wav", "./h.conf"}, "h.conf: is a file this run reads"},
+        {true, {"--config", "h.conf", "--event-log", "h.conf"}, "h.conf: is a file this run reads"},
+        {true,
+         {"--virtual-pad", "pad.txt", "--event-log", "pad.txt"},
+         "pad.txt: is a file this run reads"},
+        // The settings read from their default place.
+        {true, {"--event-log", "zoq/zoq.conf"}, "zoq.conf: is a file this run reads"},
+    };
+    fs::create_directories(dir + "/zoq");
+    write_text(dir + "/script.txt", "wait 10\n");
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.args.back());
+#ifndef E2E_WINDOW_HOST
+        if (c.window) continue;
+#endif
+        write_text(dir + "/h.conf", settings);
+        write_text(dir + "/zoq/zoq.conf", settings);
+        write_text(dir + "/pad.txt", pad);
+        std::vector<std::string> args = c.args;
+        args.push_back("q.txt");
+        if (!c.window) args.insert(args.begin(), {"--script", "script.txt"});
+        RunResult r = c.window ? window(args, dir) : run_zoq(headless(args), dir);
+        EXPECT_EQ(r.status, 2) << r.err;
+        EXPECT_NE(r.err.find(c.reason), std::string::npos) << r.err;
+        EXPECT_EQ(read_text(dir + "/h.conf"), settings);
+        EXPECT_EQ(read_text(dir + "/zoq/zoq.conf"), settings);
+        EXPECT_EQ(read_text(dir + "/pad.txt"), pad);
+        EXPECT_TRUE(part_files(dir).empty());
+    }
+}
+
+// Snapshots go only where --snapshots says: a script that takes one
+// without it is refused before the run, at its line, and writes nothing
+// into the current folder.
+TEST(Outputs, ASnapNeedsTheSnapshotFolder) {
+    std::string dir = work_dir();
+    write_text(dir + "/q.txt", QUESTIONS);
+    write_text(dir + "/notes.txt", OLD);
+    write_text(dir + "/script.txt", "until Ｅnd Programe\nsnap notes\npress ESC\nwait 3000\n");
+    RunResult r = run_zoq(headless({"--script", "script.txt", "--trace", "t.txt", "q.txt"}), dir);
+    EXPECT_EQ(r.status, 2) << r.err;
+    EXPECT_EQ(r.err, "script.txt:2: snap needs --snapshots DIR, the folder for its files\n"
+                     "    snap notes\n");
+    EXPECT_EQ(r.out, "");
+    EXPECT_EQ(read_text(dir + "/notes.txt"), OLD);
+    EXPECT_FALSE(fs::exists(dir + "/notes.png"));
+    EXPECT_FALSE(fs::exists(dir + "/t.txt"));
+}
+
+// Two outputs that are one file, under whatever names: the run is refused
+// before it starts, the message names both, and nothing is written.
+TEST(Outputs, TwoOutputsOnOneFileAreRefused) {
+    std::string dir = work_dir();
+    write_text(dir + "/q.txt", QUESTIONS);
+    write_text(dir + "/script.txt", "until Ｅnd Programe\nsnap a\npress ESC\nwait 3000\nsnap a\n");
+    fs::create_directories(dir + "/sn");
+    fs::create_directories(dir + "/other");
+    write_text(dir + "/old.txt", OLD);
+    ASSERT_EQ(link((dir + "/old.txt").c_str(), (dir + "/other/same-inode.txt").c_str()), 0);
+    fs::create_symlink(dir + "/sn", dir + "/sn-link");
+    struct Case {
+        std::vector<std::string> args;
+        const char* err;
+    } cases[] = {
+        {{"--snapshots", "sn", "--trace", "a", "--wav", "./a"},
+         "zoq: --trace a and --wav ./a are one file\n"},
+        {{"--trace", "sn/a.txt", "--snapshots", "sn"},
+         "zoq: --trace sn/a.txt and sn/a.txt of snap a (script.txt:2) are one file\n"},
+        {{"--snapshots", "sn", "--wav", "sn/a.png"},
+         "zoq: --wav sn/a.png and sn/a.png of snap a (script.txt:2) are one file\n"},
+        {{"--snapshots", "sn-link", "--wav", "sn/../sn/a.png"},
+         "zoq: --wav sn/../sn/a.png and sn-link/a.png of snap a (script.txt:2) are one file\n"},
+        {{"--snapshots", "sn", "--trace", "old.txt", "--wav", "other/same-inode.txt"},
+         "zoq: --trace old.txt and --wav other/same-inode.txt are one file\n"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.err);
+        std::vector<std::string> args = c.args;
+        args.insert(args.end(), {"--script", "script.txt", "q.txt"});
+        RunResult r = run_zoq(headless(args), dir);
+        EXPECT_EQ(r.status, 2) << r.err;
+        EXPECT_EQ(r.err, c.err);
+        EXPECT_FALSE(fs::exists(dir + "/a"));
+        EXPECT_TRUE(fs::is_empty(dir + "/sn"));
+        EXPECT_EQ(read_text(dir + "/old.txt"), OLD);
+        EXPECT_TRUE(part_files(dir).empty());
+    }
+    // A device or a pipe may take several: it is written as it stands.
+    RunResult r = run_zoq(headless({"--trace", "/dev/null", "--wav", "/dev/null", "--script",
+                                    "script.txt", "--snapshots", "sn", "q.txt"}),
+                          dir);
+    EXPECT_EQ(r.status, 0) << r.err;
+    EXPECT_TRUE(fs::exists(dir + "/sn/a.png"));
+}
+
+// A missing snapshot folder is made, but never the folders above it; an
+// older output the user may not write (chmod a-w, which rm would ask about)
+// is not replaced. Both are refused before the run, with the reason.
+TEST(Outputs, OutputsNeedTheirFolderAndMayNotReplaceAWriteProtectedFile) {
+    std::string dir = work_dir();
+    write_text(dir + "/q.txt", QUESTIONS);
+    write_text(dir + "/script.txt", "until Ｅnd Programe\nsnap menu\npress ESC\nwait 3000\n");
+    fs::create_directories(dir + "/sn");
+    const std::string no_entry = std::strerror(ENOENT);
+    struct Case {
+        bool window;
+        std::vector<std::string> args;
+        const char* protect; // made read-only for the case, or null
+        std::string err;
+    } cases[] = {
+        {false,
+         {"--snapshots", "missing/sn"},
+         nullptr,
+         "zoq: cannot make snapshot folder missing/sn: " + no_entry +
+             " (the folders above it are not made)\n"},
+        {false,
+         {"--snapshots", "sn", "--trace", "missing/t.txt"},
+         nullptr,
+         "zoq: cannot write trace missing/t.txt: " + no_entry + "\n"},
+        {false,
+         {"--snapshots", "sn", "--trace", "old.txt"},
+         "old.txt",
+         "zoq: cannot write trace old.txt: is write-protected\n"},
+        {false,
+         {"--snapshots", "sn", "--wav", "old.txt"},
+         "old.txt",
+         "zoq: cannot write old.txt: is write-protected\n"},
+        {false,
+         {"--snapshots", "sn", "--trace", "t.txt"},
+         "sn/menu.png",
+         "script.txt:2: snapshot sn/menu.png: is write-protected\n    snap menu\n"},
+        {true,
+         {"--event-log", "old.txt"},
+         "old.txt",
+         "zoq: cannot write old.txt: is write-protected\n"},
+        {true,
+         {"--event-log", "missing/log.txt"},
+         nullptr,
+         "zoq: cannot write missing/log.txt: " + no_entry + "\n"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.err);
+#ifndef E2E_WINDOW_HOST
+        if (c.window) continue;
+#endif
+        write_text(dir + "/old.txt", OLD);
+        if (c.protect) {
+            write_text(dir + "/" + c.protect, OLD);
+            ASSERT_EQ(chmod((dir + "/" + c.protect).c_str(), 0444), 0);
+        }
+        std::vector<std::string> args = c.args;
+        args.push_back("q.txt");
+        if (!c.window) args.insert(args.end() - 1, {"--script", "script.txt"});
+        RunResult r = c.window ? window(args, dir) : run_zoq(headless(args), dir);
+        EXPECT_EQ(r.status, 2) << r.err;
+        EXPECT_EQ(r.err, c.err);
+        EXPECT_FALSE(fs::exists(dir + "/missing"));
+        EXPECT_FALSE(fs::exists(dir + "/t.txt"));
+        EXPECT_EQ(read_text(dir + "/old.txt"), OLD);
+        EXPECT_TRUE(part_files(dir).empty());
+        if (c.protect) {
+            EXPECT_EQ(read_text(dir + "/" + c.protect), OLD);
+            EXPECT_EQ(fs::status(dir + "/" + c.protect).permissions(), fs::perms(0444));
+            fs::remove(dir + "/" + c.protect);
+        }
+    }
+    // The snapshot folder itself is made when its parent stands.
+    RunResult r = run_zoq(
+        headless({"--script", "script.txt", "--snapshots", "sn/new", "--trace", "t.txt", "q.txt"}),
+        dir);
+    EXPECT_EQ(r.status, 0) << r.err;
+    EXPECT_TRUE(fs::exists(dir + "/sn/new/menu.txt"));
 }
 
 TEST(Outputs, AWriteErrorIsSaidAndFails) {

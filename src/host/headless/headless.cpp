@@ -6,7 +6,9 @@
 #include <cstring>
 #include <filesystem>
 #include <optional>
+#include <set>
 #include <string>
+#include <sys/stat.h>
 #include <vector>
 
 #include "host/audio.h"
@@ -96,6 +98,36 @@ bool fail(const std::string& message) {
     return false;
 }
 
+// As FILE:LINE: message, then the line as written.
+bool script_fail(const std::string& script, int line, const std::string& message,
+                 const std::string& source) {
+    write_stderr(escape_text(script) + ":" + std::to_string(line) + ": " + escape_text(message) +
+                 "\n    " + escape_text(source) + "\n");
+    return false;
+}
+
+// The files the script's snapshots will write, each held before the run to
+// what its write will be held to (in a folder that stands already).
+bool plan_snapshots(const Options& o, const HeadlessLink& link,
+                    std::vector<PlannedOutput>& outputs) {
+    std::error_code ec;
+    const bool folder_stands = std::filesystem::is_directory(o.snapshots, ec);
+    std::set<std::string> names;
+    for (const runner::Step& s : link.steps.steps) {
+        if (s.kind != runner::StepKind::snap || !names.insert(s.text).second) continue;
+        for (const char* ext : {".txt", ".png"}) {
+            const std::string path = (std::filesystem::path(o.snapshots) / (s.text + ext)).string();
+            std::string why;
+            if (folder_stands && !output_allowed(path, OutputMode::replace, link.inputs, why))
+                return script_fail(o.script, s.line, "snapshot " + path + ": " + why, s.source);
+            outputs.push_back({path, escape_text(path) + " of snap " + s.text + " (" +
+                                         escape_text(o.script) + ":" + std::to_string(s.line) +
+                                         ")"});
+        }
+    }
+    return true;
+}
+
 // Everything that can be refused is refused before the machine starts. A
 // run whose question file does not open only shows the usage screen and
 // writes nothing.
@@ -105,11 +137,16 @@ bool prepare(const Options& o, HeadlessLink& link) {
         std::string why;
         if (!pc98::read_regular_file(o.script, SCRIPT_MAX_BYTES, text, &why))
             return fail("cannot read script " + escape_text(o.script) + ": " + why);
-        if (auto e = runner::parse_script(text, link.steps.steps)) {
-            write_stderr(escape_text(o.script) + ":" + std::to_string(e->line) + ": " +
-                         escape_text(e->message) + "\n    " + escape_text(e->source) + "\n");
-            return false;
-        }
+        if (auto e = runner::parse_script(text, link.steps.steps))
+            return script_fail(o.script, e->line, e->message, e->source);
+        // Snapshots go where --snapshots says, never into whatever folder
+        // the run happens to start in.
+        if (o.snapshots.empty())
+            for (const runner::Step& s : link.steps.steps)
+                if (s.kind == runner::StepKind::snap)
+                    return script_fail(o.script, s.line,
+                                       "snap needs --snapshots DIR, the folder for its files",
+                                       s.source);
         link.steps.script_name = o.script;
     } else {
         // Without a script the program runs until it ends, but no longer than the limit.
@@ -132,12 +169,21 @@ bool prepare(const Options& o, HeadlessLink& link) {
             return fail("cannot write " + escape_text(o.wav) + ": " + why);
         link.wav_open = true;
     }
+    std::vector<PlannedOutput> outputs;
+    if (!o.trace.empty()) outputs.push_back({o.trace, "--trace " + escape_text(o.trace)});
+    if (!o.wav.empty()) outputs.push_back({o.wav, "--wav " + escape_text(o.wav)});
+    if (!o.snapshots.empty() && !plan_snapshots(o, link, outputs)) return false;
+    if (std::string both = shared_output(outputs); !both.empty()) return fail(both);
     if (!o.snapshots.empty()) {
+        // The folder itself, never the ones above it: a typo makes no tree.
         std::error_code ec;
-        std::filesystem::create_directories(o.snapshots, ec);
-        if (ec || !std::filesystem::is_directory(o.snapshots))
+        if (!std::filesystem::is_directory(o.snapshots, ec) &&
+            ::mkdir(o.snapshots.c_str(), 0777) != 0) {
+            const int err = errno == EEXIST ? ENOTDIR : errno;
             return fail("cannot make snapshot folder " + escape_text(o.snapshots) + ": " +
-                        (ec ? ec.message() : std::strerror(ENOTDIR)));
+                        std::strerror(err) +
+                        (err == ENOENT ? " (the folders above it are not made)" : ""));
+        }
         link.snaps.dir = o.snapshots;
     }
     return true;

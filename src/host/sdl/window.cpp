@@ -17,6 +17,7 @@
 #include "host/frame.h"
 #include "host/output_file.h"
 #include "host/run.h"
+#include "host/runner/runner.h"
 #include "host/sdl/gamepad.h"
 #include "host/sdl/screenshot.h"
 #include "host/sdl/sound.h"
@@ -283,6 +284,15 @@ struct SdlPlatform final : HostPlatform {
 } // namespace
 
 int run_window(const Options& o) {
+    // The event log is opened with the window, but held to the outputs'
+    // rules before anything starts: a run that could not write it is
+    // refused; one that shows only the usage screen leaves it alone.
+    std::string why;
+    if (!o.event_log.empty() && question_file_opens(o) &&
+        !output_allowed(o.event_log, OutputMode::live, run_inputs(o), why)) {
+        write_stderr("zoq: cannot write " + escape_text(o.event_log) + ": " + why + "\n");
+        return runner::STATUS_BAD_INPUT;
+    }
     SdlPlatform platform(o);
     return run_paced(o, platform);
 }
