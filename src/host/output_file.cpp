@@ -87,8 +87,9 @@ int check_target(const std::string& path, OutputMode mode, const FileIds& inputs
         why = "is a file this run reads";
         return EINVAL;
     }
-    // Replacing takes only the folder's permission; still a file the user
-    // may not write, or that nobody may (root too), stays, as rm would ask.
+    // A rename needs only the folder's permission. A file the user may not
+    // write, or that nobody may (root included), is still left alone: rm
+    // would ask before removing it.
     if ((st.st_mode & 0222) == 0 || ::faccessat(AT_FDCWD, path.c_str(), W_OK, AT_EACCESS) != 0) {
         why = "is write-protected";
         return EACCES;

@@ -70,8 +70,8 @@ std::string shared_output(const std::vector<PlannedOutput>& outputs) {
         const std::filesystem::path whole = std::filesystem::absolute(path, ec);
         std::filesystem::path resolved = std::filesystem::weakly_canonical(whole, ec);
         if (ec) resolved = whole.lexically_normal();
-        auto [named_so, fresh] = by_path.emplace(resolved.string(), i);
-        size_t other = named_so->second;
+        auto [seen, fresh] = by_path.emplace(resolved.string(), i);
+        size_t other = seen->second;
         if (fresh && exists)
             other = by_id.emplace(std::pair{st.st_dev, st.st_ino}, i).first->second;
         if (other != i) return outputs[other].named + " and " + outputs[i].named + " are one file";

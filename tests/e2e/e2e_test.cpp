@@ -238,8 +238,8 @@ TEST(Script, WithoutAScriptTheRunIsBoundedToTenMinutes) {
 
 TEST(Snapshots, TextAndPictureOfTheMenu) {
     Headless h;
-    RunResult r = h.run(MENU_UP + "snap menu\n", fixture("thirty.txt"),
-                        {"--snapshots", h.dir + "/new"});
+    RunResult r =
+        h.run(MENU_UP + "snap menu\n", fixture("thirty.txt"), {"--snapshots", h.dir + "/new"});
     EXPECT_EQ(r.status, 4) << r.err;
     h.snaps = h.dir + "/new";
     auto rows = h.rows("menu");
