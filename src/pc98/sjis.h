@@ -26,13 +26,14 @@ std::string utf8_to_sjis(std::string_view utf8, int* unconvertible = nullptr);
 std::string sjis_to_utf8(std::string_view sjis);
 
 // Whether a text file's bytes are meant as UTF-8 rather than Shift-JIS: a
-// byte-order mark, or the whole file is UTF-8. Less is no sign: a Shift-JIS
-// kanji of lead E0h-EFh and a kana after it make valid UTF-8 of three bytes
-// (箏の is E2h B5h 82h CCh), and the next character rarely does. Two-byte
-// sequences alone can be both (half-width katakana in pairs read as Latin
-// letters): Shift-JIS wins when it reads cleanly and the UTF-8 reading holds
-// a character without a Shift-JIS form, which no file for the machine meant;
-// `unlikely` (if given) then gets the first such character, else 0.
+// byte-order mark, or the whole file is UTF-8. Its first characters prove
+// nothing: a Shift-JIS kanji of lead E0h-EFh and a kana after it make three
+// bytes of valid UTF-8 (箏の is E2h B5h 82h CCh), and a few characters on
+// the Shift-JIS text stops being UTF-8. Two-byte sequences alone can be
+// both (half-width katakana in pairs read as Latin letters): Shift-JIS wins
+// when it reads cleanly and the UTF-8 reading holds a character without a
+// Shift-JIS form, which no file for the machine meant; `unlikely` (if given)
+// then gets the first such character, else 0.
 bool text_is_utf8(std::string_view bytes, char32_t* unlikely = nullptr);
 // Every byte is ASCII, a half-width katakana or half of a double-byte
 // character the table knows.

@@ -147,7 +147,7 @@ TEST(Sjis, TextEncodingIsDecidedAsACarefulReaderWould) {
         {"UTF-8 that is no Shift-JIS", "\xC3\xA0", true, 0},
         // "ąA": as Shift-JIS "ﾄ" and 85h 41h, a pair of the empty row 9.
         {"a Shift-JIS pair the table lacks", "\xC4\x85\x41", true, 0},
-        // 箏の as Shift-JIS starts with valid UTF-8 (E2h B5h 82h), the rest is none.
+        // 箏の弦 in Shift-JIS: valid UTF-8 up to its last byte.
         {"a level-2 kanji that starts like UTF-8", "\xE2\xB5\x82\xCC\x8C\xB7", false, 0},
         {"the same after a byte-order mark", "\xEF\xBB\xBF\xE2\xB5\x82\xCC\x8C\xB7", true, 0},
         {"Shift-JIS that is UTF-8 throughout", "\xE7\x8C\xAB", true, 0}, // "迪ｫ", "猫"
