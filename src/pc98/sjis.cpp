@@ -179,11 +179,7 @@ bool utf8_valid(std::string_view text) {
     return true;
 }
 
-namespace {
-
-// Every byte is ASCII, a half-width katakana or half of a double-byte
-// character the table knows.
-bool sjis_reads_cleanly(std::string_view text) {
+bool sjis_valid(std::string_view text) {
     for (size_t i = 0; i < text.size(); ++i) {
         const auto b = static_cast<uint8_t>(text[i]);
         if (b < 0x80 || (b >= 0xA1 && b <= 0xDF)) continue;
@@ -195,20 +191,19 @@ bool sjis_reads_cleanly(std::string_view text) {
     return true;
 }
 
-} // namespace
-
 bool text_is_utf8(std::string_view bytes, char32_t* unlikely) {
     if (unlikely) *unlikely = 0;
     if (bytes.starts_with("\xEF\xBB\xBF")) return true;
+    bool longer = false; // a character of three or four bytes
     char32_t first_unlikely = 0;
     for (size_t i = 0; i < bytes.size();) {
         const size_t start = i;
         char32_t ch = 0;
         if (!decode_utf8(bytes, i, ch)) return false;
-        if (i - start >= 3) return true;
+        if (i - start >= 3) longer = true;
         if (ch >= 0x80 && unicode_to_sjis(ch) == 0 && first_unlikely == 0) first_unlikely = ch;
     }
-    if (first_unlikely == 0 || !sjis_reads_cleanly(bytes)) return true;
+    if (longer || first_unlikely == 0 || !sjis_valid(bytes)) return true;
     if (unlikely) *unlikely = first_unlikely;
     return false;
 }

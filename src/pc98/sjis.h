@@ -25,14 +25,19 @@ std::string utf8_to_sjis(std::string_view utf8, int* unconvertible = nullptr);
 // Shift-JIS bytes to UTF-8; bytes that form no character become U+FFFD.
 std::string sjis_to_utf8(std::string_view sjis);
 
-// Whether a text file's bytes are meant as UTF-8 rather than Shift-JIS, as a
-// careful reader decides: a byte-order mark or a sequence of three or four
-// bytes says UTF-8, bytes that are no UTF-8 say Shift-JIS. Two-byte
-// sequences alone can be both (half-width katakana in pairs read as Latin
-// letters): Shift-JIS wins when it reads cleanly and the UTF-8 reading holds
-// a character without a Shift-JIS form, which no file for the machine meant;
-// `unlikely` (if given) then gets the first such character, else 0.
+// Whether a text file's bytes are meant as UTF-8 rather than Shift-JIS: a
+// byte-order mark, or the whole file is UTF-8. Its first characters prove
+// nothing: a Shift-JIS kanji of lead E0h-EFh and a kana after it make three
+// bytes of valid UTF-8 (箏の is E2h B5h 82h CCh), and a few characters on
+// the Shift-JIS text stops being UTF-8. Two-byte sequences alone can be
+// both (half-width katakana in pairs read as Latin letters): Shift-JIS wins
+// when it reads cleanly and the UTF-8 reading holds a character without a
+// Shift-JIS form, which no file for the machine meant; `unlikely` (if given)
+// then gets the first such character, else 0.
 bool text_is_utf8(std::string_view bytes, char32_t* unlikely = nullptr);
+// Every byte is ASCII, a half-width katakana or half of a double-byte
+// character the table knows.
+bool sjis_valid(std::string_view text);
 
 // UTF-8 decoding helpers shared by the converters and their callers.
 bool utf8_valid(std::string_view text);

@@ -384,6 +384,31 @@ TEST(Encoding, ShiftJisThatIsAlsoUtf8ReadsAsShiftJis) {
     }
 }
 
+// A Shift-JIS kanji of lead E0h-EFh and the kana after it begin like UTF-8
+// (箏の is E2h B5h 82h CCh), but the file is no UTF-8 as a whole: the game
+// shows it as written, and zoq-check says it read Shift-JIS.
+TEST(Encoding, ShiftJisThatStartsLikeUtf8ReadsAsShiftJis) {
+    Headless h;
+    RunResult r = h.run(MENU_UP + presses({"RETURN"}) + "until 残り\nsnap question\npress ESC\n" +
+                            MENU_UP + "press ESC\nwait 3000\n",
+                        fixture("koto-sjis.txt"));
+    ASSERT_EQ(r.status, 0) << r.err;
+    EXPECT_EQ(r.err, "");
+    auto rows = h.rows("question");
+    ASSERT_EQ(rows.size(), 25u);
+    EXPECT_NE(rows[6].find("箏の弦は何本？"), std::string::npos) << rows[6];
+    for (const char* choice : {"七本", "十本", "十三本"}) {
+        int shown = 0;
+        for (int row : {13, 15, 17}) shown += rows[row].find(choice) != std::string::npos;
+        EXPECT_EQ(shown, 1) << choice;
+    }
+    RunResult check = run_binary(ZOQ_CHECK, {fixture("koto-sjis.txt")}, h.dir);
+    EXPECT_EQ(check.status, 0) << check.out;
+    EXPECT_EQ(check.out, fixture("koto-sjis.txt") + ": note: read as Shift-JIS\n" +
+                             fixture("koto-sjis.txt") +
+                             ": 1 question(s), 0 error(s), 0 warning(s)\n");
+}
+
 // Menu behaviour, through the keys as a player presses them.
 
 TEST(Menu, CursorMovesAndWrapsBothWays) {

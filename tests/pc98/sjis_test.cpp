@@ -2,6 +2,13 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <filesystem>
+#include <map>
+#include <string>
+
+#include "support/temp.h"
+
 namespace {
 
 using namespace pc98;
@@ -140,12 +147,76 @@ TEST(Sjis, TextEncodingIsDecidedAsACarefulReaderWould) {
         {"UTF-8 that is no Shift-JIS", "\xC3\xA0", true, 0},
         // "ąA": as Shift-JIS "ﾄ" and 85h 41h, a pair of the empty row 9.
         {"a Shift-JIS pair the table lacks", "\xC4\x85\x41", true, 0},
+        // 箏の弦 in Shift-JIS: valid UTF-8 up to its last byte.
+        {"a level-2 kanji that starts like UTF-8", "\xE2\xB5\x82\xCC\x8C\xB7", false, 0},
+        {"the same after a byte-order mark", "\xEF\xBB\xBF\xE2\xB5\x82\xCC\x8C\xB7", true, 0},
+        {"Shift-JIS that is UTF-8 throughout", "\xE7\x8C\xAB", true, 0}, // "迪ｫ", "猫"
     };
     for (const Case& c : cases) {
         char32_t unlikely = 1;
         EXPECT_EQ(text_is_utf8(c.bytes, &unlikely), c.utf8) << c.what;
         EXPECT_EQ(unlikely, c.unlikely) << c.what;
     }
+}
+
+// A valid UTF-8 sequence can start a Shift-JIS file: a lead byte E0h-EFh
+// and a trail byte 80h-BFh begin one of three bytes, which a kana's lead
+// byte completes. Whatever character of the table comes first, a Shift-JIS
+// line of it and ordinary text after it is read as Shift-JIS.
+TEST(Sjis, ShiftJisReadsAsShiftJisWhicheverCharacterComesFirst) {
+    const std::string follows[] = {utf8_to_sjis("の字は？"), utf8_to_sjis("カ亜、"),
+                                   utf8_to_sjis("ょう安！"), utf8_to_sjis("ン愛。")};
+    int tried = 0;
+    for (int lead = 0x81; lead <= 0xFC; ++lead) {
+        if (!sjis_is_lead(static_cast<uint8_t>(lead))) continue;
+        for (int trail = 0x40; trail <= 0xFC; ++trail) {
+            if (!sjis_is_trail(static_cast<uint8_t>(trail))) continue;
+            if (sjis_to_unicode(static_cast<uint16_t>(lead << 8 | trail)) == 0) continue;
+            ++tried;
+            const std::string first{static_cast<char>(lead), static_cast<char>(trail)};
+            for (const std::string& follow : follows) {
+                const std::string file = "A:1,\r\n@:" + first + follow + ",1,0,a,b,c;\r\n";
+                ASSERT_FALSE(text_is_utf8(file))
+                    << std::hex << lead << trail << " " << sjis_to_utf8(first + follow);
+            }
+        }
+    }
+    EXPECT_EQ(tried, 9604 - 1880);
+}
+
+// The files the project ships and tests with keep the reading they were
+// written for: the bundled samples and the fixtures that are not ASCII are
+// listed, every other one must be ASCII.
+TEST(Sjis, BundledAndFixtureFilesKeepTheirReading) {
+    enum Reading { ASCII, UTF8, SJIS };
+    const std::map<std::string, Reading> listed = {
+        {"assets/sample-en.txt", ASCII},
+        {"assets/sample-ja.txt", UTF8},
+        {"assets/sample-mini.txt", UTF8},
+        {"tests/e2e/fixtures/katakana-sjis.txt", SJIS},
+        {"tests/e2e/fixtures/koto-sjis.txt", SJIS},
+        {"tests/fixtures/malformed/invalid-sjis.txt", SJIS},
+        {"tests/fixtures/malformed/no-sjis-form.txt", UTF8},
+        {"tests/fixtures/questions/sjis.txt", SJIS},
+        {"tests/fixtures/questions/utf8.txt", UTF8},
+    };
+    const std::filesystem::path root = ZOQ_SOURCE_DIR;
+    size_t found = 0;
+    for (const char* dir : {"assets", "tests/e2e/fixtures", "tests/fixtures"}) {
+        for (const auto& entry : std::filesystem::recursive_directory_iterator(root / dir)) {
+            if (entry.path().extension() != ".txt") continue;
+            const std::string name = entry.path().lexically_relative(root).generic_string();
+            const std::string bytes = support::read_file(entry.path().string());
+            Reading reading = text_is_utf8(bytes) ? UTF8 : SJIS;
+            if (std::all_of(bytes.begin(), bytes.end(),
+                            [](char c) { return static_cast<uint8_t>(c) < 0x80; }))
+                reading = ASCII;
+            const auto want = listed.find(name);
+            found += want != listed.end();
+            EXPECT_EQ(reading, want == listed.end() ? ASCII : want->second) << name;
+        }
+    }
+    EXPECT_EQ(found, listed.size());
 }
 
 } // namespace

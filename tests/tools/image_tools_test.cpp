@@ -367,4 +367,53 @@ TEST_F(Tools, CheckerOutputIsReadable) {
     EXPECT_NE(text.find("12 question(s), 12 error(s)"), std::string::npos) << text;
 }
 
+// zoq-check names the reading it took of a file that is not all ASCII, and
+// warns when the other one would have been valid too, either way round.
+TEST_F(Tools, CheckerSaysHowItReadTheFileAndWhetherItCouldBeTheOther) {
+    const std::string file = at("q.txt");
+    const std::string utf8 = file + ": note: read as UTF-8\n";
+    const std::string sjis = file + ": note: read as Shift-JIS\n";
+    const std::string clean = file + ": 1 question(s), 0 error(s), 0 warning(s)\n";
+    const std::string one_warning = file + ": 1 question(s), 0 error(s), 1 warning(s)\n";
+    const struct {
+        const char* what;
+        std::string title; // the line before the header
+        int status;
+        std::string out;
+    } cases[] = {
+        {"ASCII", "Quiz", 0, clean},
+        {"UTF-8", "ねこ", 0, utf8 + clean},
+        {"UTF-8 that is also Shift-JIS", "ネコ", 0,
+         utf8 + file +
+             ": warning: read as UTF-8, though it is also valid Shift-JIS: as Shift-JIS it would "
+             "hold \"繝阪さ\"; if that is what it means, save it as UTF-8\n" +
+             one_warning},
+        {"the same after a byte-order mark", "\xEF\xBB\xBFネコ", 0,
+         file + ": note: read as UTF-8 (byte-order mark)\n" + clean},
+        {"Shift-JIS that starts like UTF-8", "\xE2\xB5\x82\xCC\x8C\xB7", 0, sjis + clean}, // 箏の弦
+        {"Shift-JIS that is also UTF-8", "\xC8\xBA", 0,                                    // ﾈｺ
+         sjis + file +
+             ": warning: read as Shift-JIS, though it is also valid UTF-8: as UTF-8 it would hold "
+             "\"Ⱥ\", which has no Shift-JIS form; start it with a byte-order mark to have it read "
+             "as UTF-8\n" +
+             one_warning},
+        {"Shift-JIS that is UTF-8 throughout", "\xE7\x8C\xAB", 0, // 迪ｫ
+         utf8 + file +
+             ": warning: read as UTF-8, though it is also valid Shift-JIS: as Shift-JIS it would "
+             "hold \"迪ｫ\"; if that is what it means, save it as UTF-8\n" +
+             one_warning},
+    };
+    for (const auto& c : cases) {
+        const std::string q = c.title + "\nA:1,\n@:Q?,1,0,a,b,c;\n";
+        std::string error;
+        ASSERT_TRUE(host::write_file(file, q.data(), q.size(), error));
+        const std::string out = at("out.txt");
+        int raw =
+            std::system(((tools_dir() / "zoq-check").string() + " " + file + " >" + out).c_str());
+        ASSERT_TRUE(WIFEXITED(raw));
+        EXPECT_EQ(WEXITSTATUS(raw), c.status) << c.what;
+        EXPECT_EQ(slurp(out), c.out) << c.what;
+    }
+}
+
 } // namespace

@@ -123,6 +123,21 @@ std::string hex_byte(uint8_t b) {
     return buf;
 }
 
+// The first run of other letters than ASCII as Shift-JIS reads it, a few
+// characters long: enough to tell which of two readings the author meant.
+std::string sjis_sample(std::string_view raw) {
+    constexpr int SAMPLE_CHARACTERS = 12;
+    size_t from = 0;
+    while (from < raw.size() && static_cast<uint8_t>(raw[from]) < 0x80) from++;
+    size_t to = from;
+    for (int n = 0; n < SAMPLE_CHARACTERS && to < raw.size(); n++) {
+        const auto b = static_cast<uint8_t>(raw[to]);
+        if (b < 0x80) break;
+        to += pc98::sjis_is_lead(b) && to + 1 < raw.size() ? 2 : 1;
+    }
+    return pc98::sjis_to_utf8(raw.substr(from, to - from));
+}
+
 // The file as written: its encoding, before the machine converts it.
 void check_encoding(const std::string& raw) {
     size_t end = raw.find('\x1A');
@@ -138,6 +153,15 @@ void check_encoding(const std::string& raw) {
 
     char32_t unlikely = 0;
     if (pc98::text_is_utf8(raw, &unlikely)) {
+        const bool bom = raw.starts_with("\xEF\xBB\xBF");
+        result->reading = bom ? "UTF-8 (byte-order mark)" : "UTF-8";
+        if (pc98::sjis_valid(raw)) {
+            const std::string other = sjis_sample(raw);
+            report(
+                false, 0,
+                "read as UTF-8, though it is also valid Shift-JIS: as Shift-JIS it would hold \"" +
+                    other + "\"; if that is what it means, save it as UTF-8");
+        }
         // Read as UTF-8 and converted: name what has no Shift-JIS form.
         std::string_view text(raw);
         size_t i = 0;
@@ -166,6 +190,7 @@ void check_encoding(const std::string& raw) {
         return;
     }
 
+    result->reading = "Shift-JIS";
     if (unlikely != 0) {
         std::string one;
         pc98::append_utf8(one, unlikely);
@@ -485,6 +510,7 @@ CheckResult check_questions(const std::string& name, const std::string& raw) {
 std::string format_report(const std::string& name, const CheckResult& r) {
     const std::string file = host::escape_text(name);
     std::string out;
+    if (!r.reading.empty()) out += file + ": note: read as " + r.reading + "\n";
     for (const Finding& f : r.findings) {
         const char* level = f.error ? "error" : "warning";
         std::string where = f.line > 0 ? file + ":" + std::to_string(f.line) : file;

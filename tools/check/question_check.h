@@ -31,6 +31,9 @@ struct CheckedRecord {
 };
 
 struct CheckResult {
+    // How the file's text was taken, when it is not all ASCII: "Shift-JIS",
+    // "UTF-8" or "UTF-8 (byte-order mark)".
+    std::string reading;
     int questions = 0; // the questions the game would ask
     int errors = 0, warnings = 0;
     std::vector<Finding> findings; // in line order, at most SHOWN_PER_KIND of a kind
@@ -45,8 +48,8 @@ CheckResult check_questions(const std::string& name, const std::string& raw);
 // hold) shown before the rest are only counted.
 constexpr int SHOWN_PER_KIND = 5;
 
-// The report as zoq-check prints it: findings in line order, input escaped,
-// how many more of a kind, then the count line.
+// The report as zoq-check prints it: the reading taken, findings in line
+// order, input escaped, how many more of a kind, then the count line.
 std::string format_report(const std::string& name, const CheckResult& r);
 
 } // namespace check
