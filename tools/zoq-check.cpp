@@ -12,9 +12,9 @@
 
 namespace {
 
-const char* const USAGE = "usage: zoq-check FILE\n";
+const char* const USAGE = "usage: zoq-check [--] FILE\n";
 const char* const HELP =
-    "usage: zoq-check FILE\n"
+    "usage: zoq-check [--] FILE\n"
     "\n"
     "Reads a zoq question file as the game reads it and reports, with line\n"
     "numbers, what would surprise its author: a missing header or a bad count,\n"
@@ -30,6 +30,7 @@ const char* const HELP =
     "was valid too.\n"
     "After five findings of one kind the rest are only counted. Characters\n"
     "that could steer a terminal are shown escaped (\\x9b, U+202E).\n"
+    "'--' ends the options, for a file whose name starts with '-'.\n"
     "\n"
     "Exit status: 0 when no errors were found (warnings allowed), 1 on errors,\n"
     "2 on bad usage or a file that cannot be read.\n";
@@ -41,11 +42,12 @@ int main(int argc, char** argv) {
         std::fputs(HELP, stdout);
         return 0;
     }
-    if (argc != 2 || (argv[1][0] == '-' && argv[1][1] != 0)) {
+    const bool dashes = argc == 3 && std::strcmp(argv[1], "--") == 0;
+    if (!dashes && (argc != 2 || (argv[1][0] == '-' && argv[1][1] != 0))) {
         std::fputs(USAGE, stderr);
         return 2;
     }
-    const std::string name = argv[1];
+    const std::string name = argv[argc - 1];
     // Once, as the game's DOS finds and reads it: whatever the case of its
     // name, no FIFO, no device, no more than it holds.
     std::string raw, why;

@@ -8,16 +8,20 @@
   const params = new URLSearchParams(location.search);
   const BUNDLED = ['sample-ja.txt', 'sample-en.txt', 'sample-mini.txt'];
   const DATA = ['font.zqf', 'zoq.ep', 'zoq1.pc', 'zoq2.pc'];
+  // The question file's folder, the programs' current one: a file of any
+  // name is a file there, never the data folder or the folder itself.
+  const FOLDER = '/questions';
 
   // Keys the browser keeps: its full screen and its tools.
   const BROWSER_KEYS = ['F11', 'F12'];
 
   // Data and the compiled machine, fetched once for every run.
   const machineWasm = WebAssembly.compileStreaming(fetch('zoq-machine.wasm'));
-  const fetchBytes = (url) => fetch(url).then((r) => {
-    if (!r.ok) throw new Error(url + ': ' + r.status);
-    return r.arrayBuffer();
-  }).then((b) => new Uint8Array(b));
+  async function fetchBytes(url, label = url) {
+    const r = await fetch(url).catch((e) => { throw new Error(label + ': ' + e.message); });
+    if (!r.ok) throw new Error((label + ': ' + r.status + ' ' + r.statusText).trim());
+    return new Uint8Array(await r.arrayBuffer());
+  }
   const data = Promise.all(DATA.map((n) => fetchBytes('data/' + n)));
 
   const canvas = $('canvas');
@@ -151,27 +155,52 @@
   function show(which) {
     for (const id of ['start', 'check', 'ended']) $(id).hidden = id !== which;
   }
+  // Why a run did not start or ended early, as text (it quotes the script).
+  function problem(text) {
+    $('problem').textContent = text || '';
+    $('problem').hidden = !text;
+  }
+  // Puts the file in FOLDER and makes that the current folder.
+  function writeQuestions(M, name, bytes) {
+    M.FS.mkdir(FOLDER);
+    M.FS.chdir(FOLDER);
+    if (name) M.FS.writeFile(name, bytes);
+  }
+  // The key script of script=, from this site only.
+  function fetchScript() {
+    const given = params.get('script');
+    if (!given) return null;
+    const url = new URL(given, location.href);
+    if (url.origin !== location.origin) throw new Error('script=' + given + ': not on this site');
+    return fetchBytes(url.href, 'script=' + given);
+  }
 
   async function start(name, bytes) {
     if (machine) machine.stop();
     machine = null;
     lastRun = { name, bytes };
     show(null);
+    problem(null);
     delete document.body.dataset.exit;
     events = [];
     hiddenPause = false;
-    const [module, files] = await Promise.all([machineWasm, data]);
-    let script = null;
-    if (params.get('script')) {
-      const url = new URL(params.get('script'), location.href);
-      if (url.origin !== location.origin) throw new Error('script= must be on this site');
-      script = await fetchBytes(url.href);
+    let module, files, script;
+    try {
+      [module, files, script] = await Promise.all([machineWasm, data, fetchScript()]);
+    } catch (e) {
+      // Nothing to run: status 2, as a headless run with a script it cannot read.
+      problem(e.message);
+      document.body.dataset.exit = '2';
+      show('ended');
+      return;
     }
     const args = script ? ['--script', '/script.txt'] : [];
     args.push('--font', '/data/font.zqf', '--data-dir', '/data');
     if (params.get('start')) args.push('--start-time', params.get('start'));
     args.push('--lang', $('lang').value);
-    if (name) args.push(name);
+    // The program's command line after "--": a file named --help is a file.
+    if (name) args.push('--', name);
+    const stderr = [];
 
     let timer = 0, wake = null, takesInput = false;
     const resume = () => {
@@ -225,6 +254,9 @@
       exit(status) {
         machine = null;
         document.body.dataset.exit = String(status);
+        // The program's own ends are 0 and 255; any other is the host's,
+        // which has said why.
+        if (status !== 0 && status !== 255) problem(stderr.join('\n'));
         show('ended');
       },
     };
@@ -237,7 +269,10 @@
       arguments: args,
       zoqHost: host,
       print: (s) => console.log(s),
-      printErr: (s) => console.warn(s),
+      printErr: (s) => {
+        stderr.push(s);
+        console.warn(s);
+      },
       instantiateWasm(imports, receive) {
         WebAssembly.instantiate(module, imports).then((inst) => receive(inst, module));
         return {};
@@ -246,13 +281,21 @@
         M.FS.mkdir('/data');
         DATA.forEach((n, i) => M.FS.writeFile('/data/' + n, files[i]));
         if (script) M.FS.writeFile('/script.txt', script);
-        if (name) M.FS.writeFile('/' + name, bytes);
+        writeQuestions(M, name, bytes);
       }],
     });
   }
 
   async function startBundled(name) {
-    start(name, await fetchBytes('data/' + name));
+    let bytes;
+    try {
+      bytes = await fetchBytes('data/' + name);
+    } catch (e) {
+      problem(e.message);
+      show('start');
+      return;
+    }
+    start(name, bytes);
   }
 
   // ---- the player's own file: zoq-check first, the game after
@@ -271,16 +314,18 @@
   }
   async function openFile(file) {
     const bytes = new Uint8Array(await file.arrayBuffer());
-    // DOS file names: keep it plain, whatever the player's system called it.
-    const name = (file.name.replace(/[^A-Za-z0-9._-]/g, '_') || 'questions.txt').slice(-64);
+    // DOS file names: keep it plain, whatever the player's system called it
+    // ("." and ".." are no file's).
+    let name = file.name.replace(/[^A-Za-z0-9._-]/g, '_').slice(-64);
+    if (/^\.{0,2}$/.test(name)) name = 'questions.txt';
     await loadChecker();
     let out = '';
     const M = await createZoqCheck({
       print: (s) => { out += s + '\n'; },
       printErr: (s) => { out += s + '\n'; },
     });
-    M.FS.writeFile('/' + name, bytes);
-    const status = M.callMain([name]);
+    writeQuestions(M, name, bytes);
+    const status = M.callMain(['--', name]);
     if (status === 0) {
       start(name, bytes);
       return;

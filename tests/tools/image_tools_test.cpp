@@ -416,4 +416,36 @@ TEST_F(Tools, CheckerSaysHowItReadTheFileAndWhetherItCouldBeTheOther) {
     }
 }
 
+// After "--" the one argument is the file, whatever it is named; without
+// it a name like an option is usage.
+TEST_F(Tools, CheckerTakesAFileNamedLikeAnOptionAfterDoubleDash) {
+    const std::string q = "A:1,\n@:Q?,7,0,a,b,c;\n"; // correct choice 7: an error on line 2
+    const std::string check = (tools_dir() / "zoq-check").string();
+    struct Case {
+        std::string args;
+        int status;
+        std::string says;
+    } cases[] = {
+        {"-- --help", 1, "--help:2: error: "},
+        {"-- -h", 1, "-h:2: error: "},
+        {"-- --", 1, "--:2: error: "},
+        {"-- q.txt", 1, "q.txt:2: error: "},
+        {"-h", 0, "usage: zoq-check [--] FILE"},
+        {"--trace", 2, "usage: zoq-check [--] FILE"},
+        {"--", 2, "usage: zoq-check [--] FILE"},
+        {"-- q.txt q.txt", 2, "usage: zoq-check [--] FILE"},
+    };
+    std::string error;
+    for (const char* name : {"--help", "-h", "--", "--trace", "q.txt"})
+        ASSERT_TRUE(host::write_file(at(name), q.data(), q.size(), error)) << error;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.args);
+        int raw = std::system(
+            ("cd " + dir.string() + " && " + check + " " + c.args + " >out.txt 2>&1").c_str());
+        ASSERT_TRUE(WIFEXITED(raw));
+        EXPECT_EQ(WEXITSTATUS(raw), c.status);
+        EXPECT_NE(slurp(at("out.txt")).find(c.says), std::string::npos) << slurp(at("out.txt"));
+    }
+}
+
 } // namespace

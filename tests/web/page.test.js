@@ -1,7 +1,8 @@
 // The page in headless Chromium, served from 127.0.0.1, against the native
 // build: the same pixels and text for the same start time and keys, a game
-// played with real key events, zoq-check's findings for a bad file, and the
-// beeper's pitches in the WebAudio output.
+// played with real key events, zoq-check's findings for a bad file, a file
+// of any name, a script= that fails, the beeper's pitches in the WebAudio
+// output, and no page that breaks the site's Content-Security-Policy.
 // ZOQ_SITE: the site folder; ZOQ_NATIVE: the native zoq; ZOQ_CHECK: native zoq-check.
 'use strict';
 const assert = require('node:assert');
@@ -61,11 +62,26 @@ function native(name, script) {
   return dir;
 }
 
+// A page that keeps its uncaught errors and every breach of its
+// Content-Security-Policy; done() closes it and wants neither.
 async function open(query) {
   const page = await browser.newPage();
-  page.on('pageerror', (e) => { throw e; });
+  page.errors = [];
+  page.on('pageerror', (e) => page.errors.push(e.message));
+  await page.evaluateOnNewDocument(() => {
+    window.violations = [];
+    document.addEventListener('securitypolicyviolation', (e) => {
+      window.violations.push(e.violatedDirective + ' ' + e.blockedURI);
+    });
+  });
   await page.goto(site.url + '?' + query);
   return page;
+}
+
+async function done(page) {
+  assert.deepStrictEqual(await page.evaluate(() => window.violations), [], 'the policy was breached');
+  assert.deepStrictEqual(page.errors, [], 'the page had uncaught errors');
+  await page.close();
 }
 
 async function snapOf(page, name) {
@@ -99,7 +115,7 @@ test('the canvas and the text mirror equal the native snapshots', async () => {
         .getContext('2d').getImageData(0, 0, 640, 400).data));
       assert.deepStrictEqual(now, got.canvas);
     }
-    await page.close();
+    await done(page);
   }
 });
 
@@ -132,7 +148,7 @@ test('real key events play both games to their results, and ESC ends the program
   await press(page, 'Escape');
   await page.waitForFunction(() => document.body.dataset.exit === '0', { timeout: 30000 });
   assert.strictEqual(await page.$eval('#ended', (e) => e.hidden), false);
-  await page.close();
+  await done(page);
 });
 
 test('started without a file, the page shows the usage message and its status', async () => {
@@ -146,7 +162,7 @@ test('started without a file, the page shows the usage message and its status', 
   const lit = await page.evaluate(() => document.getElementById('canvas').getContext('2d')
     .getImageData(0, 0, 640, 32).data.some((v, i) => i % 4 !== 3 && v > 0));
   assert.ok(lit, 'the usage message is not on the canvas');
-  await page.close();
+  await done(page);
 });
 
 test('a bad question file opened on the page shows zoq-check\'s findings with line numbers', async () => {
@@ -164,8 +180,128 @@ test('a bad question file opened on the page shows zoq-check\'s findings with li
     assert.strictEqual(shown, want.stdout);
     assert.match(shown, new RegExp(name.replace('.', '\\.') + ':\\d+: error: '));
     assert.strictEqual(await page.$eval('#canvas', (e) => document.body.dataset.exit), undefined);
-    await page.close();
+    await done(page);
   }
+});
+
+// Puts a file the player chose into the file input, as a drop or the
+// system's file dialog would.
+async function choose(page, name, bytes) {
+  await page.evaluate((n, b) => {
+    const files = new DataTransfer();
+    files.items.add(new File([new Uint8Array(b)], n));
+    const input = document.getElementById('file');
+    input.files = files.files;
+    input.dispatchEvent(new Event('change'));
+  }, name, Array.from(bytes));
+}
+
+test('a player\'s file is a question file whatever its name', async () => {
+  const good = fs.readFileSync(QUESTIONS);
+  const bad = fs.readFileSync(path.join(SOURCE, 'tests/fixtures/malformed/count-0.txt'));
+  // Named like an option of zoq or zoq-check, like a folder, like the
+  // page's data folder. "." and ".." name no file: the page names it.
+  const cases = [
+    { name: '--help', bytes: good }, { name: '--trace', bytes: good }, { name: '-', bytes: good },
+    { name: '.', bytes: good }, { name: '..', bytes: good }, { name: 'data', bytes: good },
+    { name: '--help', bytes: bad }, { name: 'data', bytes: bad },
+    { name: '..', bytes: bad, as: 'questions.txt' },
+  ];
+  for (const c of cases) {
+    const page = await open('');
+    await choose(page, c.name, c.bytes);
+    if (c.bytes === good) {
+      await untilScreen(page, 'Ｑ:(  5)/(  5)', 15000);
+      // The game opens it again by its name.
+      await press(page, 'Enter');
+      await untilScreen(page, '残り', 15000);
+      assert.strictEqual(await page.evaluate(() => document.body.dataset.exit), undefined, c.name);
+    } else {
+      const dir = fs.mkdtempSync(path.join(work, 'named-'));
+      const as = c.as || c.name;
+      fs.writeFileSync(path.join(dir, as), c.bytes);
+      const want = spawnSync(CHECK, ['--', as], { cwd: dir, encoding: 'utf8' });
+      assert.strictEqual(want.status, 1, want.stderr);
+      await page.waitForFunction(() => !document.getElementById('check').hidden, { timeout: 15000 });
+      assert.strictEqual(await page.$eval('#check-output', (e) => e.textContent), want.stdout, c.name);
+    }
+    await done(page);
+  }
+});
+
+test('a script= that cannot be fetched or read, or fails, says why on the page', async () => {
+  const other = site.url.replace('127.0.0.1', 'localhost');
+  fs.writeFileSync(path.join(work, 'bad-key.txt'), MENU_UP + 'press RETURN\npress <b>Q</b>\n');
+  fs.writeFileSync(path.join(work, 'never.txt'), 'timeout 500\nuntil <i>never</i>\x1b[2J\n');
+  const cases = [
+    { script: 't/no-such-script.txt', exit: '2', says: ['script=t/no-such-script.txt', '404'] },
+    { script: other + 't/bad-key.txt', exit: '2',
+      says: ['script=' + other + 't/bad-key.txt', 'not on this site'] },
+    { script: 't/bad-key.txt', exit: '2',
+      says: ['script:4: ', 'unknown key \'<b>Q</b>\'', '    press <b>Q</b>'] },
+    { script: 't/never.txt', exit: '3', says: ['script:2: ', '    until <i>never</i>\\x1b[2J'] },
+  ];
+  for (const c of cases) {
+    const page = await open('q=sample-mini.txt&mute=1&script=' + encodeURIComponent(c.script));
+    await page.waitForFunction(() => document.body.dataset.exit, { timeout: 15000 });
+    assert.strictEqual(await page.evaluate(() => document.body.dataset.exit), c.exit, c.script);
+    const shown = await page.$eval('#problem', (e) => ({
+      text: e.textContent, visible: !e.hidden && e.offsetHeight > 0, elements: e.childElementCount,
+    }));
+    assert.ok(shown.visible, c.script + ': the problem is not in view');
+    for (const s of c.says) {
+      assert.ok(shown.text.includes(s), c.script + ': ' + s + ' not in:\n' + shown.text);
+    }
+    assert.strictEqual(shown.elements, 0, 'the message is text, never markup');
+    await done(page);
+  }
+  // A run that reads its script well shows no problem.
+  fs.writeFileSync(path.join(work, 'good-key.txt'), MENU_UP + 'snap menu\n');
+  const page = await open('q=sample-mini.txt&mute=1&script=t/good-key.txt');
+  await snapOf(page, 'menu');
+  assert.strictEqual(await page.$eval('#problem', (e) => e.hidden), true);
+  await done(page);
+});
+
+// The pages of the site admit scripts, styles, pictures and connections
+// from their own origin only, and WebAssembly: nothing inline, no eval, no
+// other site. Every other test's done() wants no breach of it.
+test('the page carries a Content-Security-Policy of its own origin', async () => {
+  const pages = fs.readdirSync(SITE).filter((f) => f.endsWith('.html'));
+  assert.ok(pages.includes('index.html'));
+  for (const f of pages) {
+    const meta = /<meta http-equiv="Content-Security-Policy" content="([^"]*)">/.exec(
+      fs.readFileSync(path.join(SITE, f), 'utf8'));
+    assert.ok(meta, f + ' has no policy');
+    const policy = Object.fromEntries(meta[1].split(';').map((d) => d.trim().split(/\s+/))
+      .filter((d) => d[0]).map(([name, ...values]) => [name, values.sort().join(' ')]));
+    assert.strictEqual(policy['default-src'], "'self'", f);
+    assert.strictEqual(policy['script-src'], "'self' 'wasm-unsafe-eval'", f);
+    for (const [name, values] of Object.entries(policy)) {
+      assert.ok(/^('self'|'none'|'wasm-unsafe-eval'| )*$/.test(values), f + ': ' + name + ' ' + values);
+    }
+  }
+  // What the policy refuses, tried on the page.
+  const page = await open('');
+  const other = site.url.replace('127.0.0.1', 'localhost');
+  const got = await page.evaluate(async (url) => {
+    const s = document.createElement('script');
+    s.textContent = 'window.inlineRan = true';
+    document.head.appendChild(s);
+    setTimeout('window.stringRan = true', 0);
+    let fetched = true;
+    await fetch(url + 'index.html', { mode: 'no-cors' }).catch(() => { fetched = false; });
+    const styled = document.createElement('p');
+    styled.setAttribute('style', 'color: rgb(1, 2, 3)');
+    document.body.appendChild(styled);
+    await new Promise((r) => setTimeout(r, 100));
+    return { inline: !!window.inlineRan, string: !!window.stringRan, fetched,
+      styled: getComputedStyle(styled).color === 'rgb(1, 2, 3)',
+      violations: window.violations.map((v) => v.split(' ')[0]).sort() };
+  }, other);
+  assert.deepStrictEqual(got, { inline: false, string: false, fetched: false, styled: false,
+    violations: ['connect-src', 'script-src', 'script-src-elem', 'style-src-attr'] });
+  await page.close();
 });
 
 // Pitches from the recorded samples: rising zero crossings in 10 ms windows
@@ -220,7 +356,7 @@ test('the WebAudio output of a right answer holds the jingle\'s pitches', async 
   const { samples, rate } = await page.evaluate(() => ({
     samples: [].concat(...window.recorded), rate: window.zoqPage.audio.ctx.sampleRate,
   }));
-  await page.close();
+  await done(page);
   const heard = pitches(samples, rate);
   let next = 0;
   for (const hz of heard) {

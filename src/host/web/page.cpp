@@ -118,6 +118,10 @@ struct PageLink final : pc98::HostLink {
         // When its steps are done the player carries on.
         steps.limit_ns = UINT64_MAX;
         steps.after_steps_ns = UINT64_MAX;
+        // A failed step quotes its script line, which the page shows.
+        steps.report = [](const std::string& message) {
+            write_stderr(escape_text(message, true) + "\n");
+        };
     }
 
     void merge(pc98::Machine& m) { m.wake_at = std::min(paced_at, steps_at); }
