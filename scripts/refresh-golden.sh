@@ -17,5 +17,9 @@ for name in $(grep -v '^#' tests/golden/runs.tsv | cut -f1); do
 done
 # Marked to be added, so that new rows show in the diff too.
 git add --intent-to-add tests/golden/expected
-git diff --stat -- tests/golden/expected
-git diff -- tests/golden/expected
+if git diff --quiet -- tests/golden/expected; then
+    echo "refresh-golden.sh: the expected outputs stand as they were"
+else
+    git diff --stat -- tests/golden/expected
+    git diff -- tests/golden/expected
+fi

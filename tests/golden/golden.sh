@@ -61,20 +61,19 @@ for f in stdout.txt stderr.txt; do
     [ -s "$dir/got/$f" ] || rm "$dir/got/$f"
 done
 [ ! -f "$dir/trace.txt" ] || cp "$dir/trace.txt" "$dir/got/"
-if [ -d "$dir/snaps" ]; then
-    for png in "$dir"/snaps/*.png; do
-        [ -f "$png" ] || continue
-        snap=${png##*/}
-        cp "${png%.png}.txt" "$dir/got/${snap%.png}.txt"
-        hash=$("$pixels" "$png" | sha256sum)
-        echo "${hash%% *}  $snap" >>"$dir/got/pixels.sha256"
-    done
-fi
+# Each snapshot's text as it is, its picture as the SHA-256 of its pixels.
+for png in "$dir"/snaps/*.png; do
+    [ -f "$png" ] || continue
+    mkdir -p "$dir/got/snaps"
+    cp "${png%.png}.txt" "$dir/got/snaps/"
+    hash=$("$pixels" "$png" | sha256sum)
+    echo "${hash%% *}  ${png##*/}" >>"$dir/got/snaps/pixels.sha256"
+done
 
 if [ "$write" = yes ]; then
     rm -rf "$expected"
-    mkdir -p "$expected"
-    cp "$dir"/got/* "$expected/"
+    mkdir -p "${expected%/*}"
+    cp -R "$dir/got" "$expected"
     exit 0
 fi
 if [ ! -d "$expected" ]; then
