@@ -339,6 +339,16 @@ TEST(Outputs, OutputsNeedTheirFolderAndMayNotReplaceAWriteProtectedFile) {
     EXPECT_TRUE(fs::exists(dir + "/sn/new/menu.txt"));
 }
 
+// zoq under prlimit(1) with one limit ("--fsize=N"); status -1 without prlimit.
+RunResult run_limited(const std::string& limit, const std::vector<std::string>& args,
+                      const std::string& dir) {
+    const std::string prlimit = support::find_program("prlimit");
+    if (prlimit.empty()) return {};
+    std::vector<std::string> all{limit, ZOQ_BINARY};
+    all.insert(all.end(), args.begin(), args.end());
+    return run_binary(prlimit, all, dir);
+}
+
 TEST(Outputs, AWriteErrorIsSaidAndFails) {
     std::string dir = work_dir();
     write_text(dir + "/q.txt", QUESTIONS);
@@ -356,6 +366,22 @@ TEST(Outputs, AWriteErrorIsSaidAndFails) {
         run_zoq(headless({"--script", "script.txt", "--trace", "/dev/null", "q.txt"}), dir);
     EXPECT_EQ(r.status, 0) << r.err;
     EXPECT_TRUE(fs::is_character_file("/dev/null"));
+
+    // Past the file-size limit, whose signal would kill the run: the WAV
+    // of a minute is too big, said, and the trace is still put in place.
+    if (support::find_program("prlimit").empty()) GTEST_SKIP() << "prlimit is not installed";
+    write_text(dir + "/minute.txt", "wait 60000\n");
+    RunResult big = run_limited(
+        "--fsize=1000000",
+        headless({"--script", "minute.txt", "--trace", "trace.txt", "--wav", "w.wav", "q.txt"}),
+        dir);
+    EXPECT_EQ(big.status, 2) << big.err;
+    EXPECT_NE(big.err.find("cannot write w.wav: " + std::string(std::strerror(EFBIG))),
+              std::string::npos)
+        << big.err;
+    EXPECT_FALSE(fs::exists(dir + "/w.wav"));
+    EXPECT_NE(read_text(dir + "/trace.txt").find(" exit "), std::string::npos);
+    EXPECT_TRUE(part_files(dir).empty());
 }
 
 TEST(Outputs, EventLogIsForTheWindowOnly) {
@@ -544,8 +570,7 @@ TEST(Outputs, OutOfMemoryIsSaidWithItsStatusAndLeavesNoHiddenFile) {
 #ifdef ASAN_BUILD
     GTEST_SKIP() << "the address sanitizer's shadow memory is more than any limit";
 #endif
-    const std::string prlimit = support::find_program("prlimit");
-    if (prlimit.empty()) GTEST_SKIP() << "prlimit is not installed";
+    if (support::find_program("prlimit").empty()) GTEST_SKIP() << "prlimit is not installed";
     std::string dir = work_dir();
     write_text(dir + "/q.txt", QUESTIONS);
     write_text(dir + "/script.txt", "until Ｅnd Programe\nsnap menu\n");
@@ -554,12 +579,11 @@ TEST(Outputs, OutOfMemoryIsSaidWithItsStatusAndLeavesNoHiddenFile) {
     fs::resize_file(dir + "/big.hex", 60u << 20);
     // The data a process may take (heap and private mappings, not the
     // libraries' code): a run of the menu needs some 5 MB of it.
-    std::vector<std::string> args{"--data=" + std::to_string(32u << 20), ZOQ_BINARY};
-    for (const std::string& a :
-         headless({"--script", "script.txt", "--trace", "trace.txt", "--wav", "w.wav",
-                   "--snapshots", "snaps", "--font", "big.hex", "q.txt"}))
-        args.push_back(a);
-    RunResult r = run_binary(prlimit, args, dir);
+    RunResult r =
+        run_limited("--data=" + std::to_string(32u << 20),
+                    headless({"--script", "script.txt", "--trace", "trace.txt", "--wav", "w.wav",
+                              "--snapshots", "snaps", "--font", "big.hex", "q.txt"}),
+                    dir);
     EXPECT_EQ(r.status, 5) << r.err;
     EXPECT_EQ(r.err, "zoq: out of memory\n");
     EXPECT_EQ(read_text(dir + "/trace.txt"), OLD);
