@@ -1,5 +1,6 @@
 // zoq: the host's options first, then the program's own command line.
 #include <exception>
+#include <new>
 
 #include "host/config.h"
 #include "host/console_out.h"
@@ -10,7 +11,12 @@
 #include "host/sdl/window.h"
 #endif
 
-int main(int argc, char** argv) {
+namespace {
+
+// Beside the runs' own statuses (2, 3, 4, 128 + N) and the program's (0, 255).
+constexpr int STATUS_OUT_OF_MEMORY = 5;
+
+int run(int argc, char** argv) {
     host::Options options;
     switch (host::parse_options(argc, argv, options)) {
     case host::ParseResult::exit_ok: return 0;
@@ -18,16 +24,27 @@ int main(int argc, char** argv) {
     case host::ParseResult::run: break;
     }
     if (!host::load_config(options)) return 2;
-    try {
-        if (options.headless) return host::run_headless(options);
+    if (options.headless) return host::run_headless(options);
 #ifdef ZOQ_HAVE_SDL
-        // The window host opens its window only when the program first draws,
-        // so a start that ends in the usage message shows none.
-        return host::run_window(options);
+    // The window host opens its window only when the program first draws,
+    // so a start that ends in the usage message shows none.
+    return host::run_window(options);
 #else
-        host::write_stderr("zoq: this build has no window (built without SDL2); use --headless\n");
-        return 2;
+    host::write_stderr("zoq: this build has no window (built without SDL2); use --headless\n");
+    return 2;
 #endif
+}
+
+} // namespace
+
+int main(int argc, char** argv) {
+    try {
+        return run(argc, argv);
+    } catch (const std::bad_alloc&) {
+        // The outputs' hidden files went as the run unwound; this line
+        // itself needs no memory.
+        host::write_stderr("zoq: out of memory\n");
+        return STATUS_OUT_OF_MEMORY;
     } catch (const std::exception& e) {
         host::write_stderr("zoq: " + host::escape_text(e.what()) + "\n");
         return 1;

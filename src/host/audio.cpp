@@ -103,10 +103,11 @@ void put32(uint8_t* b, uint32_t v) {
 }
 
 constexpr size_t WAV_HEADER_BYTES = 44;
+constexpr uint32_t STREAMED = 0xFFFFFFFF; // a size not known: the data runs to the end
 
 void wav_header(uint8_t* b, int rate, uint32_t data_bytes) {
     std::memcpy(b, "RIFF", 4);
-    put32(b + 4, 36 + data_bytes);
+    put32(b + 4, data_bytes == STREAMED ? STREAMED : 36 + data_bytes);
     std::memcpy(b + 8, "WAVEfmt ", 8);
     put32(b + 16, 16);
     put16(b + 20, 1); // PCM
@@ -135,8 +136,9 @@ bool WavWriter::open(const std::string& path, int rate, const FileIds& inputs, s
     data_bytes_ = 0;
     max_data_bytes_ = std::min(max_data_bytes, MAX_DATA_BYTES) & ~1ull;
     if (!out_.open(path, OutputMode::replace, inputs, why)) return false;
+    streaming_ = out_.streaming();
     uint8_t header[WAV_HEADER_BYTES];
-    wav_header(header, rate_, 0);
+    wav_header(header, rate_, streaming_ ? STREAMED : 0);
     out_.write(header, sizeof header);
     return true;
 }
@@ -160,7 +162,7 @@ bool WavWriter::add(const int16_t* samples, size_t count) {
 bool WavWriter::finish(std::string& why) {
     uint8_t header[WAV_HEADER_BYTES];
     wav_header(header, rate_, static_cast<uint32_t>(data_bytes_));
-    if (!out_.rewrite(0, header, sizeof header)) {
+    if (!streaming_ && !out_.rewrite(0, header, sizeof header)) {
         why = out_.error();
         out_.discard();
         return false;

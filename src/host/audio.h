@@ -63,7 +63,9 @@ bool write_wav(const std::string& path, const std::vector<int16_t>& samples, int
 
 // A 16-bit mono PCM WAV written as it is recorded, its sizes put into the
 // header at the end. RIFF counts in 32 bits: the data stops at the last
-// whole sample within 4 GiB, and the header says what the file holds.
+// whole sample within 4 GiB, and the header says what the file holds. To a
+// pipe or a device, which cannot be sought back, the header is the streaming
+// form players know: both sizes 0xFFFFFFFF, the data running to the end.
 class WavWriter {
   public:
     static constexpr uint64_t MAX_DATA_BYTES = (0xFFFFFFFFull - 36) & ~1ull;
@@ -80,6 +82,7 @@ class WavWriter {
 
   private:
     OutputFile out_;
+    bool streaming_ = false;
     int rate_ = 0;
     uint64_t data_bytes_ = 0, max_data_bytes_ = MAX_DATA_BYTES;
 };

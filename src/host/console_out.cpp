@@ -1,12 +1,24 @@
 #include "host/console_out.h"
 
+#include <cerrno>
 #include <cstdio>
 
 namespace host {
 
+namespace {
+
+int stdout_errno = 0;
+
+} // namespace
+
 void write_stdout(std::string_view text) {
-    std::fwrite(text.data(), 1, text.size(), stdout);
-    std::fflush(stdout);
+    errno = 0;
+    const bool ok = std::fwrite(text.data(), 1, text.size(), stdout) == text.size();
+    if ((std::fflush(stdout) != 0 || !ok) && stdout_errno == 0) stdout_errno = errno ? errno : EIO;
+}
+
+int stdout_error() {
+    return stdout_errno;
 }
 
 void write_stderr(std::string_view text) {

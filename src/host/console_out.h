@@ -8,5 +8,7 @@ namespace host {
 
 void write_stdout(std::string_view text); // and flush: it may precede a long run
 void write_stderr(std::string_view text);
+// The errno of the first write to standard output that failed, or 0.
+int stdout_error();
 
 } // namespace host

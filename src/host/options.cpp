@@ -158,7 +158,8 @@ std::string usage_text() {
     s += "\nHeadless exit status: the program's own (0, or 255 after its usage message),\n"
          "2 for bad options or script or an output that could not be written, 3 when an\n"
          "'until' or 'settle' timed out, 4 when the script ran out, or its time did,\n"
-         "while the program still ran, 128+N when ended by signal N (SIGINT, SIGTERM).\n"
+         "while the program still ran, 5 when memory ran out, 128+N when ended by\n"
+         "signal N (SIGINT, SIGTERM, SIGHUP, SIGQUIT; the window too).\n"
          "Outputs are written whole or not at all, never over a file the run reads nor\n"
          "through a symbolic link; a run whose question file does not open writes none.\n";
     return s;

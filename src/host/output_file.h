@@ -44,6 +44,8 @@ class OutputFile {
     // cannot be written; nothing is then created or changed.
     bool open(const std::string& path, OutputMode mode, const FileIds& inputs, std::string& why);
     bool is_open() const { return fd_ >= 0; }
+    // Open on a terminal, device or pipe: written as it stands, nothing to seek back to.
+    bool streaming() const { return fd_ >= 0 && temp_.empty() && mode_ != OutputMode::live; }
     const std::string& path() const { return path_; }
 
     // Buffered; the first failure is kept and reported by flush and commit.

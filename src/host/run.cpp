@@ -96,7 +96,7 @@ void show_program_error(std::string_view text) {
     write_stderr(escape_text(text, true));
 }
 
-int run_program(pc98::Machine& m, const Options& o, pc98::HostLink& link) {
+int run_program(pc98::Machine& m, const Options& o, pc98::HostLink& link, bool copy_screen) {
     pc98::set_language(m, o.language);
     int status = runner::run_program(m, link, o.program_args);
 
@@ -107,7 +107,7 @@ int run_program(pc98::Machine& m, const Options& o, pc98::HostLink& link) {
 
     // What stays on the DOS screen after the program ends, as characters only:
     // nothing the program wrote can reach the user's terminal as a control code.
-    write_stdout(pc98::console_text_utf8(m.console));
+    if (copy_screen) write_stdout(pc98::console_text_utf8(m.console));
     return status;
 }
 

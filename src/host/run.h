@@ -42,7 +42,8 @@ bool question_file_opens(const Options& o);
 void show_program_error(std::string_view text);
 
 // Runs the program with its command line (runner::run_program), copies the
-// text screen to the terminal (stdout) and returns the exit status.
-int run_program(pc98::Machine& m, const Options& o, pc98::HostLink& link);
+// text screen to the terminal (stdout) unless told not to, and returns the
+// exit status.
+int run_program(pc98::Machine& m, const Options& o, pc98::HostLink& link, bool copy_screen = true);
 
 } // namespace host

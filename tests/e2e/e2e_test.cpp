@@ -321,6 +321,29 @@ TEST(Sound, AMissSoundsInTheTraceAndTheWav) {
     for (double ms = 0; ms < on_ms - 1; ms += 1) ASSERT_EQ(sample(ms), 0) << ms;
 }
 
+// `--wav /dev/stdout | aplay`: a pipe cannot be sought back to the header,
+// so the header is the streaming form, both sizes 0xFFFFFFFF, and the
+// samples are the file's. Nothing else reaches the stream: the screen is
+// not copied to it.
+TEST(Sound, AWavToAPipeIsTheStreamingFormOfTheFile) {
+    Headless h;
+    const std::string script =
+        MENU_UP + presses({"RETURN"}) + "until Which is a colour?\nwait 13000\n";
+    ASSERT_EQ(h.run(script, fixture("one.txt"), {"--wav", h.dir + "/miss.wav"}).status, 4);
+    const std::string file = read_text(h.dir + "/miss.wav");
+    RunResult piped = h.run(script, fixture("one.txt"), {"--wav", "/dev/stdout"});
+    EXPECT_EQ(piped.status, 4) << piped.err;
+    const std::string& stream = piped.out;
+    ASSERT_GT(file.size(), 44u);
+    ASSERT_GE(stream.size(), 44u);
+    EXPECT_EQ(stream.substr(0, 4), "RIFF");
+    EXPECT_EQ(le32(stream, 4), 0xFFFFFFFFu);
+    EXPECT_EQ(stream.substr(8, 32), file.substr(8, 32)) << "WAVE, the format, \"data\"";
+    EXPECT_EQ(le32(stream, 40), 0xFFFFFFFFu);
+    EXPECT_EQ(le32(file, 40), file.size() - 44);
+    EXPECT_TRUE(stream.substr(44) == file.substr(44)) << "the samples differ";
+}
+
 // The volume sets the peak of the sound, the window's and the WAV's alike:
 // 100 is full scale, the default a fifth of it.
 TEST(Sound, VolumeSetsThePeak) {

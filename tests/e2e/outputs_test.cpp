@@ -7,6 +7,8 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
+#include <cerrno>
 #include <cstring>
 #include <filesystem>
 #include <string>
@@ -15,6 +17,14 @@
 #include "run_zoq.h"
 
 namespace fs = std::filesystem;
+
+#if defined(__SANITIZE_ADDRESS__)
+#define ASAN_BUILD 1
+#elif defined(__has_feature)
+#if __has_feature(address_sanitizer)
+#define ASAN_BUILD 1
+#endif
+#endif
 
 namespace {
 
@@ -329,6 +339,16 @@ TEST(Outputs, OutputsNeedTheirFolderAndMayNotReplaceAWriteProtectedFile) {
     EXPECT_TRUE(fs::exists(dir + "/sn/new/menu.txt"));
 }
 
+// zoq under prlimit(1) with one limit ("--fsize=N"); status -1 without prlimit.
+RunResult run_limited(const std::string& limit, const std::vector<std::string>& args,
+                      const std::string& dir) {
+    const std::string prlimit = support::find_program("prlimit");
+    if (prlimit.empty()) return {};
+    std::vector<std::string> all{limit, ZOQ_BINARY};
+    all.insert(all.end(), args.begin(), args.end());
+    return run_binary(prlimit, all, dir);
+}
+
 TEST(Outputs, AWriteErrorIsSaidAndFails) {
     std::string dir = work_dir();
     write_text(dir + "/q.txt", QUESTIONS);
@@ -346,6 +366,22 @@ TEST(Outputs, AWriteErrorIsSaidAndFails) {
         run_zoq(headless({"--script", "script.txt", "--trace", "/dev/null", "q.txt"}), dir);
     EXPECT_EQ(r.status, 0) << r.err;
     EXPECT_TRUE(fs::is_character_file("/dev/null"));
+
+    // Past the file-size limit, whose signal would kill the run: the WAV
+    // of a minute is too big, said, and the trace is still put in place.
+    if (support::find_program("prlimit").empty()) GTEST_SKIP() << "prlimit is not installed";
+    write_text(dir + "/minute.txt", "wait 60000\n");
+    RunResult big = run_limited(
+        "--fsize=1000000",
+        headless({"--script", "minute.txt", "--trace", "trace.txt", "--wav", "w.wav", "q.txt"}),
+        dir);
+    EXPECT_EQ(big.status, 2) << big.err;
+    EXPECT_NE(big.err.find("cannot write w.wav: " + std::string(std::strerror(EFBIG))),
+              std::string::npos)
+        << big.err;
+    EXPECT_FALSE(fs::exists(dir + "/w.wav"));
+    EXPECT_NE(read_text(dir + "/trace.txt").find(" exit "), std::string::npos);
+    EXPECT_TRUE(part_files(dir).empty());
 }
 
 TEST(Outputs, EventLogIsForTheWindowOnly) {
@@ -363,29 +399,88 @@ struct Ended {
     int signal = 0;  // the signal that killed it, or 0
 };
 
-Ended end_run(const std::string& dir, const std::vector<std::string>& args, int sig) {
-    pid_t pid = fork();
-    if (pid == 0) {
-        if (chdir(dir.c_str()) != 0) _exit(127);
-        FILE* sink = std::freopen("/dev/null", "w", stdout);
-        (void)sink;
-        std::vector<std::string> all{ZOQ_BINARY};
-        all.insert(all.end(), args.begin(), args.end());
-        std::vector<char*> argv;
-        for (std::string& a : all) argv.push_back(a.data());
-        argv.push_back(nullptr);
-        execv(argv[0], argv.data());
-        _exit(127);
-    }
-    // The hidden file stands once the run has started; a guard, not a timing.
-    for (int i = 0; i < 200000 && part_files(dir).empty(); ++i) usleep(100);
-    kill(pid, sig);
+// In a forked child: zoq with args in dir. Never returns.
+[[noreturn]] void exec_zoq(const std::string& dir, const std::vector<std::string>& args) {
+    if (chdir(dir.c_str()) != 0) _exit(127);
+    std::vector<std::string> all{ZOQ_BINARY};
+    all.insert(all.end(), args.begin(), args.end());
+    std::vector<char*> argv;
+    for (std::string& a : all) argv.push_back(a.data());
+    argv.push_back(nullptr);
+    execv(argv[0], argv.data());
+    _exit(127);
+}
+
+Ended ended(pid_t pid) {
     int ws = 0;
     waitpid(pid, &ws, 0);
     Ended e;
     if (WIFEXITED(ws)) e.status = WEXITSTATUS(ws);
     if (WIFSIGNALED(ws)) e.signal = WTERMSIG(ws);
     return e;
+}
+
+// terminal_gone: standard output is a pipe nobody reads, as a closed
+// terminal fails every write.
+Ended end_run(const std::string& dir, const std::vector<std::string>& args, int sig,
+              bool terminal_gone = false) {
+    int p[2] = {-1, -1};
+    if (terminal_gone && pipe(p) != 0) return {};
+    pid_t pid = fork();
+    if (pid == 0) {
+        if (terminal_gone) {
+            if (dup2(p[1], STDOUT_FILENO) < 0) _exit(127);
+            close(p[0]);
+            close(p[1]);
+        } else {
+            FILE* sink = std::freopen("/dev/null", "w", stdout);
+            (void)sink;
+        }
+        exec_zoq(dir, args);
+    }
+    if (terminal_gone) {
+        close(p[0]);
+        close(p[1]);
+    }
+    // The hidden file stands once the run has started; a guard, not a timing.
+    for (int i = 0; i < 200000 && part_files(dir).empty(); ++i) usleep(100);
+    kill(pid, sig);
+    return ended(pid);
+}
+
+// A run whose standard output is a pipe read for `keep` bytes and then
+// closed, as `| head -c 10` does; its standard error goes to err_path.
+Ended run_into_head(const std::string& dir, const std::vector<std::string>& args, size_t keep,
+                    const std::string& err_path) {
+    int p[2];
+    if (pipe(p) != 0) return {};
+    pid_t pid = fork();
+    if (pid == 0) {
+        close(p[0]);
+        if (dup2(p[1], STDOUT_FILENO) < 0) _exit(127);
+        close(p[1]);
+        FILE* err = std::freopen(err_path.c_str(), "w", stderr);
+        (void)err;
+        exec_zoq(dir, args);
+    }
+    close(p[1]);
+    char buf[4096];
+    for (size_t got = 0; got < keep;) {
+        ssize_t n = read(p[0], buf, std::min(sizeof buf, keep - got));
+        if (n <= 0) break;
+        got += static_cast<size_t>(n);
+    }
+    close(p[0]);
+    return ended(pid);
+}
+
+// A WAV file as the run leaves it in place: its header tells the data's true size.
+void expect_whole_wav(const std::string& path) {
+    std::string wav = read_text(path);
+    ASSERT_GE(wav.size(), 44u) << path;
+    EXPECT_EQ(wav.substr(0, 4), "RIFF");
+    EXPECT_EQ(le32(wav, 4), wav.size() - 8);
+    EXPECT_EQ(le32(wav, 40), wav.size() - 44);
 }
 
 TEST(Outputs, EndedBySignalTheTraceIsWholeKilledTheOlderOneIs) {
@@ -396,39 +491,105 @@ TEST(Outputs, EndedBySignalTheTraceIsWholeKilledTheOlderOneIs) {
     std::vector<std::string> args =
         headless({"--script", "script.txt", "--trace", "trace.txt", "--wav", "sound.wav", "q.txt"});
 
+    // SIGHUP: the terminal closed; SIGQUIT: Ctrl-\, which would dump core.
     struct Case {
         int sig;
-        int status;
-    } cases[] = {{SIGTERM, 128 + SIGTERM}, {SIGINT, 128 + SIGINT}};
+        const char* name;
+    } cases[] = {
+        {SIGTERM, "SIGTERM"}, {SIGINT, "SIGINT"}, {SIGHUP, "SIGHUP"}, {SIGQUIT, "SIGQUIT"}};
     for (const Case& c : cases) {
-        SCOPED_TRACE(c.sig);
+        SCOPED_TRACE(c.name);
         write_text(dir + "/trace.txt", OLD);
         Ended e = end_run(dir, args, c.sig);
-        EXPECT_EQ(e.status, c.status);
+        EXPECT_EQ(e.status, 128 + c.sig);
         std::string trace = read_text(dir + "/trace.txt");
         ASSERT_FALSE(trace.empty());
         EXPECT_EQ(trace.back(), '\n');
-        std::string tail = " signal " + std::string(c.sig == SIGTERM ? "SIGTERM" : "SIGINT") + "\n";
+        std::string tail = " signal " + std::string(c.name) + "\n";
         size_t at = trace.rfind(tail);
         ASSERT_NE(at, std::string::npos)
             << trace.substr(trace.size() > 300 ? trace.size() - 300 : 0);
-        EXPECT_NE(trace.find(" exit " + std::to_string(c.status) + "\n", at), std::string::npos);
-        std::string wav = read_text(dir + "/sound.wav");
-        ASSERT_GE(wav.size(), 44u);
-        EXPECT_EQ(wav.substr(0, 4), "RIFF");
-        auto u32 = [&](size_t i) {
-            return uint32_t(uint8_t(wav[i])) | uint32_t(uint8_t(wav[i + 1])) << 8 |
-                   uint32_t(uint8_t(wav[i + 2])) << 16 | uint32_t(uint8_t(wav[i + 3])) << 24;
-        };
-        EXPECT_EQ(u32(40), wav.size() - 44) << "the header tells the data's true size";
+        EXPECT_NE(trace.find(" exit " + std::to_string(128 + c.sig) + "\n", at), std::string::npos);
+        expect_whole_wav(dir + "/sound.wav");
         EXPECT_TRUE(part_files(dir).empty());
     }
+
+    // The terminal closed: SIGHUP, and the screen's copy has nowhere to go.
+    // That is said; the run still ends as SIGHUP ends it.
+    Ended hup = end_run(dir, args, SIGHUP, true);
+    EXPECT_EQ(hup.status, 128 + SIGHUP);
+    EXPECT_NE(read_text(dir + "/trace.txt").rfind(" signal SIGHUP\n"), std::string::npos);
+    expect_whole_wav(dir + "/sound.wav");
+    EXPECT_TRUE(part_files(dir).empty());
 
     // SIGKILL cannot be caught: the older trace stays as it was.
     write_text(dir + "/trace.txt", OLD);
     Ended killed = end_run(dir, args, SIGKILL);
     EXPECT_EQ(killed.signal, SIGKILL);
     EXPECT_EQ(read_text(dir + "/trace.txt"), OLD);
+}
+
+// `zoq --headless --trace /dev/stdout --wav w.wav ... | head -c 10`: the
+// closed pipe is an output not written, said, and the WAV is still whole.
+// The screen copied to a pipe already closed fails the same way.
+TEST(Outputs, AClosedPipeIsAWriteErrorAndTheOtherOutputsAreWhole) {
+    std::string dir = work_dir();
+    write_text(dir + "/q.txt", QUESTIONS);
+    // A trace longer than its buffer and the pipe's: written while the run goes on.
+    std::string script = "until Ｅnd Programe\n";
+    for (int i = 0; i < 4000; ++i) script += "press DOWN 10\nwait 10\n";
+    write_text(dir + "/script.txt", script + "press ESC\nwait 3000\n");
+    const std::string broken = std::strerror(EPIPE);
+    struct Case {
+        std::vector<std::string> args;
+        size_t keep; // bytes read before the pipe is closed
+        std::string err;
+    } cases[] = {
+        {{"--trace", "/dev/stdout"}, 10, "cannot write trace /dev/stdout: " + broken},
+        {{}, 0, "cannot copy the screen to standard output: " + broken},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.err);
+        std::vector<std::string> args = c.args;
+        args.insert(args.end(), {"--script", "script.txt", "--wav", "w.wav", "q.txt"});
+        fs::remove(dir + "/w.wav");
+        Ended e = run_into_head(dir, headless(args), c.keep, dir + "/err.txt");
+        std::string err = read_text(dir + "/err.txt");
+        EXPECT_EQ(e.signal, 0);
+        EXPECT_EQ(e.status, 2) << err;
+        EXPECT_NE(err.find(c.err), std::string::npos) << err;
+        expect_whole_wav(dir + "/w.wav");
+        EXPECT_TRUE(part_files(dir).empty());
+    }
+}
+
+// Out of memory, the run ends with its own status and line, and what it had
+// begun to write goes: the older trace stays, no hidden file is left. The
+// font, read at the first snap, is far bigger than the memory allowed.
+TEST(Outputs, OutOfMemoryIsSaidWithItsStatusAndLeavesNoHiddenFile) {
+#ifdef ASAN_BUILD
+    GTEST_SKIP() << "the address sanitizer's shadow memory is more than any limit";
+#endif
+    if (support::find_program("prlimit").empty()) GTEST_SKIP() << "prlimit is not installed";
+    std::string dir = work_dir();
+    write_text(dir + "/q.txt", QUESTIONS);
+    write_text(dir + "/script.txt", "until Ｅnd Programe\nsnap menu\n");
+    write_text(dir + "/trace.txt", OLD);
+    write_text(dir + "/big.hex", "");
+    fs::resize_file(dir + "/big.hex", 60u << 20);
+    // The data a process may take (heap and private mappings, not the
+    // libraries' code): a run of the menu needs some 5 MB of it.
+    RunResult r =
+        run_limited("--data=" + std::to_string(32u << 20),
+                    headless({"--script", "script.txt", "--trace", "trace.txt", "--wav", "w.wav",
+                              "--snapshots", "snaps", "--font", "big.hex", "q.txt"}),
+                    dir);
+    EXPECT_EQ(r.status, 5) << r.err;
+    EXPECT_EQ(r.err, "zoq: out of memory\n");
+    EXPECT_EQ(read_text(dir + "/trace.txt"), OLD);
+    EXPECT_FALSE(fs::exists(dir + "/w.wav"));
+    EXPECT_TRUE(part_files(dir).empty());
+    fs::remove(dir + "/big.hex");
 }
 
 // Characters with no Shift-JIS form on many lines: a few lines are named,

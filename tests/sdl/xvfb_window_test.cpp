@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <chrono>
 #include <cmath>
+#include <csignal>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
@@ -322,6 +323,36 @@ TEST_F(Window, ClosingTheWindowEndsTheProcessAtOnceWithZero) {
     ASSERT_TRUE(status.has_value());
     EXPECT_EQ(*status, 0);
     EXPECT_LT(std::chrono::steady_clock::now() - t0, std::chrono::seconds(1));
+}
+
+// A signal ends the window's run as it ends a headless one, with 128 + N,
+// the event log put in place and the last screen copied to the terminal;
+// while paused too (seen within a second then).
+TEST_F(Window, SignalsEndTheRunWithTheirStatusAsHeadless) {
+    struct Case {
+        int sig;
+        bool paused;
+    } cases[] = {{SIGTERM, false}, {SIGINT, false}, {SIGHUP, false}, {SIGTERM, true}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(std::to_string(c.sig) + (c.paused ? " paused" : ""));
+        const std::string log = dir + "/events-" + std::to_string(&c - cases) + ".log";
+        start({"--mute", "--event-log", log});
+        const ::Window w = open_window();
+        ASSERT_NE(w, 0u) << xt::read_text(zoq.err);
+        ASSERT_TRUE(wait_title(w, "zoq"));
+        sleep_ms(500);
+        if (c.paused) {
+            key("Pause");
+            ASSERT_TRUE(wait_title(w, "zoq (paused)")) << title(w);
+        }
+        kill(zoq.pid, c.sig);
+        const auto status = xt::wait_exit(zoq, 5000);
+        ASSERT_TRUE(status.has_value()) << xt::read_text(zoq.err);
+        EXPECT_EQ(*status, 128 + c.sig) << xt::read_text(zoq.err);
+        EXPECT_NE(xt::read_text(zoq.out).find("Programe"), std::string::npos)
+            << xt::read_text(zoq.out);
+        EXPECT_NE(xt::read_text(log).find("first-frame "), std::string::npos);
+    }
 }
 
 // The window runs the program the headless host does, in English too: the

@@ -162,7 +162,7 @@ bool PacedLink::handle(pc98::Machine& m, const InputEvent& e) {
         }
         return false;
     case InputKind::pause: pause(m); return true;
-    case InputKind::quit: closed_ = true; throw pc98::SwitchedOff{0};
+    case InputKind::quit: closed_ = true; throw pc98::SwitchedOff{e.code};
     }
     return false;
 }
@@ -234,7 +234,7 @@ void PacedLink::pause(pc98::Machine& m) {
         while (paused_ && platform_.next_event(e)) {
             switch (e.kind) {
             case InputKind::pause: paused_ = false; break;
-            case InputKind::quit: closed_ = true; throw pc98::SwitchedOff{0};
+            case InputKind::quit: closed_ = true; throw pc98::SwitchedOff{e.code};
             case InputKind::redraw:
             case InputKind::screenshot: handle(m, e); break;
             default: break; // keys wait for the machine to run

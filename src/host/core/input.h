@@ -16,7 +16,8 @@ enum class InputKind : uint8_t {
     redraw,        // the host lost its picture (exposed, resized): show the last frame again
     screenshot,    // the host wants the current frame (HostPlatform::save_frame)
     pause,         // machine time stops until the next pause; keys are released
-    quit,          // switch the machine off now, status 0
+    quit,          // switch the machine off now; code: the exit status (0: the host was
+                   // closed, 128 + N: signal N ended it)
 };
 
 struct InputEvent {

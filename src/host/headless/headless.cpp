@@ -1,7 +1,6 @@
 #include "host/headless/headless.h"
 
 #include <cerrno>
-#include <csignal>
 #include <cstdio>
 #include <cstring>
 #include <filesystem>
@@ -9,6 +8,7 @@
 #include <set>
 #include <string>
 #include <sys/stat.h>
+#include <unistd.h>
 #include <vector>
 
 #include "host/audio.h"
@@ -16,6 +16,7 @@
 #include "host/headless/snapshot.h"
 #include "host/headless/trace.h"
 #include "host/run.h"
+#include "host/signals.h"
 #include "host/text_escape.h"
 #include "pc98/host_file.h"
 
@@ -24,13 +25,6 @@ namespace host {
 namespace {
 
 constexpr int WAV_RATE = 44'100;
-
-// SIGINT or SIGTERM: the run ends at the next frame, its outputs kept.
-volatile std::sig_atomic_t ended_by_signal = 0;
-
-extern "C" void on_end_signal(int sig) {
-    ended_by_signal = sig;
-}
 
 std::string machine_clock(uint64_t ns) {
     uint64_t s = ns / 1'000'000'000;
@@ -65,8 +59,8 @@ struct HeadlessLink : pc98::HostLink {
     }
 
     void frame(pc98::Machine& m) override {
-        if (int sig = ended_by_signal) {
-            trace.write(m.now, std::string("signal ") + (sig == SIGINT ? "SIGINT" : "SIGTERM"));
+        if (int sig = ending_signal()) {
+            trace.write(m.now, std::string("signal ") + signal_name(sig));
             steps.stop(m, 128 + sig, "");
         }
     }
@@ -189,13 +183,19 @@ bool prepare(const Options& o, HeadlessLink& link) {
     return true;
 }
 
+// --wav /dev/stdout | aplay: the screen's text would land in the stream.
+bool is_stdout(const std::string& path) {
+    struct stat out, st;
+    return !path.empty() && ::fstat(STDOUT_FILENO, &out) == 0 && ::stat(path.c_str(), &st) == 0 &&
+           out.st_dev == st.st_dev && out.st_ino == st.st_ino;
+}
+
 } // namespace
 
 int run_headless(const Options& o) {
     // From the start: a signal while the outputs are made still ends the run
     // at its first frame, with what it traced.
-    std::signal(SIGINT, on_end_signal);
-    std::signal(SIGTERM, on_end_signal);
+    catch_signals();
     HeadlessLink link(o);
     if (!prepare(o, link)) return STATUS_BAD_INPUT;
 
@@ -212,22 +212,26 @@ int run_headless(const Options& o) {
         link.recorder.emplace(pc98::beeper_clock_hz(m), WAV_RATE, o.volume, link.wav);
     link.steps.start(m);
 
-    int status = run_program(m, o, link);
+    int status = run_program(m, o, link, !is_stdout(o.trace) && !is_stdout(o.wav));
     if (!exit_recorded) link.trace.write(m.now, "exit " + std::to_string(status));
 
+    // A write that failed is said; after a signal the status stays 128 + N
+    // (SIGHUP: the terminal written to has gone).
+    const bool by_signal = ending_signal() != 0;
+    auto not_written = [&](const std::string& message) {
+        fail(message);
+        if (!by_signal) status = STATUS_BAD_INPUT;
+    };
     std::string why;
-    if (!link.trace.close(why)) {
-        fail("cannot write trace " + escape_text(o.trace) + ": " + why);
-        status = STATUS_BAD_INPUT;
-    }
+    if (!link.trace.close(why))
+        not_written("cannot write trace " + escape_text(o.trace) + ": " + why);
     if (link.recorder) {
         bool stopped_before = link.recorder->stopped();
         if (!link.recorder->render_to(m.now, true) && !stopped_before) link.say_recording_stopped();
-        if (!link.wav.finish(why)) {
-            fail("cannot write " + escape_text(o.wav) + ": " + why);
-            status = STATUS_BAD_INPUT;
-        }
+        if (!link.wav.finish(why)) not_written("cannot write " + escape_text(o.wav) + ": " + why);
     }
+    if (int e = stdout_error())
+        not_written(std::string("cannot copy the screen to standard output: ") + std::strerror(e));
     return status;
 }
 

@@ -2,6 +2,7 @@
 
 #include <exception>
 #include <filesystem>
+#include <new>
 #include <vector>
 
 #include "host/png.h"
@@ -27,6 +28,8 @@ bool Snapshots::take(const pc98::Machine& m, const std::string& name, std::strin
     if (!font) {
         try {
             font = &load_font(font_path.empty() ? default_font_path() : font_path);
+        } catch (const std::bad_alloc&) {
+            throw; // not the font's fault: the run ends
         } catch (const std::exception& e) {
             error = e.what();
             return false;

@@ -23,6 +23,7 @@
 #include "host/sdl/sound.h"
 #include "host/sdl/video.h"
 #include "host/sdl/virtual_pad.h"
+#include "host/signals.h"
 #include "host/text_escape.h"
 
 namespace host {
@@ -96,6 +97,7 @@ struct SdlPlatform final : HostPlatform {
     // ends with one wake-up; a short one sleeps its last fraction of a
     // millisecond to the nanosecond.
     bool wait_until(int64_t deadline, bool input) override {
+        if (input && ending_signal()) return true;
         if (input && video.window) {
             virtual_pads_poll(virtual_pads); // its events are SDL's from here
             if (has_pending || !queue.empty()) return true;
@@ -121,8 +123,8 @@ struct SdlPlatform final : HostPlatform {
         timespec ts{};
         ts.tv_sec = static_cast<time_t>(deadline / 1'000'000'000);
         ts.tv_nsec = static_cast<long>(deadline % 1'000'000'000);
-        while (clock_nanosleep(CLOCK_MONOTONIC, TIMER_ABSTIME, &ts, nullptr) == EINTR) {
-        }
+        while (clock_nanosleep(CLOCK_MONOTONIC, TIMER_ABSTIME, &ts, nullptr) == EINTR)
+            if (input && ending_signal()) return true;
         return false;
     }
 
@@ -152,6 +154,12 @@ struct SdlPlatform final : HostPlatform {
     void present(const std::vector<uint8_t>& rgb) override { video_present(video, rgb); }
 
     bool next_event(InputEvent& out) override {
+        // A signal is seen at the next wake-up: within a frame or so, within
+        // a second while paused (SDL's wait sleeps through it).
+        if (int sig = ending_signal()) {
+            out = {InputKind::quit, static_cast<uint16_t>(128 + sig)};
+            return true;
+        }
         virtual_pads_poll(virtual_pads);
         SDL_Event e;
         while (queue.empty()) {
@@ -293,6 +301,9 @@ int run_window(const Options& o) {
         write_stderr("zoq: cannot write " + escape_text(o.event_log) + ": " + why + "\n");
         return runner::STATUS_BAD_INPUT;
     }
+    // Ours end the run as headless does (128 + N); SDL's would quit with 0.
+    catch_signals();
+    SDL_SetHint(SDL_HINT_NO_SIGNAL_HANDLERS, "1");
     SdlPlatform platform(o);
     return run_paced(o, platform);
 }
