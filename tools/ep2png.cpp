@@ -30,7 +30,7 @@ int main(int argc, char** argv) {
                                    [&](const char* v) {
                                        scale = std::atoi(v);
                                        if (scale >= 1 && scale <= 8) return true;
-                                       std::fprintf(stderr, "ep2png: --scale takes 1 to 8\n");
+                                       tool_message("ep2png", "--scale takes 1 to 8");
                                        return false;
                                    }}},
                                  in, out);
@@ -39,13 +39,13 @@ int main(int argc, char** argv) {
     Palette16 palette;
     std::vector<host::SpritePixels> sprites;
     if (!host::read_sprite_sheet(in, palette, sprites, error)) {
-        std::fprintf(stderr, "ep2png: %s\n", error.c_str());
+        tool_message("ep2png", error);
         return 1;
     }
     if (!palette_file.empty()) {
         host::Picture pic;
         if (!host::read_picture(palette_file, pic, error)) {
-            std::fprintf(stderr, "ep2png: %s\n", error.c_str());
+            tool_message("ep2png", error);
             return 1;
         }
         palette = pic.palette;
@@ -65,7 +65,7 @@ int main(int argc, char** argv) {
             index[static_cast<size_t>(y * w + x)] = static_cast<uint8_t>(c < 0 ? 16 : c);
         }
     if (!host::write_png_indexed(out, w, side, index, pal, error, {in, palette_file})) {
-        std::fprintf(stderr, "ep2png: %s\n", error.c_str());
+        tool_message("ep2png", error);
         return 1;
     }
     return 0;

@@ -3,6 +3,8 @@
 #include <cstring>
 #include <string>
 
+#include "tool_args.h"
+
 #include "formats/image_formats.h"
 #include "formats/image_quantise.h"
 #include "host/png.h"
@@ -23,7 +25,7 @@ int main(int argc, char** argv) {
     host::Picture pic;
     std::string error;
     if (!host::read_picture(argv[1], pic, error)) {
-        std::fprintf(stderr, "pc2png: %s\n", error.c_str());
+        tool_message("pc2png", error);
         return 1;
     }
     std::vector<host::Rgba> palette;
@@ -32,7 +34,7 @@ int main(int argc, char** argv) {
             {host::from_level(e[0]), host::from_level(e[1]), host::from_level(e[2]), 255});
     if (!host::write_png_indexed(argv[2], host::PICTURE_W, host::PICTURE_H, pic.pixels, palette,
                                  error, {argv[1]})) {
-        std::fprintf(stderr, "pc2png: %s\n", error.c_str());
+        tool_message("pc2png", error);
         return 1;
     }
     return 0;

@@ -31,16 +31,17 @@ int main(int argc, char** argv) {
     std::string error;
     host::PngImage img;
     if (!host::read_png_file(in, img, error)) {
-        std::fprintf(stderr, "png2ep: %s\n", error.c_str());
+        tool_message("png2ep", error);
         return 1;
     }
     int scale = img.height == 32 ? 1 : img.height == 64 ? 2 : 0;
     int side = 32 * scale;
     if (!scale || img.width % side != 0 || img.width / side < 1 || img.width / side > MAX_SPRITES) {
-        std::fprintf(stderr,
-                     "png2ep: %s: %d x %d; want 1 to %d sprites side by side, each 32 x 32 "
-                     "(cells) or 64 x 64 (pixels)\n",
-                     in.c_str(), img.width, img.height, MAX_SPRITES);
+        tool_message("png2ep", in + ": " + std::to_string(img.width) + " x " +
+                                   std::to_string(img.height) + "; want 1 to " +
+                                   std::to_string(MAX_SPRITES) +
+                                   " sprites side by side, each 32 x 32 (cells) or 64 x 64 "
+                                   "(pixels)");
         return 1;
     }
     host::SpriteSheet sheet;
@@ -54,13 +55,12 @@ int main(int argc, char** argv) {
     } else if (!palette_file.empty()) {
         host::Picture pic;
         if (!host::read_picture(palette_file, pic, error)) {
-            std::fprintf(stderr, "png2ep: %s\n", error.c_str());
+            tool_message("png2ep", error);
             return 1;
         }
         sheet.palette = pic.palette;
     } else {
-        std::fprintf(stderr, "png2ep: %s is not a palette PNG: give --palette PICTURE.pc\n",
-                     in.c_str());
+        tool_message("png2ep", in + " is not a palette PNG: give --palette PICTURE.pc");
         return 1;
     }
     int count = img.width / side;
@@ -82,17 +82,16 @@ int main(int argc, char** argv) {
                         else
                             v = host::nearest_colour(sheet.palette, px.r, px.g, px.b, 1);
                         if (v > TRANSPARENT_CELL || (by_index && v >= 16 && px.a >= 128)) {
-                            std::fprintf(stderr,
-                                         "png2ep: %s: pixel (%d, %d) uses colour %d; "
-                                         "a sprite has colours 0-15\n",
-                                         in.c_str(), x0 + dx, y0 + dy, v);
+                            tool_message("png2ep", in + ": pixel (" + std::to_string(x0 + dx) +
+                                                       ", " + std::to_string(y0 + dy) +
+                                                       ") uses colour " + std::to_string(v) +
+                                                       "; a sprite has colours 0-15");
                             return 1;
                         }
                         if (cell >= 0 && v != cell) {
-                            std::fprintf(stderr,
-                                         "png2ep: %s: the 2 x 2 square at (%d, %d) is "
-                                         "not one colour\n",
-                                         in.c_str(), x0, y0);
+                            tool_message("png2ep", in + ": the 2 x 2 square at (" +
+                                                       std::to_string(x0) + ", " +
+                                                       std::to_string(y0) + ") is not one colour");
                             return 1;
                         }
                         cell = v;
@@ -103,7 +102,7 @@ int main(int argc, char** argv) {
     }
     std::string bytes = host::encode_sprite_sheet(sheet);
     if (!host::write_file(out, bytes.data(), bytes.size(), error, {in, palette_file})) {
-        std::fprintf(stderr, "png2ep: %s\n", error.c_str());
+        tool_message("png2ep", error);
         return 1;
     }
     return 0;

@@ -30,24 +30,26 @@ int main(int argc, char** argv) {
     host::PngImage img;
     std::string error;
     if (!host::read_png_file(in, img, error)) {
-        std::fprintf(stderr, "png2pc: %s\n", error.c_str());
+        tool_message("png2pc", error);
         return 1;
     }
     if (img.width != host::PICTURE_W || img.height != host::PICTURE_H) {
-        std::fprintf(stderr, "png2pc: %s: %d x %d; a picture is %d x %d\n", in.c_str(), img.width,
-                     img.height, host::PICTURE_W, host::PICTURE_H);
+        tool_message("png2pc", in + ": " + std::to_string(img.width) + " x " +
+                                   std::to_string(img.height) + "; a picture is " +
+                                   std::to_string(host::PICTURE_W) + " x " +
+                                   std::to_string(host::PICTURE_H));
         return 1;
     }
     host::Picture pic;
     if (quantise) {
         host::quantise(img, dither, pic.pixels, pic.palette);
     } else if (!host::map_exact(img, pic.pixels, pic.palette, error)) {
-        std::fprintf(stderr, "png2pc: %s: %s\n", in.c_str(), error.c_str());
+        tool_message("png2pc", in + ": " + error);
         return 1;
     }
     std::vector<uint8_t> bytes = host::encode_picture(pic);
     if (!host::write_file(out, bytes.data(), bytes.size(), error, {in})) {
-        std::fprintf(stderr, "png2pc: %s\n", error.c_str());
+        tool_message("png2pc", error);
         return 1;
     }
     return 0;

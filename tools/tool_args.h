@@ -5,6 +5,15 @@
 #include <initializer_list>
 #include <string>
 
+#include "host/console_out.h"
+#include "host/text_escape.h"
+
+// "TOOL: MESSAGE" on standard error. Messages name files and options as
+// typed, and quote files: all of it is shown escaped.
+inline void tool_message(const char* tool, const std::string& message) {
+    host::write_stderr(std::string(tool) + ": " + host::escape_text(message) + "\n");
+}
+
 struct ToolOption {
     const char* name;
     bool takes_value;
@@ -28,8 +37,8 @@ inline int parse_tool_args(int argc, char** argv, const char* tool, const char* 
             for (const ToolOption& o : options)
                 if (a == o.name) known = &o;
             if (!known || (known->takes_value && i + 1 >= argc)) {
-                std::fprintf(stderr, "%s: %s %s\n%s", tool,
-                             known ? "missing value for" : "unknown option", a.c_str(), usage);
+                tool_message(tool, (known ? "missing value for " : "unknown option ") + a);
+                host::write_stderr(usage);
                 return 2;
             }
             if (!known->set(known->takes_value ? argv[++i] : nullptr)) return 2;
@@ -38,12 +47,12 @@ inline int parse_tool_args(int argc, char** argv, const char* tool, const char* 
         } else if (out.empty()) {
             out = a;
         } else {
-            std::fputs(usage, stderr);
+            host::write_stderr(usage);
             return 2;
         }
     }
     if (out.empty()) {
-        std::fputs(usage, stderr);
+        host::write_stderr(usage);
         return 2;
     }
     return -1;

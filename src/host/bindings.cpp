@@ -1,5 +1,6 @@
 #include "host/bindings.h"
 
+#include "host/text_escape.h"
 #include "pc98/scancodes.h"
 
 namespace host {
@@ -25,7 +26,7 @@ std::optional<KeyList> parse_key_list(std::string_view text, std::string& error)
         }
         const std::optional<uint8_t> scan = pc98::scan_code_by_name(name);
         if (!scan) {
-            error = "no PC-98 key named '" + std::string(name) + "'";
+            error = "no PC-98 key named '" + escape_text(name) + "'";
             return std::nullopt;
         }
         if (out.count == static_cast<int>(out.scan.size())) {

@@ -27,7 +27,8 @@ constexpr KeyList one_key(uint8_t scan) {
 }
 
 // Parses "Z", "KP1 Z" or "none" (PC-98 key names as the headless script
-// spells them); nothing when a name is unknown or there are too many.
+// spells them); nothing when a name is unknown or there are too many, and
+// error says why (what it quotes of text escaped).
 std::optional<KeyList> parse_key_list(std::string_view text, std::string& error);
 
 // The buttons of a standard pad, in the order SDL's game controller and the

@@ -8,6 +8,7 @@ namespace host {
 namespace {
 
 int stdout_errno = 0;
+std::vector<std::string>* captured = nullptr;
 
 } // namespace
 
@@ -22,7 +23,15 @@ int stdout_error() {
 }
 
 void write_stderr(std::string_view text) {
+    if (captured) {
+        captured->emplace_back(text);
+        return;
+    }
     std::fwrite(text.data(), 1, text.size(), stderr);
+}
+
+void capture_stderr(std::vector<std::string>* into) {
+    captured = into;
 }
 
 } // namespace host

@@ -16,9 +16,14 @@ size_t sequence_length(unsigned char lead) {
     return 0;
 }
 
-bool reorders_or_breaks(char32_t c) {
-    return c == 0x061C || c == 0x200E || c == 0x200F || (c >= 0x202A && c <= 0x202E) ||
-           (c >= 0x2066 && c <= 0x2069) || c == 0x2028 || c == 0x2029;
+// Unicode's format characters that a terminal shows as nothing, or that
+// reorder the line (bidirectional marks, embeddings, overrides, isolates),
+// and the line and paragraph separators. Tags (U+E0000-U+E007F) spell
+// hidden ASCII.
+bool hidden_or_reordering(char32_t c) {
+    return c == 0x00AD || c == 0x061C || c == 0x180E || (c >= 0x200B && c <= 0x200F) ||
+           (c >= 0x2028 && c <= 0x202E) || (c >= 0x2060 && c <= 0x206F) || c == 0xFEFF ||
+           (c >= 0xFFF9 && c <= 0xFFFB) || (c >= 0xE0000 && c <= 0xE007F);
 }
 
 } // namespace
@@ -39,11 +44,10 @@ std::string escape_text(std::string_view text, bool keep_line_breaks) {
         }
         const size_t start = i;
         const char32_t c = pc98::next_utf8(text, i);
-        if ((c < 0x20 && c != '\t' && !(c == '\n' && keep_line_breaks)) ||
-            (c >= 0x7F && c <= 0x9F)) {
+        if ((c < 0x20 && !(c == '\n' && keep_line_breaks)) || (c >= 0x7F && c <= 0x9F)) {
             std::snprintf(buf, sizeof buf, "\\x%02x", static_cast<unsigned>(c));
             out += buf;
-        } else if (reorders_or_breaks(c)) {
+        } else if (hidden_or_reordering(c)) {
             std::snprintf(buf, sizeof buf, "U+%04X", static_cast<unsigned>(c));
             out += buf;
         } else {

@@ -15,6 +15,7 @@
 #include <vector>
 
 #include "run_zoq.h"
+#include "support/terminal_text.h"
 
 namespace fs = std::filesystem;
 
@@ -636,11 +637,22 @@ TEST(Outputs, MessagesShowControlCharactersEscaped) {
     EXPECT_EQ(option.status, 2);
     EXPECT_NE(option.err.find("unknown option '--\\x1b]0;title\\x07'"), std::string::npos)
         << option.err;
-    for (const RunResult* each : {&r, &missing, &rejected, &option})
-        for (unsigned char ch : each->err) {
-            EXPECT_TRUE(ch >= 0x20 || ch == '\n') << int(ch);
-            if (ch < 0x20 && ch != '\n') break;
-        }
+    // The settings file's reasons quote it too, its name and its key names.
+    const std::string conf = "set\xe2\x80\x8b.conf"; // U+200B, a zero-width space
+    write_text(dir + "/" + conf, "key.z = \x1b]0;owned\x07\npad1.a = Z\t\xef\xbb\xbfX\n");
+    RunResult settings = run_zoq(headless({"--config", conf, "missing.txt"}), dir);
+    EXPECT_EQ(settings.status, 255);
+    EXPECT_NE(settings.err.find("zoq: setU+200B.conf:1: bad value '\\x1b]0;owned\\x07' for "
+                                "key.z: no PC-98 key named '\\x1b]0;owned\\x07'\n"),
+              std::string::npos)
+        << settings.err;
+    EXPECT_NE(settings.err.find("zoq: setU+200B.conf:2: bad value 'Z\\x09U+FEFFX' for pad1.a: no "
+                                "PC-98 key named 'U+FEFFX'\n"),
+              std::string::npos)
+        << settings.err;
+    for (const RunResult* each : {&r, &missing, &rejected, &option, &settings})
+        for (const std::string& line : split_lines(each->err))
+            EXPECT_EQ(support::first_raw_control(line), std::string::npos) << line;
 }
 
 } // namespace

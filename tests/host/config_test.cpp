@@ -100,6 +100,11 @@ TEST(Config, BadLinesAreReportedByLineAndTheRestStillCounts) {
         // What the file holds reaches the terminal escaped.
         {"scale = \x1b[2J", "bad value '\\x1b[2J'"},
         {"n\xff\xfe = 1", "unknown setting 'n\\xff\\xfe'"},
+        {"key.y = \x1b]0;title\x07", "no PC-98 key named '\\x1b]0;title\\x07'"},
+        {"pad1.a = Z \xe2\x80\xae\xe2\x80\x8bX", "no PC-98 key named 'U+202EU+200BX'"},
+        {"scale = 2\t\xef\xbb\xbf"
+         "3",
+         "bad value '2\\x09U+FEFF3'"},
     };
     for (const Case& c : cases) {
         Options o;

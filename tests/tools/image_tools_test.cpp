@@ -17,6 +17,7 @@
 #include "formats/image_formats.h"
 #include "formats/image_quantise.h"
 #include "host/png.h"
+#include "support/terminal_text.h"
 
 namespace {
 
@@ -39,7 +40,7 @@ struct ToolRun {
 };
 
 // A tool's run and what it must end with: its status, and a phrase of its
-// standard error.
+// standard error, every line of which a terminal can be shown as it stands.
 struct ToolCase {
     const char* tool;
     std::string args;
@@ -73,6 +74,9 @@ class Tools : public ::testing::Test {
             ToolRun r = run_tool(c.tool, c.args);
             EXPECT_EQ(r.status, c.status) << r.err;
             EXPECT_NE(r.err.find(c.says), std::string::npos) << r.err;
+            std::istringstream lines(r.err);
+            for (std::string line; std::getline(lines, line);)
+                EXPECT_EQ(support::first_raw_control(line), std::string::npos) << line;
         }
     }
 
@@ -190,6 +194,28 @@ TEST_F(Tools, BadInputGivesAClearErrorAndNonZeroStatus) {
         {"png2ep", "", 2, "usage"},
         {"pc2png", "--help", 0, ""},
         {"ep2png", "--help", 0, ""},
+    };
+    expect_runs(cases);
+}
+
+// The converters name files and options as typed: what could steer the
+// terminal or hide in the name shows escaped.
+TEST_F(Tools, MessagesShowNamesEscaped) {
+    const std::string title = "\x1b]0;owned\x07";
+    std::string error;
+    ASSERT_TRUE(host::write_file(at("s\xe2\x80\xae.ep"), "EP", 2, error));
+    const std::string sheet = (fs::path(ZOQ_SOURCE_DIR) / "assets/zoq.ep").string();
+    const ToolCase cases[] = {
+        {"pc2png", "'" + at("p" + title + ".pc") + "' " + at("o.png"), 1,
+         "p\\x1b]0;owned\\x07.pc: No such file or directory"},
+        {"png2pc", "'--" + title + "' a b", 2, "png2pc: unknown option --\\x1b]0;owned\\x07\n"},
+        {"ep2png", at("s\xe2\x80\xae.ep") + " " + at("o.png"), 1,
+         "sU+202E.ep: the sheet holds no sprites"},
+        {"ep2png", "--palette '\xc2\x9b\t.pc' " + sheet + " " + at("o.png"), 1,
+         "ep2png: \\x9b\\x09.pc: No such file or directory\n"},
+        {"png2ep", "'\xef\xbb\xbfin\xe2\x80\x8b.png' " + at("o.ep"), 1,
+         "png2ep: U+FEFFinU+200B.png: No such file or directory\n"},
+        {"png2ep", "--palette", 2, "missing value for --palette"},
     };
     expect_runs(cases);
 }
@@ -345,16 +371,20 @@ TEST_F(Tools, CheckerOutputIsReadable) {
          "31m,b,c;\n"; // U+009B, the 8-bit CSI
     for (int i = 0; i < 10; i++) q += "@:Q" + std::to_string(i) + ",7,0,a,b,c;\n";
     std::string error;
-    ASSERT_TRUE(host::write_file(at("q.txt"), q.data(), q.size(), error));
+    const std::string name = at("q\xe2\x80\x8b.txt"); // U+200B, a zero-width space
+    ASSERT_TRUE(host::write_file(name, q.data(), q.size(), error));
     std::string out = at("out.txt");
     int raw = std::system(
-        ((tools_dir() / "zoq-check").string() + " " + at("q.txt") + " >" + out + " 2>&1").c_str());
+        ((tools_dir() / "zoq-check").string() + " " + name + " >" + out + " 2>&1").c_str());
     ASSERT_TRUE(WIFEXITED(raw));
     EXPECT_EQ(WEXITSTATUS(raw), 1);
     std::string text = slurp(out);
     EXPECT_NE(text.find("U+202E"), std::string::npos) << text;
     EXPECT_NE(text.find("\\x9b"), std::string::npos) << text;
-    for (unsigned char ch : text) ASSERT_TRUE(ch >= 0x20 || ch == '\n') << int(ch) << text;
+    EXPECT_NE(text.find("qU+200B.txt:3: "), std::string::npos) << text;
+    std::istringstream lines(text);
+    for (std::string line; std::getline(lines, line);)
+        EXPECT_EQ(support::first_raw_control(line), std::string::npos) << line;
     EXPECT_EQ(text.find("\xe2\x80\xae"), std::string::npos);
     EXPECT_EQ(text.find("\xc2\x9b"), std::string::npos);
     // Ten records with correct choice 7: five shown, five counted.
