@@ -15,6 +15,7 @@
 #include "host/core/core.h"
 #include "host/core/keytable.h"
 #include "host/frame.h"
+#include "host/message_cap.h"
 #include "host/output_file.h"
 #include "host/run.h"
 #include "host/sdl/gamepad.h"
@@ -242,6 +243,7 @@ struct SdlPlatform final : HostPlatform {
     // keyboard's layout, or SDL's name for it ("Keypad 1", "Return").
     std::vector<std::pair<uint16_t, KeyList>> key_bindings() override {
         std::vector<std::pair<uint16_t, KeyList>> out;
+        MessageCap cap;
         for (const KeyBinding& b : opts.bindings.keys) {
             const SDL_Keycode k = SDL_GetKeyFromName(b.key.c_str());
             const SDL_Scancode sc =
@@ -255,12 +257,14 @@ struct SdlPlatform final : HostPlatform {
             else if (usage == HID_F11 || usage == HID_F12 || usage == HID_PAUSE)
                 why = "'" + escape_text(b.key) + "' belongs to the window";
             if (!why.empty()) {
-                write_stderr("zoq: " + escape_text(opts.bindings.file) + ":" +
-                             std::to_string(b.line) + ": " + why + "\n");
+                if (cap.show(b.line, why))
+                    write_stderr("zoq: " + escape_text(opts.bindings.file) + ":" +
+                                 std::to_string(b.line) + ": " + why + "\n");
                 continue;
             }
             out.emplace_back(usage, b.targets);
         }
+        write_stderr(cap.unshown("zoq: " + escape_text(opts.bindings.file)));
         return out;
     }
 
