@@ -157,6 +157,16 @@ const Font& load_font(const std::string& path) {
     return *loaded.emplace(path, std::move(font)).first->second;
 }
 
+bool preload_font(const std::string& path, std::string& why) {
+    try {
+        load_font(path);
+        return true;
+    } catch (const std::exception& e) {
+        why = e.what();
+        return false;
+    }
+}
+
 // The glyphs the build cut from Unifont JP to what the text screen can show
 // (a tenth of the file, read in a few milliseconds): beside the data files,
 // or where this build made it; else the whole font it was configured with.

@@ -127,6 +127,37 @@ TEST(Options, BadOptionsEndWithStatusTwo) {
     EXPECT_FALSE(fs::exists(dir + "/t.txt"));
 }
 
+// A --font that will not do is refused before the machine starts, with its
+// reason and status 2, not at the first snap after the run has written
+// files, and the window's no later than the headless host's.
+TEST(Options, AFontThatWillNotDoIsRefusedBeforeTheRun) {
+    Headless h;
+    write_text(h.dir + "/not-a-font.hex", "no glyphs here\n");
+    struct Case {
+        std::string font, err;
+    } cases[] = {
+        {"missing.hex", "zoq: cannot read font missing.hex: No such file or directory\n"},
+        {"not-a-font.hex", "zoq: font not-a-font.hex: no glyphs in Unifont .hex form\n"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.font);
+        fs::remove_all(h.snaps);
+        RunResult r = h.run(MENU_UP + "snap menu\n", fixture("one.txt"), {"--font", c.font});
+        EXPECT_EQ(r.status, 2);
+        EXPECT_EQ(r.out, "");
+        EXPECT_EQ(r.err, c.err);
+        EXPECT_FALSE(fs::exists(h.trace)) << "the machine must not have started";
+        EXPECT_FALSE(fs::exists(h.snaps));
+#ifdef E2E_WINDOW_HOST
+        // No display: a window host that started the machine would fail on it.
+        RunResult w =
+            run_zoq({"--font", c.font, fixture("one.txt")}, h.dir, {"PATH=/usr/bin:/bin"});
+        EXPECT_EQ(w.status, 2);
+        EXPECT_EQ(w.err, c.err);
+#endif
+    }
+}
+
 TEST(Options, HelpAndVersionAnswerOnStandardOutput) {
     std::string dir = work_dir();
     RunResult help = run_zoq({"--help"}, dir);

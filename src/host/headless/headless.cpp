@@ -117,6 +117,8 @@ bool prepare(const Options& o, HeadlessLink& link) {
         link.steps.limit_message = "zoq: the program still ran after 10 minutes of machine time";
         link.steps.after_steps_ns = UINT64_MAX;
     }
+    if (std::string why; !o.font.empty() && !preload_font(o.font, why))
+        return fail(escape_text(why));
     if (!question_file_opens(o)) {
         link.snaps.enabled = false;
         return true;

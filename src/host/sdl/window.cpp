@@ -18,6 +18,7 @@
 #include "host/message_cap.h"
 #include "host/output_file.h"
 #include "host/run.h"
+#include "host/runner/runner.h"
 #include "host/sdl/gamepad.h"
 #include "host/sdl/screenshot.h"
 #include "host/sdl/sound.h"
@@ -287,6 +288,10 @@ struct SdlPlatform final : HostPlatform {
 } // namespace
 
 int run_window(const Options& o) {
+    if (std::string why; !o.font.empty() && !preload_font(o.font, why)) {
+        write_stderr("zoq: " + escape_text(why) + "\n");
+        return runner::STATUS_BAD_INPUT;
+    }
     SdlPlatform platform(o);
     return run_paced(o, platform);
 }
