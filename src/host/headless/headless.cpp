@@ -105,7 +105,7 @@ bool prepare(const Options& o, HeadlessLink& link) {
         std::string why;
         if (!pc98::read_regular_file(o.script, SCRIPT_MAX_BYTES, text, &why))
             return fail("cannot read script " + escape_text(o.script) + ": " + why);
-        if (auto e = runner::parse_script(text, link.steps.steps)) {
+        if (auto e = link.steps.script.load(std::move(text))) {
             write_stderr(escape_text(o.script) + ":" + std::to_string(e->line) + ": " +
                          escape_text(e->message) + "\n    " + escape_text(e->source) + "\n");
             return false;
