@@ -4,6 +4,7 @@
 #include <filesystem>
 
 #include "host/console_out.h"
+#include "host/message_cap.h"
 #include "host/number.h"
 #include "host/text_escape.h"
 #include "pc98/catalogue.h"
@@ -15,6 +16,8 @@ namespace {
 
 // A settings file is a few lines; anything this big is something else.
 constexpr uint64_t CONFIG_MAX_BYTES = 1 << 20;
+// No setting is nearly this long; a longer line is not quoted back.
+constexpr size_t CONFIG_MAX_LINE = 1024;
 
 std::string_view trim(std::string_view s) {
     const size_t a = s.find_first_not_of(" \t");
@@ -127,6 +130,10 @@ std::vector<ConfigError> apply_config(std::string_view text, Options& o) {
         if (l.ends_with('\r')) l.remove_suffix(1);
         l = trim(l);
         if (l.empty() || l[0] == '#') continue;
+        if (l.size() > CONFIG_MAX_LINE) {
+            errors.push_back({line, "line too long"});
+            continue;
+        }
         // The key that types '=' is key.= ; the name ends at the first '='
         // after its first character.
         const size_t eq = l.find('=', l.starts_with("key.") ? 5 : 1);
@@ -169,9 +176,12 @@ bool load_config(Options& o) {
         return !named;
     }
     o.bindings.file = path;
+    MessageCap cap;
     for (const ConfigError& e : apply_config(text, o))
-        write_stderr("zoq: " + escape_text(path) + ":" + std::to_string(e.line) + ": " + e.message +
-                     "\n");
+        if (cap.show(e.line, e.message))
+            write_stderr("zoq: " + escape_text(path) + ":" + std::to_string(e.line) + ": " +
+                         e.message + "\n");
+    write_stderr(cap.unshown("zoq: " + escape_text(path)));
     return true;
 }
 

@@ -5,6 +5,7 @@
 #include <map>
 #include <memory>
 #include <mutex>
+#include <new>
 #include <stdexcept>
 #include <string_view>
 
@@ -155,6 +156,18 @@ const Font& load_font(const std::string& path) {
     auto font = std::make_unique<Font>();
     parse_font(text, path, *font);
     return *loaded.emplace(path, std::move(font)).first->second;
+}
+
+bool preload_font(const std::string& path, std::string& why) {
+    try {
+        load_font(path);
+        return true;
+    } catch (const std::bad_alloc&) {
+        throw; // out of memory is the run's end, not a bad font
+    } catch (const std::exception& e) {
+        why = e.what();
+        return false;
+    }
 }
 
 // The glyphs the build cut from Unifont JP to what the text screen can show

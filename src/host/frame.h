@@ -17,6 +17,9 @@ struct Font; // Unifont JP glyphs, 8 x 16 and 16 x 16
 
 // Loads a .hex font; throws std::runtime_error naming the file when it fails.
 const Font& load_font(const std::string& path);
+// Loads it ahead, so that a --font that will not do is refused before the
+// machine starts: false with the reason.
+bool preload_font(const std::string& path, std::string& why);
 std::string default_font_path(); // the build's cut of Unifont JP, or the whole configured file
 
 // Renders the machine's frame as 8-bit RGB, FRAME_W * FRAME_H * 3 bytes.

@@ -1,6 +1,8 @@
 // MS-DOS files: handles over host files read whole at open, the text-mode
 // rules of the C library's streams, and standard error.
 #include <algorithm>
+#include <cerrno>
+#include <cstring>
 #include <string>
 
 #include "pc98/host_file.h"
@@ -54,15 +56,16 @@ void convert_utf8(Machine& m, const std::string& path, std::vector<uint8_t>& dat
 }
 
 // The program goes on without it, as it did on the machine; the user learns
-// once where it was looked for.
-void warn_missing(Machine& m, const std::string& name) {
+// once where it was looked for, and why a file found there was not read.
+void warn_missing(Machine& m, const std::string& name, const std::string& refused) {
     std::string key = "missing " + name;
     if (std::find(m.dos.warned.begin(), m.dos.warned.end(), key) != m.dos.warned.end()) return;
     m.dos.warned.push_back(key);
     std::string where = "the current folder";
     for (const std::string& d : m.config.data_dirs)
         if (!d.empty()) where += ", " + d;
-    dos_error_output(m, "zoq: data file " + name + " is missing (looked in " + where +
+    const std::string state = refused.empty() ? " is missing (" : " is unusable (" + refused + "; ";
+    dos_error_output(m, "zoq: data file " + name + state + "looked in " + where +
                             "); going on without it\n");
 }
 
@@ -92,13 +95,19 @@ int16_t dos_open_file(Machine& m, const char* name, bool text) {
     // The game's data files are looked up by their fixed names only, first
     // here and then in the data folders; any other name is opened as given.
     bool data_file = is_data_name(m, name);
+    std::string refused; // the first data file there that was not read, and why
+    auto note_refused = [&] {
+        if (!found && refused.empty() && why != std::strerror(ENOENT)) refused = path + ": " + why;
+    };
+    note_refused();
     for (size_t i = 0; !found && data_file && i < m.config.data_dirs.size(); ++i) {
         if (m.config.data_dirs[i].empty()) continue;
         path = dos_host_path(m.config.data_dirs[i] + "/" + name);
-        found = read_regular_file(path, DOS_MAX_FILE_BYTES, bytes);
+        found = read_regular_file(path, DOS_MAX_FILE_BYTES, bytes, &why);
+        note_refused();
     }
     if (m.trace) record(m, std::string("dos open ") + name + (found ? "" : " failed"));
-    if (!found && data_file) warn_missing(m, name);
+    if (!found && data_file) warn_missing(m, name, refused);
     if (!found && !data_file) m.dos.failed_open = std::string(name) + ": " + why;
     if (!found) return -1;
     f->data.assign(bytes.begin(), bytes.end());

@@ -23,16 +23,23 @@ bool read_regular_file(const std::string& path, uint64_t max_bytes, std::string&
         problem = std::strerror(EISDIR);
     else if (!S_ISREG(st.st_mode))
         problem = "Not a regular file";
+    else if (static_cast<uint64_t>(st.st_size) > max_bytes)
+        problem = "Over " + std::to_string(max_bytes) + " bytes";
     out.clear();
-    while (problem.empty()) {
-        char chunk[65536];
-        ssize_t n = ::read(fd, chunk, sizeof chunk);
+    // Read by its size, and one byte more to see that there is no more: a
+    // file of /proc says 0 bytes and then gives whatever it holds.
+    size_t got = 0;
+    if (problem.empty()) out.resize(static_cast<size_t>(st.st_size) + 1);
+    while (problem.empty() && got < out.size()) {
+        ssize_t n = ::read(fd, out.data() + got, out.size() - got);
         if (n < 0 && errno == EINTR) continue;
         if (n < 0) problem = std::strerror(errno);
         if (n <= 0) break;
-        out.append(chunk, static_cast<size_t>(n));
-        if (out.size() > max_bytes) problem = "Over " + std::to_string(max_bytes) + " bytes";
+        got += static_cast<size_t>(n);
     }
+    if (problem.empty() && got > static_cast<size_t>(st.st_size))
+        problem = "Holds more than its size says";
+    out.resize(problem.empty() ? got : 0);
     if (fd >= 0) ::close(fd);
     if (why) *why = problem;
     return problem.empty();

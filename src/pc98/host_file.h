@@ -7,8 +7,10 @@
 
 namespace pc98 {
 
-// False when it cannot; `why` (if given) then says what is wrong in a few
-// words, worded as the C library words its errors ("Is a directory").
+// Reads the file by the size fstat gives, at most max_bytes, and refuses one
+// that holds more than it says (the files of /proc). False when it cannot;
+// `why` (if given) then says what is wrong in a few words, worded as the C
+// library words its errors ("Is a directory").
 bool read_regular_file(const std::string& path, uint64_t max_bytes, std::string& out,
                        std::string* why = nullptr);
 

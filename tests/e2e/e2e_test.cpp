@@ -6,6 +6,7 @@
 #include <cctype>
 #include <cstdlib>
 #include <filesystem>
+#include <fstream>
 #include <string>
 #include <vector>
 
@@ -127,6 +128,37 @@ TEST(Options, BadOptionsEndWithStatusTwo) {
     EXPECT_FALSE(fs::exists(dir + "/t.txt"));
 }
 
+// A --font that will not do is refused before the machine starts, with its
+// reason and status 2, not at the first snap after the run has written
+// files, and the window's no later than the headless host's.
+TEST(Options, AFontThatWillNotDoIsRefusedBeforeTheRun) {
+    Headless h;
+    write_text(h.dir + "/not-a-font.hex", "no glyphs here\n");
+    struct Case {
+        std::string font, err;
+    } cases[] = {
+        {"missing.hex", "zoq: cannot read font missing.hex: No such file or directory\n"},
+        {"not-a-font.hex", "zoq: font not-a-font.hex: no glyphs in Unifont .hex form\n"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.font);
+        fs::remove_all(h.snaps);
+        RunResult r = h.run(MENU_UP + "snap menu\n", fixture("one.txt"), {"--font", c.font});
+        EXPECT_EQ(r.status, 2);
+        EXPECT_EQ(r.out, "");
+        EXPECT_EQ(r.err, c.err);
+        EXPECT_FALSE(fs::exists(h.trace)) << "the machine must not have started";
+        EXPECT_FALSE(fs::exists(h.snaps));
+#ifdef E2E_WINDOW_HOST
+        // No display: a window host that started the machine would fail on it.
+        RunResult w =
+            run_zoq({"--font", c.font, fixture("one.txt")}, h.dir, {"PATH=/usr/bin:/bin"});
+        EXPECT_EQ(w.status, 2);
+        EXPECT_EQ(w.err, c.err);
+#endif
+    }
+}
+
 TEST(Options, HelpAndVersionAnswerOnStandardOutput) {
     std::string dir = work_dir();
     RunResult help = run_zoq({"--help"}, dir);
@@ -163,6 +195,54 @@ TEST(Script, UntilThatNeverComesFailsWithThree) {
     for (const std::string& l : lines)
         if (event_of(l) == "until Ｅnd Programe") until_start = std::stod(l);
     EXPECT_NEAR(end - until_start, 2000.0, 1.0);
+}
+
+// A message quotes a long line cut short, whether it failed at the check
+// before the run or when its until timed out.
+TEST(Script, MessagesQuoteALongLineCutShort) {
+    const std::string text(1 << 20, 'q');
+    struct Case {
+        std::string script;
+        int status;
+    } cases[] = {
+        {"timeout 100\nuntil " + text + "\n", 3},
+        {"wait 10\npress " + text + "\n", 2},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.status);
+        Headless h;
+        RunResult r = h.run(c.script, fixture("one.txt"));
+        EXPECT_EQ(r.status, c.status);
+        EXPECT_LT(r.err.size(), 1000u);
+        EXPECT_NE(r.err.find(":2: "), std::string::npos) << r.err;
+        EXPECT_NE(r.err.find(" more bytes)"), std::string::npos) << r.err;
+    }
+}
+
+// A script is held as its text and its lines made steps as they come due: a
+// 16 MiB one adds less than four times its size to what a run takes (the
+// steps of the whole took 1.3 GB for lines of "press Z 0").
+TEST(Script, ABigScriptTakesLittleMoreThanItsSize) {
+#if defined(__SANITIZE_ADDRESS__)
+    GTEST_SKIP() << "AddressSanitizer keeps memory of its own";
+#endif
+    const std::string dir = work_dir();
+    constexpr size_t SIZE = 16u << 20;
+    {
+        // A line at a time: the peak a child reports takes in ours.
+        std::ofstream big(dir + "/big.txt");
+        for (size_t n = 0; n + 10 <= SIZE; n += 10) big << "press Z 0\n";
+    }
+    write_text(dir + "/small.txt", "press Z 0\n");
+    auto peak_kib = [&](const std::string& script) {
+        support::Spawn how;
+        how.dir = dir;
+        support::Child c =
+            support::spawn({ZOQ_BINARY, "--headless", "--script", script, fixture("one.txt")}, how);
+        EXPECT_EQ(support::wait_exit(c, 120'000), 4) << script;
+        return c.usage.ru_maxrss;
+    };
+    EXPECT_LT(peak_kib("big.txt") - peak_kib("small.txt"), static_cast<long>(4 * SIZE / 1024));
 }
 
 // The until's text stands before the screen is finished; settle waits for

@@ -72,6 +72,7 @@ std::string work_dir(const std::string& tag) {
 struct Played {
     std::string dir;
     RunResult r;
+    std::string data_notes; // the host's notes on data files, taken out of r.err
     std::string snap(const std::string& name) const {
         return read_text(dir + "/snaps/" + name + ".txt");
     }
@@ -80,7 +81,7 @@ struct Played {
 // Runs zoq headless in `dir` on `questions` with `script`.
 Played run_in(const std::string& dir, const std::string& questions, const std::string& script) {
     write_text(dir + "/script.txt", script);
-    Played run{dir, {}};
+    Played run{dir, {}, {}};
     run.r = run_zoq({"-k", "5", RUN_LIMIT_SECONDS, ZOQ_PROGRAM, "--headless", "--script",
                      dir + "/script.txt", "--snapshots", dir + "/snaps", "--start-time", "1000000",
                      "--data-dir", dir + "/no-data", questions},
@@ -91,7 +92,7 @@ Played run_in(const std::string& dir, const std::string& questions, const std::s
     for (size_t at = 0; at < run.r.err.size();) {
         size_t end = std::min(run.r.err.find('\n', at), run.r.err.size() - 1) + 1;
         std::string line = run.r.err.substr(at, end - at);
-        if (!line.starts_with("zoq: data file ")) err += line;
+        (line.starts_with("zoq: data file ") ? run.data_notes : err) += line;
         at = end;
     }
     run.r.err = err;
@@ -192,6 +193,7 @@ TEST(Malformed, QuestionFileThatIsNoRegularFile) {
                  {"a-fifo", "Not a regular file"},
                  {"/dev/zero", "Not a regular file"},
                  {"/dev/null", "Not a regular file"},
+                 {"/proc/self/environ", "Holds more than its size says"},
                  {"too-big.txt", "Over 16777216 bytes"}};
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
@@ -250,6 +252,30 @@ TEST(Malformed, DataFilesInTheCurrentDirectory) {
         EXPECT_NE(run.snap("menu").find("Ｅnd Programe"), std::string::npos);
         EXPECT_NE(run.snap("results"), "");
         EXPECT_NE(run.r.out.find(BANNER), std::string::npos);
+    }
+}
+
+// A data file linked to a file of /proc, whose size says 0 bytes, is not
+// read: the frames are those of a run without it (not the environment drawn
+// as a picture), and the note on it says why.
+TEST(Malformed, DataFileLinkedToProcIsNotRead) {
+    const std::string plain = work_dir("plain");
+    Played ref = run_in(plain, fixture("good.txt"), PLAY);
+    ASSERT_EQ(ref.r.status, 0) << ref.r.err;
+    for (const char* name : {"zoq1.pc", "zoq2.pc", "zoq.ep"}) {
+        SCOPED_TRACE(name);
+        const std::string dir = work_dir(name);
+        fs::create_symlink("/proc/self/environ", dir + "/" + name);
+        Played run = run_in(dir, fixture("good.txt"), PLAY);
+        EXPECT_EQ(run.r.status, 0) << run.r.err;
+        for (const char* snap : {"menu", "question", "results"})
+            EXPECT_EQ(read_text(dir + "/snaps/" + snap + ".png"),
+                      read_text(plain + "/snaps/" + snap + ".png"))
+                << snap;
+        EXPECT_NE(run.data_notes.find("zoq: data file " + std::string(name) + " is unusable (" +
+                                      name + ": Holds more than its size says; looked in "),
+                  std::string::npos)
+            << run.data_notes;
     }
 }
 

@@ -611,6 +611,37 @@ TEST(Outputs, ConversionWarningsAreCountedAfterAFew) {
         << r.err;
 }
 
+// A settings file of many bad lines is said in a few: five of a kind, then a
+// count, and a line too long for any setting is not quoted back.
+TEST(Outputs, SettingsErrorsAreCountedAfterFiveOfAKind) {
+    std::string dir = work_dir();
+    write_text(dir + "/q.txt", QUESTIONS);
+    write_text(dir + "/script.txt", "until Ｅnd Programe\npress ESC\nwait 3000\n");
+    std::string conf;
+    for (int i = 0; i < 9; i++) conf += "volume = " + std::to_string(200 + i) + "\n";
+    for (int i = 0; i < 7; i++) conf += "frob" + std::string(i, 'x') + " = 1\n";
+    conf += "mute = " + std::string(5000, 'y') + "\n";
+    conf += "scale = 0\n";
+    write_text(dir + "/bad.conf", conf);
+    RunResult r =
+        run_zoq(headless({"--config", "bad.conf", "--script", "script.txt", "q.txt"}), dir);
+    EXPECT_EQ(r.status, 0) << r.err;
+    EXPECT_EQ(r.err, "zoq: bad.conf:1: bad value '200' for volume (0..100)\n"
+                     "zoq: bad.conf:2: bad value '201' for volume (0..100)\n"
+                     "zoq: bad.conf:3: bad value '202' for volume (0..100)\n"
+                     "zoq: bad.conf:4: bad value '203' for volume (0..100)\n"
+                     "zoq: bad.conf:5: bad value '204' for volume (0..100)\n"
+                     "zoq: bad.conf:10: unknown setting 'frob'\n"
+                     "zoq: bad.conf:11: unknown setting 'frobx'\n"
+                     "zoq: bad.conf:12: unknown setting 'frobxx'\n"
+                     "zoq: bad.conf:13: unknown setting 'frobxxx'\n"
+                     "zoq: bad.conf:14: unknown setting 'frobxxxx'\n"
+                     "zoq: bad.conf:17: line too long\n"
+                     "zoq: bad.conf:18: bad value '0' for scale (1..8)\n"
+                     "zoq: bad.conf: 4 more error(s) like the one on line 1, not shown\n"
+                     "zoq: bad.conf: 2 more error(s) like the one on line 10, not shown\n");
+}
+
 // What a message quotes of its input cannot steer the terminal.
 TEST(Outputs, MessagesShowControlCharactersEscaped) {
     std::string dir = work_dir();

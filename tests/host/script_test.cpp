@@ -136,6 +136,62 @@ TEST(Script, MalformedLineNamesItsLine) {
     }
 }
 
+// A run holds its script as text and makes the steps of one line at a time:
+// the steps come out as parsing the whole gives them, and a script is
+// checked whole, with the same first fault, before any step is made.
+TEST(Script, AHeldScriptGivesTheStepsOfTheWholeParse) {
+    const std::string text =
+        "# menu\nwait 250\npress RETURN 40\n\ntimeout 500\nuntil Q:(  1) # x\r\n"
+        "settle\nsnap a.b\ndown 0x4A\n# the end\n\n";
+    const std::vector<Step> whole = parse_ok(text);
+    runner::Script script;
+    ASSERT_FALSE(script.load(text));
+    std::vector<Step> held;
+    while (!script.done()) {
+        const size_t before = held.size();
+        ASSERT_TRUE(script.next(held));
+        EXPECT_LE(held.size() - before, 3u) << "one line's steps";
+    }
+    EXPECT_FALSE(script.next(held));
+    ASSERT_EQ(held.size(), whole.size());
+    for (size_t i = 0; i < whole.size(); ++i) {
+        SCOPED_TRACE(i);
+        EXPECT_EQ(held[i].kind, whole[i].kind);
+        EXPECT_EQ(held[i].ns, whole[i].ns);
+        EXPECT_EQ(held[i].scan, whole[i].scan);
+        EXPECT_EQ(held[i].text, whole[i].text);
+        EXPECT_EQ(held[i].line, whole[i].line);
+        EXPECT_EQ(held[i].source, whole[i].source);
+    }
+    for (const char* nothing : {"", "# only\n\n  \n", "timeout 10\n"}) {
+        ASSERT_FALSE(script.load(nothing));
+        EXPECT_TRUE(script.done()) << nothing;
+    }
+    auto error = script.load("wait 1\nwait 2\npress NOKEY\nwait x\n");
+    ASSERT_TRUE(error);
+    EXPECT_EQ(error->line, 3);
+    EXPECT_TRUE(script.done());
+}
+
+// What a message quotes of a line is cut, between two characters, and says
+// how much more there was.
+TEST(Script, MessagesQuoteLongInputCut) {
+    EXPECT_EQ(runner::clip_quote("short"), "short");
+    const std::string exact(runner::QUOTE_MAX_BYTES, 'a');
+    EXPECT_EQ(runner::clip_quote(exact), exact);
+    std::string wide; // three bytes a character, cut inside the 67th
+    for (int i = 0; i < 100; ++i) wide += "あ";
+    EXPECT_EQ(runner::clip_quote(wide), wide.substr(0, 198) + "… (102 more bytes)");
+    std::vector<Step> steps;
+    const std::string word(1 << 20, 'x');
+    auto error = runner::parse_script("wait 1\n" + word + " 1 2 3\n", steps);
+    ASSERT_TRUE(error);
+    EXPECT_LT(error->message.size() + error->source.size(), 600u);
+    EXPECT_EQ(error->source, std::string(runner::QUOTE_MAX_BYTES, 'x') + "… (" +
+                                 std::to_string(word.size() + 6 - runner::QUOTE_MAX_BYTES) +
+                                 " more bytes)");
+}
+
 TEST(Script, KeyNames) {
     struct Case {
         const char* name;

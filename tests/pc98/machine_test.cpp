@@ -379,9 +379,10 @@ TEST_F(MachineTest, DataFilesAreFoundInTheDataFoldersByTheirNamesOnly) {
     }
     // Said once per file, naming every folder looked in; a folder is no file.
     ASSERT_EQ(host.errors.size(), 2u);
-    EXPECT_EQ(host.errors[0], "zoq: data file zoq2.pc is missing (looked in the current folder, " +
-                                  (dir / "first").string() + ", " + (dir / "second").string() +
-                                  "); going on without it\n");
+    EXPECT_EQ(host.errors[0],
+              "zoq: data file zoq2.pc is unusable (" + (dir / "second/zoq2.pc").string() +
+                  ": Is a directory; looked in the current folder, " + (dir / "first").string() +
+                  ", " + (dir / "second").string() + "); going on without it\n");
     EXPECT_NE(host.errors[1].find("data file zoq3.pc is missing"), std::string::npos);
     EXPECT_EQ(m->dos.failed_open, "other: No such file or directory");
 }

@@ -1,6 +1,7 @@
 // The real binary in a window on a private X server, driven with xdotool and
 // read back from the server's own pixels.
 #include <gtest/gtest.h>
+#include <unistd.h>
 
 #include <algorithm>
 #include <chrono>
@@ -644,6 +645,54 @@ TEST_F(Window, AGamepadSteersTheMenuAndBackEndsTheProgram) {
     ASSERT_TRUE(status.has_value()) << xt::read_text(zoq.err);
     EXPECT_EQ(*status, 0);
     EXPECT_EQ(xt::read_text(zoq.err), "");
+}
+
+// The pads' file is read as it grows and never held whole: a 1 GiB hole (a
+// sparse file, no disk) is one line too long, skipped as it is read, and
+// the lines after it still plug a pad in. Faults of one kind, the pads' and
+// the settings' key names alike, are said five times and then counted.
+TEST_F(Window, VirtualPadFileIsReadInBoundedMemoryAndItsFaultsCounted) {
+    auto ref = headless("until Programe\nsettle\nsnap menu\npress ESC\nwait 1000\n", {"menu"});
+    fs::create_directories(dir + "/zoq");
+    {
+        std::ofstream conf(dir + "/zoq/zoq.conf");
+        for (int i = 1; i <= 8; ++i) conf << "key.nokey" << i << " = Z\n";
+    }
+    const std::string feed = dir + "/pad.txt";
+    std::ofstream(feed).flush();
+    ASSERT_EQ(::truncate(feed.c_str(), 1l << 30), 0);
+    {
+        std::ofstream out(feed, std::ios::app);
+        out << "\n";
+        for (int i = 0; i < 8; ++i) out << "press 1 a\n";
+        out << "attach 1\n";
+    }
+    const std::string log = dir + "/events.log";
+    start({"--mute", "--virtual-pad", feed, "--event-log", log});
+    const ::Window w = open_window();
+    ASSERT_NE(w, 0u) << xt::read_text(zoq.err);
+    for (int i = 0; i < 3000 && log_lines(log, "pad-in").empty(); ++i) sleep_ms(10);
+    ASSERT_EQ(log_lines(log, "pad-in").size(), 1u) << xt::read_text(log);
+    ASSERT_EQ(wait_for(w, ref["menu"]), 0);
+    std::ofstream(feed, std::ios::app) << "down 1 back\n";
+    sleep_ms(100);
+    std::ofstream(feed, std::ios::app) << "up 1 back\n";
+    const auto status = xt::wait_exit(zoq, 10000);
+    ASSERT_TRUE(status.has_value()) << xt::read_text(zoq.err);
+    EXPECT_EQ(*status, 0);
+    std::string want;
+    for (int i = 1; i <= 5; ++i)
+        want += "zoq: " + dir + "/zoq/zoq.conf:" + std::to_string(i) + ": no key is named 'nokey" +
+                std::to_string(i) + "'\n";
+    want += "zoq: " + dir + "/zoq/zoq.conf: 3 more error(s) like the one on line 1, not shown\n";
+    want += "zoq: " + feed + ":1: line too long\n";
+    for (int i = 2; i <= 6; ++i)
+        want += "zoq: " + feed + ":" + std::to_string(i) +
+                ": expected attach, detach, down, up or axis\n";
+    want += "zoq: " + feed + ": 3 more error(s) like the one on line 2, not shown\n";
+    EXPECT_EQ(xt::read_text(zoq.err), want);
+    // Held whole, the hole alone took over 1 GiB.
+    EXPECT_LT(zoq.usage.ru_maxrss, 256l << 10) << "KiB at the peak";
 }
 
 } // namespace

@@ -5,6 +5,7 @@
 #include <map>
 #include <string_view>
 
+#include "host/message_cap.h"
 #include "host/text_escape.h"
 #include "pc98/machine.h"
 #include "pc98/sjis.h"
@@ -46,30 +47,9 @@ int line_of(int64_t at) {
                                        data.begin() + static_cast<long>(end), '\n'));
 }
 
-// The words of a finding without its numbers and quotes: what makes two
-// findings the same kind.
+// Errors and warnings are never of one kind.
 std::string kind_of(bool error, const std::string& text) {
-    std::string kind = error ? "e" : "w";
-    std::string word;
-    char quote = 0;
-    auto flush = [&] {
-        if (word.find_first_of("0123456789") == std::string::npos) kind += word;
-        word.clear();
-    };
-    for (char c : text) {
-        if (quote) {
-            if (c == quote) quote = 0;
-            continue;
-        }
-        if (c == '"' || c == '\'') {
-            quote = c;
-            continue;
-        }
-        word += c;
-        if (c == ' ') flush();
-    }
-    flush();
-    return kind;
+    return (error ? "e" : "w") + host::message_kind(text);
 }
 
 // Only the first findings of each kind are kept (by line, then by order
@@ -86,7 +66,7 @@ void report(bool error, int line, const std::string& text) {
     Kind& k = kinds[kind_of(error, text)];
     k.count++;
     Finding f{line, error, text, made++};
-    if (static_cast<int>(k.kept.size()) < SHOWN_PER_KIND) {
+    if (static_cast<int>(k.kept.size()) < host::SHOWN_PER_KIND) {
         k.kept.push_back(f);
         return;
     }
@@ -517,9 +497,7 @@ std::string format_report(const std::string& name, const CheckResult& r) {
         out += where + ": " + level + ": " + host::escape_text(f.text) + "\n";
     }
     for (const Unshown& u : r.unshown)
-        out += file + ": " + std::to_string(u.count) + " more " +
-               (u.error ? "error(s)" : "warning(s)") + " like the one on line " +
-               std::to_string(u.first_line) + ", not shown\n";
+        out += host::unshown_line(file, u.count, u.error ? "error(s)" : "warning(s)", u.first_line);
     out += file + ": " + std::to_string(r.questions) + " question(s), " + std::to_string(r.errors) +
            " error(s), " + std::to_string(r.warnings) + " warning(s)\n";
     return out;

@@ -36,17 +36,14 @@ struct CheckResult {
     std::string reading;
     int questions = 0; // the questions the game would ask
     int errors = 0, warnings = 0;
-    std::vector<Finding> findings; // in line order, at most SHOWN_PER_KIND of a kind
+    // In line order, at most host::SHOWN_PER_KIND of a kind (host/message_cap.h).
+    std::vector<Finding> findings;
     std::vector<Unshown> unshown;
     std::vector<CheckedRecord> records; // the first `questions` records
 };
 
 // `raw` is the file's bytes, `name` the name the game opens it by.
 CheckResult check_questions(const std::string& name, const std::string& raw);
-
-// Findings of one kind (the same words, whatever numbers and quotes they
-// hold) shown before the rest are only counted.
-constexpr int SHOWN_PER_KIND = 5;
 
 // The report as zoq-check prints it: the reading taken, findings in line
 // order, input escaped, how many more of a kind, then the count line.

@@ -107,19 +107,22 @@ bool plan_snapshots(const Options& o, const HeadlessLink& link,
     std::error_code ec;
     const bool folder_stands = std::filesystem::is_directory(o.snapshots, ec);
     std::set<std::string> names;
-    for (const runner::Step& s : link.steps.steps) {
-        if (s.kind != runner::StepKind::snap || !names.insert(s.text).second) continue;
+    bool ok = true;
+    link.steps.script.for_each_step([&](const runner::Step& s) {
+        if (!ok || s.kind != runner::StepKind::snap || !names.insert(s.text).second) return;
         for (const char* ext : {".txt", ".png"}) {
             const std::string path = (std::filesystem::path(o.snapshots) / (s.text + ext)).string();
             std::string why;
-            if (folder_stands && !output_allowed(path, OutputMode::replace, link.inputs, why))
-                return script_fail(o.script, s.line, "snapshot " + path + ": " + why, s.source);
+            if (folder_stands && !output_allowed(path, OutputMode::replace, link.inputs, why)) {
+                ok = script_fail(o.script, s.line, "snapshot " + path + ": " + why, s.source);
+                return;
+            }
             outputs.push_back({path, escape_text(path) + " of snap " + s.text + " (" +
                                          escape_text(o.script) + ":" + std::to_string(s.line) +
                                          ")"});
         }
-    }
-    return true;
+    });
+    return ok;
 }
 
 // Everything that can be refused is refused before the machine starts. A
@@ -131,16 +134,19 @@ bool prepare(const Options& o, HeadlessLink& link) {
         std::string why;
         if (!pc98::read_regular_file(o.script, SCRIPT_MAX_BYTES, text, &why))
             return fail("cannot read script " + escape_text(o.script) + ": " + why);
-        if (auto e = runner::parse_script(text, link.steps.steps))
+        if (auto e = link.steps.script.load(std::move(text)))
             return script_fail(o.script, e->line, e->message, e->source);
         // Snapshots go where --snapshots says, never into whatever folder
         // the run happens to start in.
+        std::optional<runner::Step> snap;
         if (o.snapshots.empty())
-            for (const runner::Step& s : link.steps.steps)
-                if (s.kind == runner::StepKind::snap)
-                    return script_fail(o.script, s.line,
-                                       "snap needs --snapshots DIR, the folder for its files",
-                                       s.source);
+            link.steps.script.for_each_step([&snap](const runner::Step& s) {
+                if (s.kind == runner::StepKind::snap && !snap) snap = s;
+            });
+        if (snap)
+            return script_fail(o.script, snap->line,
+                               "snap needs --snapshots DIR, the folder for its files",
+                               snap->source);
         link.steps.script_name = o.script;
     } else {
         // Without a script the program runs until it ends, but no longer than the limit.
@@ -148,6 +154,8 @@ bool prepare(const Options& o, HeadlessLink& link) {
         link.steps.limit_message = "zoq: the program still ran after 10 minutes of machine time";
         link.steps.after_steps_ns = UINT64_MAX;
     }
+    if (std::string why; !o.font.empty() && !preload_font(o.font, why))
+        return fail(escape_text(why));
     if (!question_file_opens(o)) {
         link.snaps.enabled = false;
         return true;

@@ -35,7 +35,7 @@ bool text_appeared(const pc98::Console& c, const pc98::ConsoleSearch& text, uint
 
 void Runner::start(pc98::Machine& m) {
     m.wake_at = m.now;
-    if (steps.empty()) {
+    if (done()) {
         steps_done = true;
         steps_done_at = m.now;
     }
@@ -74,7 +74,7 @@ void Runner::arm_wake(pc98::Machine& m, uint64_t at) {
 void Runner::wake(pc98::Machine& m) {
     m.wake_at = UINT64_MAX;
     if (m.now >= limit_ns) stop(m, STATUS_SCRIPT_OUT, limit_message);
-    while (pos < steps.size()) {
+    while (pos < steps.size() || next_lines()) {
         if (!run_step(m, steps[pos])) return;
         armed = false;
         ++pos;
@@ -86,6 +86,13 @@ void Runner::wake(pc98::Machine& m) {
     if (m.now - steps_done_at >= after_steps_ns) stop(m, STATUS_SCRIPT_OUT, ran_out_message);
     const uint64_t left = after_steps_ns - (m.now - steps_done_at);
     arm_wake(m, after(m.now, left));
+}
+
+bool Runner::next_lines() {
+    if (script.done()) return false;
+    steps.clear();
+    pos = 0;
+    return script.next(steps);
 }
 
 bool Runner::run_step(pc98::Machine& m, const Step& s) {
@@ -116,7 +123,7 @@ bool Runner::run_step(pc98::Machine& m, const Step& s) {
         }
         if (m.now >= deadline)
             step_failed(m, STATUS_UNTIL_FAILED, s,
-                        "'" + s.text + "' did not appear within " +
+                        "'" + clip_quote(s.text) + "' did not appear within " +
                             std::to_string(s.ns / NS_PER_MS) + " ms");
         arm_wake(m, deadline);
         return false;

@@ -22,6 +22,7 @@ constexpr int STATUS_SCRIPT_OUT = 4; // the script ended, or its time ran out, w
 struct Runner {
     std::vector<Step> steps;
     size_t pos = 0; // the step in progress
+    Script script;  // its lines become the steps once those there are done
 
     // The run ends (STATUS_SCRIPT_OUT) at this machine time, whatever the steps.
     uint64_t limit_ns = SCRIPT_LIMIT_MS * NS_PER_MS;
@@ -51,7 +52,7 @@ struct Runner {
     void wake(pc98::Machine& m);
     // Steps that an act decides on go before the rest.
     void insert_next(std::vector<Step> more);
-    bool done() const { return pos >= steps.size(); }
+    bool done() const { return pos >= steps.size() && script.done(); }
 
     [[noreturn]] void stop(pc98::Machine& m, int status, const std::string& why);
 
@@ -64,6 +65,7 @@ struct Runner {
     uint64_t steps_done_at = 0;
     bool steps_done = false;
 
+    bool next_lines(); // the script's next steps in place of those done
     bool run_step(pc98::Machine& m, const Step& s); // false: wait for the machine
     [[noreturn]] void step_failed(pc98::Machine& m, int status, const Step& s,
                                   const std::string& why);

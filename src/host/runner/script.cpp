@@ -74,103 +74,156 @@ bool valid_snapshot_name(std::string_view name) {
     return true;
 }
 
-std::optional<ScriptError> parse_script(std::string_view text, std::vector<Step>& out) {
-    uint64_t timeout = DEFAULT_UNTIL_TIMEOUT_MS;
-    uint64_t waited = 0; // the waits so far: the least machine time the script takes
-    int line_no = 0;
-    while (!text.empty() || line_no == 0) {
-        size_t nl = text.find('\n');
-        std::string_view raw = text.substr(0, nl);
-        text = nl == std::string_view::npos ? std::string_view{} : text.substr(nl + 1);
-        ++line_no;
-        if (!raw.empty() && raw.back() == '\r') raw.remove_suffix(1);
-        std::string source(raw);
-        auto fail = [&](std::string message) {
-            return ScriptError{line_no, std::move(message), source};
-        };
+namespace {
 
-        std::string_view rest = raw;
-        std::string_view cmd = next_word(rest);
-        if (cmd.empty() || cmd.front() == '#') continue;
-        Step step;
-        step.line = line_no;
-        step.source = source;
+// The next line of text from at, without its line feed; at moves past it.
+std::string_view next_line(std::string_view text, size_t& at) {
+    const size_t nl = text.find('\n', at);
+    const std::string_view line = text.substr(at, nl == std::string_view::npos ? nl : nl - at);
+    at = nl == std::string_view::npos ? text.size() : nl + 1;
+    return line;
+}
 
-        if (cmd == "until") {
-            // The text is the rest of the line as written, '#' included.
-            std::string_view t = trim(rest);
-            if (t.empty()) return fail("until needs a text");
-            step.kind = StepKind::until;
-            step.text = std::string(t);
-            step.ns = timeout * NS_PER_MS;
-            out.push_back(step);
-            continue;
+// Appends the steps of one line.
+std::optional<ScriptError> parse_line(ScriptState& state, std::string_view raw,
+                                      std::vector<Step>& out) {
+    uint64_t& timeout = state.timeout_ms;
+    uint64_t& waited = state.waited_ms;
+    const int line_no = ++state.line;
+    if (!raw.empty() && raw.back() == '\r') raw.remove_suffix(1);
+    const std::string source = clip_quote(raw);
+    auto fail = [&](std::string message) {
+        return ScriptError{line_no, std::move(message), source};
+    };
+
+    std::string_view rest = raw;
+    std::string_view cmd = next_word(rest);
+    if (cmd.empty() || cmd.front() == '#') return std::nullopt;
+    Step step;
+    step.line = line_no;
+    step.source = source;
+
+    if (cmd == "until") {
+        // The text is the rest of the line as written, '#' included.
+        std::string_view t = trim(rest);
+        if (t.empty()) return fail("until needs a text");
+        step.kind = StepKind::until;
+        step.text = std::string(t);
+        step.ns = timeout * NS_PER_MS;
+        out.push_back(step);
+        return std::nullopt;
+    }
+
+    rest = strip_comment(rest);
+    std::string_view arg = next_word(rest);
+    std::string_view arg2 = next_word(rest);
+    if (!trim(rest).empty()) return fail("too many arguments to " + clip_quote(cmd));
+
+    if (cmd == "wait" || cmd == "timeout") {
+        auto ms = parse_ms(arg);
+        if (!ms) return fail(std::string(cmd) + " needs a number of milliseconds");
+        if (!arg2.empty()) return fail("too many arguments to " + std::string(cmd));
+        if (*ms > SCRIPT_LIMIT_MS) return fail(std::string(cmd) + " too long: " + BEYOND_LIMIT);
+        if (cmd == "timeout") {
+            timeout = *ms;
+            return std::nullopt;
         }
-
-        rest = strip_comment(rest);
-        std::string_view arg = next_word(rest);
-        std::string_view arg2 = next_word(rest);
-        if (!trim(rest).empty()) return fail("too many arguments to " + std::string(cmd));
-
-        if (cmd == "wait" || cmd == "timeout") {
-            auto ms = parse_ms(arg);
-            if (!ms) return fail(std::string(cmd) + " needs a number of milliseconds");
-            if (!arg2.empty()) return fail("too many arguments to " + std::string(cmd));
-            if (*ms > SCRIPT_LIMIT_MS) return fail(std::string(cmd) + " too long: " + BEYOND_LIMIT);
-            if (cmd == "timeout") {
-                timeout = *ms;
-                continue;
-            }
-            waited += *ms;
+        waited += *ms;
+        if (waited > SCRIPT_LIMIT_MS) return fail("the waits add up to too long: " + BEYOND_LIMIT);
+        step.ns = *ms * NS_PER_MS;
+        out.push_back(step);
+    } else if (cmd == "settle") {
+        if (!arg.empty()) return fail("too many arguments to settle");
+        step.kind = StepKind::settle;
+        step.ns = timeout * NS_PER_MS;
+        out.push_back(step);
+    } else if (cmd == "down" || cmd == "up" || cmd == "press") {
+        if (arg.empty()) return fail(std::string(cmd) + " needs a key");
+        auto scan = parse_key(arg);
+        if (!scan) return fail("unknown key '" + clip_quote(arg) + "'");
+        uint64_t hold = DEFAULT_PRESS_MS;
+        if (!arg2.empty()) {
+            if (cmd != "press") return fail("too many arguments to " + std::string(cmd));
+            auto ms = parse_ms(arg2);
+            if (!ms) return fail("bad hold time '" + clip_quote(arg2) + "'");
+            if (*ms > SCRIPT_LIMIT_MS) return fail("hold too long: " + BEYOND_LIMIT);
+            hold = *ms;
+        }
+        step.scan = *scan;
+        if (cmd == "press") {
+            waited += hold;
             if (waited > SCRIPT_LIMIT_MS)
                 return fail("the waits add up to too long: " + BEYOND_LIMIT);
-            step.ns = *ms * NS_PER_MS;
+            step.kind = StepKind::down;
             out.push_back(step);
-        } else if (cmd == "settle") {
-            if (!arg.empty()) return fail("too many arguments to settle");
-            step.kind = StepKind::settle;
-            step.ns = timeout * NS_PER_MS;
-            out.push_back(step);
-        } else if (cmd == "down" || cmd == "up" || cmd == "press") {
-            if (arg.empty()) return fail(std::string(cmd) + " needs a key");
-            auto scan = parse_key(arg);
-            if (!scan) return fail("unknown key '" + std::string(arg) + "'");
-            uint64_t hold = DEFAULT_PRESS_MS;
-            if (!arg2.empty()) {
-                if (cmd != "press") return fail("too many arguments to " + std::string(cmd));
-                auto ms = parse_ms(arg2);
-                if (!ms) return fail("bad hold time '" + std::string(arg2) + "'");
-                if (*ms > SCRIPT_LIMIT_MS) return fail("hold too long: " + BEYOND_LIMIT);
-                hold = *ms;
-            }
-            step.scan = *scan;
-            if (cmd == "press") {
-                waited += hold;
-                if (waited > SCRIPT_LIMIT_MS)
-                    return fail("the waits add up to too long: " + BEYOND_LIMIT);
-                step.kind = StepKind::down;
-                out.push_back(step);
-                Step hold_step = step;
-                hold_step.kind = StepKind::wait;
-                hold_step.ns = hold * NS_PER_MS;
-                out.push_back(hold_step);
-                step.kind = StepKind::up;
-            } else {
-                step.kind = cmd == "down" ? StepKind::down : StepKind::up;
-            }
-            out.push_back(step);
-        } else if (cmd == "snap") {
-            if (!valid_snapshot_name(arg))
-                return fail("snapshot name must be letters, digits, '-', '_' or '.'");
-            if (!arg2.empty()) return fail("too many arguments to snap");
-            step.kind = StepKind::snap;
-            step.text = std::string(arg);
-            out.push_back(step);
+            Step hold_step = step;
+            hold_step.kind = StepKind::wait;
+            hold_step.ns = hold * NS_PER_MS;
+            out.push_back(hold_step);
+            step.kind = StepKind::up;
         } else {
-            return fail("unknown command '" + std::string(cmd) + "'");
+            step.kind = cmd == "down" ? StepKind::down : StepKind::up;
         }
+        out.push_back(step);
+    } else if (cmd == "snap") {
+        if (!valid_snapshot_name(arg))
+            return fail("snapshot name must be letters, digits, '-', '_' or '.'");
+        if (!arg2.empty()) return fail("too many arguments to snap");
+        step.kind = StepKind::snap;
+        step.text = std::string(arg);
+        out.push_back(step);
+    } else {
+        return fail("unknown command '" + clip_quote(cmd) + "'");
     }
     return std::nullopt;
+}
+
+} // namespace
+
+std::optional<ScriptError> parse_script(std::string_view text, std::vector<Step>& out) {
+    ScriptState state;
+    for (size_t at = 0; at < text.size();)
+        if (auto e = parse_line(state, next_line(text, at), out)) return e;
+    return std::nullopt;
+}
+
+std::optional<ScriptError> Script::load(std::string text) {
+    *this = Script();
+    ScriptState state;
+    std::vector<Step> steps;
+    size_t end = 0;
+    for (size_t at = 0; at < text.size();) {
+        steps.clear();
+        if (auto e = parse_line(state, next_line(text, at), steps)) return e;
+        if (!steps.empty()) end = at;
+    }
+    text_ = std::move(text);
+    end_ = end;
+    return std::nullopt;
+}
+
+bool Script::next(std::vector<Step>& out) {
+    const size_t before = out.size();
+    while (at_ < end_ && out.size() == before) parse_line(state_, next_line(text_, at_), out);
+    return out.size() > before;
+}
+
+void Script::for_each_step(const std::function<void(const Step&)>& f) const {
+    ScriptState state;
+    std::vector<Step> steps;
+    for (size_t at = 0; at < end_;) {
+        steps.clear();
+        parse_line(state, next_line(text_, at), steps);
+        for (const Step& s : steps) f(s);
+    }
+}
+
+std::string clip_quote(std::string_view text) {
+    if (text.size() <= QUOTE_MAX_BYTES) return std::string(text);
+    size_t n = QUOTE_MAX_BYTES;
+    while (n > 0 && (static_cast<unsigned char>(text[n]) & 0xC0) == 0x80) --n;
+    return std::string(text.substr(0, n)) + "… (" + std::to_string(text.size() - n) +
+           " more bytes)";
 }
 
 Step wait_step(uint64_t ms) {

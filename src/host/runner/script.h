@@ -51,8 +51,41 @@ struct ScriptError {
     std::string source;
 };
 
+// Where a reading of a script stands.
+struct ScriptState {
+    uint64_t timeout_ms = DEFAULT_UNTIL_TIMEOUT_MS; // of the untils and settles to come
+    uint64_t waited_ms = 0; // the waits so far: the least machine time the script takes
+    int line = 0;           // lines read
+};
+
 // Parses a whole script; `press` becomes down, wait, up.
 std::optional<ScriptError> parse_script(std::string_view text, std::vector<Step>& out);
+
+// A script as a run holds it: its text, checked whole before the machine
+// starts and read again a line at a time as the steps before run out. The
+// steps of a whole 16 MiB script took some 40 times its size.
+class Script {
+  public:
+    // Keeps text when it is a script; else its first fault.
+    std::optional<ScriptError> load(std::string text);
+    // Appends the steps of the next line that has any; false at the end.
+    bool next(std::vector<Step>& out);
+    bool done() const { return at_ >= end_; }
+    // Every step of the whole script in order, one line's at a time (the
+    // checks a host makes before the run), whatever next has read.
+    void for_each_step(const std::function<void(const Step&)>& f) const;
+
+  private:
+    std::string text_;
+    size_t at_ = 0;  // the next line
+    size_t end_ = 0; // past the last line with steps
+    ScriptState state_;
+};
+
+// What a message quotes of its input: at most QUOTE_MAX_BYTES, cut between
+// two characters, then how many bytes more there were.
+constexpr size_t QUOTE_MAX_BYTES = 200;
+std::string clip_quote(std::string_view text);
 
 // KEY: a name of scancodes.h (letters and names in any case) or 0xNN.
 std::optional<uint8_t> parse_key(std::string_view name);

@@ -11,6 +11,7 @@
 
 #include "host/bindings.h"
 #include "host/console_out.h"
+#include "host/message_cap.h"
 #include "host/number.h"
 #include "host/text_escape.h"
 
@@ -97,38 +98,51 @@ bool virtual_pads_open(VirtualPads& v, const std::string& path, std::string& err
     return false;
 }
 
+namespace {
+
+void say(VirtualPads& v, int line, const std::string& error) {
+    if (v.errors.show(line, error))
+        write_stderr("zoq: " + escape_text(v.path) + ":" + std::to_string(line) + ": " +
+                     escape_text(error) + "\n");
+}
+
+// Lines as they are read: the pending line never holds more than a command,
+// however much the file gives at once.
+void take(VirtualPads& v, std::string_view data) {
+    while (!data.empty()) {
+        const size_t nl = data.find('\n');
+        const std::string_view piece = data.substr(0, nl);
+        if (!v.skipping && v.pending.size() + piece.size() > MAX_LINE) {
+            say(v, v.line + 1, "line too long");
+            v.pending.clear();
+            v.skipping = true;
+        }
+        if (!v.skipping) v.pending.append(piece);
+        if (nl == std::string_view::npos) return;
+        data.remove_prefix(nl + 1);
+        ++v.line;
+        if (!v.skipping) {
+            const std::string error = act(v, v.pending);
+            // Each line its own change: two lines between SDL's looks would
+            // otherwise merge (a press and release into nothing).
+            SDL_JoystickUpdate();
+            if (!error.empty()) say(v, v.line, error);
+        }
+        v.pending.clear();
+        v.skipping = false;
+    }
+}
+
+} // namespace
+
 void virtual_pads_poll(VirtualPads& v) {
     if (v.fd < 0) return;
-    char chunk[4096];
+    char chunk[65536];
     for (;;) {
         const ssize_t n = ::read(v.fd, chunk, sizeof chunk);
         if (n < 0 && errno == EINTR) continue;
         if (n <= 0) break;
-        v.pending.append(chunk, static_cast<size_t>(n));
-    }
-    size_t start = 0;
-    for (size_t nl; (nl = v.pending.find('\n', start)) != std::string::npos; start = nl + 1) {
-        ++v.line;
-        if (v.skipping) {
-            v.skipping = false;
-            continue;
-        }
-        const std::string error =
-            nl - start > MAX_LINE ? "line too long" : act(v, v.pending.substr(start, nl - start));
-        // Each line its own change: two lines between SDL's looks would
-        // otherwise merge (a press and release into nothing).
-        SDL_JoystickUpdate();
-        if (!error.empty())
-            write_stderr("zoq: " + escape_text(v.path) + ":" + std::to_string(v.line) + ": " +
-                         escape_text(error) + "\n");
-    }
-    v.pending.erase(0, start);
-    if (v.pending.size() > MAX_LINE) {
-        if (!v.skipping)
-            write_stderr("zoq: " + escape_text(v.path) + ":" + std::to_string(v.line + 1) +
-                         ": line too long\n");
-        v.pending.clear();
-        v.skipping = true;
+        take(v, std::string_view(chunk, static_cast<size_t>(n)));
     }
 }
 
@@ -140,7 +154,10 @@ void virtual_pads_close(VirtualPads& v) {
         if (device >= 0) SDL_JoystickDetachVirtual(device);
         j = nullptr;
     }
-    if (v.fd >= 0) ::close(v.fd);
+    if (v.fd >= 0) {
+        ::close(v.fd);
+        write_stderr(v.errors.unshown("zoq: " + escape_text(v.path)));
+    }
     v.fd = -1;
 }
 

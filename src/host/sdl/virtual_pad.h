@@ -10,6 +10,8 @@
 #include <array>
 #include <string>
 
+#include "host/message_cap.h"
+
 namespace host {
 
 struct VirtualPads {
@@ -18,6 +20,7 @@ struct VirtualPads {
     std::string pending;   // an unfinished last line
     bool skipping = false; // the rest of a line that was too long
     int line = 0;
+    MessageCap errors;
     std::array<SDL_Joystick*, 2> joystick{};
 };
 

@@ -15,6 +15,7 @@
 #include "host/core/core.h"
 #include "host/core/keytable.h"
 #include "host/frame.h"
+#include "host/message_cap.h"
 #include "host/output_file.h"
 #include "host/run.h"
 #include "host/runner/runner.h"
@@ -251,6 +252,7 @@ struct SdlPlatform final : HostPlatform {
     // keyboard's layout, or SDL's name for it ("Keypad 1", "Return").
     std::vector<std::pair<uint16_t, KeyList>> key_bindings() override {
         std::vector<std::pair<uint16_t, KeyList>> out;
+        MessageCap cap;
         for (const KeyBinding& b : opts.bindings.keys) {
             const SDL_Keycode k = SDL_GetKeyFromName(b.key.c_str());
             const SDL_Scancode sc =
@@ -264,12 +266,14 @@ struct SdlPlatform final : HostPlatform {
             else if (usage == HID_F11 || usage == HID_F12 || usage == HID_PAUSE)
                 why = "'" + escape_text(b.key) + "' belongs to the window";
             if (!why.empty()) {
-                write_stderr("zoq: " + escape_text(opts.bindings.file) + ":" +
-                             std::to_string(b.line) + ": " + why + "\n");
+                if (cap.show(b.line, why))
+                    write_stderr("zoq: " + escape_text(opts.bindings.file) + ":" +
+                                 std::to_string(b.line) + ": " + why + "\n");
                 continue;
             }
             out.emplace_back(usage, b.targets);
         }
+        write_stderr(cap.unshown("zoq: " + escape_text(opts.bindings.file)));
         return out;
     }
 
@@ -304,6 +308,10 @@ int run_window(const Options& o) {
     // Ours end the run as headless does (128 + N); SDL's would quit with 0.
     catch_signals();
     SDL_SetHint(SDL_HINT_NO_SIGNAL_HANDLERS, "1");
+    if (std::string why; !o.font.empty() && !preload_font(o.font, why)) {
+        write_stderr("zoq: " + escape_text(why) + "\n");
+        return runner::STATUS_BAD_INPUT;
+    }
     SdlPlatform platform(o);
     return run_paced(o, platform);
 }

@@ -169,7 +169,7 @@ int run_page(const Options& o, const std::string& script) {
             write_stderr("zoq: cannot read script: " + escape_text(why) + "\n");
             return runner::STATUS_BAD_INPUT;
         }
-        if (auto e = runner::parse_script(text, link.steps.steps)) {
+        if (auto e = link.steps.script.load(std::move(text))) {
             write_stderr("script:" + std::to_string(e->line) + ": " + escape_text(e->message) +
                          "\n    " + escape_text(e->source) + "\n");
             return runner::STATUS_BAD_INPUT;
