@@ -308,7 +308,7 @@ int run_window(const Options& o) {
     // Ours end the run as headless does (128 + N); SDL's would quit with 0.
     catch_signals();
     SDL_SetHint(SDL_HINT_NO_SIGNAL_HANDLERS, "1");
-    if (std::string why; !o.font.empty() && !preload_font(o.font, why)) {
+    if (!o.font.empty() && !preload_font(o.font, why)) {
         write_stderr("zoq: " + escape_text(why) + "\n");
         return runner::STATUS_BAD_INPUT;
     }
