@@ -16,10 +16,7 @@ mkdir -p "$out"
 out=$(cd "$out" && pwd)
 root=$(pwd)
 
-cmake -S . -B "$build" -DCMAKE_BUILD_TYPE=RelWithDebInfo \
-  -DCMAKE_C_COMPILER=clang -DCMAKE_CXX_COMPILER=clang++ \
-  -DCMAKE_CXX_FLAGS="-fsanitize=fuzzer-no-link -fsanitize-coverage-ignorelist=$root/fuzz/coverage_ignore.txt" \
-  -DZOQ_FUZZ=ON -DZOQ_SANITIZE=ON -DZOQ_SDL=OFF -DZOQ_TESTS=OFF -DZOQ_BENCH=OFF >/dev/null
+cmake --preset fuzz -B "$build" >/dev/null
 list=""
 for t in $targets; do list="$list fuzz_$t"; done
 # shellcheck disable=SC2086

@@ -12,7 +12,7 @@ case ${1:-test} in
 play) packages=$play ;;
 web) packages=$web ;;
 test)
-    packages="$play googletest libgtest-dev clang libclang-rt-14-dev xvfb xdotool xauth
+    packages="$play googletest libgtest-dev clang libclang-rt-14-dev clang-format-14 xvfb xdotool xauth
 file groff-base appstream desktop-file-utils $web chromium"
     ;;
 *)

@@ -1,7 +1,8 @@
 #!/bin/sh
 # The whole test suite under AddressSanitizer and UndefinedBehaviorSanitizer
-# (leaks included): configure build-asan, build, ctest. Environment:
-# ASAN_BUILD (build folder, default build-asan). Extra arguments go to ctest.
+# (leaks included): configure (CMakePresets.json's "sanitize"), build, ctest.
+# Environment: ASAN_BUILD (build folder, default build-asan). Extra
+# arguments go to ctest.
 # The Xvfb window tests (Window.*) are left out: they pace the machine to the
 # wall clock and wait for the window in real time, which ASan's slowdown
 # turns into timeouts; their host code runs here through the unit tests.
@@ -10,6 +11,6 @@ cd "$(dirname "$0")/.."
 build=${ASAN_BUILD:-build-asan}
 export ASAN_OPTIONS="${ASAN_OPTIONS:-detect_leaks=1:abort_on_error=0:strict_string_checks=1:detect_stack_use_after_return=1}"
 export UBSAN_OPTIONS="${UBSAN_OPTIONS:-print_stacktrace=1:halt_on_error=1}"
-cmake -S . -B "$build" -DCMAKE_BUILD_TYPE=RelWithDebInfo -DZOQ_WERROR=ON -DZOQ_SANITIZE=ON
+cmake --preset sanitize -B "$build"
 cmake --build "$build" -j "$(nproc)"
-ctest --test-dir "$build" --output-on-failure -j "$(nproc)" -E '^Window\.' "$@"
+ctest --preset sanitize --test-dir "$build" -j "$(nproc)" "$@"

@@ -1,8 +1,8 @@
 #!/bin/sh
-# Builds everything and runs every test.
+# Builds everything and runs every test, in build/ (CMakePresets.json: test).
 set -eu
 cd "$(dirname "$0")/.."
 scripts/install-deps.sh test
-cmake -S . -B build -DCMAKE_BUILD_TYPE=RelWithDebInfo -DZOQ_WERROR=ON
-cmake --build build -j "$(nproc)"
-ctest --test-dir build --output-on-failure -j "$(nproc)"
+cmake --preset test
+cmake --build --preset test -j "$(nproc)"
+ctest --preset test -j "$(nproc)"

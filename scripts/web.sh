@@ -5,8 +5,8 @@
 set -eu
 cd "$(dirname "$0")/.."
 scripts/install-deps.sh web
-emcmake cmake -S . -B build-web -DCMAKE_BUILD_TYPE=Release >/dev/null
-cmake --build build-web -j "$(nproc)"
+cmake --preset web >/dev/null
+cmake --build --preset web -j "$(nproc)"
 [ "${1:-}" = "--build-only" ] && exit 0
 port=${PORT:-8098}
 echo "zoq: http://127.0.0.1:$port/"

@@ -1,12 +1,21 @@
 # Game sources name their headers by file name alone: a path that climbs out
 # of a folder ("../host/...") or starts at the root would go around the wall.
-file(GLOB_RECURSE sources RELATIVE ${SOURCE_DIR}
-     ${SOURCE_DIR}/shell/* ${SOURCE_DIR}/devices/* ${SOURCE_DIR}/quiz/*
-     ${SOURCE_DIR}/play/* ${SOURCE_DIR}/game1p/* ${SOURCE_DIR}/game2p/*
-     ${SOURCE_DIR}/graphics/* ${SOURCE_DIR}/pc98/api/*)
+# FOLDERS: the game's folders and the door's, comma-separated.
+if(",${FOLDERS}," MATCHES ",,")
+  message(FATAL_ERROR "an empty game folder in FOLDERS='${FOLDERS}'")
+endif()
+string(REPLACE "," ";" folders "${FOLDERS}")
+set(sources "")
+foreach(folder ${folders})
+  if(NOT IS_DIRECTORY ${folder})
+    message(FATAL_ERROR "no game folder ${folder}")
+  endif()
+  file(GLOB_RECURSE found ${folder}/*)
+  list(APPEND sources ${found})
+endforeach()
 set(bad "")
 foreach(f ${sources})
-  file(STRINGS ${SOURCE_DIR}/${f} lines REGEX "^[ \t]*#[ \t]*include[ \t]*[\"<][^\">]*[/\\\\]")
+  file(STRINGS ${f} lines REGEX "^[ \t]*#[ \t]*include[ \t]*[\"<][^\">]*[/\\\\]")
   foreach(line ${lines})
     list(APPEND bad "${f}: ${line}")
   endforeach()

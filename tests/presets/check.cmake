@@ -1,0 +1,32 @@
+# Each build folder belongs to one preset of CMakePresets.json, and the
+# scripts configure through the presets alone: a script that configured a
+# folder its own way would change that folder's cache under another's feet.
+#   cmake -DSOURCE_DIR=... -P check.cmake
+cmake_minimum_required(VERSION 3.25)
+file(READ ${SOURCE_DIR}/CMakePresets.json presets)
+string(JSON count LENGTH "${presets}" configurePresets)
+math(EXPR last "${count} - 1")
+set(folders "")
+set(bad "")
+foreach(i RANGE ${last})
+  string(JSON name GET "${presets}" configurePresets ${i} name)
+  string(JSON folder ERROR_VARIABLE missing GET "${presets}" configurePresets ${i} binaryDir)
+  if(missing)
+    list(APPEND bad "preset ${name} has no binaryDir of its own")
+  elseif(folder IN_LIST folders)
+    list(APPEND bad "preset ${name} shares ${folder}")
+  endif()
+  list(APPEND folders "${folder}")
+endforeach()
+
+file(GLOB_RECURSE scripts ${SOURCE_DIR}/scripts/*.sh ${SOURCE_DIR}/tests/*.sh)
+foreach(script ${scripts} ${SOURCE_DIR}/.ci/run)
+  file(STRINGS ${script} lines REGEX "(^|[ ;&|(])(emcmake|cmake[ \t]+-[SDG])")
+  foreach(line ${lines})
+    list(APPEND bad "${script} configures without a preset: ${line}")
+  endforeach()
+endforeach()
+if(bad)
+  list(JOIN bad "\n" text)
+  message(FATAL_ERROR "${text}")
+endif()
