@@ -1,4 +1,5 @@
 // The emulated machine through the platform API, on a fresh machine per case.
+#include <algorithm>
 #include <filesystem>
 #include <fstream>
 #include <functional>
@@ -141,6 +142,20 @@ TEST_F(MachineTest, RetraceBitFollowsTheFrameClock) {
     // 56.42 Hz over a virtual minute, without drift.
     while (m->now < 60'000'000'000u) tick(*m, 1'000'000);
     EXPECT_EQ(host.frames, 3385u);
+}
+
+// Frames of 17 720 499.39 ns on average, each of whole nanoseconds: the
+// longest is FRAME_NS_MAX, the others a nanosecond shorter.
+TEST(FrameClock, NoFrameIsLongerThanTheLongestFrame) {
+    EXPECT_EQ(FRAME_NS_MAX, 17'720'500u);
+    uint64_t longest = 0, shortest = UINT64_MAX;
+    for (uint64_t f = 0; f < 24830; ++f) {
+        const uint64_t ns = frame_start_ns(f + 1) - frame_start_ns(f);
+        longest = std::max(longest, ns);
+        shortest = std::min(shortest, ns);
+    }
+    EXPECT_EQ(longest, FRAME_NS_MAX);
+    EXPECT_EQ(shortest, FRAME_NS_MAX - 1);
 }
 
 // A retrace wait, as the program writes it, against a host that acts on
