@@ -6,6 +6,7 @@
 #include <functional>
 #include <map>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "data_files.h"
@@ -52,13 +53,16 @@ struct Driver : pc98::HostLink {
     std::string failure;
     bool finished = false; // the game returned of itself
 
+    static pc98::MachineConfig config(uint64_t start_seconds, std::string data_dir) {
+        pc98::MachineConfig c;
+        c.start_time_ns = start_seconds * 1'000'000'000ull;
+        c.data_dirs = {std::move(data_dir)};
+        c.data_names = {std::begin(DATA_FILES), std::end(DATA_FILES)};
+        return c;
+    }
+
     explicit Driver(uint64_t start_seconds = START_SECONDS, std::string data_dir = "")
-        : m(pc98::MachineConfig{start_seconds * 1'000'000'000ull,
-                                false,
-                                {data_dir},
-                                {std::begin(DATA_FILES), std::end(DATA_FILES)},
-                                true,
-                                {}}) {
+        : m(config(start_seconds, std::move(data_dir))) {
         pc98::set_current_machine(&m);
         m.host = this;
         m.trace = [this](uint64_t, std::string_view event) {
