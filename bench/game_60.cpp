@@ -24,7 +24,7 @@ int main(int argc, char** argv) {
         graphics_init();
         d.prepare(questions, 60);
         for (int n = 1; n <= 60; ++n) answer(d, n, 0, true);
-        d.until_text("～ 結果 ～").press(SC_RETURN);
+        d.until_text("～ 結果 ～").press(pc98::SCAN_RETURN);
         auto t0 = std::chrono::steady_clock::now();
         bool ok = d.play(run_one_player_game, questions);
         real_s.push_back(

@@ -16,7 +16,7 @@
 #include "host/run.h"
 #include "host/runner/runner.h"
 #include "pc98/machine.h"
-#include "pc98/scancodes.h"
+#include "support/player.h"
 
 namespace {
 
@@ -25,11 +25,8 @@ constexpr uint64_t RUN_LIMIT_NS = 30ull * 60 * 1000 * MS;
 constexpr int WARM_UP_GAMES = 10;
 constexpr long RSS_SLACK_KB = 1024;
 
-using pc98::scan_code;
-constexpr uint8_t SC_ESC = scan_code("ESC"), SC_RETURN = scan_code("RETURN"),
-                  SC_DOWN = scan_code("DOWN");
-constexpr uint8_t ANSWER_KEYS[] = {scan_code("Z"),   scan_code("X"),   scan_code("C"),
-                                   scan_code("KP1"), scan_code("KP2"), scan_code("KP3")};
+using namespace pc98; // the scan codes
+constexpr uint8_t ANSWER_KEYS[] = {SCAN_Z, SCAN_X, SCAN_C, SCAN_KP1, SCAN_KP2, SCAN_KP3};
 
 long rss_kb() {
     std::ifstream status("/proc/self/status");
@@ -49,59 +46,51 @@ int open_fds() {
     return n - 1; // the one opendir holds
 }
 
-// Plays one game as runner steps that look at the screen and decide the
-// next: the menu choice, then answer keys after a random think time, RETURN
-// on the results, ESC on the menu when the game is over.
-struct Player {
+// Plays one game in turns that look at the screen and decide the next keys:
+// the menu choice, then answer keys after a random think time, RETURN on the
+// results, ESC on the menu when the game is over.
+struct Plan {
     std::mt19937& rng;
     bool two_players;
     bool chose = false, results = false, thought = false, menu_seen = false;
-    runner::Runner& steps;
+    support::Player keys;
 
-    Player(std::mt19937& r, bool two, runner::Runner& s) : rng(r), two_players(two), steps(s) {
+    Plan(std::mt19937& r, bool two, runner::Runner& steps) : rng(r), two_players(two), keys(steps) {
         steps.limit_ns = RUN_LIMIT_NS;
         steps.report = [](const std::string&) {};
-        steps.steps = {next()};
+        keys.turns([this](const pc98::Machine& m) { turn(m); });
     }
 
     uint64_t between(uint64_t lo_ms, uint64_t hi_ms) {
         return std::uniform_int_distribution<uint64_t>(lo_ms, hi_ms)(rng);
     }
 
-    runner::Step next() {
-        return runner::act_step([this](pc98::Machine& m) { plan(m); }, "plan");
-    }
-
-    // Keys as fingers press them, then the next look at the screen (once the
-    // menu is gone, when it was chosen on).
-    void then_keys(std::vector<runner::Step> more, std::initializer_list<uint8_t> keys,
-                   bool leaves_menu = false) {
-        for (uint8_t key : keys) {
-            for (runner::Step& s : runner::press_steps(key, between(60, 150))) more.push_back(s);
-            more.push_back(runner::wait_step(between(60, 200)));
+    // Keys as fingers press them (once the menu is gone, when it was chosen on).
+    void press(std::initializer_list<uint8_t> scans, bool leaves_menu = false) {
+        for (uint8_t key : scans) {
+            keys.press(key, between(60, 150));
+            keys.wait(between(60, 200));
         }
         if (leaves_menu)
-            more.push_back(runner::until_test(
+            keys.until(
                 [](const pc98::Machine& m) {
                     return !pc98::console_contains(m.console, "Ｅnd Programe");
                 },
-                "the menu gone"));
-        more.push_back(next());
-        steps.insert_next(std::move(more));
+                "the menu gone");
     }
 
-    void plan(const pc98::Machine& m) {
+    void turn(const pc98::Machine& m) {
         if (pc98::console_contains(m.console, "Ｅnd Programe")) {
             menu_seen = true;
             // The cursor is drawn and the polling starts a little after the
             // last menu line: a press before that would go unseen.
-            std::vector<runner::Step> settle{runner::settle_step()};
+            keys.settle();
             if (chose)
-                then_keys(settle, {SC_ESC});
+                press({SCAN_ESC});
             else if (two_players)
-                then_keys(settle, {SC_DOWN, SC_RETURN}, true);
+                press({SCAN_DOWN, SCAN_RETURN}, true);
             else
-                then_keys(settle, {SC_RETURN}, true);
+                press({SCAN_RETURN}, true);
             chose = true;
             return;
         }
@@ -109,22 +98,22 @@ struct Player {
         if (pc98::console_contains(m.console, "結果") ||
             pc98::console_contains(m.console, "Ｏｖｅｒ")) {
             results = true;
-            then_keys({}, {SC_RETURN});
+            press({SCAN_RETURN});
             return;
         }
         // A key held while start-up ends would reach the menu's first pass.
         if (!menu_seen) {
-            then_keys({runner::wait_step(50)}, {});
+            keys.wait(50);
             return;
         }
         // Thinking: a pause, then one answer key.
         if (!thought) {
             thought = true;
-            then_keys({runner::wait_step(between(100, 1500))}, {});
+            keys.wait(between(100, 1500));
             return;
         }
         thought = false;
-        then_keys({}, {ANSWER_KEYS[std::uniform_int_distribution<size_t>(0, 5)(rng)]});
+        press({ANSWER_KEYS[std::uniform_int_distribution<size_t>(0, 5)(rng)]});
     }
 };
 
@@ -137,12 +126,12 @@ int play_one(const std::string& questions, bool two_players, std::mt19937& rng, 
     config.data_names = host::data_file_names();
     pc98::Machine m(config);
     runner::RunnerLink link;
-    Player player(rng, two_players, link.runner);
+    Plan plan(rng, two_players, link.runner);
     link.runner.start(m);
     int status = runner::run_program(m, link, {questions});
     virtual_ns += m.now;
     pc98::set_current_machine(nullptr);
-    if (!player.results) ++unfinished;
+    if (!plan.results) ++unfinished;
     return link.runner.status >= 0 ? -1 : status;
 }
 

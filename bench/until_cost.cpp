@@ -15,7 +15,7 @@
 
 #include "data_files.h"
 #include "host/runner/runner.h"
-#include "pc98/scancodes.h"
+#include "support/player.h"
 
 namespace {
 
@@ -35,9 +35,8 @@ Figures run(const std::string& questions, runner::Step look) {
     pc98::Machine m(config);
     runner::RunnerLink link;
     runner::Runner& r = link.runner;
-    r.steps = {runner::until_text("Ｅnd Programe"), runner::settle_step()};
-    for (runner::Step& s : runner::press_steps(pc98::scan_code("RETURN"))) r.steps.push_back(s);
-    r.steps.push_back(std::move(look));
+    support::Player keys(r);
+    keys.until_text("Ｅnd Programe").settle().press(pc98::SCAN_RETURN).add(std::move(look));
     r.report = [](const std::string&) {};
     r.start(m);
     const auto t0 = std::chrono::steady_clock::now();

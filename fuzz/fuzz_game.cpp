@@ -12,7 +12,7 @@
 #include "host/run.h"
 #include "host/runner/runner.h"
 #include "pc98/machine.h"
-#include "pc98/scancodes.h"
+#include "support/player.h"
 #include "temp_file.h"
 
 namespace {
@@ -25,55 +25,39 @@ constexpr uint64_t HANG_NS = 30ull * 60 * 1000 * MS;
 constexpr uint64_t HOLD_MS = 40;
 constexpr uint64_t GAP_MS = 40;
 
-using pc98::scan_code;
-constexpr uint8_t SC_ESC = scan_code("ESC"), SC_RETURN = scan_code("RETURN"),
-                  SC_SPACE = scan_code("SPACE");
-constexpr uint8_t SC_UP = scan_code("UP"), SC_DOWN = scan_code("DOWN"),
-                  SC_RIGHT = scan_code("RIGHT");
-constexpr uint8_t SC_Z = scan_code("Z"), SC_X = scan_code("X"), SC_C = scan_code("C");
-constexpr uint8_t SC_KP1 = scan_code("KP1"), SC_KP2 = scan_code("KP2"), SC_KP3 = scan_code("KP3");
+using namespace pc98; // the scan codes
+constexpr uint8_t GAME_KEYS[] = {SCAN_Z, SCAN_KP2, SCAN_C,     SCAN_RETURN,
+                                 SCAN_X, SCAN_KP1, SCAN_SPACE, SCAN_KP3};
 
-constexpr uint8_t GAME_KEYS[] = {SC_Z, SC_KP2, SC_C, SC_RETURN, SC_X, SC_KP1, SC_SPACE, SC_KP3};
-
-// Runner steps that look at the screen and decide the next keys.
-struct Player {
+// Turns that look at the screen and decide the next keys.
+struct Plan {
     int menu_phase = 0;
     size_t game_key = 0;
-    runner::Runner& steps;
+    support::Player keys;
 
-    explicit Player(runner::Runner& s) : steps(s) {
+    explicit Plan(runner::Runner& steps) : keys(steps) {
         steps.limit_ns = HANG_NS;
         steps.report = [](const std::string&) {};
-        steps.steps = {next()};
+        keys.turns([this](const pc98::Machine& m) { turn(m); });
     }
 
-    runner::Step next() {
-        return runner::act_step([this](pc98::Machine& m) { plan(m); }, "plan");
-    }
-
-    void plan(const pc98::Machine& m) {
-        std::vector<uint8_t> keys;
+    void turn(const pc98::Machine& m) {
+        std::vector<uint8_t> next;
         // The menu's last line, row 9: one row is cheaper to read than all 25.
         if (pc98::console_row_utf8(m.console, 8).find("Ｅnd Programe") == std::string::npos) {
-            keys = {GAME_KEYS[game_key++ % sizeof GAME_KEYS]};
+            next = {GAME_KEYS[game_key++ % sizeof GAME_KEYS]};
         } else {
             switch (menu_phase++) {
             case 0: // count line: right wraps the full count to 1; one-player game
-                keys = {SC_DOWN, SC_DOWN, SC_RIGHT, SC_UP, SC_UP, SC_RETURN};
+                next = {SCAN_DOWN, SCAN_DOWN, SCAN_RIGHT, SCAN_UP, SCAN_UP, SCAN_RETURN};
                 break;
             case 1: // two questions, two-player game
-                keys = {SC_DOWN, SC_DOWN, SC_RIGHT, SC_UP, SC_RETURN};
+                next = {SCAN_DOWN, SCAN_DOWN, SCAN_RIGHT, SCAN_UP, SCAN_RETURN};
                 break;
-            default: keys = {SC_ESC}; break;
+            default: next = {SCAN_ESC}; break;
             }
         }
-        std::vector<runner::Step> more;
-        for (uint8_t key : keys) {
-            for (runner::Step& s : runner::press_steps(key, HOLD_MS)) more.push_back(s);
-            more.push_back(runner::wait_step(GAP_MS));
-        }
-        more.push_back(next());
-        steps.insert_next(std::move(more));
+        for (uint8_t key : next) keys.press(key, HOLD_MS).wait(GAP_MS);
     }
 };
 
@@ -93,7 +77,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     config.data_names = host::data_file_names();
     pc98::Machine m(config);
     runner::RunnerLink link;
-    Player player(link.runner);
+    Plan plan(link.runner);
     link.runner.start(m);
     int status = runner::run_program(m, link, {path});
     if (link.runner.status >= 0) {

@@ -32,10 +32,14 @@ for t in $targets; do
   png) max_len=65536 ;;
   *) max_len=4096 ;;
   esac
+  # The seeds: the target's own, and for zoq-check the tests' question files.
+  set -- "$out/$t/corpus"
+  [ -d "$root/fuzz/corpus/$t" ] && set -- "$@" "$root/fuzz/corpus/$t"
+  [ "$t" = check ] && set -- "$@" "$root/tests/fixtures/malformed" "$root/tests/fixtures/questions"
   "$build/fuzz/fuzz_$t" -max_total_time="$seconds" -timeout=60 -rss_limit_mb=4096 \
     -max_len="$max_len" \
     -print_final_stats=1 -artifact_prefix="$out/$t/artifacts/" \
-    "$out/$t/corpus" "$root/fuzz/corpus/$t" >"$out/$t/log" 2>&1 &
+    "$@" >"$out/$t/log" 2>&1 &
   pids="$pids $!:$t"
 done
 

@@ -3,28 +3,34 @@
 #pragma once
 #include <cstdint>
 
-// A key by its key group and bit: scan code = 8 x group + bit.
+#include "hardware.h"
+
+// A key by its key group and bit, as the key sense asks for it.
 struct KeyCode {
     int16_t group;
     int16_t bit;
 };
 
-constexpr KeyCode KEY_ESC{0, 0};
-constexpr KeyCode KEY_RETURN{3, 4};
-constexpr KeyCode KEY_Z{5, 1};
-constexpr KeyCode KEY_X{5, 2};
-constexpr KeyCode KEY_C{5, 3};
-constexpr KeyCode KEY_SPACE{6, 4};
-constexpr KeyCode KEY_UP{7, 2};
-constexpr KeyCode KEY_LEFT{7, 3};
-constexpr KeyCode KEY_RIGHT{7, 4};
-constexpr KeyCode KEY_DOWN{7, 5};
-constexpr KeyCode KEY_PAD8{8, 3};
-constexpr KeyCode KEY_PAD4{8, 6};
-constexpr KeyCode KEY_PAD6{9, 0};
-constexpr KeyCode KEY_PAD1{9, 2};
-constexpr KeyCode KEY_PAD2{9, 3};
-constexpr KeyCode KEY_PAD3{9, 4};
+constexpr KeyCode key_code(uint8_t scan) {
+    return {static_cast<int16_t>(scan / 8), static_cast<int16_t>(scan % 8)};
+}
+
+constexpr KeyCode KEY_ESC = key_code(pc98::SCAN_ESC);
+constexpr KeyCode KEY_RETURN = key_code(pc98::SCAN_RETURN);
+constexpr KeyCode KEY_Z = key_code(pc98::SCAN_Z);
+constexpr KeyCode KEY_X = key_code(pc98::SCAN_X);
+constexpr KeyCode KEY_C = key_code(pc98::SCAN_C);
+constexpr KeyCode KEY_SPACE = key_code(pc98::SCAN_SPACE);
+constexpr KeyCode KEY_UP = key_code(pc98::SCAN_UP);
+constexpr KeyCode KEY_LEFT = key_code(pc98::SCAN_LEFT);
+constexpr KeyCode KEY_RIGHT = key_code(pc98::SCAN_RIGHT);
+constexpr KeyCode KEY_DOWN = key_code(pc98::SCAN_DOWN);
+constexpr KeyCode KEY_PAD8 = key_code(pc98::SCAN_KP8);
+constexpr KeyCode KEY_PAD4 = key_code(pc98::SCAN_KP4);
+constexpr KeyCode KEY_PAD6 = key_code(pc98::SCAN_KP6);
+constexpr KeyCode KEY_PAD1 = key_code(pc98::SCAN_KP1);
+constexpr KeyCode KEY_PAD2 = key_code(pc98::SCAN_KP2);
+constexpr KeyCode KEY_PAD3 = key_code(pc98::SCAN_KP3);
 
 constexpr int16_t KEY_SAMPLES = 50;
 

@@ -5,8 +5,6 @@
 
 namespace host {
 
-using pc98::scan_code;
-
 std::optional<KeyList> parse_key_list(std::string_view text, std::string& error) {
     KeyList out;
     size_t i = 0;
@@ -50,19 +48,19 @@ std::optional<PadButton> pad_button_by_name(std::string_view name) {
 
 PadMap default_pad_map() {
     PadMap m{};
-    const uint8_t answers[PADS][3] = {{scan_code("Z"), scan_code("X"), scan_code("C")},
-                                      {scan_code("KP1"), scan_code("KP2"), scan_code("KP3")}};
+    const uint8_t answers[PADS][3] = {{pc98::SCAN_Z, pc98::SCAN_X, pc98::SCAN_C},
+                                      {pc98::SCAN_KP1, pc98::SCAN_KP2, pc98::SCAN_KP3}};
     for (int p = 0; p < PADS; ++p) {
         auto& b = m[p];
         b[static_cast<int>(PadButton::x)] = one_key(answers[p][0]);
         b[static_cast<int>(PadButton::a)] = one_key(answers[p][1]);
         b[static_cast<int>(PadButton::b)] = one_key(answers[p][2]);
-        b[static_cast<int>(PadButton::dpup)] = one_key(scan_code("UP"));
-        b[static_cast<int>(PadButton::dpdown)] = one_key(scan_code("DOWN"));
-        b[static_cast<int>(PadButton::dpleft)] = one_key(scan_code("LEFT"));
-        b[static_cast<int>(PadButton::dpright)] = one_key(scan_code("RIGHT"));
-        b[static_cast<int>(PadButton::start)] = one_key(scan_code("RETURN"));
-        b[static_cast<int>(PadButton::back)] = one_key(scan_code("ESC"));
+        b[static_cast<int>(PadButton::dpup)] = one_key(pc98::SCAN_UP);
+        b[static_cast<int>(PadButton::dpdown)] = one_key(pc98::SCAN_DOWN);
+        b[static_cast<int>(PadButton::dpleft)] = one_key(pc98::SCAN_LEFT);
+        b[static_cast<int>(PadButton::dpright)] = one_key(pc98::SCAN_RIGHT);
+        b[static_cast<int>(PadButton::start)] = one_key(pc98::SCAN_RETURN);
+        b[static_cast<int>(PadButton::back)] = one_key(pc98::SCAN_ESC);
     }
     return m;
 }

@@ -49,6 +49,7 @@ void console_reset(Console& c);
 void console_write(Console& c, uint8_t byte);
 int console_rows(const Console& c); // 24 while the key line shows, else 25
 
+// The read-out (console_text.cpp).
 // Row r as UTF-8: double-width characters once, trailing blanks trimmed,
 // every character whatever its attribute.
 std::string console_row_utf8(const Console& c, int r);

@@ -26,6 +26,11 @@ constexpr uint64_t LINE_RATE_HZ = 24830;
 constexpr uint64_t LINES_PER_FRAME = 440;
 constexpr uint64_t VSYNC_LINES = 8;
 constexpr uint64_t VSYNC_NS = VSYNC_LINES * 1'000'000'000 / LINE_RATE_HZ;
+// A frame lasts 440 lines of 1/24830 s: 17 720 499.39... ns. The machine
+// counts frame starts on that fraction without drift (frame_start_ns), so a
+// frame is 17 720 499 or 17 720 500 ns long; none is longer than this.
+constexpr uint64_t FRAME_NS_MAX =
+    (LINES_PER_FRAME * 1'000'000'000 + LINE_RATE_HZ - 1) / LINE_RATE_HZ;
 
 constexpr uint64_t COST_PORT_IO = 1'000;       // IN or OUT with the loop around it
 constexpr uint64_t COST_IO_WAIT = 600;         // OUT 5Fh

@@ -12,8 +12,8 @@ namespace pc98 {
 namespace {
 
 constexpr uint64_t NS_PER_S = 1'000'000'000;
-// A frame lasts 440 lines of 1/24830 s: 17 720 499.39... ns. Whole and
-// fractional parts kept apart so the frame starts never drift.
+// Whole and fractional nanoseconds of a frame kept apart so the frame
+// starts never drift.
 constexpr uint64_t FRAME_NUM = LINES_PER_FRAME * NS_PER_S;
 constexpr uint64_t FRAME_WHOLE = FRAME_NUM / LINE_RATE_HZ;
 constexpr uint64_t FRAME_REST = FRAME_NUM % LINE_RATE_HZ;

@@ -49,7 +49,6 @@ struct HostLink {
 constexpr int PAGES = 2;
 constexpr int PLANES = 4; // blue, red, green, intensity
 constexpr uint32_t PLANE_BYTES = 0x8000;
-constexpr int KEY_GROUPS = 16;
 constexpr int TYPE_AHEAD_SIZE = 16;
 constexpr uint32_t MEMORY_BYTES = 0x100000;
 

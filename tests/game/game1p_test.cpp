@@ -57,7 +57,7 @@ TEST_P(OnePlayerWholeGame, EndsOnTheResultsScreenWithItsRating) {
         answer(d, static_cast<int>(i) + 1, 0, c.answers[i]);
         right += c.answers[i];
     }
-    d.until_text("～ 結果 ～").wait(50).press(SC_RETURN);
+    d.until_text("～ 結果 ～").wait(50).press(pc98::SCAN_RETURN);
     ASSERT_TRUE(play());
     std::string screen = d.screen();
     EXPECT_NE(screen.find(std::string("総評 :  ") + c.rating), std::string::npos) << screen;
@@ -167,7 +167,7 @@ TEST_F(OnePlayer, RunningRateCountsOnlyFinishedQuestions) {
     grab(15, rates);
     grab(17, hp);
     grab(13, hp);
-    d.press(SC_ESC);
+    d.press(pc98::SCAN_ESC);
     ASSERT_TRUE(play());
     ASSERT_EQ(rates.size(), 3u);
     EXPECT_EQ(rates[0], "  正解率  (  0)");
@@ -187,7 +187,7 @@ TEST_F(OnePlayer, FourthMissIsGameOverWithoutResults) {
         }
         answer(d, n, 0, false);
     }
-    d.until_text("Ｇａｍｅ！  Ｏｖｅｒ！").wait(3000).press(SC_SPACE);
+    d.until_text("Ｇａｍｅ！  Ｏｖｅｒ！").wait(3000).press(pc98::SCAN_SPACE);
     ASSERT_TRUE(play());
     ASSERT_EQ(seen.size(), 1u);
     EXPECT_EQ(seen[0], "  ＨＰ"); // no star at 0, still playing
@@ -204,7 +204,7 @@ TEST_F(OnePlayer, RightAnswerScoresTenInTheFirstSecondAndNothingAtTen) {
     d.until(question_running(2), "q2");
     grab(13, score);
     answer(d, 2, 10, true);
-    d.until_text("～ 結果 ～").press(SC_RETURN);
+    d.until_text("～ 結果 ～").press(pc98::SCAN_RETURN);
     ASSERT_TRUE(play());
     EXPECT_EQ(score.at(0), "  得点  (  10)");
     EXPECT_NE(d.row(17).find("得点 (  10)"), std::string::npos);
@@ -225,7 +225,7 @@ TEST_P(OnePlayerLatePass, TheTenSecondPassDecides) {
     start(1);
     if (c.answer) answer(d, 1, 10, c.answer == 1);
     d.until_text(c.message).wait(10).then([](Driver& dr) { EXPECT_EQ(dr.bar_seconds(), 10); });
-    d.until_text("～ 結果 ～").press(SC_RETURN);
+    d.until_text("～ 結果 ～").press(pc98::SCAN_RETURN);
     ASSERT_TRUE(play());
     EXPECT_NE(d.row(17).find("得点 (   0)"), std::string::npos);
     std::string stars;
@@ -248,13 +248,13 @@ TEST_F(OnePlayer, ClockSteppingPastTenTimesOut) {
     d.until_text("時間切れだ！あぼばぁ！").then([](Driver& dr) {
         EXPECT_EQ(dr.bar_seconds(), 10);
     });
-    d.until_text("～ 結果 ～").press(SC_RETURN);
+    d.until_text("～ 結果 ～").press(pc98::SCAN_RETURN);
     ASSERT_TRUE(play());
 }
 
 TEST_F(OnePlayer, EscDuringTheClockLeavesAtOnce) {
     start(5);
-    d.until(question_running(1), "q1").wait(500).press(SC_ESC);
+    d.until(question_running(1), "q1").wait(500).press(pc98::SCAN_ESC);
     ASSERT_TRUE(play());
     EXPECT_FALSE(d.has("<Ａ>"));
     EXPECT_FALSE(d.has("結果"));
@@ -266,8 +266,13 @@ TEST_F(OnePlayer, EscDuringTheClockLeavesAtOnce) {
 
 TEST_F(OnePlayer, EscStillHeldWhenTheAnswerComesUpWins) {
     start(5);
-    d.until(question_running(1), "q1").down(SC_Z).wait(50).down(SC_ESC).wait(50).up(SC_Z);
-    d.wait(200).up(SC_ESC);
+    d.until(question_running(1), "q1")
+        .down(pc98::SCAN_Z)
+        .wait(50)
+        .down(pc98::SCAN_ESC)
+        .wait(50)
+        .up(pc98::SCAN_Z);
+    d.wait(200).up(pc98::SCAN_ESC);
     ASSERT_TRUE(play());
     EXPECT_FALSE(d.has("<Ａ>"));
     EXPECT_TRUE(d.beeps.empty());
@@ -278,12 +283,18 @@ TEST_F(OnePlayer, KeypadTwoHeldThenZJudgesLineTwo) {
     start(1);
     int right = 0;
     d.until(question_running(1), "q1").then([&right](Driver& dr) { right = dr.right_line(); });
-    d.down(SC_KP2).wait(100).down(SC_Z).wait(100).up(SC_Z).wait(300).up(SC_KP2);
+    d.down(pc98::SCAN_KP2)
+        .wait(100)
+        .down(pc98::SCAN_Z)
+        .wait(100)
+        .up(pc98::SCAN_Z)
+        .wait(300)
+        .up(pc98::SCAN_KP2);
     d.until_text("<Ａ>").then([](Driver& dr) {
         EXPECT_EQ(dr.row(16).find("<Ａ>"), 20u);
         EXPECT_EQ(dr.row(14).find("<Ａ>"), std::string::npos);
     });
-    d.until_text("～ 結果 ～").press(SC_RETURN);
+    d.until_text("～ 結果 ～").press(pc98::SCAN_RETURN);
     ASSERT_TRUE(play());
     EXPECT_NE(d.row(15).find(right == 2 ? "(  1)／(  1)" : "(  0)／(  1)"), std::string::npos);
 }
@@ -296,7 +307,7 @@ TEST_F(OnePlayer, OutcomeSoundsAndThePause) {
     answer(d, 1, 0, true);
     d.until(question_running(2), "q2");
     answer(d, 2, 0, false);
-    d.until(question_running(3), "q3").press(SC_ESC);
+    d.until(question_running(3), "q3").press(pc98::SCAN_ESC);
     ASSERT_TRUE(play());
     ASSERT_EQ(d.beeps.size(), 10u);
     const uint16_t divisors[5] = {960, 1264, 960, 1264, 19216};
@@ -326,7 +337,7 @@ TEST_F(OnePlayer, SpritesFollowTheOutcome) {
     d.until_text("正解だす！").then(look);
     answer(d, 2, 0, false);
     d.until_text("不正解だす！").then(look);
-    d.until(question_running(3), "q3").then(look).press(SC_ESC);
+    d.until(question_running(3), "q3").then(look).press(pc98::SCAN_ESC);
     ASSERT_TRUE(play());
     EXPECT_EQ(at5, (std::vector<int>{0, 1, 2, 0}));
 }
@@ -334,11 +345,11 @@ TEST_F(OnePlayer, SpritesFollowTheOutcome) {
 // A correct number of 0 is on no line: every line is a miss.
 TEST_F(OnePlayer, CorrectNumberOutsideTheChoicesIsAlwaysMissed) {
     const std::string path = fixture("no_right.txt");
-    for (uint8_t key : {SC_Z, SC_X, SC_C}) {
+    for (uint8_t key : {pc98::SCAN_Z, pc98::SCAN_X, pc98::SCAN_C}) {
         Driver run;
         run.prepare(path, 1);
         run.until(question_running(1), "q1").press(key);
-        run.until_text("～ 結果 ～").press(SC_RETURN);
+        run.until_text("～ 結果 ～").press(pc98::SCAN_RETURN);
         ASSERT_TRUE(run.play(run_one_player_game, path)) << run.failure;
         EXPECT_NE(run.row(15).find("(  0)／(  1)"), std::string::npos) << int{key};
         EXPECT_EQ(run.row(21), hp_row("☆ ☆"));

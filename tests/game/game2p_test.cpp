@@ -24,7 +24,7 @@ struct TwoPlayer : ::testing::Test {
         if (!d.failure.empty()) ADD_FAILURE() << d.failure << "\n" << d.screen();
         return ok;
     }
-    void to_results() { d.until_text("～ 結果 ～").wait(20).press(SC_RETURN); }
+    void to_results() { d.until_text("～ 結果 ～").wait(20).press(pc98::SCAN_RETURN); }
     std::string verdict() const {
         std::string r = d.row(7);
         size_t at = r.find("総評 : ");
@@ -197,36 +197,43 @@ TEST_P(TwoPlayerSameTime, OneAnswerIsJudged) {
 
 INSTANTIATE_TEST_SUITE_P(
     Keys, TwoPlayerSameTime,
-    ::testing::Values(
-        SameTimeCase{
-            "same_line_player1", {dn(SC_Z), dn(SC_KP1), pause(), up(SC_Z), up(SC_KP1)}, 1, "<1P>"},
-        SameTimeCase{"different_lines_the_later",
-                     {dn(SC_Z), dn(SC_KP3), pause(), up(SC_Z), pause(), up(SC_KP3)},
-                     3,
-                     "<2P>"},
-        SameTimeCase{"pad2_held_past_z",
-                     {dn(SC_Z), pause(), dn(SC_KP2), pause(), up(SC_Z), pause(), up(SC_KP2)},
-                     2,
-                     "<2P>"},
-        SameTimeCase{
-            "esc_beats_answers",
-            {dn(SC_Z), dn(SC_KP1), dn(SC_ESC), pause(), up(SC_Z), up(SC_KP1), pause(), up(SC_ESC)},
-            0,
-            ""}),
+    ::testing::Values(SameTimeCase{"same_line_player1",
+                                   {dn(pc98::SCAN_Z), dn(pc98::SCAN_KP1), pause(), up(pc98::SCAN_Z),
+                                    up(pc98::SCAN_KP1)},
+                                   1,
+                                   "<1P>"},
+                      SameTimeCase{"different_lines_the_later",
+                                   {dn(pc98::SCAN_Z), dn(pc98::SCAN_KP3), pause(), up(pc98::SCAN_Z),
+                                    pause(), up(pc98::SCAN_KP3)},
+                                   3,
+                                   "<2P>"},
+                      SameTimeCase{"pad2_held_past_z",
+                                   {dn(pc98::SCAN_Z), pause(), dn(pc98::SCAN_KP2), pause(),
+                                    up(pc98::SCAN_Z), pause(), up(pc98::SCAN_KP2)},
+                                   2,
+                                   "<2P>"},
+                      SameTimeCase{"esc_beats_answers",
+                                   {dn(pc98::SCAN_Z), dn(pc98::SCAN_KP1), dn(pc98::SCAN_ESC),
+                                    pause(), up(pc98::SCAN_Z), up(pc98::SCAN_KP1), pause(),
+                                    up(pc98::SCAN_ESC)},
+                                   0,
+                                   ""}),
     [](const auto& p) { return std::string(p.param.name); });
 
 // The marker stands on the judged line when the outcome is printed.
 TEST_F(TwoPlayer, MarkerShowsWhoAnswered) {
     start(2);
     d.until(question_running(1), "q1").then([](Driver& dr) {
-        dr.insert_now({dn(SC_Z), dn(SC_KP3), pause(), up(SC_Z), pause(), up(SC_KP3)});
+        dr.insert_now({dn(pc98::SCAN_Z), dn(pc98::SCAN_KP3), pause(), up(pc98::SCAN_Z), pause(),
+                       up(pc98::SCAN_KP3)});
     });
     d.until_text("<2P>").then([](Driver& dr) {
         EXPECT_EQ(dr.row(18).find("<2P>"), 20u);
         EXPECT_FALSE(dr.has("<1P>"));
     });
     d.until(question_running(2), "q2").then([](Driver& dr) {
-        dr.insert_now({dn(SC_KP1), dn(SC_Z), pause(), up(SC_KP1), up(SC_Z)});
+        dr.insert_now(
+            {dn(pc98::SCAN_KP1), dn(pc98::SCAN_Z), pause(), up(pc98::SCAN_KP1), up(pc98::SCAN_Z)});
     });
     d.until_text("<1P>").then([](Driver& dr) { EXPECT_EQ(dr.row(14).find("<1P>"), 20u); });
     to_results();
@@ -286,7 +293,7 @@ TEST_F(TwoPlayer, StatusScreenShowsBothPlayers) {
     };
     d.until(question_running(1), "q1").then(grab);
     answer(d, 1, 0, true, P2);
-    d.until(question_running(2), "q2").then(grab).press(SC_ESC);
+    d.until(question_running(2), "q2").then(grab).press(pc98::SCAN_ESC);
     ASSERT_TRUE(play());
     ASSERT_EQ(rows.size(), 10u);
     std::string gap(48, ' ');

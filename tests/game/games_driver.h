@@ -6,6 +6,7 @@
 #include <functional>
 #include <map>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "data_files.h"
@@ -13,19 +14,14 @@
 #include "host/runner/runner.h"
 #include "keys.h"
 #include "pc98/machine.h"
-#include "pc98/scancodes.h"
 #include "platform.h"
 #include "questions.h"
+#include "support/player.h"
 
 namespace games_test {
 
-using pc98::scan_code;
-constexpr uint8_t SC_ESC = scan_code("ESC"), SC_RETURN = scan_code("RETURN"),
-                  SC_SPACE = scan_code("SPACE");
-constexpr uint8_t SC_Z = scan_code("Z"), SC_X = scan_code("X"), SC_C = scan_code("C");
-constexpr uint8_t SC_KP1 = scan_code("KP1"), SC_KP2 = scan_code("KP2"), SC_KP3 = scan_code("KP3");
-constexpr uint8_t LETTER_KEYS[3] = {SC_Z, SC_X, SC_C};
-constexpr uint8_t PAD_KEYS[3] = {SC_KP1, SC_KP2, SC_KP3};
+constexpr uint8_t LETTER_KEYS[3] = {pc98::SCAN_Z, pc98::SCAN_X, pc98::SCAN_C};
+constexpr uint8_t PAD_KEYS[3] = {pc98::SCAN_KP1, pc98::SCAN_KP2, pc98::SCAN_KP3};
 
 constexpr uint64_t MS = 1'000'000;
 constexpr uint64_t START_SECONDS = 1'000'000'000; // a whole second: the clock ticks on ms 0
@@ -50,19 +46,23 @@ using runner::Step;
 struct Driver : pc98::HostLink {
     pc98::Machine m;
     runner::Runner script;
+    support::Player player{script};
     std::vector<BeepChange> beeps;
     std::map<std::string, uint64_t> marks; // frame numbers taken by mark()
     std::vector<uint64_t> clear_frames;    // frame of every ESC [ 2 J
     std::string failure;
     bool finished = false; // the game returned of itself
 
+    static pc98::MachineConfig config(uint64_t start_seconds, std::string data_dir) {
+        pc98::MachineConfig c;
+        c.start_time_ns = start_seconds * 1'000'000'000ull;
+        c.data_dirs = {std::move(data_dir)};
+        c.data_names = {std::begin(DATA_FILES), std::end(DATA_FILES)};
+        return c;
+    }
+
     explicit Driver(uint64_t start_seconds = START_SECONDS, std::string data_dir = "")
-        : m(pc98::MachineConfig{start_seconds * 1'000'000'000ull,
-                                false,
-                                {data_dir},
-                                {std::begin(DATA_FILES), std::end(DATA_FILES)},
-                                true,
-                                {}}) {
+        : m(config(start_seconds, std::move(data_dir))) {
         pc98::set_current_machine(&m);
         m.host = this;
         m.trace = [this](uint64_t, std::string_view event) {
@@ -130,28 +130,41 @@ struct Driver : pc98::HostLink {
     }
 
     // Script building.
-    Driver& wait(uint64_t ms) { return add(runner::wait_step(ms)); }
-    Driver& down(uint8_t scan) { return add(runner::key_step(runner::StepKind::down, scan)); }
-    Driver& up(uint8_t scan) { return add(runner::key_step(runner::StepKind::up, scan)); }
-    Driver& press(uint8_t scan, uint64_t ms = 100) { return down(scan).wait(ms).up(scan); }
-    Driver& until(Predicate p, std::string what) {
-        return add(runner::until_test([this, p](const pc98::Machine&) { return p(*this); },
-                                      std::move(what)));
+    Driver& wait(uint64_t ms) {
+        player.wait(ms);
+        return *this;
     }
-    Driver& until_text(const std::string& text) { return add(runner::until_text(text)); }
+    Driver& down(uint8_t scan) {
+        player.down(scan);
+        return *this;
+    }
+    Driver& up(uint8_t scan) {
+        player.up(scan);
+        return *this;
+    }
+    Driver& press(uint8_t scan, uint64_t ms = 100) {
+        player.press(scan, ms);
+        return *this;
+    }
+    Driver& until(Predicate p, std::string what) {
+        player.until([this, p](const pc98::Machine&) { return p(*this); }, std::move(what));
+        return *this;
+    }
+    Driver& until_text(const std::string& text) {
+        player.until_text(text);
+        return *this;
+    }
     Driver& then(Action a, std::string what = "action") {
-        return add(runner::act_step([this, a](pc98::Machine&) { a(*this); }, std::move(what)));
+        player.act([this, a](pc98::Machine&) { a(*this); }, std::move(what));
+        return *this;
     }
     Driver& mark(const std::string& name) {
         return then([name](Driver& d) { d.marks[name] = d.m.frames; }, "mark " + name);
     }
-    Driver& add(Step s) {
-        if (s.text.empty()) s.text = "step " + std::to_string(script.steps.size());
-        script.steps.push_back(std::move(s));
-        return *this;
+    // Within an action: steps that it decides on, before the rest of the script.
+    void insert_now(std::vector<Step> more) {
+        for (Step& s : more) player.add(std::move(s));
     }
-    // Steps that an action decides on go before the rest of the script.
-    void insert_now(std::vector<Step> more) { script.insert_next(std::move(more)); }
 
     // The screen.
     std::string row(int r) const { return pc98::console_row_utf8(m.console, r - 1); }
@@ -206,11 +219,9 @@ inline void answer(Driver& d, int n, int second, bool right, Who who = Who::play
         [right, who](Driver& dr) {
             int line = right ? dr.right_line() : dr.wrong_line();
             const uint8_t* keys = who == Who::player1 ? LETTER_KEYS : PAD_KEYS;
-            dr.insert_now(runner::press_steps(keys[line - 1]));
+            dr.player.press(keys[line - 1]);
         },
         "answer");
 }
-
-using runner::press_steps;
 
 } // namespace games_test

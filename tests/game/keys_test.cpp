@@ -1,5 +1,7 @@
 #include <gtest/gtest.h>
 
+#include <string>
+#include <string_view>
 #include <utility>
 #include <vector>
 
@@ -7,8 +9,8 @@
 #include "host/runner/runner.h"
 #include "keys.h"
 #include "pc98/machine.h"
-#include "pc98/scancodes.h"
 #include "support/machine_fixture.h"
+#include "support/player.h"
 
 namespace {
 
@@ -107,18 +109,41 @@ TEST_F(Keys, FullBufferStaysQuietWhileSetUp) {
     EXPECT_EQ(m.kbd.count, 0);
 }
 
+// The keys a player's act adds come before the rest of the script; turns
+// go on until one adds nothing.
+TEST_F(Keys, PlayerPressesAnActsKeysFirstAndTakesTurns) {
+    support::Player p(host.runner);
+    host.runner.after_steps_ns = UINT64_MAX;
+    p.act([&p](pc98::Machine&) { p.press(pc98::SCAN_Z, 10); }).press(pc98::SCAN_X, 10);
+    int turns = 0;
+    p.turns([&](const pc98::Machine&) {
+        if (++turns <= 2) p.press(pc98::SCAN_C, 10).wait(5);
+    });
+    std::vector<std::string> seen;
+    host.runner.note = [&seen](const pc98::Machine& mm, std::string_view event) {
+        seen.push_back(std::to_string(mm.now / 1'000'000) + " " + std::string(event));
+    };
+    host.runner.wake(m);
+    while (m.now < 100 * 1'000'000ull) key_held_now(KEY_ESC);
+    EXPECT_EQ(seen, (std::vector<std::string>{"0 key down Z", "10 key up Z", "10 key down X",
+                                              "20 key up X", "20 key down C", "30 key up C",
+                                              "35 key down C", "45 key up C"}));
+    EXPECT_EQ(turns, 3);
+    EXPECT_TRUE(host.runner.done());
+}
+
 } // namespace
 
-// The program names its keys by group and bit, the hosts by name: both must
-// mean the same key.
+// The program names its keys by group and bit, derived from their scan
+// codes: each where the PC-98's keyboard has it.
 namespace {
-constexpr bool same_key(KeyCode k, std::string_view name) {
-    return k.group * 8 + k.bit == *pc98::scan_code_by_name(name);
+constexpr bool key_at(KeyCode k, int16_t group, int16_t bit) {
+    return k.group == group && k.bit == bit;
 }
-static_assert(same_key(KEY_ESC, "ESC") && same_key(KEY_RETURN, "RETURN") && same_key(KEY_Z, "Z") &&
-              same_key(KEY_X, "X") && same_key(KEY_C, "C") && same_key(KEY_SPACE, "SPACE") &&
-              same_key(KEY_UP, "UP") && same_key(KEY_LEFT, "LEFT") &&
-              same_key(KEY_RIGHT, "RIGHT") && same_key(KEY_DOWN, "DOWN") &&
-              same_key(KEY_PAD8, "KP8") && same_key(KEY_PAD4, "KP4") && same_key(KEY_PAD6, "KP6") &&
-              same_key(KEY_PAD1, "KP1") && same_key(KEY_PAD2, "KP2") && same_key(KEY_PAD3, "KP3"));
+static_assert(key_at(KEY_ESC, 0, 0) && key_at(KEY_RETURN, 3, 4) && key_at(KEY_Z, 5, 1) &&
+              key_at(KEY_X, 5, 2) && key_at(KEY_C, 5, 3) && key_at(KEY_SPACE, 6, 4) &&
+              key_at(KEY_UP, 7, 2) && key_at(KEY_LEFT, 7, 3) && key_at(KEY_RIGHT, 7, 4) &&
+              key_at(KEY_DOWN, 7, 5) && key_at(KEY_PAD8, 8, 3) && key_at(KEY_PAD4, 8, 6) &&
+              key_at(KEY_PAD6, 9, 0) && key_at(KEY_PAD1, 9, 2) && key_at(KEY_PAD2, 9, 3) &&
+              key_at(KEY_PAD3, 9, 4));
 } // namespace

@@ -13,16 +13,14 @@
 #include "host/core/keytable.h"
 #include "host/core/pacer.h"
 #include "host/font.h"
-#include "pc98/scancodes.h"
 
 namespace {
 
 using host::InputEvent;
 using host::InputKind;
-using pc98::scan_code;
 
 constexpr int64_t MS = 1'000'000;
-constexpr int64_t FRAME_NS = 17'720'500;
+constexpr int64_t FRAME_NS = pc98::FRAME_NS_MAX;
 
 const host::Font& block_font() {
     static const host::Font font = [] {
@@ -167,9 +165,9 @@ TEST_F(Core, AKeyReachesTheMachineWhenItArrivesAndTwoKeysInTheirOrder) {
     int64_t most_ahead = 0;
     run_to(m.now + 200 * MS, [&] {
         most_ahead = std::min(most_ahead, lag());
-        if (!z_seen && held(scan_code("Z"))) z_seen = host.t;
-        if (!kp1_seen && held(scan_code("KP1"))) kp1_seen = host.t;
-        if (held(scan_code("Z")) && !held(scan_code("KP1"))) ++senses_of_z_alone;
+        if (!z_seen && held(pc98::SCAN_Z)) z_seen = host.t;
+        if (!kp1_seen && held(pc98::SCAN_KP1)) kp1_seen = host.t;
+        if (held(pc98::SCAN_Z) && !held(pc98::SCAN_KP1)) ++senses_of_z_alone;
     });
     EXPECT_EQ(z_seen, z_at);
     EXPECT_GE(kp1_seen, kp1_at);
@@ -185,7 +183,7 @@ TEST_F(Core, AKeyEndsTheLongWaitOfAStillScreenAtOnce) {
     at(z_at, InputKind::key_down, 0x1D);
     int64_t z_seen = 0;
     run_to(m.now + 200 * MS, [&] {
-        if (!z_seen && held(scan_code("Z"))) z_seen = host.t;
+        if (!z_seen && held(pc98::SCAN_Z)) z_seen = host.t;
     });
     EXPECT_EQ(z_seen, z_at);
 }
@@ -198,11 +196,11 @@ TEST_F(Core, QuickTapIsHeldThirtyMillisecondsOfMachineTimeAndNoLonger) {
     at(t0 + MS / 2, InputKind::key_up, 0x36);
     uint64_t down_at = 0, up_at = 0;
     run_to(m.now + 300 * MS, [&] {
-        if (!down_at && held(scan_code("KP2"))) down_at = m.now;
-        if (down_at && !up_at && !held(scan_code("KP2"))) up_at = m.now;
+        if (!down_at && held(pc98::SCAN_KP2)) down_at = m.now;
+        if (down_at && !up_at && !held(pc98::SCAN_KP2)) up_at = m.now;
     });
     ASSERT_NE(down_at, 0u);
-    EXPECT_FALSE(held(scan_code("COMMA")));
+    EXPECT_FALSE(held(pc98::SCAN_COMMA));
     EXPECT_GE(up_at - down_at, host::MIN_HOLD_NS);
     EXPECT_LE(up_at - down_at, host::MIN_HOLD_NS + static_cast<uint64_t>(MS));
 }
@@ -215,20 +213,20 @@ TEST_F(Core, HostEventsTable) {
     at(host.t + 2 * MS, InputKind::key_down, 0x0E); // K: K and keypad 2
     at(host.t + 100 * MS, InputKind::key_up, 0x5A);
     run_to(m.now + 150 * MS);
-    EXPECT_TRUE(held(scan_code("KP2")));
-    EXPECT_TRUE(held(scan_code("K")));
+    EXPECT_TRUE(held(pc98::SCAN_KP2));
+    EXPECT_TRUE(held(pc98::SCAN_K));
     // Focus lost: all up.
     at(host.t + MS, InputKind::focus_lost);
     run_to(m.now + 50 * MS);
-    EXPECT_FALSE(held(scan_code("KP2")));
-    EXPECT_FALSE(held(scan_code("K")));
+    EXPECT_FALSE(held(pc98::SCAN_KP2));
+    EXPECT_FALSE(held(pc98::SCAN_K));
     // A pad button bound to a key position.
-    at(host.t + MS, InputKind::position_down, scan_code("RETURN"));
+    at(host.t + MS, InputKind::position_down, pc98::SCAN_RETURN);
     run_to(m.now + 50 * MS);
-    EXPECT_TRUE(held(scan_code("RETURN")));
-    at(host.t + MS, InputKind::position_up, scan_code("RETURN"));
+    EXPECT_TRUE(held(pc98::SCAN_RETURN));
+    at(host.t + MS, InputKind::position_up, pc98::SCAN_RETURN);
     run_to(m.now + 50 * MS);
-    EXPECT_FALSE(held(scan_code("RETURN")));
+    EXPECT_FALSE(held(pc98::SCAN_RETURN));
     // Redraw presents the same frame again; a screenshot gets the frame.
     const int presents = host.presents;
     at(host.t + MS, InputKind::redraw);
@@ -242,22 +240,22 @@ TEST_F(Core, HostEventsTable) {
 }
 
 TEST_F(Core, KeysTheSettingsRebindPressTheirNewKeysInsteadOfTheirOwn) {
-    const host::KeyList z = host::one_key(scan_code("Z")), none;
+    const host::KeyList z = host::one_key(pc98::SCAN_Z), none;
     host.bindings = {{0x1C, z}, {0x1D, none}}; // Y presses Z; Z presses nothing
     draw();
     run_to(200 * MS);
     at(host.t + MS, InputKind::key_down, 0x1C);
     run_to(m.now + 50 * MS);
-    EXPECT_TRUE(held(scan_code("Z")));
-    EXPECT_FALSE(held(scan_code("Y")));
+    EXPECT_TRUE(held(pc98::SCAN_Z));
+    EXPECT_FALSE(held(pc98::SCAN_Y));
     at(host.t + MS, InputKind::key_up, 0x1C);
     at(host.t + 2 * MS, InputKind::key_down, 0x1D);
     run_to(m.now + 50 * MS);
-    EXPECT_FALSE(held(scan_code("Z")));
+    EXPECT_FALSE(held(pc98::SCAN_Z));
     // Keys nobody rebound keep the table's keys.
     at(host.t + MS, InputKind::key_down, 0x1B);
     run_to(m.now + 50 * MS);
-    EXPECT_TRUE(held(scan_code("X")));
+    EXPECT_TRUE(held(pc98::SCAN_X));
 }
 
 TEST_F(Core, WhileTheBeeperSoundsTheMachineKeepsWithinTwoMilliseconds) {
@@ -298,7 +296,7 @@ TEST_F(Core, PauseStopsMachineTimeAndTheClockPicksUpAfterwards) {
             v_paused = m.now;
         }
     });
-    EXPECT_FALSE(held(scan_code("Z"))); // released on the pause
+    EXPECT_FALSE(held(pc98::SCAN_Z)); // released on the pause
     EXPECT_LT(v_paused, 200 * MS + 50 * MS);
     // After the pause the machine is near the wall clock, not 3 s behind.
     const int64_t w = host.t;

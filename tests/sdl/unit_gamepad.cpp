@@ -140,10 +140,9 @@ TEST_F(Pads, AfterTheMachineLetGoOfEveryKeyTheNextPressIsAPress) {
 
 TEST_F(Pads, TheSettingsMapDecides) {
     host::PadMap map = host::default_pad_map();
-    map[0][static_cast<int>(host::PadButton::y)] = {{pc98::scan_code("RETURN"), 0}, 1};
+    map[0][static_cast<int>(host::PadButton::y)] = {{pc98::SCAN_RETURN, 0}, 1};
     map[0][static_cast<int>(host::PadButton::x)] = {};
-    map[0][static_cast<int>(host::PadButton::a)] = {{pc98::scan_code("KP2"), pc98::scan_code("X")},
-                                                    2};
+    map[0][static_cast<int>(host::PadButton::a)] = {{pc98::SCAN_KP2, pc98::SCAN_X}, 2};
     start(map);
     play(*this, {
                     {"attach 1", ""},

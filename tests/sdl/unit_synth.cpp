@@ -7,52 +7,13 @@
 
 #include "host/audio.h"
 #include "pc98/costs.h"
+#include "tone.h"
 
 namespace {
 
 constexpr double TIMER = pc98::TIMER_HZ_10MHZ_CLASS;
 constexpr int RATE = 48000;
-constexpr double FRAME_NS = 1e9 * 440 / 24830;
-
-struct Burst {
-    size_t first, last; // samples, inclusive
-    double hz;
-};
-
-// Runs of sound separated by at least a millisecond of silence, each with
-// the frequency its zero crossings give.
-std::vector<Burst> bursts(const std::vector<int16_t>& s) {
-    std::vector<Burst> out;
-    const size_t gap = RATE / 1000;
-    size_t i = 0;
-    while (i < s.size()) {
-        while (i < s.size() && s[i] == 0) ++i;
-        if (i == s.size()) break;
-        size_t last = i, j = i, quiet = 0;
-        for (; j < s.size() && quiet < gap; ++j) {
-            if (s[j] == 0) {
-                ++quiet;
-            } else {
-                quiet = 0;
-                last = j;
-            }
-        }
-        int crossings = 0;
-        size_t first_cross = 0, last_cross = 0;
-        for (size_t k = i + 1; k <= last; ++k)
-            if (s[k - 1] > 0 && s[k] <= 0) {
-                if (crossings == 0) first_cross = k;
-                last_cross = k;
-                ++crossings;
-            }
-        const double hz = crossings > 1 ? (crossings - 1) * double(RATE) /
-                                              static_cast<double>(last_cross - first_cross)
-                                        : 0.0;
-        out.push_back({i, last, hz});
-        i = j;
-    }
-    return out;
-}
+constexpr double FRAME_NS = tone::FRAME_MS * 1e6;
 
 std::vector<host::BeeperEvent> jingle() {
     // Four notes of five frames with two frames of silence after each.
@@ -69,7 +30,7 @@ std::vector<host::BeeperEvent> jingle() {
 
 TEST(BeeperSynth, JingleHasItsFourNotesAtTheirTonesAndLengths) {
     const auto samples = host::synth_beeper(jingle(), TIMER, RATE, 30 * 18'000'000ull);
-    const auto b = bursts(samples);
+    const auto b = tone::bursts(samples, RATE, RATE / 1000);
     ASSERT_EQ(b.size(), 4u);
     const double hz[] = {TIMER / 960, TIMER / 1264, TIMER / 960, TIMER / 1264};
     const double note_samples = FRAME_NS * 5 * RATE / 1e9;
@@ -141,7 +102,7 @@ TEST(BeeperSynth, LateOrOutOfOrderEventsTakeEffectAtOnce) {
 TEST(BeeperSynth, DivisorZeroIsTheLowestTone) {
     const auto s =
         host::synth_beeper({{0, true, 0}, {500'000'000, false, 0}}, TIMER, RATE, 500'000'000);
-    const auto b = bursts(s);
+    const auto b = tone::bursts(s, RATE, RATE / 1000);
     ASSERT_EQ(b.size(), 1u);
     EXPECT_NEAR(b[0].hz, TIMER / 65536, 0.5);
 }

@@ -14,6 +14,8 @@
 #include <thread>
 
 #include "host/png.h"
+#include "pc98/costs.h"
+#include "tone.h"
 #include "xvfb_harness.h"
 
 namespace {
@@ -430,44 +432,6 @@ std::string right_key(const std::string& dir) {
     return "";
 }
 
-struct Burst {
-    size_t first, last;
-    double hz;
-    size_t longest_quiet; // inside the burst, in samples
-};
-
-std::vector<Burst> bursts(const std::vector<int16_t>& s, int rate) {
-    std::vector<Burst> out;
-    const size_t gap = static_cast<size_t>(rate) / 200; // 5 ms of silence ends a burst
-    size_t i = 0;
-    while (i < s.size()) {
-        while (i < s.size() && s[i] == 0) ++i;
-        if (i == s.size()) break;
-        size_t last = i, j = i, quiet = 0, longest = 0;
-        for (; j < s.size() && quiet < gap; ++j) {
-            if (s[j] == 0) {
-                ++quiet;
-            } else {
-                longest = std::max(longest, quiet);
-                quiet = 0;
-                last = j;
-            }
-        }
-        int crossings = 0;
-        size_t a = 0, b = 0;
-        for (size_t k = i + 1; k <= last; ++k)
-            if (s[k - 1] > 0 && s[k] <= 0) {
-                if (!crossings) a = k;
-                b = k;
-                ++crossings;
-            }
-        const double hz = crossings > 1 ? (crossings - 1) * double(rate) / double(b - a) : 0;
-        out.push_back({i, last, hz, longest});
-        i = j;
-    }
-    return out;
-}
-
 TEST_F(Window, RightAnswerJingleReachesTheAudioDeviceAtItsTonesAndLengths) {
     const std::string k = right_key(dir);
     ASSERT_FALSE(k.empty()) << "no key gave the right-answer notes headless";
@@ -496,15 +460,15 @@ TEST_F(Window, RightAnswerJingleReachesTheAudioDeviceAtItsTonesAndLengths) {
     while (f.read(reinterpret_cast<char*>(&v), 2)) s.push_back(v);
     const int rate = 48000;
     ASSERT_GT(s.size(), size_t(rate)) << xt::read_text(zoq.err);
-    const auto b = bursts(s, rate);
+    const auto b = tone::bursts(s, rate, rate / 200); // 5 ms of silence ends a burst
     std::string seen; // what the device got, for a failure's message
-    for (const Burst& burst : b)
+    for (const tone::Burst& burst : b)
         seen += "\n  " + std::to_string(double(burst.first) * 1000.0 / rate) + " ms, " +
                 std::to_string(double(burst.last - burst.first + 1) * 1000.0 / rate) +
                 " ms long, " + std::to_string(burst.hz) + " Hz";
     SCOPED_TRACE("bursts:" + seen);
     ASSERT_EQ(b.size(), 4u);
-    const double timer = 2'457'600.0, frame_ms = 1000.0 * 440 / 24830;
+    const double timer = pc98::TIMER_HZ_10MHZ_CLASS, frame_ms = tone::FRAME_MS;
     const double hz[] = {timer / 960, timer / 1264, timer / 960, timer / 1264};
     for (int n = 0; n < 4; ++n) {
         SCOPED_TRACE(n);

@@ -1,0 +1,212 @@
+// The display through the platform API: graphics planes, the graphic
+// charger, the palette and the frame clock.
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <string>
+#include <vector>
+
+#include "machine_test.h"
+#include "platform.h"
+
+namespace {
+
+using namespace machine_test;
+
+void tiles(uint8_t blue, uint8_t red, uint8_t green, uint8_t intensity) {
+    for (uint8_t t : {blue, red, green, intensity}) pc::outp(GRCG_TILE, t);
+}
+
+constexpr uint16_t SEGS[4] = {SEG_PLANE_BLUE, SEG_PLANE_RED, SEG_PLANE_GREEN, SEG_PLANE_INTENSITY};
+
+TEST_F(MachineTest, PlanesAreSeparateWindowsAndPagesAreSeparatePlanes) {
+    for (int p = 0; p < 4; ++p) pc::pokeb(SEGS[p], 100, static_cast<uint8_t>(0x10 + p));
+    for (int p = 0; p < 4; ++p) EXPECT_EQ(plane(p, 100), 0x10 + p);
+    pc::outp(PORT_ACCESS_PAGE, 1);
+    EXPECT_EQ(pc::peekb(SEG_PLANE_RED, 100), 0);
+    pc::pokew(SEG_PLANE_RED, 100, 0xBEEF);
+    EXPECT_EQ(m->gfx.planes[1][1][100], 0xEF); // low byte at the lower address
+    EXPECT_EQ(m->gfx.planes[1][1][101], 0xBE);
+    pc::outp(PORT_ACCESS_PAGE, 0);
+    EXPECT_EQ(pc::peekw(SEG_PLANE_RED, 100), 0x0011);
+}
+
+TEST_F(MachineTest, ChargerTileWriteIgnoresDataAndFillsEveryEnabledPlane) {
+    for (int p = 0; p < 4; ++p) pc::pokeb(SEGS[p], 7, 0x5A);
+    pc::outp(GRCG_MODE, GRCG_TDW | 0x04); // green plane disabled
+    tiles(0xFF, 0x00, 0x0F, 0xF0);
+    pc::pokeb(SEG_PLANE_BLUE, 7, 0x00);
+    pc::outp(GRCG_MODE, GRCG_OFF);
+    EXPECT_EQ(plane(0, 7), 0xFF);
+    EXPECT_EQ(plane(1, 7), 0x00);
+    EXPECT_EQ(plane(2, 7), 0x5A);
+    EXPECT_EQ(plane(3, 7), 0xF0);
+}
+
+TEST_F(MachineTest, ChargerReadModifyWriteChangesOnlyTheWrittenBits) {
+    for (int p = 0; p < 4; ++p) pc::pokeb(SEGS[p], 0, 0xAA);
+    pc::outp(GRCG_MODE, GRCG_RMW);
+    tiles(0xFF, 0x00, 0xFF, 0x00);
+    pc::pokew(SEG_PLANE_BLUE, 0, 0x0F40); // bytes 40 0F
+    pc::outp(GRCG_MODE, GRCG_OFF);
+    EXPECT_EQ(plane(0, 0), 0xEA);
+    EXPECT_EQ(plane(1, 0), 0xAA & ~0x40);
+    EXPECT_EQ(plane(0, 1), 0x0F);
+    EXPECT_EQ(plane(3, 1), 0x00);
+}
+
+TEST_F(MachineTest, ChargerCompareReadFindsPixelsOfTheTileColour) {
+    // Pixel 0 colour 5 (blue + green), pixel 1 colour 1, the rest colour 0.
+    pc::pokeb(SEG_PLANE_BLUE, 3, 0xC0);
+    pc::pokeb(SEG_PLANE_GREEN, 3, 0x80);
+    pc::outp(GRCG_MODE, GRCG_TDW);
+    tiles(0xFF, 0x00, 0xFF, 0x00);
+    EXPECT_EQ(pc::peekb(SEG_PLANE_BLUE, 3), 0x80);
+    pc::outp(GRCG_MODE, GRCG_TDW | 0x04); // green ignored: colours 1 and 5 both match
+    EXPECT_EQ(pc::peekb(SEG_PLANE_BLUE, 3), 0xC0);
+    pc::outp(GRCG_MODE, GRCG_RMW); // read-modify-write mode reads plainly
+    EXPECT_EQ(pc::peekb(SEG_PLANE_GREEN, 3), 0x80);
+}
+
+TEST_F(MachineTest, PalettePortsAreAnalogOrDigitalByTheModeFlipFlop) {
+    pc::outp(PORT_PALETTE_BLUE, 0x40); // digital at power-on
+    EXPECT_EQ(m->gfx.digital[3], 0x40);
+    pc::outp(PORT_MODE_FF2, MODE_FF2_16_COLOURS);
+    pc::outp(PORT_PALETTE_INDEX, 0x1C); // only 4 bits of the number
+    pc::outp(PORT_PALETTE_GREEN, 0x12);
+    pc::outp(PORT_PALETTE_RED, 0x03);
+    pc::outp(PORT_PALETTE_BLUE, 0x0F);
+    EXPECT_EQ(m->gfx.analog_palette[12].g, 2);
+    EXPECT_EQ(m->gfx.analog_palette[12].r, 3);
+    EXPECT_EQ(m->gfx.analog_palette[12].b, 15);
+    EXPECT_EQ(m->gfx.digital[3], 0x40);
+    pc::outp(PORT_MODE_FF2, 0x41); // another flip-flop: the colour mode stays
+    EXPECT_TRUE(m->gfx.analog);
+    pc::outp(PORT_MODE_FF2, MODE_FF2_8_COLOURS);
+    EXPECT_FALSE(m->gfx.analog);
+}
+
+TEST_F(MachineTest, RetraceBitFollowsTheFrameClock) {
+    uint64_t frame = frame_start_ns(1);
+    EXPECT_EQ(frame, 17720499u);
+    EXPECT_EQ(frame_start_ns(24830), 440'000'000'000u); // 24830 frames: 440 s exactly
+    EXPECT_TRUE(pc::inp(PORT_GDC_STATUS) & GDC_STATUS_VSYNC);
+    tick(*m, 400'000);
+    EXPECT_FALSE(pc::inp(PORT_GDC_STATUS) & GDC_STATUS_VSYNC);
+    tick(*m, frame - m->now);
+    EXPECT_EQ(host.frames, 1u);
+    EXPECT_TRUE(pc::inp(PORT_GDC_STATUS) & GDC_STATUS_VSYNC);
+    // 56.42 Hz over a virtual minute, without drift.
+    while (m->now < 60'000'000'000u) tick(*m, 1'000'000);
+    EXPECT_EQ(host.frames, 3385u);
+}
+
+// Frames of 17 720 499.39 ns on average, each of whole nanoseconds: the
+// longest is FRAME_NS_MAX, the others a nanosecond shorter.
+TEST(FrameClock, NoFrameIsLongerThanTheLongestFrame) {
+    EXPECT_EQ(FRAME_NS_MAX, 17'720'500u);
+    uint64_t longest = 0, shortest = UINT64_MAX;
+    for (uint64_t f = 0; f < 24830; ++f) {
+        const uint64_t ns = frame_start_ns(f + 1) - frame_start_ns(f);
+        longest = std::max(longest, ns);
+        shortest = std::min(shortest, ns);
+    }
+    EXPECT_EQ(longest, FRAME_NS_MAX);
+    EXPECT_EQ(shortest, FRAME_NS_MAX - 1);
+}
+
+// A retrace wait, as the program writes it, against a host that acts on
+// every frame and wakes at its own pace; everything either sees goes in a
+// log. The clock's fast-forward over pure polls must leave the log, the
+// trace and the clock as they are when every read is made.
+struct PollRun {
+    std::vector<std::string> log;
+    uint64_t reads = 0;
+    uint64_t end_ns = 0;
+};
+
+PollRun run_retrace_waits(bool skip, uint64_t wake_step_ns) {
+    struct Watcher : HostLink {
+        PollRun& run;
+        uint64_t step;
+        Watcher(PollRun& r, uint64_t s) : run(r), step(s) {}
+        uint64_t off_at_frame = UINT64_MAX;
+        void frame(Machine& m) override {
+            note(m, "frame");
+            if (m.frames >= off_at_frame) throw SwitchedOff{0};
+        }
+        void wake(Machine& m) override {
+            note(m, "wake");
+            m.wake_at = m.now + step;
+            key_down(m, 0x1C); // the host's own doing between two reads
+        }
+        void beeper(Machine& m, uint64_t ns, bool on, uint16_t) override {
+            run.log.push_back(std::to_string(ns) + (on ? " beep on" : " beep off") + " " +
+                              std::to_string(m.frames));
+        }
+        void note(const Machine& m, const char* what) {
+            run.log.push_back(std::to_string(m.now) + " " + what + " " + std::to_string(m.frames));
+        }
+    };
+    PollRun run;
+    MachineConfig config;
+    config.skip_pure_polls = skip;
+    Machine m(config);
+    Watcher host(run, wake_step_ns);
+    m.host = &host;
+    m.wake_at = wake_step_ns;
+    m.trace = [&run](uint64_t ns, std::string_view event) {
+        run.log.push_back(std::to_string(ns) + " trace " + std::string(event));
+    };
+    set_current_machine(&m);
+    auto read = [&run] {
+        ++run.reads;
+        return (pc::inp(PORT_GDC_STATUS) & GDC_STATUS_VSYNC) != 0;
+    };
+    for (int i = 0; i < 40; ++i) {
+        pc::outp(PORT_SYSTEM_PORT_C_SET, i % 2 ? BUZZER_OFF : BUZZER_ON);
+        while (read()) {
+        }
+        run.log.push_back(std::to_string(m.now) + " retrace over");
+        while (!read()) {
+        }
+        run.log.push_back(std::to_string(m.now) + " retrace");
+        // Reads with other calls between are no pure poll: each one counts.
+        for (int k = 0; k < 5 + i % 3; ++k) {
+            if (k % 2) {
+                pc::rand();
+            } else {
+                pc::Regs r{};
+                r.ah = BIOS_KEY_SENSE;
+                pc::int86(INT_BIOS, r);
+            }
+            run.log.push_back(std::to_string(m.now) + " read " + std::to_string(read()));
+        }
+    }
+    // A port whose answer never changes, read until the host switches off.
+    host.off_at_frame = m.frames + 3;
+    try {
+        for (;;) pc::inp(PORT_SYSTEM_PORT_B);
+    } catch (const SwitchedOff&) {
+    }
+    run.end_ns = m.now;
+    set_current_machine(nullptr);
+    return run;
+}
+
+TEST(PurePoll, FastForwardIsExactAcrossRetraceEdgesFramesAndWakeUps) {
+    // No wake-ups; a few per frame; several within one retrace; on a read's
+    // own time; once a frame.
+    const uint64_t steps[] = {UINT64_MAX, 1'234'567, 99'991, 250'000, 17'720'499};
+    for (uint64_t step : steps) {
+        PollRun every = run_retrace_waits(false, step);
+        PollRun skipped = run_retrace_waits(true, step);
+        EXPECT_EQ(skipped.log, every.log) << "wake step " << step;
+        EXPECT_EQ(skipped.end_ns, every.end_ns) << "wake step " << step;
+        EXPECT_GT(every.end_ns, 39 * frame_start_ns(1));
+        // The whole point: a retrace wait is a handful of reads, not thousands.
+        EXPECT_LT(skipped.reads * 20, every.reads) << "wake step " << step;
+    }
+}
+
+} // namespace

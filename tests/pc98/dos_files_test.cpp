@@ -1,0 +1,177 @@
+// Files through DOS: text and binary streams, handles, the data folders and
+// names matched as DOS matched them.
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <string>
+#include <vector>
+
+#include "machine_test.h"
+#include "platform.h"
+
+namespace {
+
+using namespace machine_test;
+
+TEST_F(MachineTest, TextStreamsFollowDosTextMode) {
+    std::string path = file("t.txt", "ab\r\nc\rd\x1A"
+                                     "ef");
+    pc::FILE* f = pc::fopen(path.c_str(), "r");
+    ASSERT_NE(f, nullptr);
+    std::string got;
+    for (int c; (c = pc::fgetc(f)) != EOF;) got += static_cast<char>(c);
+    EXPECT_EQ(got, "ab\nc\rd");
+    EXPECT_EQ(pc::fgetc(f), EOF);
+    pc::fpos_t start = 0;
+    ASSERT_EQ(pc::fsetpos(f, &start), 0);
+    char buf[8] = "zzzzzzz";
+    EXPECT_EQ(pc::fgets(buf, 3, f), buf);
+    EXPECT_STREQ(buf, "ab");
+    EXPECT_EQ(pc::fgets(buf, 8, f), buf);
+    EXPECT_STREQ(buf, "\n");
+    pc::fpos_t mark;
+    pc::fgetpos(f, &mark);
+    EXPECT_EQ(pc::fgetc(f), 'c');
+    pc::fsetpos(f, &mark);
+    EXPECT_EQ(pc::fgetc(f), 'c');
+    pc::fclose(f);
+
+    f = pc::fopen(path.c_str(), "rb");
+    ASSERT_NE(f, nullptr);
+    for (int i = 0; i < 2; ++i) pc::fgetc(f);
+    EXPECT_EQ(pc::fgetc(f), '\r');
+    pc::fclose(f);
+}
+
+TEST_F(MachineTest, FgetsAtTheEndLeavesTheBufferAlone) {
+    pc::FILE* f = pc::fopen(file("e.txt", "x").c_str(), "r");
+    char buf[4] = {'a', 'b', 'c', 0};
+    EXPECT_EQ(pc::fgets(buf, 4, f), buf);
+    EXPECT_EQ(pc::fgets(buf + 1, 3, f), nullptr);
+    EXPECT_STREQ(buf, "x");
+    pc::fclose(f);
+}
+
+TEST_F(MachineTest, HandleReadsLandInPlanesAndShareTheStreamPosition) {
+    std::string path = file("p.pc", std::string("PC") + std::string(10, '\x11') + "\x22\x33");
+    pc::FILE* f = pc::fopen(path.c_str(), "r");
+    pc::fgetc(f);
+    pc::fgetc(f);
+    EXPECT_EQ(pc::dos_read(pc::fileno(f), SEG_PLANE_RED, 0x7FFE, 4), 4);
+    EXPECT_EQ(m->gfx.planes[0][1][0x7FFE], 0x11);
+    EXPECT_EQ(m->gfx.planes[0][1][0x7FFF], 0x11);
+    EXPECT_EQ(m->gfx.planes[0][2][0], 0x11); // on into the next window, as linear memory does
+    EXPECT_EQ(pc::dos_read(pc::fileno(f), SEG_PLANE_BLUE, 0, 100), 8);
+    EXPECT_EQ(plane(0, 7), 0x33);
+    EXPECT_EQ(pc::dos_read(pc::fileno(f), SEG_PLANE_BLUE, 0, 100), 0);
+    pc::fclose(f);
+    EXPECT_EQ(pc::dos_read(5, SEG_PLANE_BLUE, 0, 1), 0); // closed
+}
+
+TEST_F(MachineTest, OnlyRegularFilesOpenAndHandlesRunOut) {
+    EXPECT_EQ(pc::fopen(dir.string().c_str(), "r"), nullptr);
+    EXPECT_EQ(pc::fopen((dir / "missing").string().c_str(), "r"), nullptr);
+    EXPECT_EQ(pc::fopen("", "r"), nullptr);
+    std::string path = file("x", "x");
+    EXPECT_EQ(pc::fopen(path.c_str(), "w"), nullptr);
+    std::vector<int16_t> open;
+    for (int i = 0; i < 40; ++i) {
+        int16_t h = pc::dos_open(path.c_str());
+        if (h < 0) break;
+        open.push_back(h);
+    }
+    EXPECT_EQ(open.size(), static_cast<size_t>(DOS_MAX_HANDLES - DOS_FIRST_HANDLE));
+    for (int16_t h : open) pc::dos_close(h);
+    EXPECT_GE(pc::dos_open(path.c_str()), DOS_FIRST_HANDLE);
+}
+
+TEST_F(MachineTest, DataFilesAreFoundInTheDataFoldersByTheirNamesOnly) {
+    for (const char* d : {"first", "second", "second/zoq2.pc"})
+        std::filesystem::create_directories(dir / d);
+    file("first/zoq.ep", "1");
+    file("second/zoq.ep", "2");
+    file("second/ZOQ1.PC", "3");
+    file("second/other", "x");
+    config.data_dirs = {(dir / "first").string(), "", (dir / "second").string()};
+    config.data_names = {"zoq.ep", "zoq1.pc", "zoq2.pc", "zoq3.pc"};
+    boot();
+    struct Case {
+        const char* name;
+        int first_byte; // EOF: does not open
+    } cases[] = {{"zoq.ep", '1'},  {"zoq1.pc", '3'}, {"zoq2.pc", EOF},
+                 {"zoq3.pc", EOF}, {"zoq3.pc", EOF}, {"other", EOF}};
+    for (const Case& c : cases) {
+        pc::FILE* f = pc::fopen(c.name, "r");
+        EXPECT_EQ(f ? pc::fgetc(f) : EOF, c.first_byte) << c.name;
+        if (f) pc::fclose(f);
+    }
+    // Said once per file, naming every folder looked in; a folder is no file.
+    ASSERT_EQ(host.errors.size(), 2u);
+    EXPECT_EQ(host.errors[0],
+              "zoq: data file zoq2.pc is unusable (" + (dir / "second/zoq2.pc").string() +
+                  ": Is a directory; looked in the current folder, " + (dir / "first").string() +
+                  ", " + (dir / "second").string() + "); going on without it\n");
+    EXPECT_NE(host.errors[1].find("data file zoq3.pc is missing"), std::string::npos);
+    EXPECT_EQ(m->dos.failed_open, "other: No such file or directory");
+}
+
+// DOS found ZOQ1.PC when asked for zoq1.pc: names match without regard to
+// the case of A-Z, part by part, and the exact name wins.
+TEST_F(MachineTest, NamesMatchAsOnDosExactNameFirst) {
+    std::filesystem::create_directories(dir / "Sub");
+    file("UPPER.TXT", "u");
+    file("exact.txt", "e");
+    file("EXACT.TXT", "E");
+    file("Sub/Inner.Txt", "i");
+    file("\xC3\xA9.txt", "x"); // é: only A-Z fold, as on the machine
+    std::filesystem::create_directories(dir / "folder");
+    struct Case {
+        const char* name;
+        int first_byte;
+        const char* why; // in failed_open when it does not open
+    } cases[] = {
+        {"upper.txt", 'u', ""},
+        {"UPPER.TXT", 'u', ""},
+        {"Upper.Txt", 'u', ""},
+        {"exact.txt", 'e', ""},
+        {"EXACT.TXT", 'E', ""},
+        {"Exact.txt", 'E', ""},
+        {"sub/inner.txt", 'i', ""},
+        {"SUB/INNER.TXT", 'i', ""},
+        {"\xC3\x89.txt", EOF, "No such file or directory"},
+        {"UPPER.TXT/x", EOF, "Not a directory"},
+        {"nothing.txt", EOF, "No such file or directory"},
+        {"FOLDER", EOF, "Is a directory"},
+    };
+    for (const Case& c : cases) {
+        m->dos.failed_open.clear();
+        std::string path = (dir / c.name).string();
+        pc::FILE* f = pc::fopen(path.c_str(), "r");
+        EXPECT_EQ(f ? pc::fgetc(f) : EOF, c.first_byte) << c.name;
+        if (f) pc::fclose(f);
+        EXPECT_EQ(m->dos.failed_open, *c.why ? path + ": " + c.why : "") << c.name;
+    }
+}
+
+TEST_F(MachineTest, Utf8TextFilesReachTheProgramAsShiftJis) {
+    std::string path = file("q.txt", "\xEF\xBB\xBF"
+                                     "A:1,\n@:日本?,1,0,ｱ,b,c;\n@:😀,1;\n");
+    pc::FILE* f = pc::fopen(path.c_str(), "r");
+    std::string got;
+    for (int c; (c = pc::fgetc(f)) != EOF;) got += static_cast<char>(c);
+    pc::fclose(f);
+    EXPECT_EQ(got, "A:1,\n@:\x93\xFA\x96\x7B?,1,0,\xB1,b,c;\n@:\x81\xAC,1;\n");
+    ASSERT_EQ(host.errors.size(), 1u);
+    EXPECT_NE(host.errors[0].find("q.txt:3:"), std::string::npos);
+    pc::fclose(pc::fopen(path.c_str(), "r")); // warned once a run
+    EXPECT_EQ(host.errors.size(), 1u);
+
+    std::string sjis = file("s.txt", "@:\x93\xFA\x96\x7B,1;");
+    f = pc::fopen(sjis.c_str(), "r");
+    EXPECT_EQ(pc::fgetc(f), '@');
+    pc::fgetc(f);
+    EXPECT_EQ(pc::fgetc(f), 0x93);
+    pc::fclose(f);
+}
+
+} // namespace
