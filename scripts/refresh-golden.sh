@@ -2,12 +2,11 @@
 # Writes the golden runs' expected outputs (tests/golden/expected) anew from
 # the build, for a change that is meant to alter what the program shows or
 # traces, and shows what changed: review that diff before committing it.
-#   scripts/refresh-golden.sh [BUILD_DIR]     (default: build)
+#   scripts/refresh-golden.sh [BUILD_DIR]     (default: build, the test preset's)
 set -eu
 cd "$(dirname "$0")/.."
 build=${1:-build}
-[ -f "$build/CMakeCache.txt" ] ||
-    cmake -S . -B "$build" -DCMAKE_BUILD_TYPE=RelWithDebInfo -DZOQ_WERROR=ON
+[ -f "$build/CMakeCache.txt" ] || cmake --preset test -B "$build"
 cmake --build "$build" -j "$(nproc)" --target zoq frame_pixels
 build=$(cd "$build" && pwd)
 rm -rf tests/golden/expected
