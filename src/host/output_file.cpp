@@ -98,9 +98,15 @@ int check_target(const std::string& path, OutputMode mode, const FileIds& inputs
 }
 
 mode_t file_mode() {
+#ifdef __EMSCRIPTEN__
+    // Emscripten keeps a umask of its own, 0777 from the start, not the
+    // process's: every file would be made mode 0000.
+    return 0644;
+#else
     mode_t mask = ::umask(0);
     ::umask(mask);
     return 0666 & ~mask;
+#endif
 }
 
 } // namespace
