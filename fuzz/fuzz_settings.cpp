@@ -11,7 +11,7 @@
 #include <vector>
 
 #include "host/config.h"
-#include "host/console_out.h"
+#include "host/terminal.h"
 #include "host/text_escape.h"
 #include "message_check.h"
 

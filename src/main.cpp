@@ -3,9 +3,9 @@
 #include <new>
 
 #include "host/config.h"
-#include "host/console_out.h"
 #include "host/headless/headless.h"
 #include "host/options.h"
+#include "host/terminal.h"
 #include "host/text_escape.h"
 #ifdef ZOQ_HAVE_SDL
 #include "host/sdl/window.h"

@@ -5,7 +5,7 @@
 #include <initializer_list>
 #include <string>
 
-#include "host/console_out.h"
+#include "host/terminal.h"
 #include "host/text_escape.h"
 
 // "TOOL: MESSAGE" on standard error. Messages name files and options as

@@ -3,9 +3,9 @@
 #include <cstdlib>
 #include <filesystem>
 
-#include "host/console_out.h"
 #include "host/message_cap.h"
 #include "host/number.h"
+#include "host/terminal.h"
 #include "host/text_escape.h"
 #include "pc98/catalogue.h"
 #include "pc98/host_file.h"

@@ -3,8 +3,8 @@
 #include <filesystem>
 #include <string_view>
 
-#include "host/console_out.h"
 #include "host/number.h"
+#include "host/terminal.h"
 #include "host/text_escape.h"
 #include "pc98/catalogue.h"
 

@@ -31,7 +31,7 @@ const host::Font& block_font() {
     return font;
 }
 
-struct FakeHost final : host::HostPlatform {
+struct FakeHost final : host::PacedHost {
     struct Timed {
         int64_t at;
         InputEvent e;

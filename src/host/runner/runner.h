@@ -83,6 +83,6 @@ struct RunnerLink : pc98::HostLink {
 
 // Calls the program's entry with its command line (argv[0] is "zoq") on m
 // under link, catches its exit or the switch-off, and returns the exit status.
-int run_program(pc98::Machine& m, pc98::HostLink& link, const std::vector<std::string>& args);
+int run_zoq_main(pc98::Machine& m, pc98::HostLink& link, const std::vector<std::string>& args);
 
 } // namespace runner

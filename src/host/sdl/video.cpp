@@ -5,9 +5,9 @@
 #include <filesystem>
 #include <string_view>
 
-#include "host/console_out.h"
 #include "host/frame.h"
 #include "host/options.h"
+#include "host/terminal.h"
 
 namespace host {
 

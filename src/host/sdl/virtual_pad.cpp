@@ -10,9 +10,9 @@
 #include <vector>
 
 #include "host/bindings.h"
-#include "host/console_out.h"
 #include "host/message_cap.h"
 #include "host/number.h"
+#include "host/terminal.h"
 #include "host/text_escape.h"
 
 namespace host {

@@ -1,4 +1,4 @@
-#include "host/console_out.h"
+#include "host/terminal.h"
 
 #include <cerrno>
 #include <cstdio>
