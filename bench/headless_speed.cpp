@@ -10,8 +10,8 @@
 #include <string>
 #include <vector>
 
-#include "host/run.h"
 #include "host/runner/runner.h"
+#include "host/session/session.h"
 #include "pc98/machine.h"
 
 namespace {

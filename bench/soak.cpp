@@ -13,8 +13,8 @@
 #include <random>
 #include <string>
 
-#include "host/run.h"
 #include "host/runner/runner.h"
+#include "host/session/session.h"
 #include "pc98/machine.h"
 #include "support/player.h"
 

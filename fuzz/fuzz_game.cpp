@@ -9,8 +9,8 @@
 #include <cstdlib>
 #include <string>
 
-#include "host/run.h"
 #include "host/runner/runner.h"
+#include "host/session/session.h"
 #include "pc98/machine.h"
 #include "support/player.h"
 #include "temp_file.h"

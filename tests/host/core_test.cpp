@@ -12,7 +12,7 @@
 #include "host/core/core.h"
 #include "host/core/keytable.h"
 #include "host/core/pacer.h"
-#include "host/font.h"
+#include "host/render/font.h"
 
 namespace {
 

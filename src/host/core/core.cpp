@@ -3,9 +3,9 @@
 #include <algorithm>
 
 #include "host/core/keytable.h"
-#include "host/font.h"
-#include "host/frame.h"
-#include "host/run.h"
+#include "host/render/font.h"
+#include "host/render/frame.h"
+#include "host/session/session.h"
 
 namespace host {
 

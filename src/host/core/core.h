@@ -41,7 +41,7 @@
 #include "host/core/input.h"
 #include "host/core/keytable.h"
 #include "host/core/pacer.h"
-#include "host/options.h"
+#include "host/setup/options.h"
 #include "pc98/machine.h"
 
 namespace host {

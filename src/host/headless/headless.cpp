@@ -11,13 +11,13 @@
 #include <unistd.h>
 #include <vector>
 
-#include "host/audio.h"
 #include "host/headless/snapshot.h"
 #include "host/headless/trace.h"
-#include "host/run.h"
-#include "host/signals.h"
-#include "host/terminal.h"
-#include "host/text_escape.h"
+#include "host/io/signals.h"
+#include "host/io/terminal.h"
+#include "host/io/text_escape.h"
+#include "host/render/audio.h"
+#include "host/session/session.h"
 #include "pc98/host_file.h"
 
 namespace host {

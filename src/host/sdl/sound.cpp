@@ -2,7 +2,7 @@
 
 #include <algorithm>
 
-#include "host/terminal.h"
+#include "host/io/terminal.h"
 
 namespace host {
 

@@ -13,19 +13,19 @@
 
 #include "host/core/core.h"
 #include "host/core/keytable.h"
-#include "host/frame.h"
-#include "host/message_cap.h"
-#include "host/output_file.h"
-#include "host/run.h"
+#include "host/io/message_cap.h"
+#include "host/io/output_file.h"
+#include "host/io/signals.h"
+#include "host/io/terminal.h"
+#include "host/io/text_escape.h"
+#include "host/render/frame.h"
 #include "host/runner/runner.h"
 #include "host/sdl/gamepad.h"
 #include "host/sdl/screenshot.h"
 #include "host/sdl/sound.h"
 #include "host/sdl/video.h"
 #include "host/sdl/virtual_pad.h"
-#include "host/signals.h"
-#include "host/terminal.h"
-#include "host/text_escape.h"
+#include "host/session/session.h"
 
 namespace host {
 

@@ -10,13 +10,13 @@
 #include <vector>
 
 #include "host/core/core.h"
-#include "host/font.h"
-#include "host/frame.h"
-#include "host/options.h"
-#include "host/run.h"
+#include "host/io/terminal.h"
+#include "host/io/text_escape.h"
+#include "host/render/font.h"
+#include "host/render/frame.h"
 #include "host/runner/runner.h"
-#include "host/terminal.h"
-#include "host/text_escape.h"
+#include "host/session/session.h"
+#include "host/setup/options.h"
 #include "pc98/host_file.h"
 #include "pc98/machine.h"
 

@@ -4,8 +4,8 @@
 #include <string_view>
 #include <vector>
 
-#include "host/options.h"
-#include "host/output_file.h"
+#include "host/io/output_file.h"
+#include "host/setup/options.h"
 #include "pc98/machine.h"
 
 namespace host {

@@ -1,4 +1,4 @@
-#include "host/run.h"
+#include "host/session/session.h"
 
 #include <cerrno>
 #include <chrono>
@@ -13,10 +13,10 @@
 #include <vector>
 
 #include "data_files.h"
-#include "host/frame.h"
+#include "host/io/terminal.h"
+#include "host/io/text_escape.h"
+#include "host/render/frame.h"
 #include "host/runner/runner.h"
-#include "host/terminal.h"
-#include "host/text_escape.h"
 #include "pc98/catalogue.h"
 #include "pc98/host_file.h"
 

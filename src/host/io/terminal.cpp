@@ -1,4 +1,4 @@
-#include "host/terminal.h"
+#include "host/io/terminal.h"
 
 #include <cerrno>
 #include <cstdio>
