@@ -10,8 +10,8 @@
 #include <string>
 #include <vector>
 
-#include "host/run.h"
 #include "host/runner/runner.h"
+#include "host/session/session.h"
 #include "pc98/machine.h"
 
 namespace {
@@ -34,7 +34,7 @@ double run_menu(const std::string& questions, uint64_t virtual_s, uint64_t& fram
     // The terminal copy of the screen is dropped.
     std::ostringstream screen;
     std::streambuf* out = std::cout.rdbuf(screen.rdbuf());
-    host::run_program(m, o, link);
+    host::run_session(m, o, link);
     double real_s = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
     std::cout.rdbuf(out);
     frames = m.frames;

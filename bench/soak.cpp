@@ -13,8 +13,8 @@
 #include <random>
 #include <string>
 
-#include "host/run.h"
 #include "host/runner/runner.h"
+#include "host/session/session.h"
 #include "pc98/machine.h"
 #include "support/player.h"
 
@@ -128,7 +128,7 @@ int play_one(const std::string& questions, bool two_players, std::mt19937& rng, 
     runner::RunnerLink link;
     Plan plan(rng, two_players, link.runner);
     link.runner.start(m);
-    int status = runner::run_program(m, link, {questions});
+    int status = runner::run_zoq_main(m, link, {questions});
     virtual_ns += m.now;
     pc98::set_current_machine(nullptr);
     if (!plan.results) ++unfinished;

@@ -6,7 +6,7 @@
 #include <string>
 
 #include "graphics.h"
-#include "host/run.h"
+#include "host/session/session.h"
 #include "pc98/machine.h"
 
 namespace {

@@ -41,7 +41,7 @@ Figures run(const std::string& questions, runner::Step look) {
     r.start(m);
     const auto t0 = std::chrono::steady_clock::now();
     Figures f;
-    f.status = runner::run_program(m, link, {questions});
+    f.status = runner::run_zoq_main(m, link, {questions});
     f.seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - t0).count();
     f.virtual_ns = m.now;
     pc98::set_current_machine(nullptr);

@@ -9,8 +9,8 @@
 #include <cstdlib>
 #include <string>
 
-#include "host/run.h"
 #include "host/runner/runner.h"
+#include "host/session/session.h"
 #include "pc98/machine.h"
 #include "support/player.h"
 #include "temp_file.h"
@@ -79,7 +79,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     runner::RunnerLink link;
     Plan plan(link.runner);
     link.runner.start(m);
-    int status = runner::run_program(m, link, {path});
+    int status = runner::run_zoq_main(m, link, {path});
     if (link.runner.status >= 0) {
         std::fprintf(stderr, "hang: still running after 30 minutes of machine time\n");
         std::abort();

@@ -10,8 +10,8 @@
 #include <vector>
 
 #include "formats/image_formats.h"
-#include "host/console_out.h"
-#include "host/options.h"
+#include "host/io/terminal.h"
+#include "host/setup/options.h"
 #include "message_check.h"
 #include "tool_args.h"
 

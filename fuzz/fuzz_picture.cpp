@@ -5,7 +5,7 @@
 #include <cstdlib>
 
 #include "graphics.h"
-#include "host/run.h"
+#include "host/session/session.h"
 #include "pc98/machine.h"
 #include "temp_file.h"
 

@@ -9,7 +9,7 @@
 #include <zlib.h>
 
 #include "formats/image_quantise.h"
-#include "host/png.h"
+#include "host/png/png.h"
 
 namespace {
 

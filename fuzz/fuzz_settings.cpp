@@ -10,9 +10,9 @@
 #include <string>
 #include <vector>
 
-#include "host/config.h"
-#include "host/console_out.h"
-#include "host/text_escape.h"
+#include "host/io/terminal.h"
+#include "host/io/text_escape.h"
+#include "host/setup/config.h"
 #include "message_check.h"
 
 namespace {

@@ -6,7 +6,7 @@
 #include <string>
 #include <string_view>
 
-#include "host/text_escape.h"
+#include "host/io/text_escape.h"
 #include "support/terminal_text.h"
 
 namespace fuzz {

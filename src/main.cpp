@@ -2,11 +2,11 @@
 #include <exception>
 #include <new>
 
-#include "host/config.h"
-#include "host/console_out.h"
 #include "host/headless/headless.h"
-#include "host/options.h"
-#include "host/text_escape.h"
+#include "host/io/terminal.h"
+#include "host/io/text_escape.h"
+#include "host/setup/config.h"
+#include "host/setup/options.h"
 #ifdef ZOQ_HAVE_SDL
 #include "host/sdl/window.h"
 #endif

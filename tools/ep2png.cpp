@@ -8,7 +8,7 @@
 
 #include "formats/image_formats.h"
 #include "formats/image_quantise.h"
-#include "host/png.h"
+#include "host/png/png.h"
 
 static const char USAGE[] =
     "usage: ep2png [--palette PICTURE.pc] [--scale N] SHEET.ep OUT.png\n"

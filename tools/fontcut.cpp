@@ -10,7 +10,7 @@
 #include <string>
 #include <vector>
 
-#include "host/font.h"
+#include "host/render/font.h"
 #include "pc98/host_file.h"
 #include "pc98/sjis.h"
 

@@ -8,7 +8,7 @@
 #include <string>
 #include <vector>
 
-#include "host/png.h"
+#include "host/png/png.h"
 
 namespace {
 

@@ -7,7 +7,7 @@
 
 #include "formats/image_formats.h"
 #include "formats/image_quantise.h"
-#include "host/png.h"
+#include "host/png/png.h"
 
 static const char USAGE[] = "usage: pc2png PICTURE.pc OUT.png\n"
                             "Writes the picture as the game shows it: a 640 x 400, 4-bit palette\n"

@@ -7,7 +7,7 @@
 
 #include "formats/image_formats.h"
 #include "formats/image_quantise.h"
-#include "host/png.h"
+#include "host/png/png.h"
 
 static const char USAGE[] =
     "usage: png2pc [--quantise] [--dither] IN.png OUT.pc\n"

@@ -5,8 +5,8 @@
 #include <initializer_list>
 #include <string>
 
-#include "host/console_out.h"
-#include "host/text_escape.h"
+#include "host/io/terminal.h"
+#include "host/io/text_escape.h"
 
 // "TOOL: MESSAGE" on standard error. Messages name files and options as
 // typed, and quote files: all of it is shown escaped.

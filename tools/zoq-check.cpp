@@ -6,7 +6,7 @@
 #include <string>
 
 #include "check/question_check.h"
-#include "host/text_escape.h"
+#include "host/io/text_escape.h"
 #include "pc98/host_file.h"
 #include "pc98/machine.h"
 

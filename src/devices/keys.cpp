@@ -23,7 +23,7 @@ static uint8_t bit_mask(int16_t bit) {
 int16_t key_held_sampled(int16_t group, int16_t bit) {
     uint8_t mask = bit_mask(bit);
     int16_t count = 0;
-    // All 50 senses every time: a held key answers no sooner than a free one,
+    // kept: all 50 senses every time: a held key answers no sooner than a free one,
     // and a key held during any part of the stretch counts.
     for (int16_t i = 0; i < KEY_SAMPLES; i++)
         if (sense_group(group) & mask) count++;

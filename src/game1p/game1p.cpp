@@ -21,7 +21,7 @@ int16_t correct_line;
 int16_t answer_code;
 int16_t elapsed;
 
-// Every test of the pass runs and a later one overrides an earlier one; an
+// kept: every test of the pass runs and a later one overrides an earlier one; an
 // answer is taken when its keys are up again, so the held time is not
 // charged to the clock.
 int16_t poll_one_player_keys(int16_t code) {

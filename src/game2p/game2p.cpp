@@ -25,8 +25,8 @@ int16_t correct_line;
 int16_t answer_code;
 int16_t elapsed;
 
-// One line's pair of keys: player 2's keypad key, then player 1's letter,
-// each confirmed by a single sense, so with both held player 1 keeps it.
+// One line's pair of keys: player 2's keypad key, then player 1's letter.
+// kept: each is confirmed by a single sense, so with both held player 1 keeps it.
 int16_t poll_line(int16_t code, KeyCode pad, KeyCode letter, int16_t line) {
     if (pair_held(pad, letter)) {
         if (key_held_now(pad)) code = static_cast<int16_t>(line + 3);

@@ -16,7 +16,7 @@ static const uint16_t RIGHT_EDGE[16] = {
 };
 
 void fill_box(int16_t x1, int16_t y1, int16_t x2, int16_t y2, uint8_t colour) {
-    // y before x, each lower bound clipped before its partner is compared.
+    // kept: y before x, each lower bound clipped before its partner is compared.
     if (y1 > 399) return;
     if (y1 < 0) y1 = 0;
     if (y2 < y1) return;

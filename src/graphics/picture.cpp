@@ -28,8 +28,8 @@ void load_picture(const char* name) {
     if (!f) return;
     fgetc(f);
     int c = fgetc(f);
-    // Green, red, blue for each colour; a read at the end of the data keeps
-    // the character before it, as the old scanf-style loop did.
+    // kept: green, red, blue for each colour; a read at the end of the data
+    // keeps the character before it, as the old scanf-style loop did.
     static const int ORDER[3] = {1, 0, 2};
     for (int i = 0; i < 16; i++) {
         for (int k = 0; k < 3; k++) {
@@ -40,7 +40,7 @@ void load_picture(const char* name) {
         }
     }
 
-    // The planes go from the file straight into graphics memory, so the
+    // kept: the planes go from the file straight into graphics memory, so the
     // picture shows in the old palette until the new one is loaded below.
     int16_t handle = fileno(f);
     for (uint16_t seg : PLANE_SEGMENTS)

@@ -8,7 +8,7 @@ using namespace pc;
 
 MaskedSprite sprite_table[MAX_SPRITES];
 
-// fgets puts its 0 after the characters it read: after a full row that is
+// kept: fgets puts its 0 after the characters it read: after a full row that is
 // cell 0 of the next row, and after row 31 the spare byte, never used.
 static uint8_t cell_grid[SPRITE_CELLS * SPRITE_CELLS + 1];
 

@@ -10,7 +10,7 @@ using namespace pc;
 
 int16_t elapsed_since(uint32_t clock_start) {
     auto elapsed = static_cast<int16_t>(static_cast<uint16_t>(time() - clock_start));
-    // A clock that steps from 9 straight past 10 (a pass held up by a key
+    // kept: a clock that steps from 9 straight past 10 (a pass held up by a key
     // that was never confirmed) is read as 10, so the question still times
     // out with the empty bar and a late right answer scores nothing.
     if (elapsed > ANSWER_SECONDS) elapsed = ANSWER_SECONDS;
@@ -42,8 +42,8 @@ int16_t percent(int16_t count, int16_t total) {
 }
 
 int16_t running_rate(int16_t correct_count, int16_t asked_count) {
-    // The question on screen is already counted: the rate is over the ones
-    // finished, and over 1 on the first question, where it shows 0.
+    // kept: the question on screen is already counted: the rate is over the
+    // ones finished, and over 1 on the first question, where it shows 0.
     int16_t finished = asked_count == 1 ? int16_t{1} : static_cast<int16_t>(asked_count - 1);
     return percent(correct_count, finished);
 }

@@ -55,9 +55,10 @@ struct FieldScan {
     int terminator;
 };
 
-// Reads until `first` and a ':' directly after it have been consumed; the
-// byte after a non-matching `first` is consumed unseen, so "@@:" is no marker.
-// 1 when found, 0 at the end of the data.
+// Reads until `first` and a ':' directly after it have been consumed; 1 when
+// found, 0 at the end of the data.
+// kept: the byte after a non-matching `first` is consumed unseen, so "@@:"
+// is no marker.
 int16_t find_marker(pc::FILE* f, char first);
 // Digits up to the next ',' or ';' (or the end of the data): the first 19
 // count, the value saturates at 32767.

@@ -35,8 +35,8 @@ static bool held(KeyCode a, KeyCode b) {
     return pair_held(a, b) != 0;
 }
 
-// One pass over the keys, in this order; each step sees the cursor as the
-// steps before it left it, and waits for the keys to come up before going on.
+// kept: one pass over the keys, in this order; each step sees the cursor as
+// the steps before it left it, and waits for the keys to come up before going on.
 static void polling_pass() {
     if (held(KEY_DOWN, KEY_PAD2)) {
         erase_cursor();

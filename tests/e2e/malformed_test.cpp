@@ -82,10 +82,11 @@ struct Played {
 Played run_in(const std::string& dir, const std::string& questions, const std::string& script) {
     write_text(dir + "/script.txt", script);
     Played run{dir, {}, {}};
-    run.r = run_zoq({"-k", "5", RUN_LIMIT_SECONDS, ZOQ_PROGRAM, "--headless", "--script",
-                     dir + "/script.txt", "--snapshots", dir + "/snaps", "--start-time", "1000000",
-                     "--data-dir", dir + "/no-data", questions},
-                    dir);
+    run.r = run_binary(TIMEOUT_BINARY,
+                       {"-k", "5", RUN_LIMIT_SECONDS, ZOQ_BINARY, "--headless", "--script",
+                        dir + "/script.txt", "--snapshots", dir + "/snaps", "--start-time",
+                        "1000000", "--data-dir", dir + "/no-data", questions},
+                       dir);
     // Every run lacks the data files on purpose: drop the host's note on
     // each, which is not what these cases look at.
     std::string err;
@@ -300,10 +301,10 @@ TEST(Malformed, HostInputThatIsNoRegularFile) {
     };
     for (const std::vector<std::string>& c : cases) {
         SCOPED_TRACE(c[0] + " " + c[1]);
-        std::vector<std::string> args{"-k", "5", "10", ZOQ_PROGRAM, "--headless"};
+        std::vector<std::string> args{"-k", "5", "10", ZOQ_BINARY, "--headless"};
         args.insert(args.end(), c.begin(), c.end());
         args.push_back(good);
-        RunResult r = run_zoq(args, dir);
+        RunResult r = run_binary(TIMEOUT_BINARY, args, dir);
         EXPECT_EQ(r.status, 2) << r.err;
         EXPECT_NE(r.err, "");
     }

@@ -25,11 +25,13 @@ inline RunResult run_binary(const std::string& binary, const std::vector<std::st
     return support::run(argv, how);
 }
 
-// The same for ZOQ_BINARY.
+#ifdef ZOQ_BINARY
+// The same for the zoq binary.
 inline RunResult run_zoq(const std::vector<std::string>& args, const std::string& cwd,
                          const std::vector<std::string>& env = {}) {
     return run_binary(ZOQ_BINARY, args, cwd, env);
 }
+#endif
 
 inline std::string read_text(const std::string& path) {
     return support::read_file(path);

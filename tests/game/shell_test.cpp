@@ -69,7 +69,7 @@ struct Shell : support::MachineTest {
         pc98::Machine& on = pc98::current_machine();
         timeline.load(host.runner, on.now);
         host.runner.start(on);
-        status = runner::run_program(on, host, args);
+        status = runner::run_zoq_main(on, host, args);
         return status;
     }
     std::string row(int r) const { return pc98::console_row_utf8(m.console, r - 1); }

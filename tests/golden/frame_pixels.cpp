@@ -4,7 +4,7 @@
 #include <cstdio>
 #include <string>
 
-#include "host/png.h"
+#include "host/png/png.h"
 
 int main(int argc, char** argv) {
     if (argc != 2) {

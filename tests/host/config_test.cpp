@@ -7,7 +7,7 @@
 #include <string>
 #include <vector>
 
-#include "host/config.h"
+#include "host/setup/config.h"
 #include "pc98/scancodes.h"
 
 namespace {

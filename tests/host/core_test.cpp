@@ -12,7 +12,7 @@
 #include "host/core/core.h"
 #include "host/core/keytable.h"
 #include "host/core/pacer.h"
-#include "host/font.h"
+#include "host/render/font.h"
 
 namespace {
 
@@ -31,7 +31,7 @@ const host::Font& block_font() {
     return font;
 }
 
-struct FakeHost final : host::HostPlatform {
+struct FakeHost final : host::PacedHost {
     struct Timed {
         int64_t at;
         InputEvent e;

@@ -9,7 +9,7 @@
 #include <string>
 #include <vector>
 
-#include "host/font.h"
+#include "host/render/font.h"
 #include "pc98/sjis.h"
 
 namespace {

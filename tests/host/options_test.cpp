@@ -3,8 +3,8 @@
 #include <string>
 #include <vector>
 
-#include "host/options.h"
-#include "host/run.h"
+#include "host/session/session.h"
+#include "host/setup/options.h"
 
 namespace {
 

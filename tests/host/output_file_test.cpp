@@ -11,7 +11,7 @@
 #include <iterator>
 #include <string>
 
-#include "host/output_file.h"
+#include "host/io/output_file.h"
 
 namespace {
 

@@ -7,9 +7,9 @@
 #include <string>
 #include <unistd.h>
 
-#include "host/font.h"
-#include "host/frame.h"
-#include "host/png.h"
+#include "host/png/png.h"
+#include "host/render/font.h"
+#include "host/render/frame.h"
 #include "pc98/machine.h"
 
 namespace {

@@ -2,7 +2,7 @@
 
 #include <string>
 
-#include "host/text_escape.h"
+#include "host/io/text_escape.h"
 #include "support/terminal_text.h"
 
 namespace {

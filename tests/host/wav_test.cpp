@@ -8,7 +8,7 @@
 #include <string>
 #include <vector>
 
-#include "host/audio.h"
+#include "host/render/audio.h"
 
 namespace {
 

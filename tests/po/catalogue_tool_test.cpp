@@ -24,9 +24,10 @@ Result compile(const std::string& name, const std::string& msgid, const std::str
                "msgid \"\"\nmsgstr \"Content-Type: text/plain; charset=UTF-8\\n\"\n\n"
                "#, c-format\nmsgid \"" +
                    msgid + "\"\nmsgstr \"" + msgstr + "\"\n");
-    RunResult r = run_zoq({"-c", std::string(MSGFMT) + " --check-format -o xx.mo xx.po && " +
-                                     COMPILE_CATALOGUE + " -o table.cpp xx=xx.mo"},
-                          dir.string());
+    RunResult r = run_binary(SHELL_BINARY,
+                             {"-c", std::string(MSGFMT) + " --check-format -o xx.mo xx.po && " +
+                                        COMPILE_CATALOGUE + " -o table.cpp xx=xx.mo"},
+                             dir.string());
     if (r.status == 0 && !fs::exists(dir / "table.cpp")) return {-1, "no table written"};
     return {r.status, r.err};
 }

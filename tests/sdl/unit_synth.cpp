@@ -5,7 +5,7 @@
 #include <string>
 #include <vector>
 
-#include "host/audio.h"
+#include "host/render/audio.h"
 #include "pc98/costs.h"
 #include "tone.h"
 

@@ -8,7 +8,7 @@
 #include <vector>
 
 #include "host/core/keytable.h"
-#include "host/frame.h"
+#include "host/render/frame.h"
 #include "host/sdl/screenshot.h"
 #include "host/sdl/video.h"
 

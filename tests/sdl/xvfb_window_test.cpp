@@ -13,7 +13,7 @@
 #include <sstream>
 #include <thread>
 
-#include "host/png.h"
+#include "host/png/png.h"
 #include "pc98/costs.h"
 #include "tone.h"
 #include "xvfb_harness.h"

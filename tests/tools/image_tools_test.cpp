@@ -16,7 +16,7 @@
 
 #include "formats/image_formats.h"
 #include "formats/image_quantise.h"
-#include "host/png.h"
+#include "host/png/png.h"
 #include "support/terminal_text.h"
 
 namespace {

@@ -8,5 +8,5 @@ int main() {
     runner::RunnerLink link;
     if (runner::parse_script("settle\nwait 10\n", link.runner.steps)) return 1;
     link.runner.start(m);
-    return runner::run_program(m, link, {}) == 255 ? 0 : 1;
+    return runner::run_zoq_main(m, link, {}) == 255 ? 0 : 1;
 }

@@ -5,8 +5,8 @@
 #include <map>
 #include <string_view>
 
-#include "host/message_cap.h"
-#include "host/text_escape.h"
+#include "host/io/message_cap.h"
+#include "host/io/text_escape.h"
 #include "pc98/machine.h"
 #include "pc98/sjis.h"
 #include "questions.h"

@@ -6,7 +6,7 @@
 #include <cstring>
 #include <memory>
 
-#include "host/output_file.h"
+#include "host/io/output_file.h"
 #include "pc98/host_file.h"
 #include "pc98/machine.h"
 #include "platform.h"

@@ -5,7 +5,7 @@
 #include <vector>
 
 #include "graphics.h"
-#include "host/png.h"
+#include "host/png/png.h"
 
 namespace host {
 

@@ -3,9 +3,9 @@
 #include <algorithm>
 
 #include "host/core/keytable.h"
-#include "host/font.h"
-#include "host/frame.h"
-#include "host/run.h"
+#include "host/render/font.h"
+#include "host/render/frame.h"
+#include "host/session/session.h"
 
 namespace host {
 
@@ -17,7 +17,7 @@ constexpr int64_t FRAME_WAIT_TOLERANCE_NS = 1'000'000;
 
 } // namespace
 
-PacedLink::PacedLink(const Options& o, HostPlatform& platform, const Font* font)
+PacedLink::PacedLink(const Options& o, PacedHost& platform, const Font* font)
     : opts_(o), platform_(platform), font_(font) {}
 
 void PacedLink::start(pc98::Machine& m) {
@@ -300,11 +300,11 @@ void PacedLink::finish(const pc98::Machine& m) {
     if (shown_ && !closed_) present(m);
 }
 
-int run_paced(const Options& o, HostPlatform& platform) {
+int run_paced(const Options& o, PacedHost& platform) {
     pc98::Machine m(machine_config(o));
     PacedLink link(o, platform);
     link.start(m);
-    const int status = run_program(m, o, link);
+    const int status = run_session(m, o, link);
     link.finish(m);
     pc98::set_current_machine(nullptr);
     return status;

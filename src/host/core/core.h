@@ -6,10 +6,10 @@
 // picture changed (blinking text included), and switches the machine off
 // when the host is closed.
 //
-// A host implements HostPlatform and calls run_paced(). The program runs on
+// A host implements PacedHost and calls run_paced(). The program runs on
 // the calling thread; the core gets control back at each frame start and
-// wake-up of the machine, and every HostPlatform call comes from there. The
-// only place the core blocks is HostPlatform::wait_until: the window sleeps
+// wake-up of the machine, and every PacedHost call comes from there. The
+// only place the core blocks is PacedHost::wait_until: the window sleeps
 // in it, a web page built with ASYNCIFY yields to the browser there.
 //
 // Timing, as the core drives it:
@@ -41,15 +41,15 @@
 #include "host/core/input.h"
 #include "host/core/keytable.h"
 #include "host/core/pacer.h"
-#include "host/options.h"
+#include "host/setup/options.h"
 #include "pc98/machine.h"
 
 namespace host {
 
 struct Font;
 
-struct HostPlatform {
-    virtual ~HostPlatform() = default;
+struct PacedHost {
+    virtual ~PacedHost() = default;
 
     // Before the program starts: the machine's timer clock, which the
     // beeper's divisors count.
@@ -92,8 +92,8 @@ struct HostPlatform {
     virtual void log(const std::string& /*line*/) {}
 };
 
-// Runs the program paced by the platform; returns the process exit status.
-int run_paced(const Options& o, HostPlatform& platform);
+// Runs the program paced by the host; returns the process exit status.
+int run_paced(const Options& o, PacedHost& platform);
 
 // How the core decides, as numbers.
 constexpr uint64_t TIGHT_STEP_NS = 1'000'000;    // wake-ups while the beeper sounds
@@ -109,11 +109,11 @@ constexpr uint64_t STILL_EXTRA_NS = 3 * pc98::FRAME_NS_MAX;
 constexpr uint64_t MIN_HOLD_NS = 30'000'000;
 
 // The core as the machine's host link; run_paced() makes one. Tests drive
-// it with a machine and a platform of their own.
+// it with a machine and a host of their own.
 class PacedLink final : public pc98::HostLink {
   public:
     // font: nullptr loads the options' font when the screen first shows.
-    PacedLink(const Options& o, HostPlatform& platform, const Font* font = nullptr);
+    PacedLink(const Options& o, PacedHost& platform, const Font* font = nullptr);
     PacedLink(const PacedLink&) = delete;
     PacedLink& operator=(const PacedLink&) = delete;
 
@@ -159,7 +159,7 @@ class PacedLink final : public pc98::HostLink {
     void log_event(const char* what, long long arg);
 
     const Options& opts_;
-    HostPlatform& platform_;
+    PacedHost& platform_;
     const Font* font_;
     Pacer pacer_;
     bool shown_ = false;

@@ -14,7 +14,7 @@ enum class InputKind : uint8_t {
     position_up,   // code: a PC-98 scan code
     focus_lost,    // every key counts as released
     redraw,        // the host lost its picture (exposed, resized): show the last frame again
-    screenshot,    // the host wants the current frame (HostPlatform::save_frame)
+    screenshot,    // the host wants the current frame (PacedHost::save_frame)
     pause,         // machine time stops until the next pause; keys are released
     quit,          // switch the machine off now; code: the exit status (0: the host was
                    // closed, 128 + N: signal N ended it)

@@ -7,7 +7,7 @@
 #include <optional>
 #include <string_view>
 
-#include "host/bindings.h"
+#include "host/setup/bindings.h"
 
 namespace host {
 

@@ -11,13 +11,13 @@
 #include <unistd.h>
 #include <vector>
 
-#include "host/audio.h"
-#include "host/console_out.h"
 #include "host/headless/snapshot.h"
 #include "host/headless/trace.h"
-#include "host/run.h"
-#include "host/signals.h"
-#include "host/text_escape.h"
+#include "host/io/signals.h"
+#include "host/io/terminal.h"
+#include "host/io/text_escape.h"
+#include "host/render/audio.h"
+#include "host/session/session.h"
 #include "pc98/host_file.h"
 
 namespace host {
@@ -37,7 +37,7 @@ std::string machine_clock(uint64_t ns) {
 
 struct HeadlessLink : pc98::HostLink {
     const Options& options;
-    runner::Runner steps;
+    runner::Runner runner;
     FileIds inputs;
     TraceFile trace;
     WavWriter wav;
@@ -46,14 +46,14 @@ struct HeadlessLink : pc98::HostLink {
     Snapshots snaps;
 
     explicit HeadlessLink(const Options& o) : options(o) {
-        steps.note = [this](const pc98::Machine& m, std::string_view event) {
+        runner.note = [this](const pc98::Machine& m, std::string_view event) {
             trace.write(m.now, event);
         };
-        steps.snap = [this](const pc98::Machine& m, const std::string& name, std::string& error) {
+        runner.snap = [this](const pc98::Machine& m, const std::string& name, std::string& error) {
             return snaps.take(m, name, error);
         };
         // A step's message quotes the script's name and line.
-        steps.report = [](const std::string& message) {
+        runner.report = [](const std::string& message) {
             if (!message.empty()) write_stderr(escape_text(message, true) + "\n");
         };
     }
@@ -61,11 +61,11 @@ struct HeadlessLink : pc98::HostLink {
     void frame(pc98::Machine& m) override {
         if (int sig = ending_signal()) {
             trace.write(m.now, std::string("signal ") + signal_name(sig));
-            steps.stop(m, 128 + sig, "");
+            runner.stop(m, 128 + sig, "");
         }
     }
 
-    void wake(pc98::Machine& m) override { steps.wake(m); }
+    void wake(pc98::Machine& m) override { runner.wake(m); }
 
     void beeper(pc98::Machine&, uint64_t ns, bool on, uint16_t divisor) override {
         trace.write(ns, on ? "beep on " + std::to_string(divisor) : std::string("beep off"));
@@ -108,7 +108,7 @@ bool plan_snapshots(const Options& o, const HeadlessLink& link,
     const bool folder_stands = std::filesystem::is_directory(o.snapshots, ec);
     std::set<std::string> names;
     bool ok = true;
-    link.steps.script.for_each_step([&](const runner::Step& s) {
+    link.runner.script.for_each_step([&](const runner::Step& s) {
         if (!ok || s.kind != runner::StepKind::snap || !names.insert(s.text).second) return;
         for (const char* ext : {".txt", ".png"}) {
             const std::string path = (std::filesystem::path(o.snapshots) / (s.text + ext)).string();
@@ -134,25 +134,25 @@ bool prepare(const Options& o, HeadlessLink& link) {
         std::string why;
         if (!pc98::read_regular_file(o.script, SCRIPT_MAX_BYTES, text, &why))
             return fail("cannot read script " + escape_text(o.script) + ": " + why);
-        if (auto e = link.steps.script.load(std::move(text)))
+        if (auto e = link.runner.script.load(std::move(text)))
             return script_fail(o.script, e->line, e->message, e->source);
         // Snapshots go where --snapshots says, never into whatever folder
         // the run happens to start in.
         std::optional<runner::Step> snap;
         if (o.snapshots.empty())
-            link.steps.script.for_each_step([&snap](const runner::Step& s) {
+            link.runner.script.for_each_step([&snap](const runner::Step& s) {
                 if (s.kind == runner::StepKind::snap && !snap) snap = s;
             });
         if (snap)
             return script_fail(o.script, snap->line,
                                "snap needs --snapshots DIR, the folder for its files",
                                snap->source);
-        link.steps.script_name = o.script;
+        link.runner.script_name = o.script;
     } else {
         // Without a script the program runs until it ends, but no longer than the limit.
-        link.steps.limit_ns = UNSCRIPTED_LIMIT_NS;
-        link.steps.limit_message = "zoq: the program still ran after 10 minutes of machine time";
-        link.steps.after_steps_ns = UINT64_MAX;
+        link.runner.limit_ns = UNSCRIPTED_LIMIT_NS;
+        link.runner.limit_message = "zoq: the program still ran after 10 minutes of machine time";
+        link.runner.after_steps_ns = UINT64_MAX;
     }
     if (std::string why; !o.font.empty() && !preload_font(o.font, why))
         return fail(escape_text(why));
@@ -218,9 +218,9 @@ int run_headless(const Options& o) {
         };
     if (link.wav_open)
         link.recorder.emplace(pc98::beeper_clock_hz(m), WAV_RATE, o.volume, link.wav);
-    link.steps.start(m);
+    link.runner.start(m);
 
-    int status = run_program(m, o, link, !is_stdout(o.trace) && !is_stdout(o.wav));
+    int status = run_session(m, o, link, !is_stdout(o.trace) && !is_stdout(o.wav));
     if (!exit_recorded) link.trace.write(m.now, "exit " + std::to_string(status));
 
     // A write that failed is said; after a signal the status stays 128 + N

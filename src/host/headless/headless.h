@@ -3,8 +3,8 @@
 #pragma once
 #include <cstdint>
 
-#include "host/options.h"
 #include "host/runner/runner.h"
+#include "host/setup/options.h"
 
 namespace host {
 

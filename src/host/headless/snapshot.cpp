@@ -5,7 +5,7 @@
 #include <new>
 #include <vector>
 
-#include "host/png.h"
+#include "host/png/png.h"
 
 namespace host {
 

@@ -2,8 +2,8 @@
 #pragma once
 #include <string>
 
-#include "host/frame.h"
-#include "host/output_file.h"
+#include "host/io/output_file.h"
+#include "host/render/frame.h"
 #include "pc98/machine.h"
 
 namespace host {

@@ -5,7 +5,7 @@
 #include <string>
 #include <string_view>
 
-#include "host/output_file.h"
+#include "host/io/output_file.h"
 
 namespace host {
 

@@ -171,7 +171,7 @@ bool Runner::run_step(pc98::Machine& m, const Step& s) {
     return true;
 }
 
-int run_program(pc98::Machine& m, pc98::HostLink& link, const std::vector<std::string>& args) {
+int run_zoq_main(pc98::Machine& m, pc98::HostLink& link, const std::vector<std::string>& args) {
     pc98::set_current_machine(&m);
     m.host = &link;
 

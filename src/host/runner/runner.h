@@ -1,7 +1,8 @@
-// Plays steps against a machine's virtual clock: every host, test, benchmark
-// and fuzz target drives the program through this one runner. It needs the
-// machine and the program only (no files, no libraries), so any host can
-// carry it.
+// Plays steps against a machine's virtual clock: the headless host, the
+// page's scripts, the tests, the benchmarks and the fuzz targets drive the
+// program through this one runner (the window, unscripted, does not). It
+// needs the machine and the program only (no files, no libraries), so any
+// host can carry it.
 #pragma once
 #include <cstdint>
 #include <functional>
@@ -83,6 +84,6 @@ struct RunnerLink : pc98::HostLink {
 
 // Calls the program's entry with its command line (argv[0] is "zoq") on m
 // under link, catches its exit or the switch-off, and returns the exit status.
-int run_program(pc98::Machine& m, pc98::HostLink& link, const std::vector<std::string>& args);
+int run_zoq_main(pc98::Machine& m, pc98::HostLink& link, const std::vector<std::string>& args);
 
 } // namespace runner

@@ -2,7 +2,7 @@
 
 #include <charconv>
 
-#include "host/number.h"
+#include "host/setup/number.h"
 #include "pc98/scancodes.h"
 
 namespace runner {

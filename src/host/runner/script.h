@@ -1,6 +1,7 @@
-// The key script: one command a line, times in virtual milliseconds, read
-// into steps before the machine starts, so a typo is reported before
-// anything runs. Tests build the same steps in code.
+// The key script: one command a line, times in virtual milliseconds,
+// checked whole before the machine starts, so a typo is reported before
+// anything runs, and read into steps a line at a time as the run goes.
+// Tests build the same steps in code.
 #pragma once
 #include <cstdint>
 #include <functional>

@@ -9,8 +9,8 @@
 #include <deque>
 #include <string>
 
-#include "host/bindings.h"
 #include "host/core/input.h"
+#include "host/setup/bindings.h"
 
 namespace host {
 

@@ -4,9 +4,9 @@
 #include <cstdio>
 #include <filesystem>
 
-#include "host/frame.h"
-#include "host/output_file.h"
-#include "host/png.h"
+#include "host/io/output_file.h"
+#include "host/png/png.h"
+#include "host/render/frame.h"
 
 namespace host {
 

@@ -2,7 +2,7 @@
 
 #include <algorithm>
 
-#include "host/console_out.h"
+#include "host/io/terminal.h"
 
 namespace host {
 

@@ -10,7 +10,7 @@
 #include <memory>
 #include <string>
 
-#include "host/audio.h"
+#include "host/render/audio.h"
 
 namespace host {
 

@@ -5,9 +5,9 @@
 #include <filesystem>
 #include <string_view>
 
-#include "host/console_out.h"
-#include "host/frame.h"
-#include "host/options.h"
+#include "host/io/terminal.h"
+#include "host/render/frame.h"
+#include "host/setup/options.h"
 
 namespace host {
 

@@ -9,11 +9,11 @@
 #include <sstream>
 #include <vector>
 
-#include "host/bindings.h"
-#include "host/console_out.h"
-#include "host/message_cap.h"
-#include "host/number.h"
-#include "host/text_escape.h"
+#include "host/io/message_cap.h"
+#include "host/io/terminal.h"
+#include "host/io/text_escape.h"
+#include "host/setup/bindings.h"
+#include "host/setup/number.h"
 
 namespace host {
 

@@ -10,7 +10,7 @@
 #include <array>
 #include <string>
 
-#include "host/message_cap.h"
+#include "host/io/message_cap.h"
 
 namespace host {
 

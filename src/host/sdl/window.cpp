@@ -11,21 +11,21 @@
 #include <thread>
 #include <vector>
 
-#include "host/console_out.h"
 #include "host/core/core.h"
 #include "host/core/keytable.h"
-#include "host/frame.h"
-#include "host/message_cap.h"
-#include "host/output_file.h"
-#include "host/run.h"
+#include "host/io/message_cap.h"
+#include "host/io/output_file.h"
+#include "host/io/signals.h"
+#include "host/io/terminal.h"
+#include "host/io/text_escape.h"
+#include "host/render/frame.h"
 #include "host/runner/runner.h"
 #include "host/sdl/gamepad.h"
 #include "host/sdl/screenshot.h"
 #include "host/sdl/sound.h"
 #include "host/sdl/video.h"
 #include "host/sdl/virtual_pad.h"
-#include "host/signals.h"
-#include "host/text_escape.h"
+#include "host/session/session.h"
 
 namespace host {
 
@@ -41,7 +41,7 @@ constexpr int64_t NS_PER_MS = 1'000'000;
 constexpr int64_t PAD_LOOK_NS = 4'000'000;
 constexpr int64_t LONG_WAIT_NS = 5 * NS_PER_MS;
 
-struct SdlPlatform final : HostPlatform {
+struct SdlHost final : PacedHost {
     const Options& opts;
     Video video;
     Sound sound;
@@ -62,7 +62,7 @@ struct SdlPlatform final : HostPlatform {
     // then finds it ready (or, should this one fail, tries and says why).
     std::thread font_reader;
 
-    explicit SdlPlatform(const Options& o) : opts(o) {
+    explicit SdlHost(const Options& o) : opts(o) {
         font_reader = std::thread([path = o.font.empty() ? default_font_path() : o.font] {
             try {
                 load_font(path);
@@ -70,7 +70,7 @@ struct SdlPlatform final : HostPlatform {
             }
         });
     }
-    ~SdlPlatform() override {
+    ~SdlHost() override {
         if (font_reader.joinable()) font_reader.join();
         std::string why;
         if (event_log.is_open() && !event_log.commit(why))
@@ -312,7 +312,7 @@ int run_window(const Options& o) {
         write_stderr("zoq: " + escape_text(why) + "\n");
         return runner::STATUS_BAD_INPUT;
     }
-    SdlPlatform platform(o);
+    SdlHost platform(o);
     return run_paced(o, platform);
 }
 

@@ -1,7 +1,7 @@
 // The SDL2 window host: the machine in a window, paced to wall time, with
 // the beeper through SDL audio and the host keyboard at PC-98 key positions.
 #pragma once
-#include "host/options.h"
+#include "host/setup/options.h"
 
 namespace host {
 

@@ -9,14 +9,14 @@
 #include <string>
 #include <vector>
 
-#include "host/console_out.h"
 #include "host/core/core.h"
-#include "host/font.h"
-#include "host/frame.h"
-#include "host/options.h"
-#include "host/run.h"
+#include "host/io/terminal.h"
+#include "host/io/text_escape.h"
+#include "host/render/font.h"
+#include "host/render/frame.h"
 #include "host/runner/runner.h"
-#include "host/text_escape.h"
+#include "host/session/session.h"
+#include "host/setup/options.h"
 #include "pc98/host_file.h"
 #include "pc98/machine.h"
 
@@ -54,7 +54,7 @@ void to_rgba(const std::vector<uint8_t>& rgb, std::vector<uint8_t>& rgba) {
     }
 }
 
-struct PagePlatform final : HostPlatform {
+struct PageHost final : PacedHost {
     double timer_hz = 0;
     int64_t beep_offset = 0; // wall ns minus machine ns of the beeper's edges
     bool beep_synced = false;
@@ -109,22 +109,22 @@ std::string screen_text(const pc98::Machine& m) {
 // asked for. The text mirror follows the screen a frame at a time.
 struct PageLink final : pc98::HostLink {
     PacedLink paced;
-    runner::Runner steps;
+    runner::Runner runner;
     bool scripted = false;
-    uint64_t paced_at = UINT64_MAX, steps_at = UINT64_MAX;
+    uint64_t paced_at = UINT64_MAX, runner_at = UINT64_MAX;
     uint64_t mirrored = UINT64_MAX;
 
-    PageLink(const Options& o, PagePlatform& platform) : paced(o, platform) {
+    PageLink(const Options& o, PageHost& platform) : paced(o, platform) {
         // When its steps are done the player carries on.
-        steps.limit_ns = UINT64_MAX;
-        steps.after_steps_ns = UINT64_MAX;
+        runner.limit_ns = UINT64_MAX;
+        runner.after_steps_ns = UINT64_MAX;
         // A failed step quotes its script line, which the page shows.
-        steps.report = [](const std::string& message) {
+        runner.report = [](const std::string& message) {
             write_stderr(escape_text(message, true) + "\n");
         };
     }
 
-    void merge(pc98::Machine& m) { m.wake_at = std::min(paced_at, steps_at); }
+    void merge(pc98::Machine& m) { m.wake_at = std::min(paced_at, runner_at); }
 
     void mirror(const pc98::Machine& m) {
         if (m.console.changes == mirrored) return;
@@ -139,9 +139,9 @@ struct PageLink final : pc98::HostLink {
         merge(m);
     }
     void wake(pc98::Machine& m) override {
-        if (scripted && (m.now >= steps_at || m.watch_text || m.watch_quiet_sense)) {
-            steps.wake(m);
-            steps_at = m.wake_at;
+        if (scripted && (m.now >= runner_at || m.watch_text || m.watch_quiet_sense)) {
+            runner.wake(m);
+            runner_at = m.wake_at;
         }
         if (m.now >= paced_at) {
             paced.wake(m);
@@ -161,7 +161,7 @@ struct PageLink final : pc98::HostLink {
 constexpr uint64_t SCRIPT_MAX_BYTES = 16u << 20;
 
 int run_page(const Options& o, const std::string& script) {
-    PagePlatform platform;
+    PageHost platform;
     PageLink link(o, platform);
     if (!script.empty()) {
         std::string text, why;
@@ -169,7 +169,7 @@ int run_page(const Options& o, const std::string& script) {
             write_stderr("zoq: cannot read script: " + escape_text(why) + "\n");
             return runner::STATUS_BAD_INPUT;
         }
-        if (auto e = link.steps.script.load(std::move(text))) {
+        if (auto e = link.runner.script.load(std::move(text))) {
             write_stderr("script:" + std::to_string(e->line) + ": " + escape_text(e->message) +
                          "\n    " + escape_text(e->source) + "\n");
             return runner::STATUS_BAD_INPUT;
@@ -178,7 +178,7 @@ int run_page(const Options& o, const std::string& script) {
     }
     // A snap shows its frame at once and keeps it on the page.
     std::vector<uint8_t> rgb, rgba;
-    link.steps.snap = [&](const pc98::Machine& m, const std::string& name, std::string&) {
+    link.runner.snap = [&](const pc98::Machine& m, const std::string& name, std::string&) {
         render_frame(m, load_font(o.font.empty() ? default_font_path() : o.font), rgb);
         to_rgba(rgb, rgba);
         zoq_web_present(rgba.data(), static_cast<int>(rgba.size()));
@@ -190,11 +190,11 @@ int run_page(const Options& o, const std::string& script) {
     pc98::Machine m(machine_config(o));
     link.paced.start(m);
     if (link.scripted) {
-        link.steps.start(m);
-        link.steps_at = m.wake_at;
+        link.runner.start(m);
+        link.runner_at = m.wake_at;
     }
     link.merge(m);
-    const int status = run_program(m, o, link);
+    const int status = run_session(m, o, link);
     // What stays on the screen, the usage message too (a run that never
     // drew is never shown by the core).
     render_frame(m, load_font(o.font.empty() ? default_font_path() : o.font), rgb);

@@ -4,8 +4,8 @@
 #include <string_view>
 #include <vector>
 
-#include "host/options.h"
-#include "host/output_file.h"
+#include "host/io/output_file.h"
+#include "host/setup/options.h"
 #include "pc98/machine.h"
 
 namespace host {
@@ -41,9 +41,9 @@ bool question_file_opens(const Options& o);
 // question file as the user typed it: shown escaped.
 void show_program_error(std::string_view text);
 
-// Runs the program with its command line (runner::run_program), copies the
+// Runs the program with its command line (runner::run_zoq_main), copies the
 // text screen to the terminal (stdout) unless told not to, and returns the
 // exit status.
-int run_program(pc98::Machine& m, const Options& o, pc98::HostLink& link, bool copy_screen = true);
+int run_session(pc98::Machine& m, const Options& o, pc98::HostLink& link, bool copy_screen = true);
 
 } // namespace host

@@ -1,4 +1,4 @@
-#include "host/text_escape.h"
+#include "host/io/text_escape.h"
 
 #include <cstdio>
 

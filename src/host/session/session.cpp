@@ -1,4 +1,4 @@
-#include "host/run.h"
+#include "host/session/session.h"
 
 #include <cerrno>
 #include <chrono>
@@ -13,10 +13,10 @@
 #include <vector>
 
 #include "data_files.h"
-#include "host/console_out.h"
-#include "host/frame.h"
+#include "host/io/terminal.h"
+#include "host/io/text_escape.h"
+#include "host/render/frame.h"
 #include "host/runner/runner.h"
-#include "host/text_escape.h"
 #include "pc98/catalogue.h"
 #include "pc98/host_file.h"
 
@@ -96,9 +96,9 @@ void show_program_error(std::string_view text) {
     write_stderr(escape_text(text, true));
 }
 
-int run_program(pc98::Machine& m, const Options& o, pc98::HostLink& link, bool copy_screen) {
+int run_session(pc98::Machine& m, const Options& o, pc98::HostLink& link, bool copy_screen) {
     pc98::set_language(m, o.language);
-    int status = runner::run_program(m, link, o.program_args);
+    int status = runner::run_zoq_main(m, link, o.program_args);
 
     // The program says only its usage when its file does not open; the
     // user also learns which file and why.

@@ -1,12 +1,12 @@
-#include "host/config.h"
+#include "host/setup/config.h"
 
 #include <cstdlib>
 #include <filesystem>
 
-#include "host/console_out.h"
-#include "host/message_cap.h"
-#include "host/number.h"
-#include "host/text_escape.h"
+#include "host/io/message_cap.h"
+#include "host/io/terminal.h"
+#include "host/io/text_escape.h"
+#include "host/setup/number.h"
 #include "pc98/catalogue.h"
 #include "pc98/host_file.h"
 

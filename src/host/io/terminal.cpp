@@ -1,4 +1,4 @@
-#include "host/console_out.h"
+#include "host/io/terminal.h"
 
 #include <cerrno>
 #include <cstdio>

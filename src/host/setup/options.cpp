@@ -1,11 +1,11 @@
-#include "host/options.h"
+#include "host/setup/options.h"
 
 #include <filesystem>
 #include <string_view>
 
-#include "host/console_out.h"
-#include "host/number.h"
-#include "host/text_escape.h"
+#include "host/io/terminal.h"
+#include "host/io/text_escape.h"
+#include "host/setup/number.h"
 #include "pc98/catalogue.h"
 
 #ifndef ZOQ_VERSION

@@ -1,6 +1,6 @@
 // The encoder of a frame (8-bit RGB whose size is checked) that each build's
 // PNG library gives: libpng's (png.cpp), or stored blocks where there is no
-// zlib (web/png_stored.cpp). png_frame.cpp puts the rest around it.
+// zlib (png_stored.cpp). png_frame.cpp puts the rest around it.
 #pragma once
 #include <cstdint>
 #include <string>

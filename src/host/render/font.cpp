@@ -1,4 +1,4 @@
-#include "host/font.h"
+#include "host/render/font.h"
 
 #include <algorithm>
 #include <filesystem>
@@ -9,7 +9,7 @@
 #include <stdexcept>
 #include <string_view>
 
-#include "host/options.h"
+#include "host/setup/options.h"
 #include "pc98/host_file.h"
 
 #ifndef ZOQ_FONT_BUILT

@@ -1,4 +1,4 @@
-#include "host/output_file.h"
+#include "host/io/output_file.h"
 
 #include <algorithm>
 #include <cerrno>

@@ -1,4 +1,4 @@
-#include "host/audio.h"
+#include "host/render/audio.h"
 
 #include <algorithm>
 #include <cerrno>

@@ -3,7 +3,7 @@
 // the same pixels.
 #include <algorithm>
 
-#include "host/png_encoder.h"
+#include "host/png/png_encoder.h"
 
 namespace host {
 

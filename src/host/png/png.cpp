@@ -1,12 +1,12 @@
-#include "host/png.h"
-#include "host/png_encoder.h"
+#include "host/png/png.h"
+#include "host/png/png_encoder.h"
 
 #include <png.h>
 
 #include <cstdio>
 #include <cstring>
 
-#include "host/output_file.h"
+#include "host/io/output_file.h"
 #include "pc98/host_file.h"
 #include "pc98/machine.h"
 

@@ -4,7 +4,7 @@
 #include <string>
 #include <vector>
 
-#include "host/frame.h"
+#include "host/render/frame.h"
 
 namespace host {
 

@@ -7,7 +7,7 @@
 #include <string_view>
 #include <vector>
 
-#include "host/bindings.h"
+#include "host/setup/bindings.h"
 
 namespace host {
 

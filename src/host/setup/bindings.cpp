@@ -1,6 +1,6 @@
-#include "host/bindings.h"
+#include "host/setup/bindings.h"
 
-#include "host/text_escape.h"
+#include "host/io/text_escape.h"
 #include "pc98/scancodes.h"
 
 namespace host {

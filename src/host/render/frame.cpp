@@ -1,6 +1,6 @@
-#include "host/frame.h"
+#include "host/render/frame.h"
 
-#include "host/font.h"
+#include "host/render/font.h"
 #include "pc98/sjis.h"
 
 namespace host {

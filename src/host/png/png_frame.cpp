@@ -1,7 +1,7 @@
 // The frame as a PNG, whichever encoder the build has.
-#include "host/output_file.h"
-#include "host/png.h"
-#include "host/png_encoder.h"
+#include "host/io/output_file.h"
+#include "host/png/png.h"
+#include "host/png/png_encoder.h"
 
 namespace host {
 

@@ -1,4 +1,4 @@
-#include "host/signals.h"
+#include "host/io/signals.h"
 
 #include <csignal>
 #include <initializer_list>

@@ -1,4 +1,4 @@
-#include "host/message_cap.h"
+#include "host/io/message_cap.h"
 
 #include <algorithm>
 #include <vector>

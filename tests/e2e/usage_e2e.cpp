@@ -1,0 +1,105 @@
+// The usage path, the command line and its options, as a user meets them.
+#include "e2e_helpers.h"
+
+namespace {
+
+// The usage lines as the program printed them, and one line from the host
+// that names the file and what is wrong with it.
+TEST(Usage, MissingOrUnopenableFileGivesTheUsageLines) {
+    std::string dir = work_dir();
+    fs::create_directories(dir + "/a-folder");
+    write_text(dir + "/QUESTIONS.TXT", "no header");
+    struct Case {
+        std::vector<std::string> args;
+        std::string err;
+    } cases[] = {
+        {{"--headless"}, ""},
+        {{"--headless", "no-such-file.txt"},
+         "zoq: no-such-file.txt: No such file or directory (try zoq --help)\n"},
+        {{"--headless", "--", "no-such-file.txt", "more"},
+         "zoq: no-such-file.txt: No such file or directory (try zoq --help)\n"},
+        {{"--headless", "a-folder"}, "zoq: a-folder: Is a directory (try zoq --help)\n"},
+        // Found as DOS found it, whatever the case: then refused by the program.
+        {{"--headless", "questions.txt"}, "questions.txt: no \"A:\" header\n"},
+    };
+    for (const Case& c : cases) {
+        RunResult r = run_zoq(c.args, dir);
+        EXPECT_EQ(r.status, 255) << c.args.back();
+        EXPECT_EQ(r.out, USAGE);
+        EXPECT_EQ(r.err, c.err);
+    }
+}
+
+TEST(Usage, WindowHostShowsUsageWithoutOpeningAWindow) {
+#ifndef E2E_WINDOW_HOST
+    GTEST_SKIP() << "built without the window host";
+#endif
+    // No display at all: a host that opened a window here would fail.
+    RunResult r = run_zoq({"no-such-file.txt"}, work_dir(), {"PATH=/usr/bin:/bin"});
+    EXPECT_EQ(r.status, 255) << r.err;
+    EXPECT_EQ(r.out, USAGE);
+    EXPECT_EQ(r.err, "zoq: no-such-file.txt: No such file or directory (try zoq --help)\n");
+}
+
+TEST(Options, BadOptionsEndWithStatusTwo) {
+    std::string dir = work_dir();
+    for (std::vector<std::string> args : std::vector<std::vector<std::string>>{
+             {"--bogus", "q.txt"},
+             {"--headless", "--scale", "zero", "q.txt"},
+             {"--headless", "--script"},
+             {"--headless", "--script", "missing-script.txt", fixture("one.txt")},
+             {"--trace", "t.txt", fixture("one.txt")},
+             {"--headless", "--snapshots", "/proc/no/such/folder", fixture("one.txt")},
+             {"--headless", "--trace", "/proc/no/such/trace.txt", fixture("one.txt")},
+         }) {
+        RunResult r = run_zoq(args, dir);
+        EXPECT_EQ(r.status, 2) << args[1];
+        EXPECT_EQ(r.out, "");
+        EXPECT_NE(r.err.find("zoq: "), std::string::npos) << r.err;
+    }
+    EXPECT_FALSE(fs::exists(dir + "/t.txt"));
+}
+
+// A --font that will not do is refused before the machine starts, with its
+// reason and status 2, not at the first snap after the run has written
+// files, and the window's no later than the headless host's.
+TEST(Options, AFontThatWillNotDoIsRefusedBeforeTheRun) {
+    Headless h;
+    write_text(h.dir + "/not-a-font.hex", "no glyphs here\n");
+    struct Case {
+        std::string font, err;
+    } cases[] = {
+        {"missing.hex", "zoq: cannot read font missing.hex: No such file or directory\n"},
+        {"not-a-font.hex", "zoq: font not-a-font.hex: no glyphs in Unifont .hex form\n"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.font);
+        fs::remove_all(h.snaps);
+        RunResult r = h.run(MENU_UP + "snap menu\n", fixture("one.txt"), {"--font", c.font});
+        EXPECT_EQ(r.status, 2);
+        EXPECT_EQ(r.out, "");
+        EXPECT_EQ(r.err, c.err);
+        EXPECT_FALSE(fs::exists(h.trace)) << "the machine must not have started";
+        EXPECT_FALSE(fs::exists(h.snaps));
+#ifdef E2E_WINDOW_HOST
+        // No display: a window host that started the machine would fail on it.
+        RunResult w =
+            run_zoq({"--font", c.font, fixture("one.txt")}, h.dir, {"PATH=/usr/bin:/bin"});
+        EXPECT_EQ(w.status, 2);
+        EXPECT_EQ(w.err, c.err);
+#endif
+    }
+}
+
+TEST(Options, HelpAndVersionAnswerOnStandardOutput) {
+    std::string dir = work_dir();
+    RunResult help = run_zoq({"--help"}, dir);
+    EXPECT_EQ(help.status, 0);
+    EXPECT_NE(help.out.find("--headless"), std::string::npos);
+    EXPECT_NE(help.out.find("--fullscreen"), std::string::npos);
+    RunResult version = run_zoq({"--version"}, dir);
+    EXPECT_EQ(version.status, 0);
+    EXPECT_EQ(version.out.rfind("zoq ", 0), 0u);
+}
+
+} // namespace
