@@ -34,6 +34,11 @@ bool decode(std::string_view bytes, std::string& out, Sheet& s) {
     return true;
 }
 
+void by_row(Sheet& s) {
+    std::stable_sort(s.findings.begin(), s.findings.end(),
+                     [](const Finding& a, const Finding& b) { return a.row < b.row; });
+}
+
 struct Row {
     int number; // 1 for the first, as the spreadsheet numbers it
     std::vector<std::string> fields;
@@ -233,8 +238,7 @@ Sheet read_spreadsheet(std::string_view bytes, char delimiter) {
         add(s, 0, Finding::warning,
             std::to_string(s.questions.size()) + " questions; the game asks only the first " +
                 std::to_string(MAX_QUESTIONS));
-    std::stable_sort(s.findings.begin(), s.findings.end(),
-                     [](const Finding& a, const Finding& b) { return a.row < b.row; });
+    by_row(s);
     return s;
 }
 
@@ -244,7 +248,10 @@ std::string write_question_file(Sheet& s, std::string_view title, bool sjis) {
     for (const Question& q : s.questions)
         out += "@:" + q.text + "," + std::to_string(q.correct) + ",0," + q.choices[0] + "," +
                q.choices[1] + "," + q.choices[2] + ";\n";
-    if (!sjis) return pc98::text_is_utf8(out) ? out : std::string(BOM) + out;
+    by_row(s);
+    // Every character has a Shift-JIS form, so the game never takes UTF-8
+    // for Shift-JIS: no byte-order mark is needed.
+    if (!sjis) return out;
     std::string bytes;
     for (char c : pc98::utf8_to_sjis(out)) {
         if (c == '\n') bytes += '\r';
@@ -371,6 +378,7 @@ Sheet read_question_file(std::string_view bytes) {
             std::to_string(found - taken) + " record(s) after the first " + std::to_string(taken) +
                 " are never asked; left out");
     if (taken == 0) add(s, 0, Finding::error, "no questions");
+    by_row(s);
     return s;
 }
 

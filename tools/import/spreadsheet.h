@@ -32,8 +32,7 @@ struct Sheet {
 Sheet read_spreadsheet(std::string_view bytes, char delimiter = 0);
 
 // The question file for the questions: the title line, the count, one
-// record a line. UTF-8 with LF line ends, a byte-order mark only when the
-// game would otherwise read the file as Shift-JIS; or Shift-JIS with CR LF.
+// record a line. UTF-8 with LF line ends, or Shift-JIS with CR LF.
 // The title is made safe as the texts are; findings on it join the sheet's.
 std::string write_question_file(Sheet& s, std::string_view title, bool sjis);
 
