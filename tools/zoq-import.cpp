@@ -16,7 +16,7 @@ namespace {
 
 const char* const TOOL = "zoq-import";
 const char USAGE[] = "usage: zoq-import [--tsv] [--sjis] [--title TEXT] [-o OUT] SHEET.csv\n"
-                     "       zoq-import --csv [--tsv] [--header] [-o OUT] QUESTIONS.txt\n"
+                     "       zoq-import --csv [--tsv] [--header] [--bom] [-o OUT] QUESTIONS.txt\n"
                      "Makes a question file from a spreadsheet saved as CSV or TSV (UTF-8 with\n"
                      "or without a byte-order mark, or Shift-JIS): one question a row, in the\n"
                      "columns question, choice 1, choice 2, choice 3, correct choice (1-3). A\n"
@@ -32,6 +32,7 @@ const char USAGE[] = "usage: zoq-import [--tsv] [--sjis] [--title TEXT] [-o OUT]
                      "                CSV (UTF-8, no byte-order mark, CR LF, quoted only where\n"
                      "                needed)\n"
                      "  --header      with --csv, start with a header row\n"
+                     "  --bom         with --csv, start with a byte-order mark, for Excel\n"
                      "  -o OUT        write OUT (default: standard output)\n"
                      "Exit status: 0 when written (changes said), 1 on errors (nothing\n"
                      "written), 2 on bad usage or a file that cannot be read.\n";
@@ -58,7 +59,7 @@ void report(const std::string& name, const std::vector<sheet::Finding>& findings
 } // namespace
 
 int main(int argc, char** argv) {
-    bool sjis = false, tsv = false, to_csv = false, header = false;
+    bool sjis = false, tsv = false, to_csv = false, header = false, bom = false;
     std::string title = "zoq questions", in;
     // Standard output unless -o: the shared parser's second name is taken.
     std::string out = "-";
@@ -67,6 +68,7 @@ int main(int argc, char** argv) {
                                   {"--tsv", false, [&](const char*) { return tsv = true; }},
                                   {"--csv", false, [&](const char*) { return to_csv = true; }},
                                   {"--header", false, [&](const char*) { return header = true; }},
+                                  {"--bom", false, [&](const char*) { return bom = true; }},
                                   {"--title", true,
                                    [&](const char* v) {
                                        title = v;
@@ -93,7 +95,8 @@ int main(int argc, char** argv) {
         to_csv ? sheet::read_question_file(bytes) : sheet::read_spreadsheet(bytes, tsv ? '\t' : 0);
     std::string result;
     if (s.errors == 0)
-        result = to_csv ? sheet::write_spreadsheet(s.questions, tsv ? '\t' : ',', header)
+        result = to_csv ? (bom ? "\xEF\xBB\xBF" : "") +
+                              sheet::write_spreadsheet(s.questions, tsv ? '\t' : ',', header)
                         : sheet::write_question_file(s, title, sjis);
     report(in, s.findings);
     if (s.errors > 0) return 1;

@@ -503,10 +503,14 @@ TEST_F(Tools, ImportSaysWhatItChangesAndWritesNothingOnErrors) {
          "good.csv:1: warning: choice 1: ',' written as '，'"},
         {"zoq-import", at("good.csv") + " -o " + at("good.csv"), 1, "is a file this run reads"},
         {"zoq-import", "--csv " + at("q.txt") + " -o " + at("q.csv"), 0, ""},
+        {"zoq-import", "--csv --bom --header " + at("q.txt") + " -o " + at("bom.csv"), 0, ""},
     };
     expect_runs(cases);
     EXPECT_FALSE(fs::exists(at("bad.txt")));
     EXPECT_EQ(slurp(at("good.txt")), file);
     EXPECT_EQ(slurp(at("good.csv")), good);
     EXPECT_EQ(slurp(at("q.csv")), "Q,1，000,b,c,2\r\n");
+    EXPECT_EQ(slurp(at("bom.csv")),
+              "\xEF\xBB\xBFquestion,choice 1,choice 2,choice 3,correct choice\r\n" +
+                  slurp(at("q.csv")));
 }
