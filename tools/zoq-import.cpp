@@ -6,8 +6,8 @@
 
 #include "tool_args.h"
 
-#include "host/message_cap.h"
-#include "host/output_file.h"
+#include "host/io/message_cap.h"
+#include "host/io/output_file.h"
 #include "import/spreadsheet.h"
 #include "pc98/host_file.h"
 #include "pc98/machine.h"
