@@ -2,13 +2,13 @@
 // the author, line by line, what the game would do differently from what
 // the file seems to say.
 #include <cstdio>
-#include <cstring>
 #include <string>
 
 #include "check/question_check.h"
 #include "host/text_escape.h"
 #include "pc98/host_file.h"
 #include "pc98/machine.h"
+#include "tool_args.h"
 
 namespace {
 
@@ -31,6 +31,7 @@ const char* const HELP =
     "After five findings of one kind the rest are only counted. Characters\n"
     "that could steer a terminal are shown escaped (\\x9b, U+202E).\n"
     "'--' ends the options, for a file whose name starts with '-'.\n"
+    "--version shows the version.\n"
     "\n"
     "Exit status: 0 when no errors were found (warnings allowed), 1 on errors,\n"
     "2 on bad usage or a file that cannot be read.\n";
@@ -38,16 +39,9 @@ const char* const HELP =
 } // namespace
 
 int main(int argc, char** argv) {
-    if (argc == 2 && (std::strcmp(argv[1], "--help") == 0 || std::strcmp(argv[1], "-h") == 0)) {
-        std::fputs(HELP, stdout);
-        return 0;
-    }
-    const bool dashes = argc == 3 && std::strcmp(argv[1], "--") == 0;
-    if (!dashes && (argc != 2 || (argv[1][0] == '-' && argv[1][1] != 0))) {
-        std::fputs(USAGE, stderr);
-        return 2;
-    }
-    const std::string name = argv[argc - 1];
+    std::string name;
+    const int status = parse_tool_command(argc, argv, {"zoq-check", USAGE, {}, {&name}, HELP});
+    if (status >= 0) return status;
     // Once, as the game's DOS finds and reads it: whatever the case of its
     // name, no FIFO, no device, no more than it holds.
     std::string raw, why;
