@@ -66,7 +66,9 @@ constexpr int label_cells(const char* s, int i) {
 
 // `format` unchanged, once it is known to start with ESC [ row ; column H
 // and, when label_cells is given, to print that many cells before its "%s".
-consteval const char* placed(const char* format, int row, int column, int label_cells = -1) {
+// The compilers check the literal as printf's format (format_arg).
+[[gnu::format_arg(1)]] consteval const char* placed(const char* format, int row, int column,
+                                                    int label_cells = -1) {
     int i = 2;
     bool ok = format[0] == 0x1b && format[1] == '[';
     ok = ok && detail::number_at(format, i) == row && format[i++] == ';';

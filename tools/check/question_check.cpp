@@ -449,8 +449,7 @@ void check_record(int n, const Fields& fl, const RecordScan& r, int64_t skip_end
                     break;
                 }
         }
-        std::string_view bytes(data.data() + fl.start[i], static_cast<size_t>(s.length));
-        if (bytes.find('\x1B') != std::string_view::npos)
+        if (field_bytes(fl, i).find('\x1B') != std::string_view::npos)
             report(false, line,
                    who + ": an ESC byte in its " + FIELD_NAMES[i] +
                        " reaches the console as an escape sequence");
