@@ -1,5 +1,6 @@
 #!/bin/sh
-# Builds the game and starts it on the bundled sample questions.
+# Builds the game and its tools (build-play/tools) and starts the game on
+# the bundled sample questions.
 set -eu
 top="$(cd "$(dirname "$0")/.." && pwd)"
 "$top/scripts/install-deps.sh" play

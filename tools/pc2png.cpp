@@ -1,6 +1,5 @@
 // pc2png: a picture file (zoq1.pc, zoq2.pc) to a 16-colour palette PNG.
 #include <cstdio>
-#include <cstring>
 #include <string>
 
 #include "tool_args.h"
@@ -14,17 +13,12 @@ static const char USAGE[] = "usage: pc2png PICTURE.pc OUT.png\n"
                             "PNG whose colour numbers are the picture's own.\n";
 
 int main(int argc, char** argv) {
-    if (argc == 2 && (!std::strcmp(argv[1], "--help") || !std::strcmp(argv[1], "-h"))) {
-        std::fputs(USAGE, stdout);
-        return 0;
-    }
-    if (argc != 3 || argv[1][0] == '-' || argv[2][0] == '-') {
-        std::fputs(USAGE, stderr);
-        return 2;
-    }
+    std::string in, out;
+    int status = parse_tool_args(argc, argv, "pc2png", USAGE, {}, in, out);
+    if (status >= 0) return status;
     host::Picture pic;
     std::string error;
-    if (!host::read_picture(argv[1], pic, error)) {
+    if (!host::read_picture(in, pic, error)) {
         tool_message("pc2png", error);
         return 1;
     }
@@ -32,8 +26,8 @@ int main(int argc, char** argv) {
     for (const auto& e : pic.palette.rgb)
         palette.push_back(
             {host::from_level(e[0]), host::from_level(e[1]), host::from_level(e[2]), 255});
-    if (!host::write_png_indexed(argv[2], host::PICTURE_W, host::PICTURE_H, pic.pixels, palette,
-                                 error, {argv[1]})) {
+    if (!host::write_png_indexed(out, host::PICTURE_W, host::PICTURE_H, pic.pixels, palette, error,
+                                 {in})) {
         tool_message("pc2png", error);
         return 1;
     }

@@ -1,4 +1,5 @@
-// The command line the content converters share: options, then IN and OUT.
+// The command line every tool shares: options, --help, --version and the
+// operands.
 #pragma once
 #include <cstdio>
 #include <functional>
@@ -22,38 +23,56 @@ struct ToolOption {
     std::function<bool(const char* value)> set;
 };
 
-// -1 to go on, else the exit status: 0 after --help, 2 for a bad command line.
+// The operands a tool takes, in order, and its texts: `usage` on standard
+// error after a bad command line, `help` (the usage when null) for --help.
+struct ToolCommand {
+    const char* tool;
+    const char* usage;
+    std::initializer_list<ToolOption> options;
+    std::initializer_list<std::string*> operands;
+    const char* help = nullptr;
+};
+
+// -1 to go on, else the exit status: 0 after --help or --version, 2 for a
+// bad command line. "--" ends the options; "-" alone is an operand.
+inline int parse_tool_command(int argc, char** argv, const ToolCommand& c) {
+    auto bad = [&](const std::string& why) {
+        if (!why.empty()) tool_message(c.tool, why);
+        host::write_stderr(c.usage);
+        return 2;
+    };
+    auto next = c.operands.begin();
+    bool options = true;
+    for (int i = 1; i < argc; i++) {
+        std::string a = argv[i];
+        if (options && a == "--") {
+            options = false;
+        } else if (options && (a == "--help" || a == "-h")) {
+            std::fputs(c.help ? c.help : c.usage, stdout);
+            return 0;
+        } else if (options && a == "--version") {
+            std::printf("%s %s\n", c.tool, ZOQ_VERSION); // the project's, from CMake
+            return 0;
+        } else if (options && a.size() > 1 && a[0] == '-') {
+            const ToolOption* known = nullptr;
+            for (const ToolOption& o : c.options)
+                if (a == o.name) known = &o;
+            if (!known) return bad("unknown option " + a);
+            if (known->takes_value && i + 1 >= argc) return bad("missing value for " + a);
+            if (!known->set(known->takes_value ? argv[++i] : nullptr)) return 2;
+        } else if (next == c.operands.end()) {
+            return bad("");
+        } else {
+            **next++ = a;
+        }
+    }
+    if (next != c.operands.end()) return bad("");
+    return -1;
+}
+
+// The converters' command line: options, then IN and OUT.
 inline int parse_tool_args(int argc, char** argv, const char* tool, const char* usage,
                            std::initializer_list<ToolOption> options, std::string& in,
                            std::string& out) {
-    for (int i = 1; i < argc; i++) {
-        std::string a = argv[i];
-        if (a == "--help" || a == "-h") {
-            std::fputs(usage, stdout);
-            return 0;
-        }
-        if (!a.empty() && a[0] == '-') {
-            const ToolOption* known = nullptr;
-            for (const ToolOption& o : options)
-                if (a == o.name) known = &o;
-            if (!known || (known->takes_value && i + 1 >= argc)) {
-                tool_message(tool, (known ? "missing value for " : "unknown option ") + a);
-                host::write_stderr(usage);
-                return 2;
-            }
-            if (!known->set(known->takes_value ? argv[++i] : nullptr)) return 2;
-        } else if (in.empty()) {
-            in = a;
-        } else if (out.empty()) {
-            out = a;
-        } else {
-            host::write_stderr(usage);
-            return 2;
-        }
-    }
-    if (out.empty()) {
-        host::write_stderr(usage);
-        return 2;
-    }
-    return -1;
+    return parse_tool_command(argc, argv, {tool, usage, options, {&in, &out}});
 }

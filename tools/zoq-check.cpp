@@ -2,13 +2,13 @@
 // the author, line by line, what the game would do differently from what
 // the file seems to say.
 #include <cstdio>
-#include <cstring>
 #include <string>
 
 #include "check/question_check.h"
 #include "host/io/text_escape.h"
 #include "pc98/host_file.h"
 #include "pc98/machine.h"
+#include "tool_args.h"
 
 namespace {
 
@@ -21,7 +21,9 @@ const char* const HELP =
     "fewer records than the count, ';' and \"@:\" where they move record\n"
     "boundaries, line breaks inside choices, choices over 79 bytes, number\n"
     "fields over 19 digits, correct-choice numbers other than 1, 2 or 3, and\n"
-    "text that is neither valid Shift-JIS nor UTF-8 or has no Shift-JIS form.\n"
+    "text that is neither valid Shift-JIS nor UTF-8 or has no Shift-JIS form,\n"
+    "records a ',' too many has shifted (quoted as the game reads them), and\n"
+    "questions and choices too wide for their row on the game's screen.\n"
     "A file is read as UTF-8 when it starts with a byte-order mark, or when\n"
     "the whole file is UTF-8 and holds a character of three or four bytes,\n"
     "has a Shift-JIS form for each of its characters or is no valid Shift-JIS;\n"
@@ -31,6 +33,7 @@ const char* const HELP =
     "After five findings of one kind the rest are only counted. Characters\n"
     "that could steer a terminal are shown escaped (\\x9b, U+202E).\n"
     "'--' ends the options, for a file whose name starts with '-'.\n"
+    "--version shows the version.\n"
     "\n"
     "Exit status: 0 when no errors were found (warnings allowed), 1 on errors,\n"
     "2 on bad usage or a file that cannot be read.\n";
@@ -38,16 +41,9 @@ const char* const HELP =
 } // namespace
 
 int main(int argc, char** argv) {
-    if (argc == 2 && (std::strcmp(argv[1], "--help") == 0 || std::strcmp(argv[1], "-h") == 0)) {
-        std::fputs(HELP, stdout);
-        return 0;
-    }
-    const bool dashes = argc == 3 && std::strcmp(argv[1], "--") == 0;
-    if (!dashes && (argc != 2 || (argv[1][0] == '-' && argv[1][1] != 0))) {
-        std::fputs(USAGE, stderr);
-        return 2;
-    }
-    const std::string name = argv[argc - 1];
+    std::string name;
+    const int status = parse_tool_command(argc, argv, {"zoq-check", USAGE, {}, {&name}, HELP});
+    if (status >= 0) return status;
     // Once, as the game's DOS finds and reads it: whatever the case of its
     // name, no FIFO, no device, no more than it holds.
     std::string raw, why;

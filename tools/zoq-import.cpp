@@ -61,30 +61,28 @@ void report(const std::string& name, const std::vector<sheet::Finding>& findings
 int main(int argc, char** argv) {
     bool sjis = false, tsv = false, to_csv = false, header = false, bom = false;
     std::string title = "zoq questions", in;
-    // Standard output unless -o: the shared parser's second name is taken.
-    std::string out = "-";
-    int status = parse_tool_args(argc, argv, TOOL, USAGE,
-                                 {{"--sjis", false, [&](const char*) { return sjis = true; }},
-                                  {"--tsv", false, [&](const char*) { return tsv = true; }},
-                                  {"--csv", false, [&](const char*) { return to_csv = true; }},
-                                  {"--header", false, [&](const char*) { return header = true; }},
-                                  {"--bom", false, [&](const char*) { return bom = true; }},
-                                  {"--title", true,
-                                   [&](const char* v) {
-                                       title = v;
-                                       return true;
-                                   }},
-                                  {"-o", true,
-                                   [&](const char* v) {
-                                       out = v;
-                                       return true;
-                                   }}},
-                                 in, out);
+    std::string out = "-"; // standard output unless -o
+    int status =
+        parse_tool_command(argc, argv,
+                           {TOOL,
+                            USAGE,
+                            {{"--sjis", false, [&](const char*) { return sjis = true; }},
+                             {"--tsv", false, [&](const char*) { return tsv = true; }},
+                             {"--csv", false, [&](const char*) { return to_csv = true; }},
+                             {"--header", false, [&](const char*) { return header = true; }},
+                             {"--bom", false, [&](const char*) { return bom = true; }},
+                             {"--title", true,
+                              [&](const char* v) {
+                                  title = v;
+                                  return true;
+                              }},
+                             {"-o", true,
+                              [&](const char* v) {
+                                  out = v;
+                                  return true;
+                              }}},
+                            {&in}});
     if (status >= 0) return status;
-    if (in.empty()) {
-        host::write_stderr(USAGE);
-        return 2;
-    }
     std::string bytes, why;
     if (!pc98::read_regular_file(to_csv ? pc98::dos_host_path(in) : in, pc98::DOS_MAX_FILE_BYTES,
                                  bytes, &why)) {

@@ -1,6 +1,7 @@
 #include <cstring>
 
 #include "questions.h"
+#include "screen_layout.h"
 
 using namespace pc;
 
@@ -54,7 +55,7 @@ int16_t present_question() {
     FILE* f = reader.stream;
     if (!f) return QUESTION_UNREADABLE;
     FieldScan scan[6];
-    printf("\x1b[7;11H\x1b[40m");
+    printf(layout::placed("\x1b[7;11H\x1b[40m", layout::QUESTION_ROW, layout::QUESTION_COLUMN));
     read_question_text(f, true, &scan[0]);
     printf("\n");
     reader.correct_choice = read_number_field(f, &scan[1]);
@@ -70,9 +71,18 @@ int16_t present_question() {
     int16_t order = static_cast<int16_t>(rand() % 60 / 10);
     const char* on_line[3];
     for (int16_t c = 0; c < 3; c++) on_line[ORDER_LINE[order][c] - 1] = reader.choices[c];
-    printf("\x1b[14;21H\x1b[41mﾛ１ﾛ \x1b[37m \x1b[40m%s\x1b[37m", on_line[0]);
-    printf("\x1b[16;21H\x1b[41mﾛ２ﾛ \x1b[37m \x1b[40m%s\x1b[37m", on_line[1]);
-    printf("\x1b[18;21H\x1b[41mﾛ３ﾛ \x1b[37m \x1b[40m%s\x1b[37m", on_line[2]);
+    printf(layout::placed("\x1b[14;21H\x1b[41mﾛ１ﾛ \x1b[37m \x1b[40m%s\x1b[37m",
+                          layout::CHOICE_ROWS[0], layout::CHOICE_LABEL_COLUMN,
+                          layout::CHOICE_LABEL_CELLS),
+           on_line[0]);
+    printf(layout::placed("\x1b[16;21H\x1b[41mﾛ２ﾛ \x1b[37m \x1b[40m%s\x1b[37m",
+                          layout::CHOICE_ROWS[1], layout::CHOICE_LABEL_COLUMN,
+                          layout::CHOICE_LABEL_CELLS),
+           on_line[1]);
+    printf(layout::placed("\x1b[18;21H\x1b[41mﾛ３ﾛ \x1b[37m \x1b[40m%s\x1b[37m",
+                          layout::CHOICE_ROWS[2], layout::CHOICE_LABEL_COLUMN,
+                          layout::CHOICE_LABEL_CELLS),
+           on_line[2]);
 
     int16_t correct = reader.correct_choice;
     if (correct >= 1 && correct <= 3) return ORDER_LINE[order][correct - 1];

@@ -20,6 +20,10 @@ cmake --install "$build" --prefix "$tmp/first" >/dev/null
 mv "$tmp/first" "$tmp/moved"
 prefix=$tmp/moved
 data=$prefix/share/zoq
+# The question format's manual page and the authors' guides come along.
+for f in share/man/man5/zoq-questions.5 share/doc/zoq/questions.md share/doc/zoq/art.md; do
+    [ -s "$prefix/$f" ] || fail "$f is not installed"
+done
 mkdir "$tmp/cwd" "$tmp/ref"
 printf 'until Ｅnd Programe\nsettle\nsnap menu\npress ESC\nwait 3000\n' >"$tmp/script"
 

@@ -35,7 +35,8 @@ for f in /usr/bin/zoq /usr/bin/zoq-check /usr/bin/png2pc /usr/bin/pc2png /usr/bi
     /usr/share/man/man1/png2ep.1 /usr/share/man/man1/ep2png.1 \
     /usr/bin/zoq-import /usr/share/man/man1/zoq-import.1 \
     /usr/share/applications/io.github.zoq.Zoq.desktop \
-    /usr/share/metainfo/io.github.zoq.Zoq.metainfo.xml /usr/share/doc/zoq/LICENSE; do
+    /usr/share/metainfo/io.github.zoq.Zoq.metainfo.xml /usr/share/doc/zoq/LICENSE \
+    /usr/share/man/man5/zoq-questions.5 /usr/share/doc/zoq/questions.md /usr/share/doc/zoq/art.md; do
     grep -qx "$f" "$tmp/contents" || fail "$f is not in the package"
 done
 for f in /usr/share/icons/hicolor/scalable/apps/zoq.svg /usr/share/icons/hicolor/32x32/apps/zoq.png \

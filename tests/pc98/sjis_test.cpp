@@ -197,6 +197,7 @@ TEST(Sjis, BundledAndFixtureFilesKeepTheirReading) {
         {"tests/e2e/fixtures/koto-sjis.txt", SJIS},
         {"tests/fixtures/malformed/invalid-sjis.txt", SJIS},
         {"tests/fixtures/malformed/no-sjis-form.txt", UTF8},
+        {"tests/fixtures/pitfalls/wide-digit.txt", UTF8},
         {"tests/fixtures/questions/full-rows.txt", UTF8},
         {"tests/fixtures/questions/sjis.txt", SJIS},
         {"tests/fixtures/questions/utf8.txt", UTF8},

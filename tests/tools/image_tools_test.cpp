@@ -478,6 +478,25 @@ TEST_F(Tools, CheckerTakesAFileNamedLikeAnOptionAfterDoubleDash) {
     }
 }
 
+// Every installed tool says its version, and names an option it does not
+// know before its usage, whatever else is on the line.
+TEST_F(Tools, EveryToolHasVersionAndNamesAnUnknownOption) {
+    for (const char* tool : {"zoq-check", "zoq-import", "pc2png", "png2pc", "ep2png", "png2ep"}) {
+        SCOPED_TRACE(tool);
+        const std::string run = (tools_dir() / tool).string();
+        int raw = std::system((run + " --version >" + at("out.txt") + " 2>&1").c_str());
+        EXPECT_TRUE(WIFEXITED(raw) && WEXITSTATUS(raw) == 0);
+        EXPECT_EQ(slurp(at("out.txt")), std::string(tool) + " " ZOQ_VERSION "\n");
+        for (const std::string args : {"--frobnicate in out", "in --frobnicate out"}) {
+            ToolRun r = run_tool(tool, args);
+            EXPECT_EQ(r.status, 2) << args;
+            EXPECT_TRUE(r.err.starts_with(std::string(tool) + ": unknown option --frobnicate\n"))
+                << r.err;
+            EXPECT_NE(r.err.find(std::string("usage: ") + tool), std::string::npos) << r.err;
+        }
+    }
+}
+
 } // namespace
 
 // zoq-import's command line: what it changes is said and still written, an

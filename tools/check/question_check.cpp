@@ -10,6 +10,7 @@
 #include "pc98/machine.h"
 #include "pc98/sjis.h"
 #include "questions.h"
+#include "screen_layout.h"
 
 namespace check {
 
@@ -263,6 +264,88 @@ std::string record_name(int n) {
     return "record " + std::to_string(n + 1);
 }
 
+// Shift-JIS bytes of the data, quoted as the author reads them.
+std::string quoted(std::string_view sjis) {
+    return "\"" + pc98::sjis_to_utf8(sjis) + "\"";
+}
+
+std::string_view field_bytes(const Fields& f, int i) {
+    return {data.data() + f.start[i], static_cast<size_t>(f.scan[i]->length)};
+}
+
+bool is_wide_digit(std::string_view s, size_t i) {
+    return i + 1 < s.size() && static_cast<uint8_t>(s[i]) == 0x82 &&
+           static_cast<uint8_t>(s[i + 1]) >= 0x4F && static_cast<uint8_t>(s[i + 1]) <= 0x58;
+}
+
+// A number field that holds more than digits, signs, spaces and full-width
+// digits: text meant for another field reached it.
+bool holds_text(std::string_view field) {
+    for (size_t i = 0; i < field.size(); i++) {
+        if (is_wide_digit(field, i)) {
+            i++;
+            continue;
+        }
+        if (std::string_view("0123456789+- \t\r\n").find(field[i]) == std::string_view::npos)
+            return true;
+    }
+    return false;
+}
+
+// The ',' bytes of choice 3 that separate fields rather than the thousands
+// of a number ("1,000"): each is a field more than the six the game reads.
+int extra_fields(std::string_view choice3) {
+    auto digit = [](char c) { return c >= '0' && c <= '9'; };
+    int n = 0;
+    for (size_t i = 0; i < choice3.size(); i++)
+        if (choice3[i] == ',' &&
+            !(i > 0 && digit(choice3[i - 1]) && i + 1 < choice3.size() && digit(choice3[i + 1])))
+            n++;
+    return n;
+}
+
+// How a text prints from `column` on, as the console puts it: its width in
+// cells up to a line break, and the byte where it goes on to the next row
+// (npos when it fits).
+struct RowFit {
+    int cells = 0;
+    size_t wraps_at = std::string_view::npos;
+};
+RowFit fit_from(std::string_view sjis, int column) {
+    RowFit fit;
+    for (size_t i = 0; i < sjis.size() && sjis[i] != '\n';) {
+        const auto b = static_cast<uint8_t>(sjis[i]);
+        int width = b < 0x20 || b == 0x7F ? 0 : 1;
+        size_t bytes = 1;
+        if (pc98::sjis_is_lead(b) && i + 1 < sjis.size() &&
+            pc98::sjis_is_trail(static_cast<uint8_t>(sjis[i + 1]))) {
+            width = 2;
+            bytes = 2;
+        }
+        if (fit.wraps_at == std::string_view::npos &&
+            column + fit.cells + width - 1 > layout::SCREEN_COLUMNS)
+            fit.wraps_at = i;
+        fit.cells += width;
+        i += bytes;
+    }
+    return fit;
+}
+
+// Says so when `text` does not fit its row from `column`: `what` and where
+// the rest goes are the finding's own words.
+void check_fit(int line, const std::string& what, std::string_view text, int column,
+               const std::string& goes_to) {
+    const RowFit fit = fit_from(text, column);
+    if (fit.wraps_at == std::string_view::npos) return;
+    const std::string_view rest =
+        text.substr(fit.wraps_at, text.find('\n', fit.wraps_at) - fit.wraps_at);
+    report(false, line,
+           what + " is " + std::to_string(fit.cells) + " cells wide and " +
+               std::to_string(layout::cells_from(column)) + " fit from column " +
+               std::to_string(column) + ": from " + quoted(rest) + " on it wraps at column " +
+               std::to_string(layout::SCREEN_COLUMNS) + " to column 1 of " + goes_to);
+}
+
 // The marker just read ends at `after`: "@:" or a double-byte character + ':'.
 void check_marker(int n, int64_t after) {
     int64_t at = after - 2; // the '@'
@@ -279,7 +362,7 @@ void check_marker(int n, int64_t after) {
     while (i >= 0 && (data[static_cast<size_t>(i)] == ' ' || data[static_cast<size_t>(i)] == '\t'))
         i--;
     if (i >= 0 && data[static_cast<size_t>(i)] != '\n')
-        report(false, line, "\"@:\" in the middle of a line starts " + record_name(n));
+        report(true, line, "\"@:\" in the middle of a line starts " + record_name(n));
 }
 
 void check_record(int n, const Fields& fl, const RecordScan& r, int64_t skip_end) {
@@ -311,6 +394,29 @@ void check_record(int n, const Fields& fl, const RecordScan& r, int64_t skip_end
                 break;
             }
     }
+    // A ',' inside a text moves every field after it: text in a number
+    // field, or more fields than six. Say what the game will read instead.
+    std::string shift;
+    for (int i = 1; i <= 2 && shift.empty(); i++)
+        if (holds_text(field_bytes(fl, i)))
+            shift = std::string("its ") + FIELD_NAMES[i] + " holds text (" +
+                    quoted(field_bytes(fl, i)) + ")";
+    if (shift.empty() && extra_fields(field_bytes(fl, 5)) > 0)
+        shift = "it has " + std::to_string(6 + extra_fields(field_bytes(fl, 5))) +
+                " fields where the game reads 6";
+    const bool shifted = !shift.empty();
+    if (shifted)
+        report(true, line,
+               who + " is shifted: " + shift + "; the game reads the question " +
+                   quoted(field_bytes(fl, 0)) + ", the choices " + quoted(r.choices[0]) + ", " +
+                   quoted(r.choices[1]) + " and " + quoted(r.choices[2]) + ", and correct choice " +
+                   std::to_string(r.correct_choice) +
+                   "; write a ',' inside a text as \"，\" or reword it");
+    check_fit(line, who + ": the question text", field_bytes(fl, 0), layout::QUESTION_COLUMN,
+              "row " + std::to_string(layout::QUESTION_ROW + 1));
+    for (int c = 0; c < 3; c++)
+        check_fit(line, who + ": " + FIELD_NAMES[3 + c], r.choices[c], layout::CHOICE_COLUMN,
+                  "the row below, into the left player's panel");
     for (int i = 0; i < 6; i++) {
         const FieldScan& s = *fl.scan[i];
         if (i >= 3 && s.line_breaks > 0)
@@ -327,19 +433,28 @@ void check_record(int n, const Fields& fl, const RecordScan& r, int64_t skip_end
             report(false, line,
                    who + ": its " + FIELD_NAMES[i] + " has " + std::to_string(s.digits) +
                        " digits; the game reads the first 19");
-        if (i == 5 && s.length > 0) {
-            std::string_view text(data.data() + fl.start[i], static_cast<size_t>(s.length));
-            if (text.find(',') != std::string_view::npos)
-                report(false, line,
-                       who + ": a ',' in choice 3 is dropped (\"1,000\" shows as 1000)");
+        if (i == 5 && !shifted && field_bytes(fl, 5).find(',') != std::string_view::npos)
+            report(false, line,
+                   who + ": a ',' in choice 3 is dropped (" + quoted(field_bytes(fl, 5)) +
+                       " shows as " + quoted(r.choices[2]) + ")");
+        if (i == 1 || i == 2) {
+            const std::string_view number = field_bytes(fl, i);
+            for (size_t b = 0; b < number.size(); b++)
+                if (is_wide_digit(number, b)) {
+                    report(i == 1, line,
+                           who + ": the full-width " + quoted(number.substr(b, 2)) + " in its " +
+                               FIELD_NAMES[i] + " is not read as a digit (write " +
+                               static_cast<char>('0' + static_cast<uint8_t>(number[b + 1]) - 0x4F) +
+                               ")");
+                    break;
+                }
         }
-        std::string_view bytes(data.data() + fl.start[i], static_cast<size_t>(s.length));
-        if (bytes.find('\x1B') != std::string_view::npos)
+        if (field_bytes(fl, i).find('\x1B') != std::string_view::npos)
             report(false, line,
                    who + ": an ESC byte in its " + FIELD_NAMES[i] +
                        " reaches the console as an escape sequence");
     }
-    if (r.correct_choice < 1 || r.correct_choice > 3)
+    if (!shifted && (r.correct_choice < 1 || r.correct_choice > 3))
         report(true, line,
                who + ": correct choice " + std::to_string(r.correct_choice) +
                    " is not 1, 2 or 3: no answer can be right");
