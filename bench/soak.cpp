@@ -141,7 +141,6 @@ int play_one(const std::string& questions, bool two_players, std::mt19937& rng, 
     link.runner.start(m);
     int status = runner::run_program(m, link, {questions});
     virtual_ns += m.now;
-    pc98::set_current_machine(nullptr);
     if (!player.results) ++unfinished;
     return link.runner.status >= 0 ? -1 : status;
 }

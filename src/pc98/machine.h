@@ -29,16 +29,26 @@ struct SwitchedOff {
     int status;
 };
 
+// The host's parts that keep a wake-up of their own on the machine's clock:
+// the script runner and the paced core. Each sets its own (set_wake) and
+// the machine wakes the host at the earliest, saying whose came.
+enum WakeClient : uint8_t { WAKE_RUNNER, WAKE_PACER, WAKE_CLIENTS };
+using WakeSet = uint8_t; // a bit for each client
+constexpr WakeSet wake_bit(WakeClient c) {
+    return static_cast<WakeSet>(1u << c);
+}
+
 // What a host gets from the machine. Every call comes from inside a platform
 // call of the program, so a host may throw SwitchedOff from any of them.
 struct HostLink {
     virtual ~HostLink() = default;
     // A frame begins (start of vertical retrace): present, pump input, record.
     virtual void frame(Machine&) {}
-    // The clock reached Machine::wake_at, the text screen changed while
-    // Machine::watch_text is set, or the program made a quiet key sense
-    // while Machine::watch_quiet_sense is set.
-    virtual void wake(Machine&) {}
+    // The wake-ups in `due` came; each is spent, and its client sets its
+    // next. The runner's also comes when the text screen changed while
+    // Machine::watch_text is set, and after a quiet key sense while
+    // Machine::watch_quiet_sense is set.
+    virtual void wake(Machine&, WakeSet /*due*/) {}
     // The beeper started or stopped sounding, or its divisor changed.
     virtual void beeper(Machine&, uint64_t /*ns*/, bool /*on*/, uint16_t /*divisor*/) {}
     // The program wrote to DOS standard error (UTF-8 text); by default it goes
@@ -139,8 +149,8 @@ struct Machine {
     uint64_t frames = 0;   // frame starts handed to the host so far
     uint64_t frame_ns = 0; // when the current frame began: frame_start_ns(frames)
     uint64_t next_frame_ns = 0;
-    uint64_t wake_at = UINT64_MAX; // the host's next wake-up, virtual ns
-    bool watch_text = false;       // wake the host whenever the text screen changes
+    uint64_t next_wake = UINT64_MAX; // the earliest of wake_at, which the clock compares
+    bool watch_text = false;         // wake the host whenever the text screen changes
     uint64_t seen_text_changes = 0;
     uint64_t visible_changes = 0; // bumped on anything that changes the frame
     // Drawn: a change to the text screen (console.changes) or to the picture
@@ -152,6 +162,7 @@ struct Machine {
     bool watch_quiet_sense = false; // wake the host after the next quiet sense
     uint32_t rand_next = 1;
     PortPoll poll;
+    std::array<uint64_t, WAKE_CLIENTS> wake_at; // each client's next wake-up, virtual ns
 
     // Conventional memory and the BIOS data area, from calloc: the pages the
     // program never touches are never mapped (a machine a fuzz run).
@@ -187,15 +198,33 @@ inline Machine& current_machine() {
         detail::no_machine();
     return *detail::current;
 }
-void set_current_machine(Machine* m);
+// Makes m the current machine while it lives, then puts back the one that
+// was before: whatever runs the program on a machine holds one.
+class PoweredOn {
+  public:
+    explicit PoweredOn(Machine& m) : previous_(detail::current) { detail::current = &m; }
+    ~PoweredOn() { detail::current = previous_; }
+    PoweredOn(const PoweredOn&) = delete;
+    PoweredOn& operator=(const PoweredOn&) = delete;
+
+  private:
+    Machine* previous_;
+};
 
 // Clock. Every platform call ends in tick(cost); tick hands frames and
 // wake-ups to the host when their time has come.
 inline void tick(Machine& m, uint64_t cost_ns) {
     m.now += cost_ns;
-    if (m.now >= m.next_frame_ns || m.now >= m.wake_at ||
+    if (m.now >= m.next_frame_ns || m.now >= m.next_wake ||
         (m.watch_text && m.console.changes != m.seen_text_changes)) [[unlikely]]
         detail::service(m);
+}
+// A client's next wake-up (UINT64_MAX: none); the others' stay as they are.
+inline void set_wake(Machine& m, WakeClient client, uint64_t at) {
+    m.wake_at[client] = at;
+    m.next_wake = UINT64_MAX;
+    for (uint64_t w : m.wake_at)
+        if (w < m.next_wake) m.next_wake = w;
 }
 uint64_t frame_start_ns(uint64_t frame);
 inline bool in_vsync(const Machine& m) {
@@ -244,7 +273,7 @@ inline uint8_t key_sense(Machine& m, uint8_t group) {
     const uint64_t drawn = m.console.changes + m.visible_changes;
     if (drawn == m.drawn_at_sense) [[likely]] {
         ++m.quiet_senses;
-        if (m.watch_quiet_sense) m.wake_at = m.now; // at the next tick
+        if (m.watch_quiet_sense) set_wake(m, WAKE_RUNNER, m.now); // at the next tick
     }
     m.drawn_at_sense = drawn;
     return m.memory[BIOS_KEY_STATE + (group & 0x0F)];

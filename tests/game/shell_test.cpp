@@ -264,7 +264,7 @@ TEST_F(Shell, EndLineOnAnEightMegahertzClassMachine) {
     pc98::MachineConfig cfg;
     cfg.timer_8mhz_class = true;
     pc98::Machine eight(cfg);
-    pc98::set_current_machine(&eight);
+    pc98::PoweredOn eight_on(eight);
     eight.host = &host;
     press(0x3A); // up: the end line
     check([](pc98::Machine&) {});

@@ -16,19 +16,17 @@ constexpr uint64_t MS = NS_PER_MS;
 
 struct RunnerTest : ::testing::Test {
     pc98::Machine m;
+    pc98::PoweredOn powered{m};
     RunnerLink link;
     std::vector<std::string> events;
 
     void SetUp() override {
-        pc98::set_current_machine(&m);
         m.host = &link;
         link.runner.note = [this](const pc98::Machine& mm, std::string_view e) {
             events.push_back(std::to_string(mm.now / MS) + " " + std::string(e));
         };
         link.runner.report = [](const std::string&) {};
     }
-    void TearDown() override { pc98::set_current_machine(nullptr); }
-
     static void sense() {
         pc::Regs r{};
         r.ah = pc98::BIOS_KEY_SENSE;
@@ -62,7 +60,7 @@ TEST_F(RunnerTest, TheRunEndsAtItsLimitOrOnceTheStepsAreDone) {
     for (const auto& c : cases) {
         SCOPED_TRACE(c.what);
         pc98::Machine fresh;
-        pc98::set_current_machine(&fresh);
+        pc98::PoweredOn fresh_on(fresh);
         fresh.host = &link;
         Runner& r = link.runner;
         r = Runner{};
@@ -85,7 +83,6 @@ TEST_F(RunnerTest, TheRunEndsAtItsLimitOrOnceTheStepsAreDone) {
         EXPECT_GE(fresh.now, c.end_ms * MS);
         EXPECT_LT(fresh.now, c.end_ms * MS + MS) << "stopped at the first call after";
     }
-    pc98::set_current_machine(&m);
 }
 
 // until and settle end at the first look that finds them; an act's steps

@@ -483,13 +483,12 @@ CheckResult check_questions(const std::string& name, const std::string& raw) {
     pc98::Machine machine(config);
     Quiet quiet;
     machine.host = &quiet;
-    pc98::set_current_machine(&machine);
+    pc98::PoweredOn on(machine);
     if (pc::FILE* f = pc::fopen(name.c_str(), "r")) {
         out.questions = check(f);
         pc::fclose(f);
     }
     scan_observer = nullptr;
-    pc98::set_current_machine(nullptr);
     for (auto& [words, k] : kinds) {
         out.findings.insert(out.findings.end(), k.kept.begin(), k.kept.end());
         if (k.count > static_cast<int>(k.kept.size()))
