@@ -106,6 +106,9 @@ struct DosFile {
     uint32_t pos = 0;
     bool text = false; // opened as a text stream: CR LF reads as LF, 1Ah ends the data
     int16_t handle = -1;
+    // Bytes the stream has handed the program since the open, whatever the
+    // position did meanwhile: how far a host's tool sees the program read.
+    uint64_t stream_bytes = 0;
 };
 
 constexpr int DOS_FIRST_HANDLE = 5; // 0-4 are the standard devices
