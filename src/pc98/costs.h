@@ -26,6 +26,9 @@ constexpr uint64_t LINE_RATE_HZ = 24830;
 constexpr uint64_t LINES_PER_FRAME = 440;
 constexpr uint64_t VSYNC_LINES = 8;
 constexpr uint64_t VSYNC_NS = VSYNC_LINES * 1'000'000'000 / LINE_RATE_HZ;
+// A frame, 17 720 499.4 ns, rounded up to whole nanoseconds; the frame
+// starts themselves are exact (frame_start_ns).
+constexpr uint64_t FRAME_NS = (LINES_PER_FRAME * 1'000'000'000 + LINE_RATE_HZ - 1) / LINE_RATE_HZ;
 
 constexpr uint64_t COST_PORT_IO = 1'000;       // IN or OUT with the loop around it
 constexpr uint64_t COST_IO_WAIT = 600;         // OUT 5Fh

@@ -22,7 +22,7 @@ using host::InputKind;
 using pc98::scan_code;
 
 constexpr int64_t MS = 1'000'000;
-constexpr int64_t FRAME_NS = 17'720'500;
+constexpr auto FRAME_NS = static_cast<int64_t>(pc98::FRAME_NS);
 
 const host::Font& block_font() {
     static const host::Font font = [] {

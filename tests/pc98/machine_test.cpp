@@ -132,6 +132,7 @@ TEST_F(MachineTest, PalettePortsAreAnalogOrDigitalByTheModeFlipFlop) {
 TEST_F(MachineTest, RetraceBitFollowsTheFrameClock) {
     uint64_t frame = frame_start_ns(1);
     EXPECT_EQ(frame, 17720499u);
+    EXPECT_EQ(FRAME_NS, frame + 1);
     EXPECT_EQ(frame_start_ns(24830), 440'000'000'000u); // 24830 frames: 440 s exactly
     EXPECT_TRUE(pc::inp(PORT_GDC_STATUS) & GDC_STATUS_VSYNC);
     tick(*m, 400'000);

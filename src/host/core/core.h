@@ -102,7 +102,7 @@ constexpr uint64_t TIGHT_AFTER_NS = 500'000'000; // ... and for this long after 
 // After this long with nothing new on the screen, no key and no note, the
 // core waits this much longer than a frame: some 14 wake-ups a second.
 constexpr uint64_t STILL_AFTER_NS = 1'000'000'000;
-constexpr uint64_t STILL_EXTRA_NS = 3 * 17'720'500;
+constexpr uint64_t STILL_EXTRA_NS = 3 * pc98::FRAME_NS;
 // A tap shorter than one polling pass of the menu (a few key tests of 1 ms
 // each) could fall between two senses and be lost; the machine sees every
 // key held at least this long.
