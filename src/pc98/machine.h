@@ -276,7 +276,10 @@ inline uint8_t key_sense(Machine& m, uint8_t group) {
     const uint64_t drawn = m.console.changes + m.visible_changes;
     if (drawn == m.drawn_at_sense) [[likely]] {
         ++m.quiet_senses;
-        if (m.watch_quiet_sense) set_wake(m, WAKE_RUNNER, m.now); // at the next tick
+        if (m.watch_quiet_sense) { // the runner's wake-up, at the next tick
+            m.wake_at[WAKE_RUNNER] = m.now;
+            m.next_wake = m.now;
+        }
     }
     m.drawn_at_sense = drawn;
     return m.memory[BIOS_KEY_STATE + (group & 0x0F)];
