@@ -69,5 +69,6 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
             if (r.choices[c] != reader.choices[c]) differ("a choice", k);
     }
     close_questions();
+    m.host = nullptr;
     return 0;
 }

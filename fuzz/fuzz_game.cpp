@@ -103,5 +103,6 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     if (status != 0 && status != 255) std::abort();
     for (int h = pc98::DOS_FIRST_HANDLE; h < pc98::DOS_MAX_HANDLES; ++h)
         if (m.dos.handles[h]) std::abort(); // the program closed every file it opened
+    m.host = nullptr;
     return 0;
 }

@@ -36,10 +36,9 @@ struct QuestionReader {
 };
 extern QuestionReader reader;
 
-// The scan primitives, shared with zoq-check. They read the stream a byte
-// at a time with fgetc, so the checker learns from the stream how far each
-// one read.
-
+// The scan primitives, shared with zoq-check, read the stream a byte at a
+// time with fgetc: the checker learns from the stream how far each read.
+//
 // What one field scan saw. `terminator` is the byte that ended the field,
 // or pc::EOF when the data ended first.
 struct FieldScan {
