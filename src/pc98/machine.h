@@ -165,7 +165,6 @@ struct Machine {
     bool watch_quiet_sense = false; // wake the host after the next quiet sense
     uint32_t rand_next = 1;
     PortPoll poll;
-    std::array<uint64_t, WAKE_CLIENTS> wake_at; // each client's next wake-up, virtual ns
 
     // Conventional memory and the BIOS data area, from calloc: the pages the
     // program never touches are never mapped (a machine a fuzz run).
@@ -183,6 +182,7 @@ struct Machine {
     std::vector<bool> translated; // entries used so far, for the record
 
     HostLink* host = nullptr;
+    std::array<uint64_t, WAKE_CLIENTS> wake_at; // each client's next wake-up, virtual ns
     // Optional event record ("beep on 960", "out 37 06", "crt 41" ...).
     std::function<void(uint64_t ns, std::string_view event)> trace;
 };
