@@ -45,6 +45,21 @@ struct RunnerTest : ::testing::Test {
     }
 };
 
+// The program's machine is the current one only while the program runs:
+// the one before is current again after, however the run ended.
+TEST_F(RunnerTest, RunningTheProgramPutsTheMachineBeforeBack) {
+    pc98::Machine other;
+    RunnerLink other_link;
+    EXPECT_EQ(run_program(other, other_link, {}), 255); // its usage message
+    EXPECT_EQ(&pc98::current_machine(), &m);
+    other_link.runner.steps = {wait_step(10)};
+    other_link.runner.report = [](const std::string&) {};
+    other_link.runner.start(other);
+    EXPECT_EQ(run_program(other, other_link, {ZOQ_SOURCE_DIR "/assets/sample-mini.txt"}),
+              STATUS_SCRIPT_OUT); // switched off
+    EXPECT_EQ(&pc98::current_machine(), &m);
+}
+
 TEST_F(RunnerTest, TheRunEndsAtItsLimitOrOnceTheStepsAreDone) {
     const struct {
         const char* what;
