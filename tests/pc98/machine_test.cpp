@@ -147,8 +147,8 @@ TEST_F(MachineTest, RetraceBitFollowsTheFrameClock) {
 
 // A retrace wait, as the program writes it, against a host that acts on
 // every frame and whose two clients wake each at its own pace; everything
-// either sees goes in a log. The clock's fast-forward over pure polls must leave the log, the
-// trace and the clock as they are when every read is made.
+// either sees goes in a log. The clock's fast-forward over pure polls must
+// leave the log, the trace and the clock as they are when every read is made.
 struct PollRun {
     std::vector<std::string> log;
     uint64_t reads = 0;
