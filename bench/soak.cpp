@@ -130,7 +130,6 @@ int play_one(const std::string& questions, bool two_players, std::mt19937& rng, 
     link.runner.start(m);
     int status = runner::run_zoq_main(m, link, {questions});
     virtual_ns += m.now;
-    pc98::set_current_machine(nullptr);
     if (!plan.results) ++unfinished;
     return link.runner.status >= 0 ? -1 : status;
 }

@@ -27,7 +27,7 @@ int main(int argc, char** argv) {
     Step steps[3] = {{"load_sprite_sheet zoq.ep"}, {"graphics_init"}, {"load_picture zoq1.pc"}};
     for (int run = 0; run < runs; run++) {
         pc98::Machine m(config);
-        pc98::set_current_machine(&m);
+        pc98::PoweredOn on(m);
         auto timed = [&](Step& s, auto&& f) {
             uint64_t v0 = m.now;
             auto t0 = std::chrono::steady_clock::now();
@@ -39,7 +39,6 @@ int main(int argc, char** argv) {
         timed(steps[0], [] { load_sprite_sheet("zoq.ep"); });
         timed(steps[1], [] { graphics_init(); });
         timed(steps[2], [] { load_picture("zoq1.pc"); });
-        pc98::set_current_machine(nullptr);
     }
     double total_v = 0, total_r = 0;
     std::printf("%-26s %14s %12s   (mean of %d runs)\n", "step", "machine ms", "real ms", runs);

@@ -15,7 +15,7 @@ namespace {
 
 double pass_ns(const char* language, int passes) {
     pc98::Machine m;
-    pc98::set_current_machine(&m);
+    pc98::PoweredOn on(m);
     pc98::set_language(m, language);
     auto t0 = std::chrono::steady_clock::now();
     for (int p = 0; p < passes; ++p) {
@@ -26,7 +26,6 @@ double pass_ns(const char* language, int passes) {
     }
     double ns =
         std::chrono::duration<double, std::nano>(std::chrono::steady_clock::now() - t0).count();
-    pc98::set_current_machine(nullptr);
     return ns / passes;
 }
 

@@ -44,7 +44,6 @@ Figures run(const std::string& questions, runner::Step look) {
     f.status = runner::run_zoq_main(m, link, {questions});
     f.seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - t0).count();
     f.virtual_ns = m.now;
-    pc98::set_current_machine(nullptr);
     return f;
 }
 

@@ -48,7 +48,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     pc98::Machine m(config);
     Quiet quiet;
     m.host = &quiet;
-    pc98::set_current_machine(&m);
+    pc98::PoweredOn on(m);
     int16_t count = 0;
     if (pc::FILE* f = pc::fopen(NAME, "r")) {
         count = game_count(f);
@@ -70,6 +70,5 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     }
     close_questions();
     m.host = nullptr;
-    pc98::set_current_machine(nullptr);
     return 0;
 }

@@ -88,6 +88,5 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     for (int h = pc98::DOS_FIRST_HANDLE; h < pc98::DOS_MAX_HANDLES; ++h)
         if (m.dos.handles[h]) std::abort(); // the program closed every file it opened
     m.host = nullptr;
-    pc98::set_current_machine(nullptr);
     return 0;
 }

@@ -15,7 +15,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     pc98::MachineConfig config;
     config.data_names = host::data_file_names();
     pc98::Machine m(config);
-    pc98::set_current_machine(&m);
+    pc98::PoweredOn on(m);
     graphics_init();
     load_picture("zoq1.pc");
     for (const pc98::Rgb4& c : m.gfx.analog_palette)
@@ -24,6 +24,5 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     load_picture("zoq1.pc");
     for (int h = pc98::DOS_FIRST_HANDLE; h < pc98::DOS_MAX_HANDLES; ++h)
         if (m.dos.handles[h]) std::abort(); // every open was closed
-    pc98::set_current_machine(nullptr);
     return 0;
 }

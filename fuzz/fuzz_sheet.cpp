@@ -15,10 +15,9 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     pc98::MachineConfig config;
     config.data_names = host::data_file_names();
     pc98::Machine m(config);
-    pc98::set_current_machine(&m);
+    pc98::PoweredOn on(m);
     load_sprite_sheet("zoq.ep");
     for (int h = pc98::DOS_FIRST_HANDLE; h < pc98::DOS_MAX_HANDLES; ++h)
         if (m.dos.handles[h]) std::abort();
-    pc98::set_current_machine(nullptr);
     return 0;
 }

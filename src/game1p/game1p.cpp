@@ -9,10 +9,7 @@
 
 using namespace pc;
 
-namespace {
-
-constexpr int16_t ANSWER_ESC = 4;
-
+namespace one_player {
 int16_t asked_count;
 int16_t correct_count;
 int16_t score;
@@ -20,6 +17,13 @@ int16_t hp;
 int16_t correct_line;
 int16_t answer_code;
 int16_t elapsed;
+} // namespace one_player
+
+using namespace one_player;
+
+namespace {
+
+constexpr int16_t ANSWER_ESC = 4;
 
 // kept: every test of the pass runs and a later one overrides an earlier one; an
 // answer is taken when its keys are up again, so the held time is not

@@ -9,21 +9,19 @@
 
 using namespace pc;
 
-namespace {
-
-constexpr int16_t ANSWER_ESC = 7;
-
-struct PlayerTally {
-    int16_t score;
-    int16_t correct_count;
-    int16_t hp;
-};
-
+namespace two_player {
 int16_t asked_count;
 PlayerTally player1, player2;
 int16_t correct_line;
 int16_t answer_code;
 int16_t elapsed;
+} // namespace two_player
+
+using namespace two_player;
+
+namespace {
+
+constexpr int16_t ANSWER_ESC = 7;
 
 // One line's pair of keys: player 2's keypad key, then player 1's letter.
 // kept: each is confirmed by a single sense, so with both held player 1 keeps it.

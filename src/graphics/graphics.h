@@ -21,6 +21,9 @@ constexpr int16_t SPRITE_CELLS = 32; // a sheet's sprite is 32 x 32 cells of 2 x
 extern const Palette16 DEFAULT_PALETTE;
 extern Palette16 picture_palette;
 extern MaskedSprite sprite_table[MAX_SPRITES];
+// The sheet's cells of the sprite being built; a row cut short keeps what
+// was there.
+extern uint8_t cell_grid[SPRITE_CELLS * SPRITE_CELLS + 1];
 
 void graphics_init();
 void graphics_end();

@@ -10,7 +10,7 @@ MaskedSprite sprite_table[MAX_SPRITES];
 
 // kept: fgets puts its 0 after the characters it read: after a full row that is
 // cell 0 of the next row, and after row 31 the spare byte, never used.
-static uint8_t cell_grid[SPRITE_CELLS * SPRITE_CELLS + 1];
+uint8_t cell_grid[SPRITE_CELLS * SPRITE_CELLS + 1];
 
 static int sheet_digit(int c) {
     if (c >= '0' && c <= '9') return c - '0';

@@ -138,9 +138,11 @@ int dos_stream_getc(DosFile& f) {
     uint8_t b = f.data[f.pos];
     if (!f.text) {
         ++f.pos;
+        ++f.stream_bytes;
         return b;
     }
     if (b == DOS_EOF_BYTE) return -1; // and stays there
+    ++f.stream_bytes;
     if (b == '\r' && f.pos + 1 < f.data.size() && f.data[f.pos + 1] == '\n') {
         f.pos += 2;
         return '\n';

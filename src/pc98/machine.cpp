@@ -43,10 +43,16 @@ void service(Machine& m) {
         }
         if (m.host) m.host->frame(m);
     }
-    bool text_changed = m.watch_text && m.console.changes != m.seen_text_changes;
-    if (m.now >= m.wake_at || text_changed) {
+    const bool text_changed = m.watch_text && m.console.changes != m.seen_text_changes;
+    if (m.now >= m.next_wake || text_changed) {
         m.seen_text_changes = m.console.changes;
-        if (m.host) m.host->wake(m);
+        WakeSet due = text_changed ? wake_bit(WAKE_RUNNER) : 0;
+        for (int c = 0; c < WAKE_CLIENTS; ++c)
+            if (m.now >= m.wake_at[c]) {
+                due |= wake_bit(static_cast<WakeClient>(c));
+                set_wake(m, static_cast<WakeClient>(c), UINT64_MAX);
+            }
+        if (m.host) m.host->wake(m, due);
     }
 }
 
@@ -54,7 +60,7 @@ void skip_pure_poll(Machine& m, uint16_t port, uint64_t cost_ns) {
     if (m.watch_text && m.console.changes != m.seen_text_changes) return;
     // The next read at or past `limit` would meet a frame start, a host
     // wake-up or a new answer: every read before it answers the same.
-    uint64_t limit = std::min({m.next_frame_ns, m.wake_at, port_steady_until(m, port)});
+    uint64_t limit = std::min({m.next_frame_ns, m.next_wake, port_steady_until(m, port)});
     if (limit <= m.now) return;
     m.now += (limit - m.now - 1) / cost_ns * cost_ns;
 }
@@ -68,6 +74,7 @@ void Machine::FreeBytes::operator()(uint8_t* p) const {
 Machine::Machine(const MachineConfig& cfg)
     : config(cfg), memory(static_cast<uint8_t*>(std::calloc(MEMORY_BYTES, 1))) {
     if (!memory) throw std::bad_alloc();
+    wake_at.fill(UINT64_MAX);
     next_frame_ns = frame_start_ns(1);
     beeper.divisor =
         cfg.timer_8mhz_class ? POWER_ON_DIVISOR_8MHZ_CLASS : POWER_ON_DIVISOR_10MHZ_CLASS;
@@ -76,10 +83,6 @@ Machine::Machine(const MachineConfig& cfg)
 
 Machine::~Machine() {
     if (detail::current == this) detail::current = nullptr;
-}
-
-void set_current_machine(Machine* m) {
-    detail::current = m;
 }
 
 uint64_t frame_start_ns(uint64_t frame) {

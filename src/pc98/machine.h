@@ -29,16 +29,26 @@ struct SwitchedOff {
     int status;
 };
 
+// The host's parts that keep a wake-up of their own on the machine's clock:
+// the script runner and the paced core. Each sets its own (set_wake) and
+// the machine wakes the host at the earliest, saying whose came.
+enum WakeClient : uint8_t { WAKE_RUNNER, WAKE_PACER, WAKE_CLIENTS };
+using WakeSet = uint8_t; // a bit for each client
+constexpr WakeSet wake_bit(WakeClient c) {
+    return static_cast<WakeSet>(1u << c);
+}
+
 // What a host gets from the machine. Every call comes from inside a platform
 // call of the program, so a host may throw SwitchedOff from any of them.
 struct HostLink {
     virtual ~HostLink() = default;
     // A frame begins (start of vertical retrace): present, pump input, record.
     virtual void frame(Machine&) {}
-    // The clock reached Machine::wake_at, the text screen changed while
-    // Machine::watch_text is set, or the program made a quiet key sense
-    // while Machine::watch_quiet_sense is set.
-    virtual void wake(Machine&) {}
+    // The wake-ups in `due` came; each is spent, and its client sets its
+    // next. The runner's also comes when the text screen changed while
+    // Machine::watch_text is set, and after a quiet key sense while
+    // Machine::watch_quiet_sense is set.
+    virtual void wake(Machine&, WakeSet /*due*/) {}
     // The beeper started or stopped sounding, or its divisor changed.
     virtual void beeper(Machine&, uint64_t /*ns*/, bool /*on*/, uint16_t /*divisor*/) {}
     // The program wrote to DOS standard error (UTF-8 text); by default it goes
@@ -95,6 +105,9 @@ struct DosFile {
     uint32_t pos = 0;
     bool text = false; // opened as a text stream: CR LF reads as LF, 1Ah ends the data
     int16_t handle = -1;
+    // Bytes the stream has handed the program since the open, whatever the
+    // position did meanwhile: how far a host's tool sees the program read.
+    uint64_t stream_bytes = 0;
 };
 
 constexpr int DOS_FIRST_HANDLE = 5; // 0-4 are the standard devices
@@ -138,8 +151,8 @@ struct Machine {
     uint64_t frames = 0;   // frame starts handed to the host so far
     uint64_t frame_ns = 0; // when the current frame began: frame_start_ns(frames)
     uint64_t next_frame_ns = 0;
-    uint64_t wake_at = UINT64_MAX; // the host's next wake-up, virtual ns
-    bool watch_text = false;       // wake the host whenever the text screen changes
+    uint64_t next_wake = UINT64_MAX; // the earliest of wake_at, which the clock compares
+    bool watch_text = false;         // wake the host whenever the text screen changes
     uint64_t seen_text_changes = 0;
     uint64_t visible_changes = 0; // bumped on anything that changes the frame
     // Drawn: a change to the text screen (console.changes) or to the picture
@@ -168,6 +181,7 @@ struct Machine {
     std::vector<bool> translated; // entries used so far, for the record
 
     HostLink* host = nullptr;
+    std::array<uint64_t, WAKE_CLIENTS> wake_at; // each client's next wake-up, virtual ns
     // Optional event record ("beep on 960", "out 37 06", "crt 41" ...).
     std::function<void(uint64_t ns, std::string_view event)> trace;
 };
@@ -186,15 +200,33 @@ inline Machine& current_machine() {
         detail::no_machine();
     return *detail::current;
 }
-void set_current_machine(Machine* m);
+// Makes m the current machine while it lives, then puts back the one that
+// was before: whatever runs the program on a machine holds one.
+class PoweredOn {
+  public:
+    explicit PoweredOn(Machine& m) : previous_(detail::current) { detail::current = &m; }
+    ~PoweredOn() { detail::current = previous_; }
+    PoweredOn(const PoweredOn&) = delete;
+    PoweredOn& operator=(const PoweredOn&) = delete;
+
+  private:
+    Machine* previous_;
+};
 
 // Clock. Every platform call ends in tick(cost); tick hands frames and
 // wake-ups to the host when their time has come.
 inline void tick(Machine& m, uint64_t cost_ns) {
     m.now += cost_ns;
-    if (m.now >= m.next_frame_ns || m.now >= m.wake_at ||
+    if (m.now >= m.next_frame_ns || m.now >= m.next_wake ||
         (m.watch_text && m.console.changes != m.seen_text_changes)) [[unlikely]]
         detail::service(m);
+}
+// A client's next wake-up (UINT64_MAX: none); the others' stay as they are.
+inline void set_wake(Machine& m, WakeClient client, uint64_t at) {
+    m.wake_at[client] = at;
+    m.next_wake = UINT64_MAX;
+    for (uint64_t w : m.wake_at)
+        if (w < m.next_wake) m.next_wake = w;
 }
 uint64_t frame_start_ns(uint64_t frame);
 inline bool in_vsync(const Machine& m) {
@@ -243,7 +275,10 @@ inline uint8_t key_sense(Machine& m, uint8_t group) {
     const uint64_t drawn = m.console.changes + m.visible_changes;
     if (drawn == m.drawn_at_sense) [[likely]] {
         ++m.quiet_senses;
-        if (m.watch_quiet_sense) m.wake_at = m.now; // at the next tick
+        if (m.watch_quiet_sense) { // the runner's wake-up, at the next tick
+            m.wake_at[WAKE_RUNNER] = m.now;
+            m.next_wake = m.now;
+        }
     }
     m.drawn_at_sense = drawn;
     return m.memory[BIOS_KEY_STATE + (group & 0x0F)];

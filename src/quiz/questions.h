@@ -36,12 +36,9 @@ struct QuestionReader {
 };
 extern QuestionReader reader;
 
-// The scan primitives, shared with zoq-check. Every byte they read goes
-// through scan_byte, which also hands it to scan_observer when one is set
-// (the checker counts lines with it).
-extern void (*scan_observer)(int byte);
-int scan_byte(pc::FILE* f); // pc::EOF at the end of the data
-
+// The scan primitives, shared with zoq-check, read the stream a byte at a
+// time with fgetc: the checker learns from the stream how far each read.
+//
 // What one field scan saw. `terminator` is the byte that ended the field,
 // or pc::EOF when the data ended first.
 struct FieldScan {

@@ -66,7 +66,7 @@ int16_t present_question() {
     read_choice(f, ';', reader.choices[2], &scan[5]);
     for (const FieldScan& s : scan)
         if (s.terminator == EOF) return QUESTION_UNREADABLE;
-    scan_byte(f);
+    fgetc(f);
 
     int16_t order = static_cast<int16_t>(rand() % 60 / 10);
     const char* on_line[3];

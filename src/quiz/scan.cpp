@@ -4,14 +4,6 @@
 
 using namespace pc;
 
-void (*scan_observer)(int byte) = nullptr;
-
-int scan_byte(FILE* f) {
-    int c = fgetc(f);
-    if (scan_observer) scan_observer(c);
-    return c;
-}
-
 // Keeps the counts common to every field.
 static void note_byte(FieldScan* s, int c, int prev) {
     s->length++;
@@ -23,10 +15,10 @@ static void note_byte(FieldScan* s, int c, int prev) {
 
 int16_t find_marker(FILE* f, char first) {
     for (;;) {
-        int c = scan_byte(f);
+        int c = fgetc(f);
         if (c == EOF) return 0;
         if (c != static_cast<uint8_t>(first)) continue;
-        c = scan_byte(f);
+        c = fgetc(f);
         if (c == EOF) return 0;
         if (c == ':') return 1;
     }
@@ -40,7 +32,7 @@ int16_t read_number_field(FILE* f, FieldScan* scan) {
     int16_t count = 0;
     int prev = EOF;
     for (;;) {
-        int c = scan_byte(f);
+        int c = fgetc(f);
         if (c == EOF || c == ',' || c == ';') {
             s->terminator = c;
             break;
@@ -69,7 +61,7 @@ void read_question_text(FILE* f, bool echo, FieldScan* scan) {
     *s = FieldScan{};
     int prev = EOF;
     for (;;) {
-        int c = scan_byte(f);
+        int c = fgetc(f);
         if (c == EOF || c == ',') {
             s->terminator = c;
             return;
@@ -88,7 +80,7 @@ void read_choice(FILE* f, char terminator, char* out, FieldScan* scan) {
     int16_t n = 0;
     int prev = EOF;
     for (;;) {
-        int c = scan_byte(f);
+        int c = fgetc(f);
         if (c == EOF || c == static_cast<uint8_t>(terminator)) {
             s->terminator = c;
             break;
@@ -108,7 +100,7 @@ void read_choice(FILE* f, char terminator, char* out, FieldScan* scan) {
 int16_t skip_record(FILE* f) {
     if (!find_marker(f, '@')) return 0;
     for (;;) {
-        int c = scan_byte(f);
+        int c = fgetc(f);
         if (c == EOF) return 0;
         if (c == ';') return 1;
     }
@@ -132,7 +124,7 @@ void read_record(FILE* f, RecordScan* r) {
                           r->choice[1].terminator != EOF && r->choice[2].terminator != EOF
                       ? 1
                       : 0;
-    if (r->complete) scan_byte(f);
+    if (r->complete) fgetc(f);
 }
 
 int16_t count_questions(FILE* f) {

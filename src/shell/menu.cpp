@@ -9,8 +9,8 @@
 
 using namespace pc;
 
-static int16_t menu_cursor;
-static int16_t menu_choice;
+int16_t menu_cursor;
+int16_t menu_choice;
 
 static void draw_cursor() {
     printf("\x1b[%d;17H \x1b[41m◎\x1b[37m ", menu_cursor + 6);

@@ -1,4 +1,6 @@
 #include "data_files.h"
+#include "game1p.h"
+#include "game2p.h"
 #include "graphics.h"
 #include "keys.h"
 #include "platform.h"
@@ -59,7 +61,38 @@ static int16_t checked_count(const char* name) {
     return count;
 }
 
+// DOS loads the program with its variables as the executable holds them:
+// zero. A machine may run it again, and a process may run it on one
+// machine after another, so each run sets them so first. Every
+// module-level variable of the program has its line here.
+static void fresh_variables() {
+    question_total = 0;
+    questions_per_game = 0;
+    menu_cursor = 0;
+    menu_choice = 0;
+    keyboard_prepared = 0;
+    saved_bios_flag = 0;
+    reader = QuestionReader{};
+    picture_palette = Palette16{};
+    for (MaskedSprite& s : sprite_table) s = MaskedSprite{};
+    for (uint8_t& c : cell_grid) c = 0;
+    one_player::asked_count = 0;
+    one_player::correct_count = 0;
+    one_player::score = 0;
+    one_player::hp = 0;
+    one_player::correct_line = 0;
+    one_player::answer_code = 0;
+    one_player::elapsed = 0;
+    two_player::asked_count = 0;
+    two_player::player1 = two_player::PlayerTally{};
+    two_player::player2 = two_player::PlayerTally{};
+    two_player::correct_line = 0;
+    two_player::answer_code = 0;
+    two_player::elapsed = 0;
+}
+
 int zoq_main(int argc, char** argv) {
+    fresh_variables();
     if (argc < 2 || !argv[1]) usage_exit();
     const char* name = argv[1];
     reader.stream = fopen(name, "r");

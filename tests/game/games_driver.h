@@ -45,6 +45,7 @@ using runner::Step;
 
 struct Driver : pc98::HostLink {
     pc98::Machine m;
+    pc98::PoweredOn powered{m};
     runner::Runner script;
     support::Player player{script};
     std::vector<BeepChange> beeps;
@@ -63,7 +64,6 @@ struct Driver : pc98::HostLink {
 
     explicit Driver(uint64_t start_seconds = START_SECONDS, std::string data_dir = "")
         : m(config(start_seconds, std::move(data_dir))) {
-        pc98::set_current_machine(&m);
         m.host = this;
         m.trace = [this](uint64_t, std::string_view event) {
             if (event == "console ESC[2J") clear_frames.push_back(m.frames);
@@ -77,7 +77,6 @@ struct Driver : pc98::HostLink {
         pc::srand(static_cast<unsigned>(start_seconds & 0xFFFF));
         for (int16_t i = 0; i < MAX_SPRITES; ++i) paint_sprite(i);
     }
-    ~Driver() override { pc98::set_current_machine(nullptr); }
 
     // Sprite i is a solid block of colour i + 1, so the planes under a
     // player's place tell which one was drawn last.
@@ -114,7 +113,7 @@ struct Driver : pc98::HostLink {
             finished = true;
         } catch (const pc98::SwitchedOff&) {
         }
-        m.wake_at = UINT64_MAX;
+        pc98::set_wake(m, pc98::WAKE_RUNNER, UINT64_MAX);
         m.watch_text = false;
         failure = script.failure;
         if (finished && !script.done())
@@ -122,7 +121,7 @@ struct Driver : pc98::HostLink {
         return finished && failure.empty();
     }
 
-    void wake(pc98::Machine& mm) override { script.wake(mm); }
+    void wake(pc98::Machine& mm, pc98::WakeSet) override { script.wake(mm); }
 
     void beeper(pc98::Machine&, uint64_t, bool on, uint16_t divisor) override {
         if (!on && (beeps.empty() || !beeps.back().on)) return; // a divisor set while silent

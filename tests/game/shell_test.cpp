@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <functional>
 #include <string>
 #include <vector>
@@ -8,6 +9,7 @@
 #include "pc98/machine.h"
 #include "questions.h"
 #include "support/machine_fixture.h"
+#include "support/program_variables.h"
 
 namespace {
 
@@ -101,6 +103,18 @@ TEST_F(Shell, UsageWithoutAReadableFile) {
     EXPECT_EQ(run({dir / "missing.txt"}), 255);
     EXPECT_EQ(screen(), BANNER);
     expect_as_before();
+}
+
+// Whatever an earlier run left, the program starts as DOS loads it: every
+// module-level variable zero, even on the usage path.
+TEST_F(Shell, EveryRunStartsWithItsVariablesAsDosLoadsThem) {
+    support::dirty_program_variables();
+    EXPECT_EQ(run({}), 255);
+    for (const support::ProgramVariable& v : support::program_variables()) {
+        const auto* bytes = static_cast<const uint8_t*>(v.at);
+        EXPECT_TRUE(std::all_of(bytes, bytes + v.bytes, [](uint8_t b) { return b == 0; }))
+            << v.name;
+    }
 }
 
 TEST_F(Shell, FilesTheGamesCannotPlayAreRejected) {
@@ -264,7 +278,7 @@ TEST_F(Shell, EndLineOnAnEightMegahertzClassMachine) {
     pc98::MachineConfig cfg;
     cfg.timer_8mhz_class = true;
     pc98::Machine eight(cfg);
-    pc98::set_current_machine(&eight);
+    pc98::PoweredOn eight_on(eight);
     eight.host = &host;
     press(0x3A); // up: the end line
     check([](pc98::Machine&) {});

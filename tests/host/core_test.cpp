@@ -85,10 +85,8 @@ class Core : public testing::Test {
         link = std::make_unique<host::PacedLink>(opts, host, &block_font());
         m.host = link.get();
         host.machine = &m;
-        pc98::set_current_machine(&m);
         link->start(m);
     }
-    void TearDown() override { pc98::set_current_machine(nullptr); }
 
     // The program polling the keyboard until virtual time ns; probe after each sense.
     void run_to(uint64_t ns, const std::function<void()>& probe = {}) {

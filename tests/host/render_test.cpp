@@ -64,9 +64,6 @@ uint8_t glyph_a(int r) {
 
 class RenderTest : public ::testing::Test {
   protected:
-    void SetUp() override { set_current_machine(&m); }
-    void TearDown() override { set_current_machine(nullptr); }
-
     void put(std::string_view bytes) {
         for (char ch : bytes) console_write(m.console, static_cast<uint8_t>(ch));
     }

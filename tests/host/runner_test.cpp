@@ -16,19 +16,17 @@ constexpr uint64_t MS = NS_PER_MS;
 
 struct RunnerTest : ::testing::Test {
     pc98::Machine m;
+    pc98::PoweredOn powered{m};
     RunnerLink link;
     std::vector<std::string> events;
 
     void SetUp() override {
-        pc98::set_current_machine(&m);
         m.host = &link;
         link.runner.note = [this](const pc98::Machine& mm, std::string_view e) {
             events.push_back(std::to_string(mm.now / MS) + " " + std::string(e));
         };
         link.runner.report = [](const std::string&) {};
     }
-    void TearDown() override { pc98::set_current_machine(nullptr); }
-
     static void sense() {
         pc::Regs r{};
         r.ah = pc98::BIOS_KEY_SENSE;
@@ -47,6 +45,21 @@ struct RunnerTest : ::testing::Test {
     }
 };
 
+// The program's machine is the current one only while the program runs:
+// the one before is current again after, however the run ended.
+TEST_F(RunnerTest, RunningTheProgramPutsTheMachineBeforeBack) {
+    pc98::Machine other;
+    RunnerLink other_link;
+    EXPECT_EQ(run_zoq_main(other, other_link, {}), 255); // its usage message
+    EXPECT_EQ(&pc98::current_machine(), &m);
+    other_link.runner.steps = {wait_step(10)};
+    other_link.runner.report = [](const std::string&) {};
+    other_link.runner.start(other);
+    EXPECT_EQ(run_zoq_main(other, other_link, {ZOQ_SOURCE_DIR "/assets/sample-mini.txt"}),
+              STATUS_SCRIPT_OUT); // switched off
+    EXPECT_EQ(&pc98::current_machine(), &m);
+}
+
 TEST_F(RunnerTest, TheRunEndsAtItsLimitOrOnceTheStepsAreDone) {
     const struct {
         const char* what;
@@ -62,7 +75,7 @@ TEST_F(RunnerTest, TheRunEndsAtItsLimitOrOnceTheStepsAreDone) {
     for (const auto& c : cases) {
         SCOPED_TRACE(c.what);
         pc98::Machine fresh;
-        pc98::set_current_machine(&fresh);
+        pc98::PoweredOn fresh_on(fresh);
         fresh.host = &link;
         Runner& r = link.runner;
         r = Runner{};
@@ -85,7 +98,6 @@ TEST_F(RunnerTest, TheRunEndsAtItsLimitOrOnceTheStepsAreDone) {
         EXPECT_GE(fresh.now, c.end_ms * MS);
         EXPECT_LT(fresh.now, c.end_ms * MS + MS) << "stopped at the first call after";
     }
-    pc98::set_current_machine(&m);
 }
 
 // until and settle end at the first look that finds them; an act's steps

@@ -17,12 +17,11 @@ using namespace pc98;
 
 struct Translation : ::testing::Test {
     Machine m;
+    PoweredOn powered{m};
     std::vector<std::string> record;
     void SetUp() override {
-        set_current_machine(&m);
         m.trace = [this](uint64_t, std::string_view event) { record.emplace_back(event); };
     }
-    void TearDown() override { set_current_machine(nullptr); }
     std::string row(int r) const { return console_row_utf8(m.console, r); }
     const Catalogue& english() const { return *find_catalogue("en"); }
 };

@@ -1,5 +1,6 @@
 // The display through the platform API: graphics planes, the graphic
 // charger, the palette and the frame clock.
+#include <array>
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -116,28 +117,31 @@ TEST(FrameClock, NoFrameIsLongerThanTheLongestFrame) {
 }
 
 // A retrace wait, as the program writes it, against a host that acts on
-// every frame and wakes at its own pace; everything either sees goes in a
-// log. The clock's fast-forward over pure polls must leave the log, the
-// trace and the clock as they are when every read is made.
+// every frame and whose two clients wake each at its own pace; everything
+// either sees goes in a log. The clock's fast-forward over pure polls must
+// leave the log, the trace and the clock as they are when every read is made.
 struct PollRun {
     std::vector<std::string> log;
     uint64_t reads = 0;
     uint64_t end_ns = 0;
 };
 
-PollRun run_retrace_waits(bool skip, uint64_t wake_step_ns) {
+using WakeSteps = std::array<uint64_t, WAKE_CLIENTS>; // UINT64_MAX: never
+
+PollRun run_retrace_waits(bool skip, WakeSteps steps) {
     struct Watcher : HostLink {
         PollRun& run;
-        uint64_t step;
-        Watcher(PollRun& r, uint64_t s) : run(r), step(s) {}
+        WakeSteps step;
+        Watcher(PollRun& r, WakeSteps s) : run(r), step(s) {}
         uint64_t off_at_frame = UINT64_MAX;
         void frame(Machine& m) override {
             note(m, "frame");
             if (m.frames >= off_at_frame) throw SwitchedOff{0};
         }
-        void wake(Machine& m) override {
-            note(m, "wake");
-            m.wake_at = m.now + step;
+        void wake(Machine& m, WakeSet due) override {
+            note(m, ("wake " + std::to_string(due)).c_str());
+            for (int c = 0; c < WAKE_CLIENTS; ++c)
+                if (due & wake_bit(WakeClient(c))) set_wake(m, WakeClient(c), m.now + step[c]);
             key_down(m, 0x1C); // the host's own doing between two reads
         }
         void beeper(Machine& m, uint64_t ns, bool on, uint16_t) override {
@@ -152,13 +156,13 @@ PollRun run_retrace_waits(bool skip, uint64_t wake_step_ns) {
     MachineConfig config;
     config.skip_pure_polls = skip;
     Machine m(config);
-    Watcher host(run, wake_step_ns);
+    Watcher host(run, steps);
     m.host = &host;
-    m.wake_at = wake_step_ns;
+    for (int c = 0; c < WAKE_CLIENTS; ++c) set_wake(m, WakeClient(c), steps[c]);
     m.trace = [&run](uint64_t ns, std::string_view event) {
         run.log.push_back(std::to_string(ns) + " trace " + std::string(event));
     };
-    set_current_machine(&m);
+    PoweredOn on(m);
     auto read = [&run] {
         ++run.reads;
         return (pc::inp(PORT_GDC_STATUS) & GDC_STATUS_VSYNC) != 0;
@@ -190,23 +194,52 @@ PollRun run_retrace_waits(bool skip, uint64_t wake_step_ns) {
     } catch (const SwitchedOff&) {
     }
     run.end_ns = m.now;
-    set_current_machine(nullptr);
     return run;
 }
 
 TEST(PurePoll, FastForwardIsExactAcrossRetraceEdgesFramesAndWakeUps) {
+    constexpr uint64_t NEVER = UINT64_MAX;
     // No wake-ups; a few per frame; several within one retrace; on a read's
-    // own time; once a frame.
-    const uint64_t steps[] = {UINT64_MAX, 1'234'567, 99'991, 250'000, 17'720'499};
-    for (uint64_t step : steps) {
-        PollRun every = run_retrace_waits(false, step);
-        PollRun skipped = run_retrace_waits(true, step);
-        EXPECT_EQ(skipped.log, every.log) << "wake step " << step;
-        EXPECT_EQ(skipped.end_ns, every.end_ns) << "wake step " << step;
+    // own time; once a frame; two clients, apart and together.
+    const WakeSteps cases[] = {
+        {NEVER, NEVER},    {1'234'567, NEVER},   {99'991, NEVER},
+        {250'000, NEVER},  {17'720'499, NEVER},  {NEVER, 1'234'567},
+        {99'991, 250'000}, {1'234'567, 617'283}, {17'720'499, 3'000'001},
+    };
+    for (const WakeSteps& steps : cases) {
+        SCOPED_TRACE("wake steps " + std::to_string(steps[0]) + " " + std::to_string(steps[1]));
+        PollRun every = run_retrace_waits(false, steps);
+        PollRun skipped = run_retrace_waits(true, steps);
+        EXPECT_EQ(skipped.log, every.log);
+        EXPECT_EQ(skipped.end_ns, every.end_ns);
         EXPECT_GT(every.end_ns, 39 * frame_start_ns(1));
         // The whole point: a retrace wait is a handful of reads, not thousands.
-        EXPECT_LT(skipped.reads * 20, every.reads) << "wake step " << step;
+        EXPECT_LT(skipped.reads * 20, every.reads);
     }
+}
+
+// Each client keeps its own wake-up: the host is woken at the earliest and
+// told whose came; a spent one stays spent, and a client that sets its
+// next from a frame leaves the other's as it stands.
+TEST_F(MachineTest, EachClientWakesAtItsOwnTime) {
+    constexpr uint64_t MS = 1'000'000;
+    struct Clients : Recorder {
+        std::vector<std::pair<uint64_t, WakeSet>> woken;
+        void frame(Machine& mm) override { set_wake(mm, WAKE_PACER, mm.now + 3 * MS); }
+        void wake(Machine& mm, WakeSet due) override {
+            woken.emplace_back(mm.now / MS, due);
+            if (due & wake_bit(WAKE_RUNNER)) set_wake(mm, WAKE_RUNNER, mm.now + 3 * MS);
+        }
+    } clients;
+    m->host = &clients;
+    set_wake(*m, WAKE_RUNNER, 3 * MS);
+    for (int i = 0; i < 45; ++i) tick(*m, MS); // frames begin at 17.7 and 35.4 ms
+    std::vector<std::pair<uint64_t, WakeSet>> want;
+    for (uint64_t ms = 3; ms <= 45; ms += 3)
+        want.emplace_back(ms, wake_bit(WAKE_RUNNER) |
+                                  (ms == 21 || ms == 39 ? wake_bit(WAKE_PACER) : 0));
+    EXPECT_EQ(clients.woken, want);
+    EXPECT_EQ(m->next_wake, 48 * MS);
 }
 
 } // namespace

@@ -22,6 +22,9 @@ TEST_F(MachineTest, TextStreamsFollowDosTextMode) {
     for (int c; (c = pc::fgetc(f)) != EOF;) got += static_cast<char>(c);
     EXPECT_EQ(got, "ab\nc\rd");
     EXPECT_EQ(pc::fgetc(f), EOF);
+    // The stream counts the bytes it hands out (what zoq-check goes by):
+    // CR LF as one, none at the end, on across a move back.
+    EXPECT_EQ(f->stream_bytes, 6u);
     pc::fpos_t start = 0;
     ASSERT_EQ(pc::fsetpos(f, &start), 0);
     char buf[8] = "zzzzzzz";
@@ -34,6 +37,7 @@ TEST_F(MachineTest, TextStreamsFollowDosTextMode) {
     EXPECT_EQ(pc::fgetc(f), 'c');
     pc::fsetpos(f, &mark);
     EXPECT_EQ(pc::fgetc(f), 'c');
+    EXPECT_EQ(f->stream_bytes, 11u);
     pc::fclose(f);
 
     f = pc::fopen(path.c_str(), "rb");
@@ -64,6 +68,7 @@ TEST_F(MachineTest, HandleReadsLandInPlanesAndShareTheStreamPosition) {
     EXPECT_EQ(pc::dos_read(pc::fileno(f), SEG_PLANE_BLUE, 0, 100), 8);
     EXPECT_EQ(plane(0, 7), 0x33);
     EXPECT_EQ(pc::dos_read(pc::fileno(f), SEG_PLANE_BLUE, 0, 100), 0);
+    EXPECT_EQ(f->stream_bytes, 2u) << "what the handle reads is not the stream's";
     pc::fclose(f);
     EXPECT_EQ(pc::dos_read(5, SEG_PLANE_BLUE, 0, 1), 0); // closed
 }

@@ -110,7 +110,11 @@ TEST_F(MachineTest, KeySenseIsQuietOnlyWithNothingDrawnSinceTheLastOne) {
 TEST_F(MachineTest, WatchedQuietSenseWakesTheHost) {
     struct Waker : Recorder {
         uint64_t woken_at = 0;
-        void wake(Machine& mm) override { woken_at = mm.now; }
+        WakeSet due = 0;
+        void wake(Machine& mm, WakeSet d) override {
+            woken_at = mm.now;
+            due = d;
+        }
     } waker;
     m->host = &waker;
     sense_once();
@@ -123,6 +127,7 @@ TEST_F(MachineTest, WatchedQuietSenseWakesTheHost) {
     const uint64_t quiet_at = m->now;
     pc::time();
     EXPECT_EQ(waker.woken_at, quiet_at + COST_CLOCK_READ);
+    EXPECT_EQ(waker.due, wake_bit(WAKE_RUNNER));
 }
 
 } // namespace

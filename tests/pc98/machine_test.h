@@ -2,6 +2,7 @@
 // frames, beeps and error output recorded and a folder for the files it reads.
 #pragma once
 #include <gtest/gtest.h>
+#include <optional>
 #include <unistd.h>
 
 #include <filesystem>
@@ -31,6 +32,7 @@ class MachineTest : public ::testing::Test {
   protected:
     MachineConfig config;
     std::unique_ptr<Machine> m;
+    std::optional<PoweredOn> powered;
     Recorder host;
     std::filesystem::path dir;
 
@@ -41,14 +43,12 @@ class MachineTest : public ::testing::Test {
         std::filesystem::create_directories(dir);
         boot();
     }
-    void TearDown() override {
-        set_current_machine(nullptr);
-        std::filesystem::remove_all(dir);
-    }
+    void TearDown() override { std::filesystem::remove_all(dir); }
     void boot() {
+        powered.reset();
         m = std::make_unique<Machine>(config);
         m->host = &host;
-        set_current_machine(m.get());
+        powered.emplace(*m);
     }
     std::string file(const std::string& name, const std::string& bytes) {
         std::string path = (dir / name).string();

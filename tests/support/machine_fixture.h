@@ -17,10 +17,8 @@ inline std::string test_name() {
 
 struct MachineTest : ::testing::Test {
     pc98::Machine m;
+    pc98::PoweredOn powered{m};
     TempDir dir{test_name()};
-
-    void SetUp() override { pc98::set_current_machine(&m); }
-    void TearDown() override { pc98::set_current_machine(nullptr); }
 
     // Writes bytes to NAME in the test's folder; its path.
     std::string file(const std::string& name, const std::string& bytes) {

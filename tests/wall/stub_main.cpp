@@ -5,7 +5,7 @@
 
 int main() {
     pc98::Machine m;
-    pc98::set_current_machine(&m);
+    pc98::PoweredOn on(m);
     char name[] = "zoq";
     char* argv[] = {name, nullptr};
     try {

@@ -16,13 +16,19 @@ namespace check {
 
 namespace {
 
-// One check at a time: the scan observer is a plain function.
 CheckResult* result = nullptr;
 
 // The bytes the game's stream delivers, and where each line starts.
 std::string data;
 std::vector<bool> trail_byte; // second byte of a double-byte character
-int64_t offset = 0;           // bytes the scans have read so far
+
+// How far into data the scans have read: the stream counts the bytes it
+// hands out, and going back to a mark takes the count back with it.
+pc::FILE* stream = nullptr;
+int64_t count_base = 0; // offset() less the stream's count
+int64_t offset() {
+    return count_base + static_cast<int64_t>(stream->stream_bytes);
+}
 
 // Line numbers in constant time a lookup: the line at every 4 KiB step,
 // then a count of the rest.
@@ -78,10 +84,6 @@ void report(bool error, int line, const std::string& text) {
     if (line < last->line) *last = f;
 }
 
-void count_offset(int byte) {
-    if (byte != -1) offset++; // -1: the end of the data
-}
-
 // Where the stream stands, for the machine and for our byte count.
 struct Mark {
     pc::fpos_t pos;
@@ -90,12 +92,12 @@ struct Mark {
 Mark mark(pc::FILE* f) {
     Mark m{};
     pc::fgetpos(f, &m.pos);
-    m.at = offset;
+    m.at = offset();
     return m;
 }
 void go_back(pc::FILE* f, const Mark& m) {
     pc::fsetpos(f, &m.pos);
-    offset = m.at;
+    count_base = m.at - static_cast<int64_t>(f->stream_bytes);
 }
 
 std::string hex_byte(uint8_t b) {
@@ -461,19 +463,20 @@ void check_record(int n, const Fields& fl, const RecordScan& r, int64_t skip_end
 }
 
 int check(pc::FILE* f) {
+    stream = f;
+    count_base = -static_cast<int64_t>(f->stream_bytes);
     Mark start = mark(f);
     for (int c; (c = pc::fgetc(f)) != -1;) data += static_cast<char>(c);
     index_lines();
     mark_trail_bytes();
     go_back(f, start);
-    scan_observer = count_offset;
 
     if (!find_marker(f, 'A')) {
         report(true, 0, "no \"A:\" header: the game refuses the file");
         return 0;
     }
-    int header_line = line_of(offset - 2);
-    int64_t header_at = offset - 2;
+    int header_line = line_of(offset() - 2);
+    int64_t header_at = offset() - 2;
     if (trail_byte[static_cast<size_t>(header_at)])
         report(false, header_line,
                "the \"A:\" header is the second byte of a double-byte character");
@@ -486,7 +489,7 @@ int check(pc::FILE* f) {
         report(true, header_line, "the question count has no ',' or ';' after it");
     else if (hs.line_breaks > 0)
         report(false, header_line,
-               "the question count runs on to line " + std::to_string(line_of(offset)) +
+               "the question count runs on to line " + std::to_string(line_of(offset())) +
                    ": is its ',' missing?");
     if (hs.dropped > 0) report(false, header_line, "the question count has more than 19 digits");
     if (count < 1) {
@@ -512,10 +515,10 @@ int check(pc::FILE* f) {
         Mark before = mark(f);
         last = before;
         if (!skip_record(f)) break;
-        int64_t skip_end = offset;
+        int64_t skip_end = offset();
         go_back(f, before);
         find_marker(f, '@');
-        int64_t text_start = offset;
+        int64_t text_start = offset();
         if (n >= used) {
             // Never asked; looked at only to say so.
             if (extra++ == 0) extra_line = line_of(text_start);
@@ -536,10 +539,10 @@ int check(pc::FILE* f) {
     {
         go_back(f, last);
         if (find_marker(f, '@') && n < used) {
-            int64_t text_start = offset;
+            int64_t text_start = offset();
             RecordScan r{};
             read_record(f, &r);
-            check_record(n, lay_out(text_start, r), r, offset);
+            check_record(n, lay_out(text_start, r), r, offset());
         }
     }
     int complete = n < used ? n : used;
@@ -570,7 +573,6 @@ CheckResult check_questions(const std::string& name, const std::string& raw) {
     trail_byte.clear();
     kinds.clear();
     made = 0;
-    offset = 0;
     check_encoding(raw);
 
     pc98::MachineConfig config;
@@ -578,13 +580,12 @@ CheckResult check_questions(const std::string& name, const std::string& raw) {
     pc98::Machine machine(config);
     Quiet quiet;
     machine.host = &quiet;
-    pc98::set_current_machine(&machine);
+    pc98::PoweredOn on(machine);
     if (pc::FILE* f = pc::fopen(name.c_str(), "r")) {
         out.questions = check(f);
         pc::fclose(f);
     }
-    scan_observer = nullptr;
-    pc98::set_current_machine(nullptr);
+    stream = nullptr;
     for (auto& [words, k] : kinds) {
         out.findings.insert(out.findings.end(), k.kept.begin(), k.kept.end());
         if (k.count > static_cast<int>(k.kept.size()))

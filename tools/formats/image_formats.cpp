@@ -4,7 +4,6 @@
 
 #include <cstdio>
 #include <cstring>
-#include <memory>
 
 #include "host/io/output_file.h"
 #include "pc98/host_file.h"
@@ -41,16 +40,16 @@ bool lower_hex(uint8_t c) {
 
 // A machine of the tool's own, powered on for one load of the bytes read.
 // The path is made a data name so that the platform takes them as they are.
+pc98::MachineConfig tool_config(const std::string& path, const std::string& bytes) {
+    pc98::MachineConfig c;
+    c.data_names = {path};
+    c.files = {{path, bytes}};
+    return c;
+}
 struct ToolMachine {
-    std::unique_ptr<pc98::Machine> m;
-    ToolMachine(const std::string& path, const std::string& bytes) {
-        pc98::MachineConfig c;
-        c.data_names = {path};
-        c.files = {{path, bytes}};
-        m = std::make_unique<pc98::Machine>(c);
-        pc98::set_current_machine(m.get());
-    }
-    ~ToolMachine() { pc98::set_current_machine(nullptr); }
+    pc98::Machine m;
+    pc98::PoweredOn powered{m};
+    ToolMachine(const std::string& path, const std::string& bytes) : m(tool_config(path, bytes)) {}
 };
 
 } // namespace
@@ -119,7 +118,7 @@ bool read_picture_bytes(const std::string& data, const std::string& path, Pictur
     picture_palette = Palette16{}; // as at power-on
     graphics_init();
     load_picture(path.c_str());
-    const auto& planes = tm.m->gfx.planes[0];
+    const auto& planes = tm.m.gfx.planes[0];
     out.pixels.assign(static_cast<size_t>(PICTURE_W * PICTURE_H), 0);
     for (int y = 0; y < PICTURE_H; y++)
         for (int x = 0; x < PICTURE_W; x++) {
@@ -130,7 +129,7 @@ bool read_picture_bytes(const std::string& data, const std::string& path, Pictur
             out.pixels[static_cast<size_t>(y * PICTURE_W + x)] = c;
         }
     for (int i = 0; i < 16; i++) {
-        const pc98::Rgb4& e = tm.m->gfx.analog_palette[i];
+        const pc98::Rgb4& e = tm.m.gfx.analog_palette[i];
         out.palette.rgb[i][0] = e.r;
         out.palette.rgb[i][1] = e.g;
         out.palette.rgb[i][2] = e.b;
@@ -158,7 +157,7 @@ bool read_sprite_sheet_bytes(const std::string& data, const std::string& path, P
     pc::outp(pc98::PORT_MODE_FF2, pc98::MODE_FF2_16_COLOURS);
     load_sprite_sheet(path.c_str());
     for (int i = 0; i < 16; i++) {
-        const pc98::Rgb4& e = tm.m->gfx.analog_palette[i];
+        const pc98::Rgb4& e = tm.m.gfx.analog_palette[i];
         palette.rgb[i][0] = e.r;
         palette.rgb[i][1] = e.g;
         palette.rgb[i][2] = e.b;

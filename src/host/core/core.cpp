@@ -24,7 +24,7 @@ void PacedLink::start(pc98::Machine& m) {
     platform_.power_on(pc98::beeper_clock_hz(m));
     blank_visible_ = m.visible_changes;
     blank_text_ = m.console.changes;
-    m.wake_at = UINT64_MAX;
+    pc98::set_wake(m, pc98::WAKE_PACER, UINT64_MAX);
 }
 
 void PacedLink::error_output(std::string_view text) {
@@ -52,7 +52,7 @@ void PacedLink::schedule(pc98::Machine& m) {
     if (ups_pending_ > 0)
         for (int s = 0; s < SOURCES; ++s)
             if (sources_[s].up_pending) at = std::min(at, sources_[s].down_at + MIN_HOLD_NS);
-    m.wake_at = std::max(at, m.now + 1);
+    pc98::set_wake(m, pc98::WAKE_PACER, std::max(at, m.now + 1));
 }
 
 void PacedLink::show(pc98::Machine& m) {
@@ -94,7 +94,7 @@ void PacedLink::frame(pc98::Machine& m) {
     schedule(m);
 }
 
-void PacedLink::wake(pc98::Machine& m) {
+void PacedLink::wake(pc98::Machine& m, pc98::WakeSet) {
     if (shown_) {
         deferred_releases(m);
         if (tight(m)) {
@@ -306,7 +306,6 @@ int run_paced(const Options& o, PacedHost& platform) {
     link.start(m);
     const int status = run_session(m, o, link);
     link.finish(m);
-    pc98::set_current_machine(nullptr);
     return status;
 }
 

@@ -117,14 +117,14 @@ class PacedLink final : public pc98::HostLink {
     PacedLink(const PacedLink&) = delete;
     PacedLink& operator=(const PacedLink&) = delete;
 
-    // Before the program runs: the first wake-up.
+    // Before the program runs. The core keeps the machine's WAKE_PACER wake-up.
     void start(pc98::Machine& m);
     // After the program: the exit frame, the last screen, presented if it
     // changed since the last frame (run_paced() does it).
     void finish(const pc98::Machine& m);
 
     void frame(pc98::Machine& m) override;
-    void wake(pc98::Machine& m) override;
+    void wake(pc98::Machine& m, pc98::WakeSet due) override;
     void beeper(pc98::Machine& m, uint64_t ns, bool on, uint16_t divisor) override;
     void error_output(std::string_view text) override;
 

@@ -65,7 +65,7 @@ struct HeadlessLink : pc98::HostLink {
         }
     }
 
-    void wake(pc98::Machine& m) override { runner.wake(m); }
+    void wake(pc98::Machine& m, pc98::WakeSet) override { runner.wake(m); }
 
     void beeper(pc98::Machine&, uint64_t ns, bool on, uint16_t divisor) override {
         trace.write(ns, on ? "beep on " + std::to_string(divisor) : std::string("beep off"));

@@ -34,7 +34,7 @@ bool text_appeared(const pc98::Console& c, const pc98::ConsoleSearch& text, uint
 } // namespace
 
 void Runner::start(pc98::Machine& m) {
-    m.wake_at = m.now;
+    pc98::set_wake(m, pc98::WAKE_RUNNER, m.now);
     if (done()) {
         steps_done = true;
         steps_done_at = m.now;
@@ -56,7 +56,7 @@ void Runner::stop(pc98::Machine& m, int st, const std::string& why) {
         std::fprintf(stderr, "%s\n", why.c_str());
     m.watch_text = false;
     m.watch_quiet_sense = false;
-    m.wake_at = UINT64_MAX;
+    pc98::set_wake(m, pc98::WAKE_RUNNER, UINT64_MAX);
     if (note) note(m, "switch off " + std::to_string(st));
     throw pc98::SwitchedOff{st};
 }
@@ -68,11 +68,10 @@ void Runner::step_failed(pc98::Machine& m, int st, const Step& s, const std::str
 }
 
 void Runner::arm_wake(pc98::Machine& m, uint64_t at) {
-    m.wake_at = at < limit_ns ? at : limit_ns;
+    pc98::set_wake(m, pc98::WAKE_RUNNER, at < limit_ns ? at : limit_ns);
 }
 
 void Runner::wake(pc98::Machine& m) {
-    m.wake_at = UINT64_MAX;
     if (m.now >= limit_ns) stop(m, STATUS_SCRIPT_OUT, limit_message);
     while (pos < steps.size() || next_lines()) {
         if (!run_step(m, steps[pos])) return;
@@ -172,7 +171,7 @@ bool Runner::run_step(pc98::Machine& m, const Step& s) {
 }
 
 int run_zoq_main(pc98::Machine& m, pc98::HostLink& link, const std::vector<std::string>& args) {
-    pc98::set_current_machine(&m);
+    pc98::PoweredOn on(m);
     m.host = &link;
 
     // DOS hands the program its command line as it was typed; argv[0] is its name.

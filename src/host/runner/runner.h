@@ -49,7 +49,8 @@ struct Runner {
     // platform call.
     void start(pc98::Machine& m);
     // Runs the steps from where they stand until one has to wait for the
-    // machine; call it from HostLink::wake. Throws SwitchedOff to end the run.
+    // machine (its wake-up is the machine's WAKE_RUNNER); call it from
+    // HostLink::wake. Throws SwitchedOff to end the run.
     void wake(pc98::Machine& m);
     // Steps that an act decides on go before the rest.
     void insert_next(std::vector<Step> more);
@@ -78,12 +79,13 @@ struct Runner {
 struct RunnerLink : pc98::HostLink {
     Runner runner;
     std::string errors;
-    void wake(pc98::Machine& m) override { runner.wake(m); }
+    void wake(pc98::Machine& m, pc98::WakeSet) override { runner.wake(m); }
     void error_output(std::string_view text) override { errors += text; }
 };
 
 // Calls the program's entry with its command line (argv[0] is "zoq") on m
 // under link, catches its exit or the switch-off, and returns the exit status.
+// m is the current machine meanwhile; the one before is current again after.
 int run_zoq_main(pc98::Machine& m, pc98::HostLink& link, const std::vector<std::string>& args);
 
 } // namespace runner

@@ -105,13 +105,11 @@ std::string screen_text(const pc98::Machine& m) {
     return text;
 }
 
-// The core, and beside it the script's runner; each gets the wake-ups it
-// asked for. The text mirror follows the screen a frame at a time.
+// The core, and beside it the script's runner, each on its own wake-up.
+// The text mirror follows the screen a frame at a time.
 struct PageLink final : pc98::HostLink {
     PacedLink paced;
     runner::Runner runner;
-    bool scripted = false;
-    uint64_t paced_at = UINT64_MAX, runner_at = UINT64_MAX;
     uint64_t mirrored = UINT64_MAX;
 
     PageLink(const Options& o, PageHost& platform) : paced(o, platform) {
@@ -124,8 +122,6 @@ struct PageLink final : pc98::HostLink {
         };
     }
 
-    void merge(pc98::Machine& m) { m.wake_at = std::min(paced_at, runner_at); }
-
     void mirror(const pc98::Machine& m) {
         if (m.console.changes == mirrored) return;
         mirrored = m.console.changes;
@@ -135,25 +131,13 @@ struct PageLink final : pc98::HostLink {
     void frame(pc98::Machine& m) override {
         mirror(m);
         paced.frame(m);
-        paced_at = m.wake_at;
-        merge(m);
     }
-    void wake(pc98::Machine& m) override {
-        if (scripted && (m.now >= runner_at || m.watch_text || m.watch_quiet_sense)) {
-            runner.wake(m);
-            runner_at = m.wake_at;
-        }
-        if (m.now >= paced_at) {
-            paced.wake(m);
-            paced_at = m.wake_at;
-        }
-        merge(m);
+    void wake(pc98::Machine& m, pc98::WakeSet due) override {
+        if (due & pc98::wake_bit(pc98::WAKE_RUNNER)) runner.wake(m);
+        if (due & pc98::wake_bit(pc98::WAKE_PACER)) paced.wake(m, due);
     }
     void beeper(pc98::Machine& m, uint64_t ns, bool on, uint16_t divisor) override {
-        m.wake_at = paced_at;
         paced.beeper(m, ns, on, divisor);
-        paced_at = m.wake_at;
-        merge(m);
     }
 };
 
@@ -174,7 +158,6 @@ int run_page(const Options& o, const std::string& script) {
                          "\n    " + escape_text(e->source) + "\n");
             return runner::STATUS_BAD_INPUT;
         }
-        link.scripted = true;
     }
     // A snap shows its frame at once and keeps it on the page.
     std::vector<uint8_t> rgb, rgba;
@@ -189,18 +172,13 @@ int run_page(const Options& o, const std::string& script) {
 
     pc98::Machine m(machine_config(o));
     link.paced.start(m);
-    if (link.scripted) {
-        link.runner.start(m);
-        link.runner_at = m.wake_at;
-    }
-    link.merge(m);
+    if (!script.empty()) link.runner.start(m);
     const int status = run_session(m, o, link);
     // What stays on the screen, the usage message too (a run that never
     // drew is never shown by the core).
     render_frame(m, load_font(o.font.empty() ? default_font_path() : o.font), rgb);
     platform.present(rgb);
     link.mirror(m);
-    pc98::set_current_machine(nullptr);
     return status;
 }
 
