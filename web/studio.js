@@ -161,7 +161,7 @@
     const line = recordText(f);
     text.value = text.value.slice(0, r.start) + line + text.value.slice(r.end);
     text.setSelectionRange(r.start, r.start);
-    changed(e.timeStamp, true);
+    changed(performance.now(), true);
   });
   $('rows').addEventListener('focusin', (e) => {
     const r = records(text.value)[Number(e.target.dataset.record)];
@@ -217,7 +217,7 @@
 
   // ---- zoq-check's findings; a click goes to the line
   let checking = Promise.resolve();
-  function check(bytes) {
+  function check(bytes, typed) {
     checking = checking.then(async () => {
       const module = await checkWasm;
       let out = '';
@@ -243,7 +243,7 @@
         list.appendChild(li);
       }
       list.dataset.status = String(status);
-      studio.checked = (studio.checked || 0) + 1;
+      studio.checkedText = typed;
     }).catch((e) => problem(e.message));
     return checking;
   }
@@ -276,17 +276,21 @@
   }
 
   // ---- one change: the table, the preview first, then the rest
-  let timer = 0;
-  function schedule(edited, since) {
-    if (since && !studio.since) studio.since = since;
+  // A cursor's move after an edit waits with it: the edit is not lost.
+  let timer = 0, pending = { edited: false, fromTable: true };
+  function schedule(edited, fromTable = true) {
+    pending = { edited: pending.edited || edited, fromTable: pending.fromTable && fromTable };
     clearTimeout(timer);
-    timer = setTimeout(() => refresh(edited, false), PAUSE_MS);
+    timer = setTimeout(() => {
+      const p = pending;
+      pending = { edited: false, fromTable: true };
+      refresh(p.edited, p.fromTable);
+    }, PAUSE_MS);
   }
   function changed(since, fromTable) {
     gutter();
     if (!studio.since) studio.since = since;
-    clearTimeout(timer);
-    timer = setTimeout(() => refresh(true, fromTable), PAUSE_MS);
+    schedule(true, fromTable);
   }
   function refresh(edited, fromTable) {
     if (!P) return;
@@ -297,10 +301,10 @@
     saveDraft();
     const file = encode(text.value, $('encoding').value);
     problem(file.lost ? file.lost + ' characters have no Shift-JIS form: the file shows 〓 for them' : null);
-    check(file.bytes);
+    check(file.bytes, text.value);
     share(file.bytes);
   }
-  text.addEventListener('input', () => changed(performance.now()));
+  text.addEventListener('input', () => changed(performance.now(), false));
   for (const ev of ['keyup', 'click', 'select']) text.addEventListener(ev, () => schedule(false));
   $('english').addEventListener('change', () => refresh(true, true));
   $('encoding').addEventListener('change', () => refresh(true, true));
