@@ -33,6 +33,7 @@ for f in /usr/bin/zoq /usr/bin/zoq-check /usr/bin/png2pc /usr/bin/pc2png /usr/bi
     /usr/share/zoq/sample-ja.txt /usr/share/zoq/sample-mini.txt /usr/share/man/man6/zoq.6 \
     /usr/share/man/man1/zoq-check.1 /usr/share/man/man1/png2pc.1 /usr/share/man/man1/pc2png.1 \
     /usr/share/man/man1/png2ep.1 /usr/share/man/man1/ep2png.1 \
+    /usr/bin/zoq-import /usr/share/man/man1/zoq-import.1 \
     /usr/share/applications/io.github.zoq.Zoq.desktop \
     /usr/share/metainfo/io.github.zoq.Zoq.metainfo.xml /usr/share/doc/zoq/LICENSE; do
     grep -qx "$f" "$tmp/contents" || fail "$f is not in the package"

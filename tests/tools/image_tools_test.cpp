@@ -479,3 +479,34 @@ TEST_F(Tools, CheckerTakesAFileNamedLikeAnOptionAfterDoubleDash) {
 }
 
 } // namespace
+
+// zoq-import's command line: what it changes is said and still written, an
+// error writes nothing, and it never writes over what it reads.
+TEST_F(Tools, ImportSaysWhatItChangesAndWritesNothingOnErrors) {
+    std::string error;
+    const std::string good = "Q,\"1,000\",b,c,2\n", bad = "Q,a,b,c,1\nR,a,b,c,4\n";
+    ASSERT_TRUE(host::write_file(at("good.csv"), good.data(), good.size(), error));
+    ASSERT_TRUE(host::write_file(at("bad.csv"), bad.data(), bad.size(), error));
+    const std::string file = "zoq questions\nA:1,\n@:Q,2,0,1，000,b,c;\n";
+    ASSERT_TRUE(host::write_file(at("q.txt"), file.data(), file.size(), error));
+    const ToolCase cases[] = {
+        {"zoq-import", "--bogus x.csv", 2, "zoq-import: unknown option --bogus"},
+        {"zoq-import", "", 2, "usage: zoq-import"},
+        {"zoq-import", "a.csv b.csv", 2, "usage: zoq-import"},
+        {"zoq-import", "--title", 2, "missing value for --title"},
+        {"zoq-import", "--help", 0, ""},
+        {"zoq-import", at("missing.csv"), 2, "cannot read"},
+        {"zoq-import", "/dev/zero", 2, "Not a regular file"},
+        {"zoq-import", at("bad.csv") + " -o " + at("bad.txt"), 1,
+         "bad.csv:2: error: correct choice '4'"},
+        {"zoq-import", at("good.csv") + " -o " + at("good.txt"), 0,
+         "good.csv:1: warning: choice 1: ',' written as '，'"},
+        {"zoq-import", at("good.csv") + " -o " + at("good.csv"), 1, "is a file this run reads"},
+        {"zoq-import", "--csv " + at("q.txt") + " -o " + at("q.csv"), 0, ""},
+    };
+    expect_runs(cases);
+    EXPECT_FALSE(fs::exists(at("bad.txt")));
+    EXPECT_EQ(slurp(at("good.txt")), file);
+    EXPECT_EQ(slurp(at("good.csv")), good);
+    EXPECT_EQ(slurp(at("q.csv")), "Q,1，000,b,c,2\r\n");
+}

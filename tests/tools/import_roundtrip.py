@@ -1,0 +1,107 @@
+#!/usr/bin/env python3
+"""zoq-import on spreadsheets written by others: Python's csv module in its
+excel and excel-tab dialects, and LibreOffice's CSV export when soffice is
+installed. Each of Python's sheets goes to a question file (UTF-8 and
+Shift-JIS), which zoq-check reads clean, and back, byte for byte; the
+question file comes back from its CSV byte for byte too. LibreOffice's
+export gives the question file Python's sheet gives.
+
+usage: import_roundtrip.py ZOQ_IMPORT ZOQ_CHECK WORK"""
+import csv
+import os
+import shutil
+import subprocess
+import sys
+
+ZOQ_IMPORT, ZOQ_CHECK, WORK = sys.argv[1:4]
+os.makedirs(WORK, exist_ok=True)
+HEADER = ["question", "choice 1", "choice 2", "choice 3", "correct choice"]
+ROWS = [
+    ["羊羹の原料になる豆は？", "大豆", "小豆", "黒豆", "2"],
+    ['What does "RAM" stand for?', "Random access memory", "Read and modify", "Run all", "1"],
+    ["  Leading and trailing spaces  ", " a", "b ", "", "3"],
+    ["ｶﾀｶﾅ と ＡＢＣ と ①", "α", "×", "〓", "1"],
+    ['"Quoted" at the start', 'x"', '""', "y", "2"],
+    ["Time 10:30 is fine", "a:b", "PC-9801", "100℃", "3"],
+]
+failures = []
+
+
+def run(args, stdin=None):
+    return subprocess.run(args, capture_output=True, input=stdin)
+
+
+def read(path):
+    with open(path, "rb") as f:
+        return f.read()
+
+
+def check(name, sheet, tsv, header):
+    """sheet -> question file -> sheet, in both encodings."""
+    opts = ["--tsv"] if tsv else []
+    for sjis in (False, True):
+        label = f"{name}{' --sjis' if sjis else ''}"
+        questions = os.path.join(WORK, name + (".sjis.txt" if sjis else ".txt"))
+        back = os.path.join(WORK, name + (".sjis.back" if sjis else ".back"))
+        r = run([ZOQ_IMPORT, "--title", "round trip"] + (["--sjis"] if sjis else [])
+                + [sheet, "-o", questions])
+        said = r.stderr.decode("utf-8", "replace")
+        if r.returncode != 0 or "warning" in said or "error" in said:
+            failures.append(f"{label}: zoq-import exit {r.returncode}: {said}")
+            continue
+        r = run([ZOQ_CHECK, questions])
+        report = r.stdout.decode("utf-8", "replace")
+        if r.returncode != 0 or f"{len(ROWS)} question(s), 0 error(s), 0 warning(s)" not in report:
+            failures.append(f"{label}: zoq-check: {report}")
+        data = read(questions)
+        if sjis and (b"\r\n" not in data or b"\n" in data.replace(b"\r\n", b"")):
+            failures.append(f"{label}: not CR LF throughout")
+        r = run([ZOQ_IMPORT, "--csv"] + opts + (["--header"] if header else [])
+                + [questions, "-o", back])
+        if r.returncode != 0 or read(back) != read(sheet):
+            failures.append(f"{label}: back as CSV differs: {read(back)!r}\nwas {read(sheet)!r}")
+        # And the question file from that CSV is the question file.
+        again = back + ".txt"
+        run([ZOQ_IMPORT, "--title", "round trip"] + (["--sjis"] if sjis else [])
+            + [back, "-o", again])
+        if read(again) != data:
+            failures.append(f"{label}: the question file from its CSV differs")
+
+
+for dialect, ext in (("excel", "csv"), ("excel-tab", "tsv")):
+    for header in (False, True):
+        name = f"{dialect}{'-header' if header else ''}"
+        path = os.path.join(WORK, f"{name}.{ext}")
+        with open(path, "w", newline="", encoding="utf-8") as f:
+            w = csv.writer(f, dialect=dialect)
+            if header:
+                w.writerow(HEADER)
+            w.writerows(ROWS)
+        # The delimiter told by the first row, and said with --tsv.
+        check(name, path, tsv=dialect == "excel-tab", header=header)
+
+soffice = shutil.which("soffice") or shutil.which("libreoffice")
+if soffice:
+    # LibreOffice reads Python's sheet and writes its own CSV (UTF-8, comma,
+    # '"', its own line ends): the question file from it is the one from
+    # Python's.
+    src = os.path.join(WORK, "excel.csv")
+    out = os.path.join(WORK, "lo")
+    os.makedirs(out, exist_ok=True)
+    r = run([soffice, "--headless", "--infilter=CSV:44,34,76,1", "--convert-to",
+             "csv:Text - txt - csv (StarCalc):44,34,76,1,,0,false,true,false,false",
+             "--outdir", out, src])
+    lo = os.path.join(out, "excel.csv")
+    if r.returncode != 0 or not os.path.exists(lo):
+        failures.append(f"LibreOffice export failed: {r.stderr!r}")
+    else:
+        mine = os.path.join(WORK, "libreoffice.txt")
+        r = run([ZOQ_IMPORT, "--title", "round trip", lo, "-o", mine])
+        if r.returncode != 0 or read(mine) != read(os.path.join(WORK, "excel.txt")):
+            failures.append(f"LibreOffice's CSV gives another question file: {r.stderr!r}")
+else:
+    print("LibreOffice is not installed: its export is not tried")
+
+for f in failures:
+    print("FAIL:", f)
+sys.exit(1 if failures else 0)

@@ -1,0 +1,214 @@
+// zoq-import's conversions: spreadsheets' CSV and TSV as they are written,
+// question files as the game reads them, and what reaches the game is what
+// the sheet said, held to zoq-check's reading.
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <fstream>
+#include <sstream>
+#include <string>
+
+#include "check/question_check.h"
+#include "import/spreadsheet.h"
+#include "pc98/sjis.h"
+
+namespace {
+
+// "text|choice 1|choice 2|choice 3|correct" a line.
+std::string rows_of(const std::vector<sheet::Question>& qs) {
+    std::string out;
+    for (const sheet::Question& q : qs)
+        out += q.text + "|" + q.choices[0] + "|" + q.choices[1] + "|" + q.choices[2] + "|" +
+               std::to_string(q.correct) + "\n";
+    return out;
+}
+
+std::string findings_of(const sheet::Sheet& s) {
+    const char* level[] = {"note", "warning", "error"};
+    std::string out;
+    for (const sheet::Finding& f : s.findings)
+        out += std::to_string(f.row) + ": " + level[f.level] + ": " + f.text + "\n";
+    return out;
+}
+
+std::string slurp(const std::filesystem::path& path) {
+    std::ifstream in(path, std::ios::binary);
+    std::stringstream s;
+    s << in.rdbuf();
+    return s.str();
+}
+
+struct SheetCase {
+    const char* name;
+    std::string bytes;
+    char delimiter;
+    const char* rows; // rows_of the questions read
+    const char* says; // a line of the findings, "" for none at all
+    int errors;
+};
+
+TEST(Import, SpreadsheetsAreReadAsTheyAreWritten) {
+    const SheetCase cases[] = {
+        {"header row, LF", "question,choice 1,choice 2,choice 3,correct\nQ,a,b,c,2\n", 0,
+         "Q|a|b|c|2\n", "1: note: taken as the header row", 0},
+        {"byte-order mark, CR LF, no header", "\xEF\xBB\xBFQ,a,b,c,1\r\nR,d,e,f,3\r\n", 0,
+         "Q|a|b|c|1\nR|d|e|f|3\n", "", 0},
+        {"CR alone, no last line end", "Q,a,b,c,1\rR,d,e,f,2", 0, "Q|a|b|c|1\nR|d|e|f|2\n", "", 0},
+        {"quotes doubled, a quote inside an unquoted field",
+         "\"He said \"\"hi\"\"\",5\" disk,\"\",\"c\",\" 3 \"\n", 0,
+         "He said \"hi\"|5\" disk||c|3\n", "", 0},
+        {"tabs by the first row; commas are text there", "Q\t1,000\tb\tc\t1\n", 0,
+         "Q|1，000|b|c|1\n", "1: warning: choice 1: ',' written as '，': it would end the field",
+         0},
+        {"--tsv", "Q\ta\tb\tc\t1\n", '\t', "Q|a|b|c|1\n", "", 0},
+        {"comma by the first row, a tab inside a field", "Q\tx,a,b,c,1\n", 0, "Q x|a|b|c|1\n",
+         "1: warning: question: tab written as ' ': the screen has no tabs", 0},
+        {"empty cells right of the table and empty rows", "Q,a,b,c,1,,\n,,,,,,\n\nR,d,e,f,2\n", 0,
+         "Q|a|b|c|1\nR|d|e|f|2\n", "", 0},
+        {"a line break in quotes, counted as one row",
+         "\"Two\r\nlines\",a,b,c,1\nQ,\"x\ny\",b,c,2\n", 0, "Two lines|a|b|c|1\nQ|x y|b|c|2\n",
+         "2: warning: choice 1: line break written as ' ': a record is one line", 0},
+        {"Shift-JIS, as a Japanese Excel saves CSV", pc98::utf8_to_sjis("問題,あ,い,う,1\r\n"), 0,
+         "問題|あ|い|う|1\n", "0: note: read as Shift-JIS", 0},
+        {"only the first row can be the header", "Q,a,b,c,x\nR,a,b,c,y\n", 0, "",
+         "2: error: correct choice 'y': it must be 1, 2 or 3", 1},
+        {"a quote never closed", "Q,a,b,c,1\n\"R,a,b,c,1\n", 0, "",
+         "2: error: a quoted text is never closed", 1},
+        {"too few columns", "Q,a,b,1\n", 0, "",
+         "1: error: 4 columns; a question has 5: question, choice 1, choice 2, choice 3, correct "
+         "choice",
+         1},
+        {"too many", "Q,a,b,c,1,note\n", 0, "", "1: error: 6 columns;", 1},
+        {"control character", "Q\x1b[31m,a,b,c,1\n", 0, "",
+         "1: error: question: control character '\x1b'", 1},
+        {"no Shift-JIS form", "Q,\xF0\x9F\x98\x80,\xC3\xA9,c,1\n", 0, "",
+         "1: error: choice 1: no Shift-JIS form for '\xF0\x9F\x98\x80'", 2},
+        {"neither encoding", "Q,\xFF\xFE,b,c,1\n", 0, "", "0: error: neither UTF-8 nor Shift-JIS",
+         1},
+        {"nothing", "\xEF\xBB\xBF\r\n", 0, "", "0: error: no questions", 1},
+    };
+    for (const SheetCase& c : cases) {
+        SCOPED_TRACE(c.name);
+        const sheet::Sheet s = sheet::read_spreadsheet(c.bytes, c.delimiter);
+        const std::string said = findings_of(s);
+        EXPECT_EQ(s.errors, c.errors) << said;
+        if (c.errors == 0) {
+            EXPECT_EQ(rows_of(s.questions), c.rows);
+        }
+        if (*c.says == 0) {
+            EXPECT_EQ(said, "");
+        } else {
+            EXPECT_NE(said.find(c.says), std::string::npos) << said;
+        }
+    }
+}
+
+// Each text that would move the game's fields, records or markers is
+// replaced, said, and the game then reads each record as the sheet meant.
+TEST(Import, TextsThatWouldMisleadTheGameAreReplacedAndSaid) {
+    const std::string csv = "\"1,000; or more?\",a;b,\"c,d\",\"e,f;g\",1\n"
+                            "Part A: the @:mark,ア:イ,法:,a:b,2\n"
+                            "羊羹の原料になる豆は？,大豆,小豆,黒豆,3\n";
+    sheet::Sheet s = sheet::read_spreadsheet(csv);
+    const std::string file = sheet::write_question_file(s, "Part A: questions @: 1", false);
+    ASSERT_EQ(s.errors, 0) << findings_of(s);
+    EXPECT_EQ(file, "Part A： questions @： 1\n"
+                    "A:3,\n"
+                    "@:1，000； or more?,1,0,a；b,c，d,e，f；g;\n"
+                    "@:Part A： the @：mark,2,0,ア：イ,法：,a:b;\n"
+                    "@:羊羹の原料になる豆は？,3,0,大豆,小豆,黒豆;\n");
+    EXPECT_EQ(findings_of(s),
+              "0: warning: title: 2 x ':' written as '：': it would make a marker\n"
+              "1: warning: question: ',' written as '，': it would end the field\n"
+              "1: warning: question: ';' written as '；': it would end the record\n"
+              "1: warning: choice 1: ';' written as '；': it would end the record\n"
+              "1: warning: choice 2: ',' written as '，': it would end the field\n"
+              "1: warning: choice 3: ',' written as '，': it would end the field\n"
+              "1: warning: choice 3: ';' written as '；': it would end the record\n"
+              "2: warning: question: 2 x ':' written as '：': it would make a marker\n"
+              "2: warning: choice 1: ':' written as '：': it would make a marker\n"
+              "2: warning: choice 2: ':' written as '：': it would make a marker\n");
+
+    for (bool sjis : {false, true}) {
+        SCOPED_TRACE(sjis ? "Shift-JIS" : "UTF-8");
+        sheet::Sheet again = s;
+        const std::string bytes = sheet::write_question_file(again, "Part A: questions @: 1", sjis);
+        const check::CheckResult r = check::check_questions("q.txt", bytes);
+        EXPECT_EQ(r.errors + r.warnings, 0) << check::format_report("q.txt", r);
+        ASSERT_EQ(r.questions, 3);
+        for (size_t k = 0; k < 3; k++) {
+            EXPECT_EQ(r.records[k].correct_choice, s.questions[k].correct);
+            for (int c = 0; c < 3; c++)
+                EXPECT_EQ(r.records[k].choices[c], pc98::utf8_to_sjis(s.questions[k].choices[c]));
+        }
+        if (sjis) {
+            std::string crlf;
+            for (char c : pc98::utf8_to_sjis(file)) crlf += c == '\n' ? "\r\n" : std::string(1, c);
+            EXPECT_EQ(bytes, crlf);
+        }
+        // And back as the game reads it, in either encoding.
+        EXPECT_EQ(rows_of(sheet::read_question_file(bytes).questions), rows_of(s.questions));
+    }
+
+    sheet::Sheet bad = sheet::read_spreadsheet("Q,a,b,c,1\n");
+    sheet::write_question_file(bad, "Title \xE2\x80\xAE", false);
+    EXPECT_EQ(bad.errors, 1);
+    EXPECT_NE(findings_of(bad).find("0: error: title: no Shift-JIS form"), std::string::npos);
+}
+
+// The records the game asks, as it reads them: the bundled files as
+// zoq-check reads them, and the ways a file can differ from its look.
+TEST(Import, QuestionFilesAreReadAsTheGameReadsThem) {
+    for (const char* name : {"sample-ja.txt", "sample-en.txt", "sample-mini.txt"}) {
+        SCOPED_TRACE(name);
+        const std::string bytes = slurp(std::filesystem::path(ZOQ_SOURCE_DIR) / "assets" / name);
+        const sheet::Sheet s = sheet::read_question_file(bytes);
+        const check::CheckResult r = check::check_questions(name, bytes);
+        EXPECT_EQ(findings_of(s), "");
+        ASSERT_EQ(s.questions.size(), static_cast<size_t>(r.questions));
+        for (size_t k = 0; k < s.questions.size(); k++) {
+            EXPECT_EQ(s.questions[k].correct, r.records[k].correct_choice);
+            for (int c = 0; c < 3; c++)
+                EXPECT_EQ(pc98::utf8_to_sjis(s.questions[k].choices[c]), r.records[k].choices[c]);
+        }
+        // The file back from its CSV, with its own title, is the file but
+        // for its comment lines.
+        std::istringstream lines(bytes);
+        std::string title, kept;
+        std::getline(lines, title);
+        for (std::string line; std::getline(lines, line);)
+            if (line.starts_with("A:") || line.starts_with("@:")) kept += line + "\n";
+        sheet::Sheet back =
+            sheet::read_spreadsheet(sheet::write_spreadsheet(s.questions, ',', true));
+        EXPECT_EQ(sheet::write_question_file(back, title, false), title + "\n" + kept);
+    }
+
+    const struct {
+        const char* name;
+        std::string bytes;
+        const char* rows;
+        const char* says;
+    } cases[] = {
+        {"comments, a count below the records, choice 3's comma dropped",
+         "title\nA:2;\nnote\n@:Q,1,0,a,b,c,d;\n\n@:R,12 3 ,x,d;e,f,g;\n@:S,1,0,a,b,c;\n",
+         "Q|a|b|cd|1\nR|de|f|g|123\n",
+         "0: note: 1 record(s) after the first 2 are never asked; left out\n"
+         "6: warning: correct choice 123: it must be 1, 2 or 3\n"},
+        {"an '@:' made of a double-byte character", "t\nA:2,\n@:Q,1,0,a,b,c;\n　:x,2,0,a,b,c;\n",
+         "Q|a|b|c|1\nx|a|b|c|2\n", ""},
+        {"Shift-JIS, CR LF, a 1Ah end",
+         pc98::utf8_to_sjis("題\r\nA:1,\r\n@:問,2,0,あ,い,う;\r\n\x1A@:x,1,0,a,b,c;"),
+         "問|あ|い|う|2\n", ""},
+        {"the count above the records", "A:3,\n@:Q,1,0,a,b,c;\n@:R,2,0,a,b", "Q|a|b|c|1\n",
+         "0: warning: the count is 3 but the game finds 1 complete record(s)\n"},
+        {"no header", "@:Q,1,0,a,b,c;\n", "", "0: error: no \"A:\" header\n"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        const sheet::Sheet s = sheet::read_question_file(c.bytes);
+        EXPECT_EQ(rows_of(s.questions), c.rows);
+        EXPECT_EQ(findings_of(s), c.says);
+    }
+}
+
+} // namespace

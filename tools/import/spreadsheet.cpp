@@ -1,0 +1,408 @@
+#include "import/spreadsheet.h"
+
+#include <algorithm>
+
+#include "pc98/sjis.h"
+#include "questions.h"
+
+namespace sheet {
+
+namespace {
+
+constexpr std::string_view BOM = "\xEF\xBB\xBF";
+const char* const COLUMN[5] = {"question", "choice 1", "choice 2", "choice 3", "correct choice"};
+
+void add(Sheet& s, int row, Finding::Level level, std::string text) {
+    if (level == Finding::error) s.errors++;
+    s.findings.push_back({row, level, std::move(text)});
+}
+
+// The file's text as UTF-8: spreadsheets write UTF-8 (Excel with a
+// byte-order mark), a Japanese Excel's plain "CSV" Shift-JIS.
+bool decode(std::string_view bytes, std::string& out, Sheet& s) {
+    if (pc98::text_is_utf8(bytes)) {
+        if (bytes.starts_with(BOM)) bytes.remove_prefix(BOM.size());
+        out = bytes;
+        return true;
+    }
+    if (!pc98::sjis_valid(bytes)) {
+        add(s, 0, Finding::error, "neither UTF-8 nor Shift-JIS");
+        return false;
+    }
+    add(s, 0, Finding::note, "read as Shift-JIS");
+    out = pc98::sjis_to_utf8(bytes);
+    return true;
+}
+
+void by_row(Sheet& s) {
+    std::stable_sort(s.findings.begin(), s.findings.end(),
+                     [](const Finding& a, const Finding& b) { return a.row < b.row; });
+}
+
+struct Row {
+    int number; // 1 for the first, as the spreadsheet numbers it
+    std::vector<std::string> fields;
+};
+
+// RFC 4180, and what spreadsheets do beyond it: CR LF, LF or CR ends a row,
+// a '"' inside an unquoted field is kept, text after a closing quote joins
+// the field. False when a quoted field runs to the end of the file.
+bool split_rows(std::string_view text, char delimiter, std::vector<Row>& rows, Sheet& s) {
+    rows.clear();
+    size_t i = 0;
+    while (i < text.size()) {
+        Row row{static_cast<int>(rows.size()) + 1, {}};
+        const int quote_row = row.number;
+        for (;;) {
+            std::string field;
+            bool quoted = false;
+            while (i < text.size()) {
+                const char c = text[i];
+                if (quoted) {
+                    i++;
+                    if (c != '"') {
+                        field += c;
+                    } else if (i < text.size() && text[i] == '"') {
+                        field += '"';
+                        i++;
+                    } else {
+                        quoted = false;
+                    }
+                    continue;
+                }
+                if (c == delimiter || c == '\r' || c == '\n') break;
+                if (c == '"' && field.empty())
+                    quoted = true;
+                else
+                    field += c;
+                i++;
+            }
+            if (quoted) {
+                add(s, quote_row, Finding::error, "a quoted text is never closed");
+                return false;
+            }
+            row.fields.push_back(std::move(field));
+            if (i < text.size() && text[i] == delimiter) {
+                i++;
+                continue;
+            }
+            if (i < text.size() && text[i] == '\r') i++;
+            if (i < text.size() && text[i] == '\n') i++;
+            break;
+        }
+        rows.push_back(std::move(row));
+    }
+    return true;
+}
+
+bool blank(const Row& row) {
+    return std::all_of(row.fields.begin(), row.fields.end(),
+                       [](const std::string& f) { return f.empty(); });
+}
+
+int correct_number(std::string_view field) {
+    const size_t from = field.find_first_not_of(' ');
+    if (from == std::string_view::npos) return 0;
+    field = field.substr(from, field.find_last_not_of(' ') - from + 1);
+    return field.size() == 1 && field[0] >= '1' && field[0] <= '3' ? field[0] - '0' : 0;
+}
+
+std::string quote_char(char32_t ch) {
+    std::string s = "'";
+    pc98::append_utf8(s, ch);
+    return s + "'";
+}
+
+// A text as the game will read it as meant. In a field a ',' would end it
+// and a ';' end the record for the game's skipping: both become their
+// full-width forms. Anywhere a ':' after a byte 40h or 41h (an '@' or 'A',
+// or the second byte of "　", "ア", "法" ...) makes a marker: it becomes
+// "：". A record is one line: line breaks and tabs become spaces.
+std::string make_safe(std::string_view text, bool field, int row, const std::string& where,
+                      Sheet& s) {
+    struct Change {
+        char32_t from, to;
+        const char* what;
+        const char* why;
+        bool fields_only; // the title is no field
+        int count = 0;
+    };
+    Change changes[] = {
+        {U',', U'，', "','", "it would end the field", true},
+        {U';', U'；', "';'", "it would end the record", true},
+        {U':', U'：', "':'", "it would make a marker", false},
+        {U'\n', U' ', "line break", "a record is one line", false},
+        {U'\t', U' ', "tab", "the screen has no tabs", false},
+    };
+    std::string out, missing, controls;
+    uint8_t last_byte = 0;
+    size_t i = 0;
+    while (i < text.size()) {
+        char32_t ch = pc98::next_utf8(text, i);
+        if (ch == U'\r') {
+            if (i < text.size() && text[i] == '\n') i++;
+            ch = U'\n';
+        }
+        for (Change& c : changes)
+            if (ch == c.from && (field || !c.fields_only) &&
+                (ch != U':' || last_byte == 0x40 || last_byte == 0x41)) {
+                c.count++;
+                ch = c.to;
+                break;
+            }
+        const uint16_t code = ch < 0x80 ? static_cast<uint16_t>(ch) : pc98::unicode_to_sjis(ch);
+        if (ch < 0x20 || ch == 0x7F) {
+            if (controls.find(static_cast<char>(ch)) == std::string::npos)
+                controls += static_cast<char>(ch);
+        } else if (code == 0) {
+            const std::string one = quote_char(ch);
+            if (missing.find(one) == std::string::npos)
+                missing += (missing.empty() ? "" : " ") + one;
+        }
+        last_byte = static_cast<uint8_t>(code & 0xFF);
+        pc98::append_utf8(out, ch);
+    }
+    for (const Change& c : changes)
+        if (c.count > 0)
+            add(s, row, Finding::warning,
+                where + ": " + (c.count > 1 ? std::to_string(c.count) + " x " : "") + c.what +
+                    " written as " + quote_char(c.to) + ": " + c.why);
+    if (!controls.empty()) {
+        std::string list;
+        for (char c : controls) list += (list.empty() ? "'" : " '") + std::string(1, c) + "'";
+        add(s, row, Finding::error, where + ": control character " + list);
+    }
+    if (!missing.empty()) add(s, row, Finding::error, where + ": no Shift-JIS form for " + missing);
+    return out;
+}
+
+} // namespace
+
+Sheet read_spreadsheet(std::string_view bytes, char delimiter) {
+    Sheet s;
+    std::string text;
+    if (!decode(bytes, text, s)) return s;
+    std::vector<Row> rows;
+    if (delimiter == 0) {
+        Sheet trial;
+        split_rows(text, '\t', rows, trial);
+        auto first = std::find_if(rows.begin(), rows.end(), [](const Row& r) { return !blank(r); });
+        delimiter = first != rows.end() && first->fields.size() >= 5 ? '\t' : ',';
+    }
+    if (!split_rows(text, delimiter, rows, s)) return s;
+
+    bool first = true;
+    for (const Row& row : rows) {
+        if (blank(row)) continue;
+        const bool header = first;
+        first = false;
+        // Spreadsheets export empty cells to the right of the table too.
+        const size_t used = std::max<size_t>(
+            5, static_cast<size_t>(std::find_if(row.fields.rbegin(), row.fields.rend(),
+                                                [](const std::string& f) { return !f.empty(); })
+                                       .base() -
+                                   row.fields.begin()));
+        if (row.fields.size() < 5 || used > 5) {
+            add(s, row.number, Finding::error,
+                std::to_string(std::min(row.fields.size(), used)) +
+                    " columns; a question has 5: question, choice 1, choice 2, choice 3, "
+                    "correct choice");
+            continue;
+        }
+        const int correct = correct_number(row.fields[4]);
+        if (header && correct == 0) {
+            add(s, row.number, Finding::note, "taken as the header row");
+            continue;
+        }
+        if (correct == 0) {
+            add(s, row.number, Finding::error,
+                "correct choice '" + row.fields[4] + "': it must be 1, 2 or 3");
+            continue;
+        }
+        Question q;
+        q.correct = correct;
+        q.text = make_safe(row.fields[0], true, row.number, COLUMN[0], s);
+        for (int c = 0; c < 3; c++) {
+            q.choices[c] = make_safe(row.fields[1 + c], true, row.number, COLUMN[1 + c], s);
+            const size_t size = pc98::utf8_to_sjis(q.choices[c]).size();
+            if (size > CHOICE_SIZE - 1)
+                add(s, row.number, Finding::warning,
+                    std::string(COLUMN[1 + c]) + ": " + std::to_string(size) +
+                        " bytes in Shift-JIS; the game shows the first " +
+                        std::to_string(CHOICE_SIZE - 1));
+        }
+        s.questions.push_back(std::move(q));
+    }
+    if (s.questions.empty() && s.errors == 0) add(s, 0, Finding::error, "no questions");
+    if (s.questions.size() > MAX_QUESTIONS)
+        add(s, 0, Finding::warning,
+            std::to_string(s.questions.size()) + " questions; the game asks only the first " +
+                std::to_string(MAX_QUESTIONS));
+    by_row(s);
+    return s;
+}
+
+std::string write_question_file(Sheet& s, std::string_view title, bool sjis) {
+    std::string out = make_safe(title, false, 0, "title", s) + "\n";
+    out += "A:" + std::to_string(s.questions.size()) + ",\n";
+    for (const Question& q : s.questions)
+        out += "@:" + q.text + "," + std::to_string(q.correct) + ",0," + q.choices[0] + "," +
+               q.choices[1] + "," + q.choices[2] + ";\n";
+    by_row(s);
+    // Every character has a Shift-JIS form, so the game never takes UTF-8
+    // for Shift-JIS: no byte-order mark is needed.
+    if (!sjis) return out;
+    std::string bytes;
+    for (char c : pc98::utf8_to_sjis(out)) {
+        if (c == '\n') bytes += '\r';
+        bytes += c;
+    }
+    return bytes;
+}
+
+namespace {
+
+// The game's scan (src/quiz/scan.cpp) over the bytes its DOS stream gives.
+struct Scan {
+    std::string_view data;
+    size_t at = 0;
+
+    int next() { return at < data.size() ? static_cast<uint8_t>(data[at++]) : -1; }
+    bool find_marker(char first) {
+        for (;;) {
+            int c = next();
+            if (c == -1) return false;
+            if (c != static_cast<uint8_t>(first)) continue;
+            c = next();
+            if (c == -1) return false;
+            if (c == ':') return true;
+        }
+    }
+    bool skip_record() {
+        if (!find_marker('@')) return false;
+        for (int c = next(); c != ';'; c = next())
+            if (c == -1) return false;
+        return true;
+    }
+    // A field up to one of `ends`; false at the end of the data. `drop`:
+    // bytes the game leaves out of it.
+    bool field(std::string_view ends, std::string_view drop, std::string& out) {
+        out.clear();
+        for (int c = next();; c = next()) {
+            if (c == -1) return false;
+            if (ends.find(static_cast<char>(c)) != std::string_view::npos) return true;
+            if (drop.find(static_cast<char>(c)) == std::string_view::npos)
+                out += static_cast<char>(c);
+        }
+    }
+    int number(bool& ok) {
+        std::string text;
+        ok = field(",;", "", text);
+        int value = 0, digits = 0;
+        for (char c : text)
+            if (c >= '0' && c <= '9' && digits++ < NUMBER_DIGITS_MAX)
+                value = std::min(value * 10 + (c - '0'), 32767);
+        return value;
+    }
+};
+
+int line_at(std::string_view data, size_t at) {
+    return 1 +
+           static_cast<int>(std::count(data.begin(), data.begin() + static_cast<long>(at), '\n'));
+}
+
+} // namespace
+
+Sheet read_question_file(std::string_view bytes) {
+    Sheet s;
+    // As the game opens it: UTF-8 converted, DOS text mode's CR LF and 1Ah.
+    std::string raw;
+    if (pc98::text_is_utf8(bytes)) {
+        if (bytes.starts_with(BOM)) bytes.remove_prefix(BOM.size());
+        raw = pc98::utf8_to_sjis(bytes);
+    } else {
+        raw = bytes;
+    }
+    std::string data;
+    for (size_t i = 0; i < raw.size() && raw[i] != '\x1A'; i++)
+        if (raw[i] != '\r' || i + 1 >= raw.size() || raw[i + 1] != '\n') data += raw[i];
+
+    Scan scan{data};
+    if (!scan.find_marker('A')) {
+        add(s, 0, Finding::error, "no \"A:\" header");
+        return s;
+    }
+    bool ok = false;
+    const int count = scan.number(ok);
+    if (count < 1) {
+        add(s, line_at(data, scan.at), Finding::error, "the count is below 1");
+        return s;
+    }
+    const int asked = std::min<int>(count, MAX_QUESTIONS);
+    if (count > asked)
+        add(s, 0, Finding::warning,
+            "the count " + std::to_string(count) + " is above " + std::to_string(MAX_QUESTIONS));
+    Scan records{data};
+    int found = 0;
+    for (size_t start = 0;; found++) {
+        records.at = start;
+        if (!records.skip_record()) break;
+        const size_t from = start;
+        start = records.at;
+        if (found >= asked) continue;
+        Scan fields{data, from};
+        fields.find_marker('@');
+        const size_t line = fields.at;
+        Question q;
+        std::string text[4];
+        bool complete = fields.field(",", "", text[0]);
+        q.correct = complete ? fields.number(complete) : 0;
+        if (complete) fields.number(complete);
+        complete = complete && fields.field(",", ";\x10", text[1]) &&
+                   fields.field(",", ";\x10", text[2]) && fields.field(";", ",\x10", text[3]);
+        if (!complete) break;
+        q.text = pc98::sjis_to_utf8(text[0]);
+        for (int c = 0; c < 3; c++) q.choices[c] = pc98::sjis_to_utf8(text[1 + c]);
+        if (q.correct < 1 || q.correct > 3)
+            add(s, line_at(data, line), Finding::warning,
+                "correct choice " + std::to_string(q.correct) + ": it must be 1, 2 or 3");
+        s.questions.push_back(std::move(q));
+    }
+    const int taken = static_cast<int>(s.questions.size());
+    if (taken < asked)
+        add(s, 0, Finding::warning,
+            "the count is " + std::to_string(count) + " but the game finds " +
+                std::to_string(taken) + " complete record(s)");
+    if (found > taken && taken == asked)
+        add(s, 0, Finding::note,
+            std::to_string(found - taken) + " record(s) after the first " + std::to_string(taken) +
+                " are never asked; left out");
+    if (taken == 0) add(s, 0, Finding::error, "no questions");
+    by_row(s);
+    return s;
+}
+
+std::string write_spreadsheet(const std::vector<Question>& questions, char delimiter,
+                              bool header_row) {
+    std::string out;
+    auto put = [&](const std::string(&fields)[5]) {
+        for (int f = 0; f < 5; f++) {
+            const std::string& t = fields[f];
+            if (f > 0) out += delimiter;
+            if (t.find_first_of(std::string{delimiter, '"', '\r', '\n'}) == std::string::npos) {
+                out += t;
+                continue;
+            }
+            out += '"';
+            for (char c : t) out += c == '"' ? std::string("\"\"") : std::string(1, c);
+            out += '"';
+        }
+        out += "\r\n";
+    };
+    if (header_row) put({COLUMN[0], COLUMN[1], COLUMN[2], COLUMN[3], COLUMN[4]});
+    for (const Question& q : questions)
+        put({q.text, q.choices[0], q.choices[1], q.choices[2], std::to_string(q.correct)});
+    return out;
+}
+
+} // namespace sheet

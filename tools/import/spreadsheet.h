@@ -1,0 +1,49 @@
+// Question files and spreadsheets: a sheet of rows (question, choice 1,
+// choice 2, choice 3, correct choice) exported as CSV or TSV becomes a
+// question file the game reads as meant, and back. Whatever in a text would
+// move the game's field or record boundaries is replaced and said.
+#pragma once
+#include <string>
+#include <string_view>
+#include <vector>
+
+namespace sheet {
+
+struct Question {
+    std::string text;       // UTF-8
+    std::string choices[3]; // UTF-8, in file order
+    int correct = 0;        // 1-3: choices[correct - 1] is right
+};
+
+struct Finding {
+    int row; // the spreadsheet's row, or the question file's line; 0: the file
+    enum Level { note, warning, error } level;
+    std::string text; // quotes the input's characters unescaped
+};
+
+struct Sheet {
+    std::vector<Question> questions;
+    std::vector<Finding> findings; // in row order
+    int errors = 0;
+};
+
+// Which character ends a field: '\t', ',' or 0 to tell by the first row
+// (tab when it splits it into five columns or more).
+Sheet read_spreadsheet(std::string_view bytes, char delimiter = 0);
+
+// The question file for the questions: the title line, the count, one
+// record a line. UTF-8 with LF line ends, or Shift-JIS with CR LF.
+// The title is made safe as the texts are; findings on it join the sheet's.
+std::string write_question_file(Sheet& s, std::string_view title, bool sjis);
+
+// The records a question file holds that the game asks, read as it reads
+// them (its encoding, markers, fields); findings by line.
+Sheet read_question_file(std::string_view bytes);
+
+// RFC 4180 as Python's csv module writes its excel and excel-tab dialects:
+// a field quoted only when it holds the delimiter, '"' or a line break,
+// CR LF after each row, no byte-order mark; a header row when asked.
+std::string write_spreadsheet(const std::vector<Question>& questions, char delimiter,
+                              bool header_row);
+
+} // namespace sheet

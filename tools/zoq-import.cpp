@@ -1,0 +1,115 @@
+// zoq-import: a spreadsheet's CSV or TSV export to a question file, and
+// with --csv a question file back to CSV.
+#include <cstdio>
+#include <map>
+#include <string>
+
+#include "tool_args.h"
+
+#include "host/message_cap.h"
+#include "host/output_file.h"
+#include "import/spreadsheet.h"
+#include "pc98/host_file.h"
+#include "pc98/machine.h"
+
+namespace {
+
+const char* const TOOL = "zoq-import";
+const char USAGE[] = "usage: zoq-import [--tsv] [--sjis] [--title TEXT] [-o OUT] SHEET.csv\n"
+                     "       zoq-import --csv [--tsv] [--header] [-o OUT] QUESTIONS.txt\n"
+                     "Makes a question file from a spreadsheet saved as CSV or TSV (UTF-8 with\n"
+                     "or without a byte-order mark, or Shift-JIS): one question a row, in the\n"
+                     "columns question, choice 1, choice 2, choice 3, correct choice (1-3). A\n"
+                     "first row whose last column is no number is a header. Tab-separated when\n"
+                     "the first row has five tab-separated columns. A ',' in a text becomes\n"
+                     "'，', a ';' '；', a ':' that would make a marker '：', a line break or tab\n"
+                     "a space; each change is said with its row.\n"
+                     "  --sjis        write Shift-JIS with CR LF line ends, for a PC-98 disk\n"
+                     "                (default: UTF-8 with LF)\n"
+                     "  --title TEXT  the file's first line (default: \"zoq questions\")\n"
+                     "  --tsv         the spreadsheet is tab-separated (with --csv: write TSV)\n"
+                     "  --csv         the other way: the questions the game asks from FILE, as\n"
+                     "                CSV (UTF-8, no byte-order mark, CR LF, quoted only where\n"
+                     "                needed)\n"
+                     "  --header      with --csv, start with a header row\n"
+                     "  -o OUT        write OUT (default: standard output)\n"
+                     "Exit status: 0 when written (changes said), 1 on errors (nothing\n"
+                     "written), 2 on bad usage or a file that cannot be read.\n";
+
+const char* const LEVEL[] = {"note", "warning", "error"};
+
+// Findings as zoq-check prints its own, five of a kind and then a count.
+void report(const std::string& name, const std::vector<sheet::Finding>& findings) {
+    std::map<std::string, std::pair<int, int>> kinds; // count, first row
+    for (const sheet::Finding& f : findings) {
+        auto& [count, first] = kinds[LEVEL[f.level] + host::message_kind(f.text)];
+        if (count++ == 0) first = f.row;
+        if (count > host::SHOWN_PER_KIND) continue;
+        const std::string where = f.row > 0 ? name + ":" + std::to_string(f.row) : name;
+        host::write_stderr(host::escape_text(where + ": " + LEVEL[f.level] + ": " + f.text) + "\n");
+    }
+    for (const auto& [kind, seen] : kinds)
+        if (seen.first > host::SHOWN_PER_KIND)
+            host::write_stderr(host::unshown_line(host::escape_text(name),
+                                                  seen.first - host::SHOWN_PER_KIND, "finding(s)",
+                                                  seen.second));
+}
+
+} // namespace
+
+int main(int argc, char** argv) {
+    bool sjis = false, tsv = false, to_csv = false, header = false;
+    std::string title = "zoq questions", in;
+    // Standard output unless -o: the shared parser's second name is taken.
+    std::string out = "-";
+    int status = parse_tool_args(argc, argv, TOOL, USAGE,
+                                 {{"--sjis", false, [&](const char*) { return sjis = true; }},
+                                  {"--tsv", false, [&](const char*) { return tsv = true; }},
+                                  {"--csv", false, [&](const char*) { return to_csv = true; }},
+                                  {"--header", false, [&](const char*) { return header = true; }},
+                                  {"--title", true,
+                                   [&](const char* v) {
+                                       title = v;
+                                       return true;
+                                   }},
+                                  {"-o", true,
+                                   [&](const char* v) {
+                                       out = v;
+                                       return true;
+                                   }}},
+                                 in, out);
+    if (status >= 0) return status;
+    if (in.empty()) {
+        host::write_stderr(USAGE);
+        return 2;
+    }
+    std::string bytes, why;
+    if (!pc98::read_regular_file(to_csv ? pc98::dos_host_path(in) : in, pc98::DOS_MAX_FILE_BYTES,
+                                 bytes, &why)) {
+        tool_message(TOOL, "cannot read " + in + ": " + why);
+        return 2;
+    }
+    sheet::Sheet s =
+        to_csv ? sheet::read_question_file(bytes) : sheet::read_spreadsheet(bytes, tsv ? '\t' : 0);
+    std::string result;
+    if (s.errors == 0)
+        result = to_csv ? sheet::write_spreadsheet(s.questions, tsv ? '\t' : ',', header)
+                        : sheet::write_question_file(s, title, sjis);
+    report(in, s.findings);
+    if (s.errors > 0) return 1;
+    if (out == "-") {
+        if (std::fwrite(result.data(), 1, result.size(), stdout) != result.size() ||
+            std::fflush(stdout) != 0) {
+            tool_message(TOOL, "cannot write standard output");
+            return 1;
+        }
+        return 0;
+    }
+    host::FileIds inputs;
+    inputs.add(in);
+    if (!host::write_whole_file(out, result, inputs, why)) {
+        tool_message(TOOL, out + ": " + why);
+        return 1;
+    }
+    return 0;
+}
