@@ -249,7 +249,7 @@
   }
 
   // ---- the links, the draft
-  async function share(bytes) {
+  async function share(bytes, typed) {
     const fragment = await zoqShare.fragment(bytes);
     const lang = $('english').checked ? '?lang=en' : '';
     const links = { play: 'index.html' + lang + '#' + fragment, edit: 'studio.html#' + fragment };
@@ -262,6 +262,7 @@
         bytes.length + ' bytes, its fragment ' + fragment.length + ')';
     }
     studio.links = links;
+    studio.linkedText = typed;
   }
   function saveDraft() {
     try {
@@ -300,9 +301,9 @@
     if (!edited) return;
     saveDraft();
     const file = encode(text.value, $('encoding').value);
-    problem(file.lost ? file.lost + ' characters have no Shift-JIS form: the file shows 〓 for them' : null);
+    $('lost').textContent = file.lost ? file.lost + ' characters have no Shift-JIS form: the file has 〓 for them.' : '';
     check(file.bytes, text.value);
-    share(file.bytes);
+    share(file.bytes, text.value);
   }
   text.addEventListener('input', () => changed(performance.now(), false));
   for (const ev of ['keyup', 'click', 'select']) text.addEventListener(ev, () => schedule(false));
@@ -319,11 +320,39 @@
   }
 
   // ---- files in and out
+  // A spreadsheet through zoq-import's own code: its file, or null with its
+  // messages shown.
+  let importer = null;
+  async function importSheet(sheet, tsv) {
+    if (!importer) {
+      importer = Promise.all([WebAssembly.compileStreaming(fetch('zoq-import.wasm')),
+        new Promise((resolve, reject) => {
+          const s = document.createElement('script');
+          s.src = 'zoq-import.js';
+          s.onload = resolve;
+          s.onerror = () => reject(new Error('zoq-import.js did not load'));
+          document.head.appendChild(s);
+        })]).then(([module]) => module);
+    }
+    const module = await importer;
+    let out = '';
+    const M = await createZoqImport({ instantiateWasm: instantiate(module),
+      print: (s) => { out += s + '\n'; }, printErr: (s) => { out += s + '\n'; } });
+    M.FS.mkdir('/q');
+    M.FS.chdir('/q');
+    const name = tsv ? 'sheet.tsv' : 'sheet.csv';
+    M.FS.writeFile(name, sheet);
+    const status = M.callMain([...(tsv ? ['--tsv'] : []), '-o', NAME, name]);
+    studio.imported = out;
+    problem(out.trim() ? 'zoq-import:\n' + out : null);
+    return status === 0 ? M.FS.readFile(NAME) : null;
+  }
   async function importFile(file) {
-    const bytes = new Uint8Array(await file.arrayBuffer());
+    let bytes = new Uint8Array(await file.arrayBuffer());
     if (/\.(csv|tsv)$/i.test(file.name)) {
-      problem('Importing a spreadsheet needs zoq-import, which this site does not carry yet.');
-      return;
+      const made = await importSheet(bytes, /\.tsv$/i.test(file.name));
+      if (!made) return;
+      bytes = made;
     }
     const d = decode(bytes);
     load(d.text, d.encoding);

@@ -1,8 +1,9 @@
 // The studio in headless Chromium against the native build: a question typed
 // in shows the native snapshot's pixels in the preview (both editions);
 // zoq-check's findings at their lines; a share link that gives the file back
-// byte for byte and plays to the results; the draft through a reload.
-// ZOQ_SITE: the site folder; ZOQ_NATIVE: the native zoq; ZOQ_CHECK: native zoq-check.
+// byte for byte and plays to the results; a sheet imported as zoq-import
+// makes it; the draft through a reload.
+// ZOQ_SITE: the site folder; ZOQ_NATIVE, ZOQ_CHECK, ZOQ_IMPORT: the native zoq and tools.
 'use strict';
 const assert = require('node:assert');
 const { test, before, after } = require('node:test');
@@ -18,6 +19,7 @@ const SOURCE = path.resolve(__dirname, '../..');
 const SITE = process.env.ZOQ_SITE;
 const NATIVE = process.env.ZOQ_NATIVE;
 const CHECK = process.env.ZOQ_CHECK;
+const IMPORT = process.env.ZOQ_IMPORT;
 // The studio's preview: its start time and its script.
 const START = '1000000';
 const TO_QUESTION = {
@@ -55,7 +57,8 @@ async function paste(page, text) {
     area.setSelectionRange(0, 0);
     area.dispatchEvent(new Event('input'));
   }, text);
-  await page.waitForFunction((t) => window.zoqStudio.checkedText === t, { timeout: 30000 }, text);
+  await page.waitForFunction((t) => window.zoqStudio.checkedText === t &&
+    window.zoqStudio.linkedText === t, { timeout: 30000 }, text);
 }
 function fragment(bytes) {
   return 'quiz=' + zlib.deflateRawSync(bytes).toString('base64url');
@@ -175,10 +178,14 @@ test('a share link gives the file back byte for byte, UTF-8 and Shift-JIS, and p
     await player.click('#play-anyway');
     await untilScreen(player, 'Ｅnd Programe');
     await player.keyboard.press('Enter', { delay: 80 });
-    const count = name === 'koto-sjis.txt' ? 1 : 5;
-    for (let n = 1; n <= count; n++) {
-      await untilScreen(player, '／(' + String(n).padStart(3) + ')');
-      await untilScreen(player, '残り');
+    // Any answer: a wrong one costs a heart, and the results come either way.
+    for (let n = 1; ; n++) {
+      const asked = '／(' + String(n).padStart(3) + ')';
+      await player.waitForFunction((a) => {
+        const t = document.getElementById('screen').textContent;
+        return t.includes('結果') || (t.includes(a) && t.includes('残り'));
+      }, { timeout: 30000, polling: 20 }, asked);
+      if ((await player.$eval('#screen', (e) => e.textContent)).includes('結果')) break;
       await player.keyboard.press('KeyZ', { delay: 80 });
     }
     await untilScreen(player, '結果');
@@ -205,6 +212,29 @@ test('a file opened in the studio leaves in its encoding; a broken link says so'
   assert.match(await broken.$eval('#problem', (e) => e.textContent), /no quiz that can be read/);
   assert.strictEqual(await broken.$eval('#start', (e) => e.hidden), false);
   await done(broken);
+});
+
+test('a sheet imported in the studio gives zoq-import\'s bytes, and its messages', async () => {
+  const sheets = {
+    'sheet.csv': 'question,choice 1,choice 2,choice 3,correct\n"Which, of these?",犬,"猫; or not",鳥,2\n日本の首都は？,東京,大阪,京都,1\n',
+    'sheet.tsv': '富士山の高さは？\t3776 m\t3000 m\t4000 m\t1\n',
+  };
+  const page = await studio();
+  await settled(page);
+  for (const [name, sheet] of Object.entries(sheets)) {
+    const file = path.join(work, name);
+    fs.writeFileSync(file, sheet);
+    const want = spawnSync(IMPORT, ['-o', path.join(work, 'imported.txt'), name], { cwd: work, encoding: 'utf8' });
+    assert.strictEqual(want.status, 0, want.stderr);
+    const bytes = fs.readFileSync(path.join(work, 'imported.txt'));
+    await (await page.$('#open')).uploadFile(file);
+    await page.waitForFunction((t) => window.zoqStudio.checkedText === t &&
+      window.zoqStudio.linkedText === t, { timeout: 30000 }, bytes.toString());
+    assert.ok(fileOf(await page.evaluate(() => window.zoqStudio.links.edit)).equals(bytes), name);
+    // Its changes are said, as the tool says them.
+    assert.strictEqual(await page.evaluate(() => window.zoqStudio.imported), want.stderr + want.stdout, name);
+  }
+  await done(page);
 });
 
 test('a reload keeps the draft', async () => {
