@@ -318,6 +318,11 @@
     // ("." and ".." are no file's).
     let name = file.name.replace(/[^A-Za-z0-9._-]/g, '_').slice(-64);
     if (/^\.{0,2}$/.test(name)) name = 'questions.txt';
+    await checkFile(name, bytes, false);
+  }
+  // zoq-check's report; a clean file plays at once unless the player is to
+  // choose (a file from a link plays only when asked).
+  async function checkFile(name, bytes, offer) {
     await loadChecker();
     let out = '';
     const M = await createZoqCheck({
@@ -326,12 +331,14 @@
     });
     writeQuestions(M, name, bytes);
     const status = M.callMain(['--', name]);
-    if (status === 0) {
+    if (status === 0 && !offer) {
       start(name, bytes);
       return;
     }
-    $('check-title').textContent = status === 1 ? 'This file has errors' : 'This file cannot be read';
+    $('check-title').textContent = status === 0 ? 'A quiz from a link, checked'
+      : status === 1 ? 'This file has errors' : 'This file cannot be read';
     $('check-output').textContent = out;
+    $('play-anyway').textContent = status === 0 ? 'Play it' : 'Play it anyway';
     $('play-anyway').onclick = () => start(name, bytes);
     show('check');
   }
@@ -359,10 +366,30 @@
     b.addEventListener('click', () => show('start'));
   }
 
+  // A file in the link (share.js): checked, then offered; nothing in it runs
+  // but the game, and only when the player says so.
+  async function openLink() {
+    let bytes;
+    try {
+      bytes = await zoqShare.fromHash(location.hash);
+    } catch (e) {
+      problem('This link holds no quiz that can be read: ' + e.message);
+      show('start');
+      return true;
+    }
+    if (!bytes) return false;
+    await checkFile('quiz.txt', bytes, true);
+    return true;
+  }
+  addEventListener('hashchange', openLink);
+
   fit();
   const q = params.get('q');
-  if (q && BUNDLED.includes(q)) startBundled(q);
-  else show('start');
+  openLink().then((linked) => {
+    if (linked) return;
+    if (q && BUNDLED.includes(q)) startBundled(q);
+    else show('start');
+  });
 
   window.zoqPage = { audio, snaps, start, openFile };
 })();

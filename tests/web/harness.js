@@ -66,4 +66,27 @@ async function untilScreen(page, text, timeout = 30000) {
     .split('\n').some((row) => row.includes(t)), { timeout, polling: 20 }, text);
 }
 
-module.exports = { serve, launch, untilScreen };
+// A page that keeps its uncaught errors and every breach of its
+// Content-Security-Policy; done() closes it and wants neither.
+async function openPage(browser, url) {
+  const page = await browser.newPage();
+  page.errors = [];
+  page.on('pageerror', (e) => page.errors.push(e.message));
+  await page.evaluateOnNewDocument(() => {
+    window.violations = [];
+    document.addEventListener('securitypolicyviolation', (e) => {
+      window.violations.push(e.violatedDirective + ' ' + e.blockedURI);
+    });
+  });
+  await page.goto(url);
+  return page;
+}
+
+async function done(page) {
+  const assert = require('node:assert');
+  assert.deepStrictEqual(await page.evaluate(() => window.violations), [], 'the policy was breached');
+  assert.deepStrictEqual(page.errors, [], 'the page had uncaught errors');
+  await page.close();
+}
+
+module.exports = { serve, launch, untilScreen, openPage, done };

@@ -11,7 +11,7 @@ const { spawnSync } = require('child_process');
 const fs = require('fs');
 const os = require('os');
 const path = require('path');
-const { serve, launch, untilScreen } = require('./harness.js');
+const { serve, launch, untilScreen, openPage, done } = require('./harness.js');
 const { readPng } = require('./png.js');
 
 const SOURCE = path.resolve(__dirname, '../..');
@@ -62,26 +62,8 @@ function native(name, script) {
   return dir;
 }
 
-// A page that keeps its uncaught errors and every breach of its
-// Content-Security-Policy; done() closes it and wants neither.
-async function open(query) {
-  const page = await browser.newPage();
-  page.errors = [];
-  page.on('pageerror', (e) => page.errors.push(e.message));
-  await page.evaluateOnNewDocument(() => {
-    window.violations = [];
-    document.addEventListener('securitypolicyviolation', (e) => {
-      window.violations.push(e.violatedDirective + ' ' + e.blockedURI);
-    });
-  });
-  await page.goto(site.url + '?' + query);
-  return page;
-}
-
-async function done(page) {
-  assert.deepStrictEqual(await page.evaluate(() => window.violations), [], 'the policy was breached');
-  assert.deepStrictEqual(page.errors, [], 'the page had uncaught errors');
-  await page.close();
+function open(query) {
+  return openPage(browser, site.url + '?' + query);
 }
 
 async function snapOf(page, name) {

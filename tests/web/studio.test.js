@@ -1,0 +1,256 @@
+// The studio in headless Chromium against the native build: a question typed
+// in shows the native snapshot's pixels in the preview (both editions);
+// zoq-check's findings at their lines; a share link that gives the file back
+// byte for byte and plays to the results; a sheet imported as zoq-import
+// makes it; the draft through a reload.
+// ZOQ_SITE: the site folder; ZOQ_NATIVE, ZOQ_CHECK, ZOQ_IMPORT: the native zoq and tools.
+'use strict';
+const assert = require('node:assert');
+const { test, before, after } = require('node:test');
+const { spawnSync } = require('child_process');
+const fs = require('fs');
+const os = require('os');
+const path = require('path');
+const zlib = require('zlib');
+const { serve, launch, untilScreen, openPage, done } = require('./harness.js');
+const { readPng } = require('./png.js');
+
+const SOURCE = path.resolve(__dirname, '../..');
+const SITE = process.env.ZOQ_SITE;
+const NATIVE = process.env.ZOQ_NATIVE;
+const CHECK = process.env.ZOQ_CHECK;
+const IMPORT = process.env.ZOQ_IMPORT;
+// The studio's preview: its start time and its script.
+const START = '1000000';
+const TO_QUESTION = {
+  ja: 'until Ｅnd Programe\nwait 100\npress RETURN\nuntil 残り\nwait 300\nsnap q\n',
+  en: 'until End Program\nwait 100\npress RETURN\nuntil Time\nwait 300\nsnap q\n',
+};
+
+let site, browser;
+const work = fs.mkdtempSync(path.join(os.tmpdir(), 'zoq-studio-test-'));
+
+before(async () => {
+  site = await serve(SITE);
+  browser = await launch();
+});
+after(async () => {
+  await browser.close();
+  site.server.close();
+  fs.rmSync(work, { recursive: true, force: true });
+});
+
+function studio(hash = '') {
+  return openPage(browser, site.url + 'studio.html' + hash);
+}
+// Until the studio has drawn its preview and checked what it holds now.
+async function settled(page, previews = 1) {
+  await page.waitForFunction((n) => window.zoqStudio && window.zoqStudio.previews >= n &&
+    window.zoqStudio.links && document.getElementById('findings').children.length > 0,
+  { timeout: 30000 }, previews);
+}
+// The editor's text set at once, as a paste would.
+async function paste(page, text) {
+  await page.evaluate((t) => {
+    const area = document.getElementById('text');
+    area.value = t;
+    area.setSelectionRange(0, 0);
+    area.dispatchEvent(new Event('input'));
+  }, text);
+  await page.waitForFunction((t) => window.zoqStudio.checkedText === t &&
+    window.zoqStudio.linkedText === t, { timeout: 30000 }, text);
+}
+function fragment(bytes) {
+  return 'quiz=' + zlib.deflateRawSync(bytes).toString('base64url');
+}
+function fileOf(href) {
+  return zlib.inflateRawSync(Buffer.from(href.split('#quiz=')[1], 'base64url'));
+}
+
+test('a question typed in the studio shows the native snapshot\'s pixels, in both editions', async () => {
+  const page = await studio();
+  await settled(page);
+  await page.evaluate(() => {
+    const area = document.getElementById('text');
+    area.value = '';
+    area.dispatchEvent(new Event('input'));
+  });
+  const record = '@:How many legs has a spider?,3,0,six,ten,eight;';
+  await page.click('#text');
+  await page.keyboard.type('Legs\nA:1,\n' + record);
+  const one = Buffer.from('A:1,\r\n' + record + '\r\n');
+  fs.writeFileSync(path.join(work, 'one.txt'), one);
+  for (const lang of ['ja', 'en']) {
+    if (lang === 'en') await page.click('#english');
+    await page.waitForFunction((f, en) => window.zoqStudio.file &&
+      String(Array.from(window.zoqStudio.file)) === f &&
+      document.getElementById('english').checked === en, { timeout: 30000 }, String(Array.from(one)), lang === 'en');
+    fs.writeFileSync(path.join(work, 'to-question.txt'), TO_QUESTION[lang]);
+    const dir = path.join(work, 'snap-' + lang);
+    const r = spawnSync(NATIVE, ['--headless', '--script', path.join(work, 'to-question.txt'),
+      '--snapshots', dir, '--start-time', START, '--data-dir', path.join(SOURCE, 'assets'),
+      ...(lang === 'en' ? ['--lang', 'en'] : []), path.join(work, 'one.txt')], { encoding: 'utf8' });
+    assert.strictEqual(r.status, 4, r.stderr);
+    const want = readPng(path.join(dir, 'q.png'));
+    const got = await page.evaluate(() => Array.from(document.getElementById('preview')
+      .getContext('2d').getImageData(0, 0, 640, 400).data));
+    let differ = 0;
+    for (let i = 0, o = 0; i < want.rgb.length; i += 3, o += 4) {
+      if (got[o] !== want.rgb[i] || got[o + 1] !== want.rgb[i + 1] || got[o + 2] !== want.rgb[i + 2]) differ++;
+    }
+    assert.strictEqual(differ, 0, lang + ': the preview differs from the native snapshot');
+  }
+  // The table holds the record typed.
+  const row = await page.$$eval('#rows input', (l) => l.map((i) => i.value));
+  assert.deepStrictEqual(row, ['How many legs has a spider?', 'six', 'ten', 'eight', '3']);
+  await done(page);
+});
+
+test('the table and the text are kept in step', async () => {
+  const page = await studio();
+  await settled(page);
+  await paste(page, 'Q\nA:2,\n@:One?,1,0,a,b,c;\n# a note\n@:Two?,2,0,d,e,f;\n');
+  const inputs = await page.$$('#rows input');
+  assert.strictEqual(inputs.length, 10);
+  // The second record's second choice, typed in the table.
+  await inputs[7].click({ clickCount: 3 });
+  await page.keyboard.type('ee');
+  await page.waitForFunction(() => document.getElementById('text').value.includes('d,ee,f'));
+  assert.strictEqual(await page.$eval('#text', (e) => e.value),
+    'Q\nA:2,\n@:One?,1,0,a,b,c;\n# a note\n@:Two?,2,0,d,ee,f;\n');
+  await done(page);
+});
+
+// The malformed files that are text an author can type: the findings and
+// their lines as native zoq-check gives them for the same bytes.
+test('zoq-check\'s findings show as it gives them, and a click goes to the line', async () => {
+  const dir = path.join(SOURCE, 'tests/fixtures/malformed');
+  const typed = fs.readdirSync(dir).filter((n) => n.endsWith('.txt')).filter((n) => {
+    const bytes = fs.readFileSync(path.join(dir, n));
+    const text = bytes.toString('utf8');
+    return Buffer.from(text).equals(bytes) && !/[\0-\x08\x0b-\x1f\x7f\uFEFF]/.test(text) && text.length;
+  });
+  assert.ok(typed.length >= 8, typed.join(' '));
+  const page = await studio();
+  await settled(page);
+  let clicked = 0;
+  for (const name of typed) {
+    const text = fs.readFileSync(path.join(dir, name), 'utf8');
+    fs.writeFileSync(path.join(work, 'quiz.txt'), text);
+    const want = spawnSync(CHECK, ['quiz.txt'], { cwd: work, encoding: 'utf8' });
+    await paste(page, text);
+    const shown = await page.$$eval('#findings li', (l) => l.map((li) => li.textContent));
+    assert.deepStrictEqual(shown, want.stdout.split('\n').filter((r) => r), name);
+    const at = /^quiz\.txt:(\d+): /m.exec(want.stdout);
+    if (!at) continue;
+    await page.click('#findings button');
+    const line = await page.$eval('#text', (e) => e.value.slice(0, e.selectionStart).split('\n').length);
+    assert.strictEqual(line, Number(at[1]), name);
+    clicked++;
+  }
+  assert.ok(clicked >= 4);
+  await done(page);
+});
+
+// A file from a link, in the studio and back out, and played from its link.
+test('a share link gives the file back byte for byte, UTF-8 and Shift-JIS, and plays to the results', async () => {
+  const files = {
+    'sample-mini.txt': fs.readFileSync(path.join(SOURCE, 'assets/sample-mini.txt')),
+    'koto-sjis.txt': fs.readFileSync(path.join(SOURCE, 'tests/e2e/fixtures/koto-sjis.txt')),
+    'thirty.txt': fs.readFileSync(path.join(SOURCE, 'tests/e2e/fixtures/thirty.txt')),
+  };
+  for (const [name, bytes] of Object.entries(files)) {
+    const page = await studio('#' + fragment(bytes));
+    await settled(page);
+    const links = await page.evaluate(() => window.zoqStudio.links);
+    assert.ok(fileOf(links.play).equals(bytes), name + ': the play link');
+    assert.ok(fileOf(links.edit).equals(bytes), name + ': the edit link');
+    // The link the studio shows, as a person follows it.
+    const href = await page.$eval('#play-link', (a) => a.href);
+    await done(page);
+    const player = await openPage(browser, href.replace('#', '?mute=1#'));
+    await player.waitForFunction(() => !document.getElementById('check').hidden, { timeout: 30000 });
+    assert.strictEqual(await player.$eval('#check-title', (e) => e.textContent), 'A quiz from a link, checked');
+    if (name === 'thirty.txt') {
+      await done(player);
+      continue;
+    }
+    await player.click('#play-anyway');
+    await untilScreen(player, 'Ｅnd Programe');
+    await player.keyboard.press('Enter', { delay: 80 });
+    // Any answer: a wrong one costs a heart, and the results come either way.
+    for (let n = 1; ; n++) {
+      const asked = '／(' + String(n).padStart(3) + ')';
+      await player.waitForFunction((a) => {
+        const t = document.getElementById('screen').textContent;
+        return t.includes('結果') || (t.includes(a) && t.includes('残り'));
+      }, { timeout: 30000, polling: 20 }, asked);
+      if ((await player.$eval('#screen', (e) => e.textContent)).includes('結果')) break;
+      await player.keyboard.press('KeyZ', { delay: 80 });
+    }
+    await untilScreen(player, '結果');
+    await done(player);
+  }
+});
+
+test('a file opened in the studio leaves in its encoding; a broken link says so', async () => {
+  const page = await studio();
+  await settled(page);
+  const sjis = path.join(SOURCE, 'tests/e2e/fixtures/koto-sjis.txt');
+  const input = await page.$('#open');
+  await input.uploadFile(sjis);
+  await page.waitForFunction(() => document.getElementById('text').value.includes('箏'));
+  assert.strictEqual(await page.$eval('#encoding', (e) => e.value), 'shift-jis');
+  await page.waitForFunction(() => window.zoqStudio.links.edit.length > 40 &&
+    document.getElementById('findings').textContent.includes('Shift-JIS'), { timeout: 30000 });
+  const links = await page.evaluate(() => window.zoqStudio.links);
+  assert.ok(fileOf(links.edit).equals(fs.readFileSync(sjis)));
+  await done(page);
+
+  const broken = await openPage(browser, site.url + 'index.html#quiz=AAAA');
+  await broken.waitForFunction(() => !document.getElementById('problem').hidden);
+  assert.match(await broken.$eval('#problem', (e) => e.textContent), /no quiz that can be read/);
+  assert.strictEqual(await broken.$eval('#start', (e) => e.hidden), false);
+  await done(broken);
+});
+
+test('a sheet imported in the studio gives zoq-import\'s bytes, and its messages', async () => {
+  const sheets = {
+    'sheet.csv': 'question,choice 1,choice 2,choice 3,correct\n"Which, of these?",犬,"猫; or not",鳥,2\n日本の首都は？,東京,大阪,京都,1\n',
+    'sheet.tsv': '富士山の高さは？\t3776 m\t3000 m\t4000 m\t1\n',
+  };
+  const page = await studio();
+  await settled(page);
+  for (const [name, sheet] of Object.entries(sheets)) {
+    const file = path.join(work, name);
+    fs.writeFileSync(file, sheet);
+    const want = spawnSync(IMPORT, ['-o', path.join(work, 'imported.txt'), name], { cwd: work, encoding: 'utf8' });
+    assert.strictEqual(want.status, 0, want.stderr);
+    const bytes = fs.readFileSync(path.join(work, 'imported.txt'));
+    await (await page.$('#open')).uploadFile(file);
+    await page.waitForFunction((t) => window.zoqStudio.checkedText === t &&
+      window.zoqStudio.linkedText === t, { timeout: 30000 }, bytes.toString());
+    assert.ok(fileOf(await page.evaluate(() => window.zoqStudio.links.edit)).equals(bytes), name);
+    // Its changes are said, as the tool says them.
+    assert.strictEqual(await page.evaluate(() => window.zoqStudio.imported), want.stderr + want.stdout, name);
+  }
+  await done(page);
+});
+
+test('a reload keeps the draft', async () => {
+  const page = await studio();
+  await settled(page);
+  const draft = 'Draft\nA:1,\n@:Kept?,1,0,yes,no,maybe;\n';
+  await paste(page, draft);
+  await page.reload();
+  await settled(page);
+  assert.strictEqual(await page.$eval('#text', (e) => e.value), draft);
+  await done(page);
+});
+
+test('the player\'s first view links to the studio', async () => {
+  const page = await openPage(browser, site.url);
+  await page.waitForFunction(() => !document.getElementById('start').hidden);
+  assert.strictEqual(await page.$eval('#to-studio', (a) => new URL(a.href).pathname), '/studio.html');
+  await done(page);
+});
