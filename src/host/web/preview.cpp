@@ -10,10 +10,10 @@
 #include <string>
 #include <vector>
 
-#include "host/frame.h"
-#include "host/options.h"
-#include "host/run.h"
+#include "host/render/frame.h"
 #include "host/runner/runner.h"
+#include "host/session/session.h"
+#include "host/setup/options.h"
 #include "pc98/sjis.h"
 
 namespace {
@@ -71,7 +71,7 @@ EMSCRIPTEN_KEEPALIVE const uint8_t* zoq_preview(const char* path, int english, d
     try {
         pc98::Machine m(host::machine_config(o));
         link.runner.start(m);
-        host::run_program(m, o, link, false);
+        host::run_session(m, o, link, false);
     } catch (const std::exception& e) {
         message = e.what();
         return nullptr;
