@@ -121,21 +121,24 @@ test('the table and the text are kept in step', async () => {
   await done(page);
 });
 
-// The malformed files that are text an author can type: the findings and
-// their lines as native zoq-check gives them for the same bytes.
+// The malformed files and the authors' pitfalls that are text an author can
+// type: the findings and their lines as native zoq-check gives them for the
+// same bytes.
 test('zoq-check\'s findings show as it gives them, and a click goes to the line', async () => {
-  const dir = path.join(SOURCE, 'tests/fixtures/malformed');
-  const typed = fs.readdirSync(dir).filter((n) => n.endsWith('.txt')).filter((n) => {
-    const bytes = fs.readFileSync(path.join(dir, n));
+  const typed = ['tests/fixtures/malformed', 'tests/fixtures/pitfalls'].flatMap((folder) => {
+    const dir = path.join(SOURCE, folder);
+    return fs.readdirSync(dir).filter((n) => n.endsWith('.txt')).map((n) => path.join(dir, n));
+  }).filter((file) => {
+    const bytes = fs.readFileSync(file);
     const text = bytes.toString('utf8');
     return Buffer.from(text).equals(bytes) && !/[\0-\x08\x0b-\x1f\x7f\uFEFF]/.test(text) && text.length;
   });
-  assert.ok(typed.length >= 8, typed.join(' '));
+  assert.ok(typed.filter((f) => f.includes('pitfalls')).length >= 7, typed.join(' '));
   const page = await studio();
   await settled(page);
   let clicked = 0;
   for (const name of typed) {
-    const text = fs.readFileSync(path.join(dir, name), 'utf8');
+    const text = fs.readFileSync(name, 'utf8');
     fs.writeFileSync(path.join(work, 'quiz.txt'), text);
     const want = spawnSync(CHECK, ['quiz.txt'], { cwd: work, encoding: 'utf8' });
     await paste(page, text);
@@ -148,7 +151,7 @@ test('zoq-check\'s findings show as it gives them, and a click goes to the line'
     assert.strictEqual(line, Number(at[1]), name);
     clicked++;
   }
-  assert.ok(clicked >= 4);
+  assert.ok(clicked >= 11);
   await done(page);
 });
 
