@@ -33,8 +33,8 @@ for f in /usr/bin/zoq /usr/bin/zoq-check /usr/bin/png2pc /usr/bin/pc2png /usr/bi
     /usr/share/zoq/sample-ja.txt /usr/share/zoq/sample-mini.txt /usr/share/man/man6/zoq.6 \
     /usr/share/man/man1/zoq-check.1 /usr/share/man/man1/png2pc.1 /usr/share/man/man1/pc2png.1 \
     /usr/share/man/man1/png2ep.1 /usr/share/man/man1/ep2png.1 \
-    /usr/share/applications/io.github.zoq.Zoq.desktop \
-    /usr/share/metainfo/io.github.zoq.Zoq.metainfo.xml /usr/share/doc/zoq/LICENSE; do
+    /usr/share/applications/io.github.zoq.zoq.desktop \
+    /usr/share/metainfo/io.github.zoq.zoq.metainfo.xml /usr/share/doc/zoq/LICENSE; do
     grep -qx "$f" "$tmp/contents" || fail "$f is not in the package"
 done
 for f in /usr/share/icons/hicolor/scalable/apps/zoq.svg /usr/share/icons/hicolor/32x32/apps/zoq.png \
@@ -59,13 +59,13 @@ grep -q "Ｅnd Programe" "$tmp/snaps/menu.txt" || fail "no menu"
 "$root/usr/bin/zoq-check" "$root/usr/share/zoq/sample-ja.txt" >/dev/null ||
     fail "zoq-check finds errors in the bundled questions"
 
-entry=$root/usr/share/applications/io.github.zoq.Zoq.desktop
+entry=$root/usr/share/applications/io.github.zoq.zoq.desktop
 grep -qx 'Exec=/usr/bin/zoq /usr/share/zoq/sample-ja.txt' "$entry" || fail "menu entry: $(grep Exec "$entry")"
 if command -v desktop-file-validate >/dev/null; then
     out=$(desktop-file-validate "$entry" 2>&1) && [ -z "$out" ] || fail "desktop-file-validate: $out"
 fi
 if command -v appstreamcli >/dev/null; then
-    appstreamcli validate --no-net "$root/usr/share/metainfo/io.github.zoq.Zoq.metainfo.xml" \
+    appstreamcli validate --no-net "$root/usr/share/metainfo/io.github.zoq.zoq.metainfo.xml" \
         >"$tmp/as.log" 2>&1 || fail "appstreamcli: $(cat "$tmp/as.log")"
 fi
 
