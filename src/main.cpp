@@ -5,6 +5,7 @@
 #include "host/headless/headless.h"
 #include "host/io/terminal.h"
 #include "host/io/text_escape.h"
+#include "host/session/session.h"
 #include "host/setup/config.h"
 #include "host/setup/options.h"
 #ifdef ZOQ_HAVE_SDL
@@ -24,6 +25,7 @@ int run(int argc, char** argv) {
     case host::ParseResult::run: break;
     }
     if (!host::load_config(options)) return 2;
+    host::find_bundled_question_file(options);
     if (options.headless) return host::run_headless(options);
 #ifdef ZOQ_HAVE_SDL
     // The window host opens its window only when the program first draws,

@@ -30,6 +30,35 @@ TEST(Usage, MissingOrUnopenableFileGivesTheUsageLines) {
     }
 }
 
+// A bare name that is not in the current folder is looked for in the data
+// folders, as the menu entry's `zoq sample-ja.txt` needs; the current
+// folder's file, in any case, comes first, and a name with a folder is taken
+// as it is.
+TEST(Usage, ABareNameIsFoundInTheDataFolders) {
+    const std::string menu = MENU_UP + "snap menu\npress ESC\nwait 3000\n";
+    struct Case {
+        std::string here, name;
+        int status;
+        std::string err;
+    } cases[] = {
+        {"", "sample-mini.txt", 0, ""},
+        {"", "SAMPLE-MINI.TXT", 0, ""},
+        {"Sample-Mini.txt", "sample-mini.txt", 255, "sample-mini.txt: no \"A:\" header\n"},
+        {"", "./sample-mini.txt", 255,
+         "zoq: ./sample-mini.txt: No such file or directory (try zoq --help)\n"},
+    };
+    for (const Case& c : cases) {
+        Headless h;
+        if (!c.here.empty()) write_text(h.dir + "/" + c.here, "no header");
+        RunResult r = h.run(menu, c.name);
+        EXPECT_EQ(r.status, c.status) << c.name << ": " << r.err;
+        EXPECT_EQ(r.err, c.err) << c.name;
+        if (c.status == 0) {
+            EXPECT_NE(read_text(h.snaps + "/menu.txt").find("Ｅnd Programe"), std::string::npos);
+        }
+    }
+}
+
 TEST(Usage, WindowHostShowsUsageWithoutOpeningAWindow) {
 #ifndef E2E_WINDOW_HOST
     GTEST_SKIP() << "built without the window host";

@@ -2,7 +2,7 @@
 # An installed zoq on its own: installed into a fresh prefix outside the
 # build and the checkout, the prefix then moved, run from an empty folder.
 # It must show what the build folder's binary shows with the checkout's
-# data, find names of any case, and name a missing data file with the
+# data, start from its menu entry's Exec line, find names of any case, and name a missing data file with the
 # folders it looked in, none of them the checkout's.
 #   install_test.sh SOURCE_DIR BUILD_DIR CONFIGURED_DATA_DIR
 set -eu
@@ -21,7 +21,7 @@ mv "$tmp/first" "$tmp/moved"
 prefix=$tmp/moved
 data=$prefix/share/zoq
 # The question format's manual page and the authors' guides come along.
-for f in share/man/man5/zoq-questions.5 share/doc/zoq/questions.md share/doc/zoq/art.md; do
+for f in share/man/man5/zoq-questions.5.gz share/doc/zoq/questions.md share/doc/zoq/art.md; do
     [ -s "$prefix/$f" ] || fail "$f is not installed"
 done
 mkdir "$tmp/cwd" "$tmp/ref"
@@ -38,6 +38,17 @@ run() {
 
 run "$build/src/zoq" "$tmp/ref" "$data/sample-mini.txt" --data-dir "$source/assets"
 [ "$status" = 0 ] || fail "build-tree run: status $status: $(cat "$tmp/err")"
+
+# The menu entry's Exec line, as it stands, with the moved tree's programs
+# on the PATH (the headless options after the program's name).
+exec=$(sed -n 's/^Exec=//p' "$prefix/share/applications/io.github.zoq.zoq.desktop" | head -n 1)
+[ "${exec%% *}" = zoq ] || fail "the menu entry runs '$exec', not zoq on the PATH"
+status=0
+# shellcheck disable=SC2086 # the Exec line's own words
+(cd "$tmp/cwd" && PATH="$prefix/bin:$PATH" zoq --headless --script "$tmp/script" \
+    --snapshots "$tmp/entry" --start-time 1000000 ${exec#zoq }) >/dev/null 2>"$tmp/err" || status=$?
+[ "$status" = 0 ] && [ ! -s "$tmp/err" ] || fail "menu entry: status $status: $(cat "$tmp/err")"
+grep -q "Ｅnd Programe" "$tmp/entry/menu.txt" || fail "menu entry: no menu"
 
 # name of the case, then how to change the installed data before the run
 for step in as-installed upper-case; do

@@ -287,7 +287,7 @@ TEST_F(Tools, TitleMenuSnapshotShowsOurPicture) {
     std::string cmd = "cd " + dir.string() + " && " + zoq.string() +
                       " --headless --start-time 0 --script s.txt --snapshots snaps --data-dir " +
                       assets + " " + assets + "sample-mini.txt >/dev/null 2>&1";
-    std::system(cmd.c_str());
+    ASSERT_NE(std::system(cmd.c_str()), -1) << cmd;
     host::Picture pic;
     std::string error;
     ASSERT_TRUE(host::read_picture(assets + "zoq1.pc", pic, error)) << error;

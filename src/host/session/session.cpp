@@ -79,6 +79,22 @@ std::string shared_output(const std::vector<PlannedOutput>& outputs) {
     return "";
 }
 
+void find_bundled_question_file(Options& o) {
+    if (o.program_args.empty()) return;
+    const std::string name = o.program_args[0];
+    std::error_code ec;
+    if (name.empty() || name.find('/') != std::string::npos ||
+        std::filesystem::exists(pc98::dos_host_path(name), ec))
+        return;
+    for (const std::string& dir : machine_config(o).data_dirs) {
+        const std::string path = dir + "/" + name;
+        if (std::filesystem::is_regular_file(pc98::dos_host_path(path), ec)) {
+            o.program_args[0] = path;
+            return;
+        }
+    }
+}
+
 bool question_file_opens(const Options& o) {
     if (o.program_args.empty()) return false;
     // As the machine's DOS will open it, without reading it.

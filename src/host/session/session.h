@@ -32,6 +32,12 @@ struct PlannedOutput {
 // terminal, /dev/null or a pipe may take several.
 std::string shared_output(const std::vector<PlannedOutput>& outputs);
 
+// A question file named without a folder that is neither in the current
+// folder nor there in another case, but is in a data folder (a bundled
+// sample): the program is given that one instead, so that a menu entry can
+// say `zoq sample-ja.txt` wherever zoq was installed or moved to.
+void find_bundled_question_file(Options& o);
+
 // Whether the question file will open for the program. When it does not
 // (or none was given) the program shows only its usage screen, which the
 // hosts take as a refused run: none of its outputs is written.

@@ -1,0 +1,12 @@
+# Read by cpack when it starts. The package's maintainer is whoever builds
+# it: ZOQ_MAINTAINER when configured, else the name and address Debian's own
+# tools (dch, debchange) take from DEBFULLNAME and DEBEMAIL.
+if(NOT CPACK_DEBIAN_PACKAGE_MAINTAINER)
+  if(NOT "$ENV{DEBFULLNAME}" STREQUAL "" AND NOT "$ENV{DEBEMAIL}" STREQUAL "")
+    set(CPACK_DEBIAN_PACKAGE_MAINTAINER "$ENV{DEBFULLNAME} <$ENV{DEBEMAIL}>")
+  else()
+    message(FATAL_ERROR "The .deb needs its maintainer, the one who builds it: configure with "
+      "-DZOQ_MAINTAINER=\"Name <address>\", or set DEBFULLNAME and DEBEMAIL")
+  endif()
+endif()
+set(CPACK_PACKAGE_CONTACT "${CPACK_DEBIAN_PACKAGE_MAINTAINER}")
