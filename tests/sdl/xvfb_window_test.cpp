@@ -10,6 +10,7 @@
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <iostream>
 #include <sstream>
 #include <thread>
 
@@ -657,6 +658,48 @@ TEST_F(Window, VirtualPadFileIsReadInBoundedMemoryAndItsFaultsCounted) {
     EXPECT_EQ(xt::read_text(zoq.err), want);
     // Held whole, the hole alone took over 1 GiB.
     EXPECT_LT(zoq.usage.ru_maxrss, 256l << 10) << "KiB at the peak";
+}
+
+// Full screen and back, bare X (nothing answers the window's requests but
+// the server) and under a window manager: the window comes back at its size
+// and shows the frame at its scale, not a corner of the full-screen one.
+TEST_F(Window, LeavingFullScreenRestoresTheWindowsSizeAndScale) {
+    auto ref = headless("until Programe\nsettle\nsnap menu\npress ESC\nwait 1000\n", {"menu"});
+    for (const bool managed : {false, true}) {
+        SCOPED_TRACE(managed ? "openbox" : "no window manager");
+        xt::Child wm;
+        if (managed) {
+            const std::string openbox = xt::find_program("openbox");
+            if (openbox.empty()) {
+                std::cout << "openbox is not installed: the managed case is skipped\n";
+                continue;
+            }
+            wm = xt::spawn({openbox, "--sm-disable"}, {{"DISPLAY", x.display}}, dir);
+            sleep_ms(1000);
+        }
+        start({"--mute"});
+        const ::Window w = open_window();
+        ASSERT_NE(w, 0u) << xt::read_text(zoq.err);
+        ASSERT_EQ(wait_for(w, ref["menu"]), 0);
+        key("F11");
+        sleep_ms(700);
+        if (managed) {
+            XWindowAttributes full{};
+            XGetWindowAttributes(x.dpy, w, &full);
+            EXPECT_EQ(full.width, 1280);
+            EXPECT_EQ(full.height, 1024);
+        }
+        key("F11");
+        sleep_ms(700);
+        XWindowAttributes a{};
+        XGetWindowAttributes(x.dpy, w, &a);
+        EXPECT_EQ(a.width, 640);
+        EXPECT_EQ(a.height, 400);
+        EXPECT_EQ(wait_for(w, ref["menu"], 3000), 0);
+        xt::kill_child(zoq);
+        xt::kill_child(wm);
+        sleep_ms(300);
+    }
 }
 
 } // namespace
