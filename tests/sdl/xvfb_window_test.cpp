@@ -702,4 +702,53 @@ TEST_F(Window, LeavingFullScreenRestoresTheWindowsSizeAndScale) {
     }
 }
 
+// Lines on standard error that are not zoq's own.
+std::string foreign_lines(const std::string& text) {
+    std::istringstream in(text);
+    std::string out;
+    for (std::string l; std::getline(in, l);)
+        if (l.rfind("zoq: ", 0) != 0) out += l + "\n";
+    return out;
+}
+
+// Without a display, and with ALSA but no sound card, standard error holds
+// zoq's own lines; --verbose lets the libraries' through as well.
+TEST_F(Window, TheLibrariesKeepQuietUnlessVerbose) {
+    const std::string k = right_key(dir);
+    ASSERT_FALSE(k.empty()) << "no key gave the right-answer notes headless";
+    for (const bool verbose : {false, true}) {
+        SCOPED_TRACE(verbose ? "--verbose" : "quiet");
+        std::vector<std::string> argv{ZOQ, "--data-dir", DATA, QUESTIONS};
+        if (verbose) argv.insert(argv.begin() + 1, "--verbose");
+        xt::Child nowhere = xt::spawn(argv, {{"XDG_CONFIG_HOME", dir}}, dir);
+        ASSERT_EQ(xt::wait_exit(nowhere, 10000), 1);
+        const std::string err = xt::read_text(nowhere.err);
+        EXPECT_NE(err.find("zoq: cannot open a window: no display"), std::string::npos) << err;
+        EXPECT_EQ(foreign_lines(err).empty(), !verbose) << err;
+
+        // A machine with a sound card has nothing for ALSA to complain of.
+        if (fs::exists("/dev/snd")) {
+            std::cout << "a sound card is there: the ALSA case is skipped\n";
+            continue;
+        }
+        auto e = env("alsa");
+        argv.insert(argv.begin() + 1, {"--scale", "1"});
+        zoq = xt::spawn(argv, e, dir);
+        const ::Window w = open_window();
+        ASSERT_NE(w, 0u) << xt::read_text(zoq.err);
+        sleep_ms(1500);
+        key("Return");
+        sleep_ms(1500);
+        key(k == "Z" ? "z" : k == "X" ? "x" : "c", 120);
+        std::string said;
+        for (int i = 0; i < 250 && said.find("zoq: no sound") == std::string::npos; ++i) {
+            sleep_ms(20);
+            said = xt::read_text(zoq.err);
+        }
+        EXPECT_NE(said.find("zoq: no sound"), std::string::npos) << said;
+        EXPECT_EQ(foreign_lines(said).empty(), !verbose) << said;
+        xt::kill_child(zoq);
+    }
+}
+
 } // namespace

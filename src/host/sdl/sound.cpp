@@ -3,6 +3,7 @@
 #include <algorithm>
 
 #include "host/io/terminal.h"
+#include "host/sdl/quiet.h"
 
 namespace host {
 
@@ -17,6 +18,7 @@ void callback(void* user, Uint8* stream, int len) {
 }
 
 bool open_device(Sound& s, std::string& error) {
+    if (!SDL_WasInit(SDL_INIT_AUDIO) && !s.verbose) quiet_audio_libraries();
     if (!SDL_WasInit(SDL_INIT_AUDIO) && SDL_InitSubSystem(SDL_INIT_AUDIO) != 0) {
         error = SDL_GetError();
         return false;

@@ -15,7 +15,8 @@
 namespace host {
 
 struct Sound {
-    bool wanted = false; // not --mute, and the device has not failed
+    bool wanted = false;  // not --mute, and the device has not failed
+    bool verbose = false; // ALSA's own messages too
     double timer_hz = 0;
     int volume = 50;
 

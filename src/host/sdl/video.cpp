@@ -7,6 +7,7 @@
 
 #include "host/io/terminal.h"
 #include "host/render/frame.h"
+#include "host/sdl/quiet.h"
 #include "host/setup/options.h"
 
 namespace host {
@@ -70,6 +71,7 @@ bool video_open(Video& v, const Options& o, std::string& error) {
         if (!runtime || !std::filesystem::exists(std::filesystem::path(runtime) / "bus", ec))
             setenv("DBUS_SESSION_BUS_ADDRESS", "disabled:", 0);
     }
+    if (!o.verbose) quiet_video_libraries();
     if (SDL_InitSubSystem(SDL_INIT_VIDEO) != 0) {
         error = SDL_GetError();
         return false;

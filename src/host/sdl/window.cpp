@@ -85,6 +85,7 @@ struct SdlHost final : PacedHost {
     void power_on(double beeper_clock_hz) override {
         // The audio device itself opens at the first note.
         sound_init(sound, !opts.mute, beeper_clock_hz, opts.volume);
+        sound.verbose = opts.verbose;
     }
 
     int64_t now_ns() override {

@@ -50,6 +50,7 @@ constexpr OptionInfo OPTIONS[] = {
     {"--config", Kind::text, "FILE",
      "read the settings from FILE (default ~/.config/zoq/zoq.conf)"},
     {"--no-config", Kind::flag, "", "read no settings file"},
+    {"--verbose", Kind::flag, "", "window: show SDL's, ALSA's and Wayland's own messages"},
     {"--event-log", Kind::text, "FILE", "window: log the first frame's and each key's time"},
     {"--virtual-pad", Kind::text, "FILE", "window: a simulated gamepad fed from FILE (tests)"},
     {"--headless", Kind::flag, "", "run without a window, in virtual time"},
@@ -113,6 +114,7 @@ bool apply(Options& o, const OptionInfo& option, std::string_view value) {
     if (n == "--headless") o.headless = true;
     if (n == "--no-pause") o.pause = false;
     if (n == "--no-config") o.no_config = true;
+    if (n == "--verbose") o.verbose = true;
     return true;
 }
 
