@@ -59,6 +59,14 @@ void sound_init(Sound& s, bool wanted, double timer_hz, int volume_percent) {
     s.volume = volume_percent;
 }
 
+void sound_set(Sound& s, bool wanted, int volume_percent) {
+    s.wanted = wanted;
+    // The synth takes its volume as the device opens; it opens again at
+    // the next note.
+    if (!wanted || (volume_percent != s.volume && !s.on)) sound_close(s);
+    s.volume = volume_percent;
+}
+
 void sound_close(Sound& s) {
     if (s.device) SDL_CloseAudioDevice(s.device);
     s.device = 0;
