@@ -385,7 +385,7 @@ TEST(Help, ListsTheKeysOfTheCurrentSetup) {
     };
     auto row = [](const std::vector<std::string>& lines, const std::string& what) {
         for (const std::string& l : lines)
-            if (l.rfind("  " + what + " ", 0) == 0) return l.substr(24);
+            if (l.rfind("  " + what + " ", 0) == 0) return l.substr(26);
         return std::string("(missing)");
     };
     const host::PadMap pads = host::default_pad_map();

@@ -751,4 +751,73 @@ TEST_F(Window, TheLibrariesKeepQuietUnlessVerbose) {
     }
 }
 
+// F1 puts the keys over the menu with the machine stopped, and any key takes
+// them away without reaching the machine; ? does the same. ZOQ_HELP_PNG
+// names a file for the page as it shows (the README's screenshot).
+TEST_F(Window, F1ShowsTheKeysOverTheStoppedMachineAndAnyKeyHidesThem) {
+    auto ref = headless("until Programe\nwait 500\nsnap menu\npress ESC\nwait 1000\n", {"menu"});
+    const std::string log = dir + "/events.log";
+    start({"--mute", "--event-log", log});
+    const ::Window w = open_window();
+    ASSERT_NE(w, 0u) << xt::read_text(zoq.err);
+    ASSERT_EQ(wait_for(w, ref["menu"]), 0);
+    key("F1");
+    ASSERT_TRUE(wait_title(w, "zoq (paused)")) << title(w);
+    sleep_ms(300);
+    Image page;
+    ASSERT_TRUE(xt::grab(x.dpy, w, page.w, page.h, page.rgb));
+    EXPECT_GT(differing(page, ref["menu"]), 10000);
+    if (const char* png = std::getenv("ZOQ_HELP_PNG")) {
+        std::string error;
+        EXPECT_TRUE(host::write_png(png, page.rgb, page.w, page.h, &error)) << error;
+    }
+    sleep_ms(500);
+    key("Down"); // hides the page, and only that
+    ASSERT_TRUE(wait_title(w, "zoq")) << title(w);
+    EXPECT_EQ(wait_for(w, ref["menu"]), 0);
+    sleep_ms(300);
+    EXPECT_EQ(wait_for(w, ref["menu"], 100), 0);
+
+    tap("shift+slash");
+    ASSERT_TRUE(wait_title(w, "zoq (paused)")) << title(w);
+    key("Escape"); // would end the program, were it the machine's
+    ASSERT_TRUE(wait_title(w, "zoq")) << title(w);
+    EXPECT_EQ(wait_for(w, ref["menu"]), 0);
+    EXPECT_FALSE(xt::wait_exit(zoq, 500).has_value());
+
+    const auto paused = log_lines(log, "pause"), resumed = log_lines(log, "resume");
+    ASSERT_EQ(paused.size(), 2u) << xt::read_text(log);
+    ASSERT_EQ(resumed.size(), 2u) << xt::read_text(log);
+    const auto [v0, w0] = times(paused[0]);
+    const auto [v1, w1] = times(resumed[0]);
+    EXPECT_EQ(v0, v1); // the machine's clock stood
+    EXPECT_GE(w1 - w0, 800'000'000LL);
+    // Only the Shift of Shift+/ reached the machine, as Shift does.
+    for (const std::string& k : log_lines(log, "key-down")) EXPECT_EQ(k.rfind("225 ", 0), 0u) << k;
+}
+
+// F10 and F9 step the volume, F8 mutes; each change is kept in the settings
+// file, the rest of it as it was.
+TEST_F(Window, TheVolumeKeysChangeTheSoundAndKeepItInTheSettingsFile) {
+    const std::string conf = dir + "/zoq/zoq.conf";
+    fs::create_directories(dir + "/zoq");
+    const std::string before = "# mine\nvolume = 50   # loud enough\nscale = 1\n";
+    { std::ofstream(conf) << before; }
+    start({});
+    const ::Window w = open_window();
+    ASSERT_NE(w, 0u) << xt::read_text(zoq.err);
+    sleep_ms(500);
+    key("F10");
+    EXPECT_TRUE(wait_title(w, "zoq (volume 60)")) << title(w);
+    EXPECT_EQ(xt::read_text(conf), "# mine\nvolume = 60   # loud enough\nscale = 1\n");
+    key("F9");
+    key("F9");
+    EXPECT_TRUE(wait_title(w, "zoq (volume 40)")) << title(w);
+    key("F8");
+    EXPECT_TRUE(wait_title(w, "zoq (sound off)")) << title(w);
+    EXPECT_EQ(xt::read_text(conf), "# mine\nvolume = 40   # loud enough\nscale = 1\nmute = yes\n");
+    EXPECT_TRUE(wait_title(w, "zoq", 4000)) << title(w);
+    EXPECT_EQ(xt::read_text(zoq.err), "");
+}
+
 } // namespace

@@ -34,7 +34,7 @@ constexpr Row ROWS[] = {
     {"player 2: answer 3", {SCAN_KP3, NONE}},
 };
 
-constexpr size_t LABEL_COLUMNS = 24, COLUMNS = 80;
+constexpr size_t LABEL_COLUMNS = 26, COLUMNS = 80;
 
 bool presses(const KeyList& k, const Row& r) {
     for (int i = 0; i < k.count; ++i)

@@ -157,7 +157,7 @@ const std::array<HostKey, 10> HOST_KEYS = {{
     {HID_RETURN, false, true, WindowKey::fullscreen, "full screen"},
     {HID_F12, false, false, WindowKey::screenshot, "screenshot"},
     {HID_PAUSE, false, false, WindowKey::pause, "pause"},
-    {HID_F8, false, false, WindowKey::mute, "sound off and on"},
+    {HID_F8, false, false, WindowKey::mute, "sound off, on"},
     {HID_F9, false, false, WindowKey::volume_down, "volume down"},
     {HID_F10, false, false, WindowKey::volume_up, "volume up"},
     {HID_KP_ENTER, false, true, WindowKey::fullscreen, "full screen"},

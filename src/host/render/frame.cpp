@@ -160,7 +160,7 @@ void render_frame(const pc98::Machine& m, const Font& font, std::vector<uint8_t>
 
 void draw_text_over(std::vector<uint8_t>& rgb, const Font& font,
                     const std::vector<std::string>& lines) {
-    for (uint8_t& b : rgb) b /= 4;
+    for (uint8_t& b : rgb) b /= 8;
     for (size_t row = 0; row < lines.size() && row < FRAME_H / CELL_H; ++row) {
         const std::string& l = lines[row];
         int x = 0;
