@@ -255,4 +255,25 @@ TEST_F(ConfigFile, AMissingDefaultIsSilentAMissingNamedFileIsAnError) {
         << err;
 }
 
+// The window's volume keys rewrite one line and keep the rest of the file
+// to the byte: comments, order, spacing, other settings, a missing newline.
+TEST(Config, WithSettingRewritesOneLineAndKeepsEveryOtherByte) {
+    struct Case {
+        std::string text, name, value, want;
+    } cases[] = {
+        {"", "volume", "60", "volume = 60\n"},
+        {"# mine\r\nvolume=50 # loud\r\nscale = 2\r\n", "volume", "60",
+         "# mine\r\nvolume=60 # loud\r\nscale = 2\r\n"},
+        {"scale = 2", "mute", "yes", "scale = 2\nmute = yes\n"},
+        {"  volume   =   5\t\nvolume = 7\n", "volume", "0", "  volume   =   5\t\nvolume = 0\n"},
+        {"# volume = 5\nvolumes = 5\n", "volume", "10", "# volume = 5\nvolumes = 5\nvolume = 10\n"},
+        {"mute =\nlang = en", "mute", "no", "mute = no\nlang = en"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.text);
+        const std::string got = host::with_setting(c.text, c.name, c.value);
+        EXPECT_EQ(got, c.want);
+    }
+}
+
 } // namespace

@@ -10,6 +10,7 @@
 
 #include "hardware.h"
 #include "host/core/core.h"
+#include "host/core/help.h"
 #include "host/core/keytable.h"
 #include "host/core/pacer.h"
 #include "host/render/font.h"
@@ -369,6 +370,42 @@ TEST(KeyTable, BrowserCodesLandOnTheSameKeysAsTheirUsages) {
     EXPECT_EQ(host::pc98_keys_for(host::HID_F11).count, 0);
     EXPECT_EQ(host::pc98_keys_for(host::HID_F12).count, 0);
     EXPECT_EQ(host::pc98_keys_for(host::HID_PAUSE).count, 0);
+}
+
+// The keys page follows the setup: the key table, the settings' rebinds,
+// the window's keys, and the pads only while they are plugged in.
+TEST(Help, ListsTheKeysOfTheCurrentSetup) {
+    // The browser's names; F11 and F12 are not in the table, being the hosts'.
+    const host::KeyNamer code = [](uint16_t u) {
+        return u == host::HID_F11   ? "F11"
+               : u == host::HID_F12 ? "F12"
+                                    : std::string(host::key_code_of(u));
+    };
+    auto row = [](const std::vector<std::string>& lines, const std::string& what) {
+        for (const std::string& l : lines)
+            if (l.rfind("  " + what + " ", 0) == 0) return l.substr(26);
+        return std::string("(missing)");
+    };
+    const host::PadMap pads = host::default_pad_map();
+    const auto plain = host::help_lines({}, pads, {false, false}, code);
+    EXPECT_LE(plain.size(), 25u);
+    for (const std::string& l : plain) EXPECT_LE(l.size(), 80u) << l;
+    EXPECT_EQ(row(plain, "player 1: answer 1"), "KeyZ");
+    EXPECT_EQ(row(plain, "player 2: answer 1"), "KeyM, Numpad1");
+    EXPECT_EQ(row(plain, "player 2: answer 2"), "KeyK, Comma, Numpad2");
+    EXPECT_EQ(row(plain, "menu: up"), "KeyI, ArrowUp, Numpad8");
+    EXPECT_EQ(row(plain, "choose, go on"), "Enter, Space, NumpadEnter");
+    EXPECT_EQ(row(plain, "window: these keys"), "F1, Shift+Slash");
+    EXPECT_EQ(row(plain, "window: full screen"), "F11, Alt+Enter, Alt+NumpadEnter");
+    EXPECT_EQ(row(plain, "window: volume up"), "F10");
+
+    // key.m = none, key.q = KP1, and pad 2 plugged in.
+    const std::vector<std::pair<uint16_t, host::KeyList>> bound{
+        {0x10, host::KeyList{}}, {0x14, host::one_key(pc98::SCAN_KP1)}};
+    const auto set = host::help_lines(bound, pads, {false, true}, code);
+    EXPECT_EQ(row(set, "player 2: answer 1"), "KeyQ, Numpad1, pad 2 x");
+    EXPECT_EQ(row(set, "player 1: answer 1"), "KeyZ");
+    EXPECT_EQ(row(set, "menu: down"), "KeyK, Comma, ArrowDown, Numpad2, pad 2 a, pad 2 dpdown");
 }
 
 } // namespace

@@ -10,6 +10,7 @@
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <iostream>
 #include <sstream>
 #include <thread>
 
@@ -657,6 +658,166 @@ TEST_F(Window, VirtualPadFileIsReadInBoundedMemoryAndItsFaultsCounted) {
     EXPECT_EQ(xt::read_text(zoq.err), want);
     // Held whole, the hole alone took over 1 GiB.
     EXPECT_LT(zoq.usage.ru_maxrss, 256l << 10) << "KiB at the peak";
+}
+
+// Full screen and back, bare X (nothing answers the window's requests but
+// the server) and under a window manager: the window comes back at its size
+// and shows the frame at its scale, not a corner of the full-screen one.
+TEST_F(Window, LeavingFullScreenRestoresTheWindowsSizeAndScale) {
+    auto ref = headless("until Programe\nsettle\nsnap menu\npress ESC\nwait 1000\n", {"menu"});
+    for (const bool managed : {false, true}) {
+        SCOPED_TRACE(managed ? "openbox" : "no window manager");
+        xt::Child wm;
+        if (managed) {
+            const std::string openbox = xt::find_program("openbox");
+            if (openbox.empty()) {
+                std::cout << "openbox is not installed: the managed case is skipped\n";
+                continue;
+            }
+            wm = xt::spawn({openbox, "--sm-disable"}, {{"DISPLAY", x.display}}, dir);
+            sleep_ms(1000);
+        }
+        start({"--mute"});
+        const ::Window w = open_window();
+        ASSERT_NE(w, 0u) << xt::read_text(zoq.err);
+        ASSERT_EQ(wait_for(w, ref["menu"]), 0);
+        key("F11");
+        sleep_ms(700);
+        if (managed) {
+            XWindowAttributes full{};
+            XGetWindowAttributes(x.dpy, w, &full);
+            EXPECT_EQ(full.width, 1280);
+            EXPECT_EQ(full.height, 1024);
+        }
+        key("F11");
+        sleep_ms(700);
+        XWindowAttributes a{};
+        XGetWindowAttributes(x.dpy, w, &a);
+        EXPECT_EQ(a.width, 640);
+        EXPECT_EQ(a.height, 400);
+        EXPECT_EQ(wait_for(w, ref["menu"], 3000), 0);
+        xt::kill_child(zoq);
+        xt::kill_child(wm);
+        sleep_ms(300);
+    }
+}
+
+// Lines on standard error that are not zoq's own.
+std::string foreign_lines(const std::string& text) {
+    std::istringstream in(text);
+    std::string out;
+    for (std::string l; std::getline(in, l);)
+        if (l.rfind("zoq: ", 0) != 0) out += l + "\n";
+    return out;
+}
+
+// Without a display, and with ALSA but no sound card, standard error holds
+// zoq's own lines; --verbose lets the libraries' through as well.
+TEST_F(Window, TheLibrariesKeepQuietUnlessVerbose) {
+    const std::string k = right_key(dir);
+    ASSERT_FALSE(k.empty()) << "no key gave the right-answer notes headless";
+    for (const bool verbose : {false, true}) {
+        SCOPED_TRACE(verbose ? "--verbose" : "quiet");
+        std::vector<std::string> argv{ZOQ, "--data-dir", DATA, QUESTIONS};
+        if (verbose) argv.insert(argv.begin() + 1, "--verbose");
+        xt::Child nowhere = xt::spawn(argv, {{"XDG_CONFIG_HOME", dir}}, dir);
+        ASSERT_EQ(xt::wait_exit(nowhere, 10000), 1);
+        const std::string err = xt::read_text(nowhere.err);
+        EXPECT_NE(err.find("zoq: cannot open a window: no display"), std::string::npos) << err;
+        EXPECT_EQ(foreign_lines(err).empty(), !verbose) << err;
+
+        // A machine with a sound card has nothing for ALSA to complain of.
+        if (fs::exists("/dev/snd")) {
+            std::cout << "a sound card is there: the ALSA case is skipped\n";
+            continue;
+        }
+        auto e = env("alsa");
+        argv.insert(argv.begin() + 1, {"--scale", "1"});
+        zoq = xt::spawn(argv, e, dir);
+        const ::Window w = open_window();
+        ASSERT_NE(w, 0u) << xt::read_text(zoq.err);
+        sleep_ms(1500);
+        key("Return");
+        sleep_ms(1500);
+        key(k == "Z" ? "z" : k == "X" ? "x" : "c", 120);
+        std::string said;
+        for (int i = 0; i < 250 && said.find("zoq: no sound") == std::string::npos; ++i) {
+            sleep_ms(20);
+            said = xt::read_text(zoq.err);
+        }
+        EXPECT_NE(said.find("zoq: no sound"), std::string::npos) << said;
+        EXPECT_EQ(foreign_lines(said).empty(), !verbose) << said;
+        xt::kill_child(zoq);
+    }
+}
+
+// F1 puts the keys over the menu with the machine stopped, and any key takes
+// them away without reaching the machine; ? does the same. ZOQ_HELP_PNG
+// names a file for the page as it shows (the README's screenshot).
+TEST_F(Window, F1ShowsTheKeysOverTheStoppedMachineAndAnyKeyHidesThem) {
+    auto ref = headless("until Programe\nwait 500\nsnap menu\npress ESC\nwait 1000\n", {"menu"});
+    const std::string log = dir + "/events.log";
+    start({"--mute", "--event-log", log});
+    const ::Window w = open_window();
+    ASSERT_NE(w, 0u) << xt::read_text(zoq.err);
+    ASSERT_EQ(wait_for(w, ref["menu"]), 0);
+    key("F1");
+    ASSERT_TRUE(wait_title(w, "zoq (paused)")) << title(w);
+    sleep_ms(300);
+    Image page;
+    ASSERT_TRUE(xt::grab(x.dpy, w, page.w, page.h, page.rgb));
+    EXPECT_GT(differing(page, ref["menu"]), 10000);
+    if (const char* png = std::getenv("ZOQ_HELP_PNG")) {
+        std::string error;
+        EXPECT_TRUE(host::write_png(png, page.rgb, page.w, page.h, &error)) << error;
+    }
+    sleep_ms(500);
+    key("Down"); // hides the page, and only that
+    ASSERT_TRUE(wait_title(w, "zoq")) << title(w);
+    EXPECT_EQ(wait_for(w, ref["menu"]), 0);
+    sleep_ms(300);
+    EXPECT_EQ(wait_for(w, ref["menu"], 100), 0);
+
+    tap("shift+slash");
+    ASSERT_TRUE(wait_title(w, "zoq (paused)")) << title(w);
+    key("Escape"); // would end the program, were it the machine's
+    ASSERT_TRUE(wait_title(w, "zoq")) << title(w);
+    EXPECT_EQ(wait_for(w, ref["menu"]), 0);
+    EXPECT_FALSE(xt::wait_exit(zoq, 500).has_value());
+
+    const auto paused = log_lines(log, "pause"), resumed = log_lines(log, "resume");
+    ASSERT_EQ(paused.size(), 2u) << xt::read_text(log);
+    ASSERT_EQ(resumed.size(), 2u) << xt::read_text(log);
+    const auto [v0, w0] = times(paused[0]);
+    const auto [v1, w1] = times(resumed[0]);
+    EXPECT_EQ(v0, v1); // the machine's clock stood
+    EXPECT_GE(w1 - w0, 800'000'000LL);
+    // Only the Shift of Shift+/ reached the machine, as Shift does.
+    for (const std::string& k : log_lines(log, "key-down")) EXPECT_EQ(k.rfind("225 ", 0), 0u) << k;
+}
+
+// F10 and F9 step the volume, F8 mutes; each change is kept in the settings
+// file, the rest of it as it was.
+TEST_F(Window, TheVolumeKeysChangeTheSoundAndKeepItInTheSettingsFile) {
+    const std::string conf = dir + "/zoq/zoq.conf";
+    fs::create_directories(dir + "/zoq");
+    const std::string before = "# mine\nvolume = 50   # loud enough\nscale = 1\n";
+    { std::ofstream(conf) << before; }
+    start({});
+    const ::Window w = open_window();
+    ASSERT_NE(w, 0u) << xt::read_text(zoq.err);
+    sleep_ms(500);
+    key("F10");
+    EXPECT_TRUE(wait_title(w, "zoq (volume 60)")) << title(w);
+    EXPECT_EQ(xt::read_text(conf), "# mine\nvolume = 60   # loud enough\nscale = 1\n");
+    key("F9");
+    key("F9");
+    EXPECT_TRUE(wait_title(w, "zoq (volume 40)")) << title(w);
+    key("F8");
+    EXPECT_TRUE(wait_title(w, "zoq (sound off)")) << title(w);
+    EXPECT_EQ(xt::read_text(conf), "# mine\nvolume = 40   # loud enough\nscale = 1\nmute = yes\n");
+    EXPECT_TRUE(wait_title(w, "zoq", 4000)) << title(w);
+    EXPECT_EQ(xt::read_text(zoq.err), "");
 }
 
 } // namespace

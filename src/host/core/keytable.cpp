@@ -144,6 +144,31 @@ KeyList pc98_keys_for(uint16_t hid_usage) {
     return t;
 }
 
+std::string_view key_code_of(uint16_t hid_usage) {
+    for (const Entry& e : TABLE)
+        if (e.usage == hid_usage) return e.code;
+    return {};
+}
+
+const std::array<HostKey, 10> HOST_KEYS = {{
+    {HID_F1, false, false, WindowKey::help, "these keys"},
+    {HID_SLASH, true, false, WindowKey::help, "these keys"},
+    {HID_F11, false, false, WindowKey::fullscreen, "full screen"},
+    {HID_RETURN, false, true, WindowKey::fullscreen, "full screen"},
+    {HID_F12, false, false, WindowKey::screenshot, "screenshot"},
+    {HID_PAUSE, false, false, WindowKey::pause, "pause"},
+    {HID_F8, false, false, WindowKey::mute, "sound off, on"},
+    {HID_F9, false, false, WindowKey::volume_down, "volume down"},
+    {HID_F10, false, false, WindowKey::volume_up, "volume up"},
+    {HID_KP_ENTER, false, true, WindowKey::fullscreen, "full screen"},
+}};
+
+WindowKey window_key(uint16_t hid_usage, bool shift, bool alt) {
+    for (const HostKey& k : HOST_KEYS)
+        if (k.usage == hid_usage && (shift || !k.shift) && (alt || !k.alt)) return k.what;
+    return WindowKey::none;
+}
+
 std::optional<uint16_t> key_usage_by_code(std::string_view code) {
     if (code.empty()) return std::nullopt;
     for (const Entry& e : TABLE)

@@ -158,4 +158,30 @@ void render_frame(const pc98::Machine& m, const Font& font, std::vector<uint8_t>
             draw_cell(font, m.console, row, col, blink_dark, rgb);
 }
 
+void draw_text_over(std::vector<uint8_t>& rgb, const Font& font,
+                    const std::vector<std::string>& lines) {
+    for (uint8_t& b : rgb) b /= 8;
+    for (size_t row = 0; row < lines.size() && row < FRAME_H / CELL_H; ++row) {
+        const std::string& l = lines[row];
+        int x = 0;
+        for (size_t i = 0; i < l.size() && x < FRAME_W;) {
+            // UTF-8, as the hosts' key names are; a stray byte stands for itself.
+            const auto b = static_cast<unsigned char>(l[i]);
+            const int n = b < 0x80 ? 1 : (b >> 5) == 6 ? 2 : (b >> 4) == 14 ? 3 : 1;
+            char32_t ch = n == 1 ? b : b & (0x3F >> (n - 1));
+            for (int k = 1; k < n && i + k < l.size(); ++k)
+                ch = (ch << 6) | (static_cast<unsigned char>(l[i + k]) & 0x3F);
+            i += n;
+            int width = CELL_W;
+            const uint16_t* glyph = font_glyph(font, ch, width);
+            if (!glyph) glyph = font_glyph(font, U'?', width);
+            for (int y = 0; glyph && y < GLYPH_ROWS; ++y)
+                for (int dx = 0; dx < width && x + dx < FRAME_W; ++dx)
+                    if (glyph[y] & (0x8000 >> dx))
+                        put(rgb, x + dx, static_cast<int>(row) * CELL_H + y, {255, 255, 255});
+            x += width;
+        }
+    }
+}
+
 } // namespace host

@@ -25,4 +25,10 @@ std::string default_font_path(); // the build's cut of Unifont JP, or the whole 
 // Renders the machine's frame as 8-bit RGB, FRAME_W * FRAME_H * 3 bytes.
 void render_frame(const pc98::Machine& m, const Font& font, std::vector<uint8_t>& rgb);
 
+// Text a host shows over a rendered frame (UTF-8, a line to a row of 8 x 16
+// cells): the frame dimmed to an eighth, the text in white. The machine's
+// own screen is not touched.
+void draw_text_over(std::vector<uint8_t>& rgb, const Font& font,
+                    const std::vector<std::string>& lines);
+
 } // namespace host

@@ -3,6 +3,7 @@
 #include <algorithm>
 
 #include "host/io/terminal.h"
+#include "host/sdl/quiet.h"
 
 namespace host {
 
@@ -17,6 +18,7 @@ void callback(void* user, Uint8* stream, int len) {
 }
 
 bool open_device(Sound& s, std::string& error) {
+    if (!SDL_WasInit(SDL_INIT_AUDIO) && !s.verbose) quiet_audio_libraries();
     if (!SDL_WasInit(SDL_INIT_AUDIO) && SDL_InitSubSystem(SDL_INIT_AUDIO) != 0) {
         error = SDL_GetError();
         return false;
@@ -54,6 +56,14 @@ bool open_device(Sound& s, std::string& error) {
 void sound_init(Sound& s, bool wanted, double timer_hz, int volume_percent) {
     s.wanted = wanted;
     s.timer_hz = timer_hz;
+    s.volume = volume_percent;
+}
+
+void sound_set(Sound& s, bool wanted, int volume_percent) {
+    s.wanted = wanted;
+    // The synth takes its volume as the device opens; it opens again at
+    // the next note.
+    if (!wanted || (volume_percent != s.volume && !s.on)) sound_close(s);
     s.volume = volume_percent;
 }
 

@@ -15,7 +15,8 @@
 namespace host {
 
 struct Sound {
-    bool wanted = false; // not --mute, and the device has not failed
+    bool wanted = false;  // not --mute, and the device has not failed
+    bool verbose = false; // ALSA's own messages too
     double timer_hz = 0;
     int volume = 50;
 
@@ -32,6 +33,8 @@ struct Sound {
 void sound_init(Sound& s, bool wanted, double timer_hz, int volume_percent);
 void sound_close(Sound& s);
 void sound_beeper(Sound& s, uint64_t virtual_ns, bool on, uint16_t divisor);
+// Sound on or off, and the volume from the next note on.
+void sound_set(Sound& s, bool wanted, int volume_percent);
 // Closes the device after a while of silence.
 void sound_idle(Sound& s, uint64_t virtual_ns);
 

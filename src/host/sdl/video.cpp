@@ -7,6 +7,7 @@
 
 #include "host/io/terminal.h"
 #include "host/render/frame.h"
+#include "host/sdl/quiet.h"
 #include "host/setup/options.h"
 
 namespace host {
@@ -70,6 +71,7 @@ bool video_open(Video& v, const Options& o, std::string& error) {
         if (!runtime || !std::filesystem::exists(std::filesystem::path(runtime) / "bus", ec))
             setenv("DBUS_SESSION_BUS_ADDRESS", "disabled:", 0);
     }
+    if (!o.verbose) quiet_video_libraries();
     if (SDL_InitSubSystem(SDL_INIT_VIDEO) != 0) {
         error = SDL_GetError();
         return false;
@@ -99,8 +101,10 @@ bool video_open(Video& v, const Options& o, std::string& error) {
     // window it was given, and the first one would flash up empty.
     Uint32 flags = SDL_WINDOW_ALLOW_HIGHDPI | SDL_WINDOW_RESIZABLE | SDL_WINDOW_HIDDEN;
     if (v.fullscreen) flags |= SDL_WINDOW_FULLSCREEN_DESKTOP;
-    v.window = SDL_CreateWindow("zoq", SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED,
-                                FRAME_W * scale, frame_height(o.aspect) * scale, flags);
+    v.window_w = FRAME_W * scale;
+    v.window_h = frame_height(o.aspect) * scale;
+    v.window = SDL_CreateWindow("zoq", SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED, v.window_w,
+                                v.window_h, flags);
     if (!v.window) {
         error = SDL_GetError();
         return false;
@@ -157,7 +161,11 @@ void video_present(Video& v, const std::vector<uint8_t>& rgb) {
 void video_toggle_fullscreen(Video& v) {
     if (!v.window) return;
     v.fullscreen = !v.fullscreen;
+    if (v.fullscreen) SDL_GetWindowSize(v.window, &v.window_w, &v.window_h);
     SDL_SetWindowFullscreen(v.window, v.fullscreen ? SDL_WINDOW_FULLSCREEN_DESKTOP : 0);
+    // Without a window manager nothing gives the window its size back: SDL
+    // keeps the desktop's, and the renderer draws a corner of that.
+    if (!v.fullscreen) SDL_SetWindowSize(v.window, v.window_w, v.window_h);
 }
 
 } // namespace host

@@ -17,6 +17,7 @@ struct Video {
     SDL_Texture* texture = nullptr;
     bool aspect = false;
     bool fullscreen = false;
+    int window_w = 0, window_h = 0; // out of full screen (0: as the scale makes it)
 };
 
 // Where the frame goes in an output of out_w x out_h pixels. With aspect the

@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "host/core/core.h"
+#include "host/core/help.h"
 #include "host/core/keytable.h"
 #include "host/io/message_cap.h"
 #include "host/io/output_file.h"
@@ -26,6 +27,7 @@
 #include "host/sdl/video.h"
 #include "host/sdl/virtual_pad.h"
 #include "host/session/session.h"
+#include "host/setup/config.h"
 
 namespace host {
 
@@ -40,6 +42,8 @@ static_assert(SDL_SCANCODE_A == 0x04 && SDL_SCANCODE_RETURN == HID_RETURN &&
 constexpr int64_t NS_PER_MS = 1'000'000;
 constexpr int64_t PAD_LOOK_NS = 4'000'000;
 constexpr int64_t LONG_WAIT_NS = 5 * NS_PER_MS;
+constexpr int VOLUME_STEP = 10;
+constexpr int64_t TITLE_NOTE_NS = 2'000'000'000; // the volume shown in the title
 
 struct SdlHost final : PacedHost {
     const Options& opts;
@@ -51,12 +55,17 @@ struct SdlHost final : PacedHost {
     Gamepads pads;
     VirtualPads virtual_pads;
     // Why the machine stands still: any of these pauses it.
-    bool pause_key = false, unfocused = false, hidden = false;
+    bool pause_key = false, unfocused = false, hidden = false, help = false;
     bool paused = false;
+    std::vector<uint8_t> last_frame; // the machine's, under the help
+    std::vector<std::pair<uint16_t, KeyList>> bound;
+    int volume = 50;
+    bool muted = false;
     // --event-log: written as it goes (the benchmarks read it while the
     // window runs), and first opened with the window: a run that shows only
     // the usage screen leaves an older log alone.
     OutputFile event_log;
+    int64_t title_until = 0;
     FileIds inputs;
     // The font is read while SDL opens the window: the core's load of it
     // then finds it ready (or, should this one fail, tries and says why).
@@ -84,7 +93,10 @@ struct SdlHost final : PacedHost {
 
     void power_on(double beeper_clock_hz) override {
         // The audio device itself opens at the first note.
+        volume = opts.volume;
+        muted = opts.mute;
         sound_init(sound, !opts.mute, beeper_clock_hz, opts.volume);
+        sound.verbose = opts.verbose;
     }
 
     int64_t now_ns() override {
@@ -152,7 +164,20 @@ struct SdlHost final : PacedHost {
         event_log.flush();
     }
 
-    void present(const std::vector<uint8_t>& rgb) override { video_present(video, rgb); }
+    void present(const std::vector<uint8_t>& rgb) override {
+        last_frame = rgb;
+        if (!help) return video_present(video, rgb);
+        std::array<bool, PADS> plugged{};
+        for (int i = 0; i < PADS; ++i) plugged[i] = pads.slots[i].pad != nullptr;
+        const std::vector<std::string> lines =
+            help_lines(bound, opts.bindings.pads, plugged, [](uint16_t usage) {
+                return std::string(
+                    SDL_GetKeyName(SDL_GetKeyFromScancode(static_cast<SDL_Scancode>(usage))));
+            });
+        std::vector<uint8_t> over = rgb;
+        draw_text_over(over, load_font(opts.font.empty() ? default_font_path() : opts.font), lines);
+        video_present(video, over);
+    }
 
     bool next_event(InputEvent& out) override {
         // A signal is seen at the next wake-up: within a frame or so, within
@@ -221,7 +246,7 @@ struct SdlHost final : PacedHost {
 
     // The core pauses and resumes on each pause event: one each way.
     void update_pause() {
-        const bool want = pause_key || (opts.pause && (unfocused || hidden));
+        const bool want = pause_key || help || (opts.pause && (unfocused || hidden));
         if (want == paused) return;
         paused = want;
         push(InputKind::pause);
@@ -233,19 +258,57 @@ struct SdlHost final : PacedHost {
         const SDL_Scancode sc = e.keysym.scancode;
         if (sc <= SDL_SCANCODE_UNKNOWN || sc > 0xFF) return;
         const auto usage = static_cast<uint16_t>(sc);
-        if (usage == HID_PAUSE) {
-            if (e.type == SDL_KEYDOWN && !e.repeat) pause_key = !pause_key;
+        const bool down = e.type == SDL_KEYDOWN && !e.repeat;
+        // Any key ends the help, and does nothing else.
+        if (help) {
+            if (down) show_help(false);
+            return;
+        }
+        const WindowKey what =
+            window_key(usage, (e.keysym.mod & KMOD_SHIFT) != 0, (e.keysym.mod & KMOD_ALT) != 0);
+        if (what == WindowKey::pause) {
+            if (down) pause_key = !pause_key;
             return;
         }
         if (e.type == SDL_KEYUP) return push(InputKind::key_up, usage);
         if (e.repeat) return; // a held key is one press, as on the machine
-        const bool alt = (e.keysym.mod & KMOD_ALT) != 0;
-        if (usage == HID_F11 || (alt && (usage == HID_RETURN || usage == HID_KP_ENTER))) {
-            video_toggle_fullscreen(video);
-            return push(InputKind::redraw);
+        switch (what) {
+        case WindowKey::none: return push(InputKind::key_down, usage);
+        case WindowKey::help: return show_help(true);
+        case WindowKey::fullscreen: video_toggle_fullscreen(video); return push(InputKind::redraw);
+        case WindowKey::screenshot: return push(InputKind::screenshot);
+        case WindowKey::mute: return set_sound(volume, !muted);
+        case WindowKey::volume_down: return set_sound(std::max(0, volume - VOLUME_STEP), muted);
+        case WindowKey::volume_up:
+            return set_sound(std::min(VOLUME_MAX, volume + VOLUME_STEP), muted);
+        case WindowKey::pause: return;
         }
-        if (usage == HID_F12) return push(InputKind::screenshot);
-        push(InputKind::key_down, usage);
+    }
+
+    // Over the last frame, with the machine paused: the core's redraw
+    // presents it again, with or without the page.
+    void show_help(bool on) {
+        help = on;
+        update_pause();
+        push(InputKind::redraw);
+    }
+
+    // A change of the volume or the mute is kept in the settings file, the
+    // one line rewritten and the rest of the file as it was.
+    void set_sound(int v, bool mute) {
+        const bool volume_changed = v != volume, mute_changed = mute != muted;
+        volume = v;
+        muted = mute;
+        sound_set(sound, !muted, volume);
+        if (video.window)
+            SDL_SetWindowTitle(video.window,
+                               muted ? "zoq (sound off)"
+                                     : ("zoq (volume " + std::to_string(volume) + ")").c_str());
+        title_until = now_ns() + TITLE_NOTE_NS;
+        std::string why;
+        if ((volume_changed && !save_setting(opts, "volume", std::to_string(volume), why)) ||
+            (mute_changed && !save_setting(opts, "mute", muted ? "yes" : "no", why)))
+            write_stderr("zoq: the settings were not saved: " + why + "\n");
     }
 
     // key.NAME lines name a key as it is labelled: what it types on this
@@ -263,7 +326,7 @@ struct SdlHost final : PacedHost {
                 why = "no key is named '" + escape_text(b.key) + "'";
             else if (sc == SDL_SCANCODE_UNKNOWN || usage > 0xFF)
                 why = "no key types '" + escape_text(b.key) + "' on this keyboard";
-            else if (usage == HID_F11 || usage == HID_F12 || usage == HID_PAUSE)
+            else if (window_key(usage, false, false) != WindowKey::none)
                 why = "'" + escape_text(b.key) + "' belongs to the window";
             if (!why.empty()) {
                 if (cap.show(b.line, why))
@@ -274,6 +337,7 @@ struct SdlHost final : PacedHost {
             out.emplace_back(usage, b.targets);
         }
         write_stderr(cap.unshown("zoq: " + escape_text(opts.bindings.file)));
+        bound = out;
         return out;
     }
 
@@ -281,7 +345,13 @@ struct SdlHost final : PacedHost {
         sound_beeper(sound, ns, on, divisor);
     }
 
-    void idle(uint64_t virtual_ns) override { sound_idle(sound, virtual_ns); }
+    void idle(uint64_t virtual_ns) override {
+        sound_idle(sound, virtual_ns);
+        if (title_until && now_ns() >= title_until && video.window) {
+            title_until = 0;
+            if (!paused) SDL_SetWindowTitle(video.window, "zoq");
+        }
+    }
 
     void save_frame(const std::vector<uint8_t>& rgb) override {
         std::string error;

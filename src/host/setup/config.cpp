@@ -4,6 +4,7 @@
 #include <filesystem>
 
 #include "host/io/message_cap.h"
+#include "host/io/output_file.h"
 #include "host/io/terminal.h"
 #include "host/io/text_escape.h"
 #include "host/setup/number.h"
@@ -154,6 +155,47 @@ std::vector<ConfigError> apply_config(std::string_view text, Options& o) {
             errors.push_back({line, std::move(e)});
     }
     return errors;
+}
+
+std::string with_setting(std::string_view text, std::string_view name, std::string_view value) {
+    size_t at = std::string_view::npos, at_end = 0; // the value's bytes in the last line for name
+    size_t pos = 0;
+    while (pos < text.size()) {
+        size_t end = text.find('\n', pos);
+        if (end == std::string_view::npos) end = text.size();
+        const std::string_view l = text.substr(pos, end - pos);
+        const size_t eq = l.find('=');
+        if (eq != std::string_view::npos && trim(l.substr(0, eq)) == name) {
+            std::string_view v = l.substr(eq + 1);
+            v = v.substr(0, v.find('#'));
+            const size_t a = v.find_first_not_of(" \t\r");
+            at = pos + eq + 1 + (a == std::string_view::npos ? 0 : a);
+            at_end =
+                a == std::string_view::npos ? at : pos + eq + 1 + v.find_last_not_of(" \t\r") + 1;
+        }
+        pos = end + 1;
+    }
+    std::string out(text);
+    if (at != std::string_view::npos) {
+        const bool bare = at_end == at && text[at - 1] == '='; // "volume =" and nothing
+        return out.replace(at, at_end - at, (bare ? " " : "") + std::string(value));
+    }
+    if (!out.empty() && out.back() != '\n') out += '\n';
+    return out + std::string(name) + " = " + std::string(value) + "\n";
+}
+
+bool save_setting(const Options& o, std::string_view name, std::string_view value,
+                  std::string& why) {
+    if (o.no_config) return true;
+    const std::string path = o.config.empty() ? default_config_path() : o.config;
+    if (path.empty()) return true;
+    std::string text;
+    std::error_code ec;
+    if (std::filesystem::exists(path, ec) &&
+        !pc98::read_regular_file(path, CONFIG_MAX_BYTES, text, &why))
+        return false;
+    std::filesystem::create_directories(std::filesystem::path(path).parent_path(), ec);
+    return write_whole_file(path, with_setting(text, name, value), FileIds{}, why);
 }
 
 bool load_config(Options& o) {

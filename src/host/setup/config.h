@@ -27,4 +27,15 @@ std::vector<ConfigError> apply_config(std::string_view text, Options& o);
 // as FILE:LINE: message. False when the file --config names cannot be read.
 bool load_config(Options& o);
 
+// text with the setting name set to value: its last line rewritten (spacing
+// and comment kept), or a line added; every other byte as it was.
+std::string with_setting(std::string_view text, std::string_view name, std::string_view value);
+// Saves one setting in the settings file the run read (or would have read),
+// creating it if need be. The window does, when its keys change the volume:
+// an edit of the user's own file, asked for by a key, and not an output of
+// the run, so it replaces the file the run read. Nothing with --no-config;
+// false with the reason when it cannot.
+bool save_setting(const Options& o, std::string_view name, std::string_view value,
+                  std::string& why);
+
 } // namespace host

@@ -50,6 +50,7 @@ constexpr OptionInfo OPTIONS[] = {
     {"--config", Kind::text, "FILE",
      "read the settings from FILE (default ~/.config/zoq/zoq.conf)"},
     {"--no-config", Kind::flag, "", "read no settings file"},
+    {"--verbose", Kind::flag, "", "window: show SDL's, ALSA's and Wayland's own messages"},
     {"--event-log", Kind::text, "FILE", "window: log the first frame's and each key's time"},
     {"--virtual-pad", Kind::text, "FILE", "window: a simulated gamepad fed from FILE (tests)"},
     {"--headless", Kind::flag, "", "run without a window, in virtual time"},
@@ -113,6 +114,7 @@ bool apply(Options& o, const OptionInfo& option, std::string_view value) {
     if (n == "--headless") o.headless = true;
     if (n == "--no-pause") o.pause = false;
     if (n == "--no-config") o.no_config = true;
+    if (n == "--verbose") o.verbose = true;
     return true;
 }
 
@@ -138,9 +140,10 @@ std::string usage_text() {
     s += "\nKeys: arrows (or keypad 8 4 6 2) and RETURN/SPACE on the menu, ESC to leave.\n"
          "One player answers with Z X C or keypad 1 2 3; with two, player 1 has Z X C\n"
          "and player 2 keypad 1 2 3, or M , . on a keyboard without a keypad (I J K L\n"
-         "stand for keypad 8 4 2 6). Window: F11 or Alt+Enter full screen, F12 a\n"
-         "screenshot in the current directory, Pause pauses (so do minimizing and\n"
-         "leaving the window, unless --no-pause); Scroll Lock is the PC-98's STOP.\n"
+         "stand for keypad 8 4 2 6). Window: F1 or ? the keys, F11 or Alt+Enter full\n"
+         "screen, F12 a screenshot in the current directory, Pause pauses (so do\n"
+         "minimizing and leaving the window, unless --no-pause), F8 sound off and on,\n"
+         "F9 F10 volume down and up (saved in the settings); Scroll Lock is STOP.\n"
          "Gamepads: the d-pad and left stick are the arrows, X A B answer lines 1 2 3,\n"
          "Start is RETURN and Back ESC; the first pad plays as player 1, the second as\n"
          "player 2.\n";

@@ -28,9 +28,10 @@ struct Options {
     bool pause = true;     // window: stop the machine while the window is away
     std::string config;    // settings file; default: see default_config_path()
     bool no_config = false;
-    Bindings bindings;                     // window: from the settings file
-    std::string virtual_pad;               // window: a simulated pad's input, for tests
-    std::vector<std::string> given;        // the options the command line gave, by name
+    bool verbose = false;           // window: the libraries' own messages on standard error too
+    Bindings bindings;              // window: from the settings file
+    std::string virtual_pad;        // window: a simulated pad's input, for tests
+    std::vector<std::string> given; // the options the command line gave, by name
     std::vector<std::string> program_args; // argv[1..] of the program
 
     bool gave(std::string_view option) const {

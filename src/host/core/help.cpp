@@ -1,0 +1,101 @@
+#include "host/core/help.h"
+
+#include <optional>
+
+#include "host/core/keytable.h"
+#include "pc98/scancodes.h"
+
+namespace host {
+
+namespace {
+
+using namespace pc98;
+
+struct Row {
+    std::string_view what;
+    std::array<uint8_t, 2> scan; // what the program takes for it; a second of 0xFF: none
+};
+
+constexpr uint8_t NONE = 0xFF;
+
+// The PC-98 keys the program senses, and what it does with them.
+constexpr Row ROWS[] = {
+    {"menu: up", {SCAN_UP, SCAN_KP8}},
+    {"menu: down", {SCAN_DOWN, SCAN_KP2}},
+    {"menu: fewer questions", {SCAN_LEFT, SCAN_KP4}},
+    {"menu: more questions", {SCAN_RIGHT, SCAN_KP6}},
+    {"choose, go on", {SCAN_RETURN, SCAN_SPACE}},
+    {"leave, abandon a game", {SCAN_ESC, NONE}},
+    {"player 1: answer 1", {SCAN_Z, NONE}},
+    {"player 1: answer 2", {SCAN_X, NONE}},
+    {"player 1: answer 3", {SCAN_C, NONE}},
+    {"player 2: answer 1", {SCAN_KP1, NONE}},
+    {"player 2: answer 2", {SCAN_KP2, NONE}},
+    {"player 2: answer 3", {SCAN_KP3, NONE}},
+};
+
+constexpr size_t LABEL_COLUMNS = 26, COLUMNS = 80;
+
+bool presses(const KeyList& k, const Row& r) {
+    for (int i = 0; i < k.count; ++i)
+        if (k.scan[i] == r.scan[0] || (r.scan[1] != NONE && k.scan[i] == r.scan[1])) return true;
+    return false;
+}
+
+std::string line(std::string_view what, const std::string& keys) {
+    std::string l = "  " + std::string(what);
+    l.resize(LABEL_COLUMNS, ' ');
+    l += keys;
+    // Cut at a character's start: names may be UTF-8.
+    size_t cut = l.size();
+    if (cut > COLUMNS) {
+        cut = COLUMNS;
+        while (cut > 0 && (static_cast<unsigned char>(l[cut]) & 0xC0) == 0x80) --cut;
+    }
+    return l.substr(0, cut);
+}
+
+void add(std::string& keys, const std::string& key) {
+    if (!keys.empty()) keys += ", ";
+    keys += key;
+}
+
+} // namespace
+
+std::vector<std::string> help_lines(const std::vector<std::pair<uint16_t, KeyList>>& bound,
+                                    const PadMap& pads, const std::array<bool, PADS>& plugged,
+                                    const KeyNamer& name) {
+    std::array<std::optional<KeyList>, 0x100> rebound{};
+    for (const auto& [usage, keys] : bound)
+        if (usage < rebound.size()) rebound[usage] = keys;
+    std::vector<std::string> out{"Keys (any key goes back to the game)", ""};
+    for (const Row& r : ROWS) {
+        std::string keys;
+        for (uint16_t u = 0; u < 0x100; ++u) {
+            if (window_key(u, false, false) != WindowKey::none) continue;
+            if (presses(rebound[u] ? *rebound[u] : pc98_keys_for(u), r)) add(keys, name(u));
+        }
+        for (int p = 0; p < PADS; ++p)
+            for (int b = 0; b < PAD_BUTTONS && plugged[p]; ++b)
+                if (presses(pads[p][b], r))
+                    add(keys,
+                        "pad " + std::to_string(p + 1) + " " + std::string(PAD_BUTTON_NAMES[b]));
+        out.push_back(line(r.what, keys.empty() ? "(none)" : keys));
+    }
+    out.emplace_back("");
+    for (size_t i = 0; i < HOST_KEYS.size(); ++i) {
+        const HostKey& k = HOST_KEYS[i];
+        bool seen = false;
+        for (size_t j = 0; j < i; ++j) seen = seen || HOST_KEYS[j].what == k.what;
+        if (seen) continue;
+        std::string keys;
+        for (const HostKey& same : HOST_KEYS)
+            if (same.what == k.what)
+                add(keys, std::string(same.shift ? "Shift+" : "") + (same.alt ? "Alt+" : "") +
+                              name(same.usage));
+        out.push_back(line("window: " + std::string(k.label), keys));
+    }
+    return out;
+}
+
+} // namespace host
