@@ -1,5 +1,6 @@
 #include "host/core/help.h"
 
+#include <cctype>
 #include <optional>
 
 #include "host/core/keytable.h"
@@ -57,7 +58,9 @@ std::string line(std::string_view what, const std::string& keys) {
 
 void add(std::string& keys, const std::string& key) {
     if (!keys.empty()) keys += ", ";
-    keys += key;
+    // A key named by its punctuation ("," ".") is quoted, or the list misreads.
+    const bool mark = key.size() == 1 && !std::isalnum(static_cast<unsigned char>(key[0]));
+    keys += mark ? "'" + key + "'" : key;
 }
 
 } // namespace

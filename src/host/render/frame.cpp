@@ -165,13 +165,7 @@ void draw_text_over(std::vector<uint8_t>& rgb, const Font& font,
         const std::string& l = lines[row];
         int x = 0;
         for (size_t i = 0; i < l.size() && x < FRAME_W;) {
-            // UTF-8, as the hosts' key names are; a stray byte stands for itself.
-            const auto b = static_cast<unsigned char>(l[i]);
-            const int n = b < 0x80 ? 1 : (b >> 5) == 6 ? 2 : (b >> 4) == 14 ? 3 : 1;
-            char32_t ch = n == 1 ? b : b & (0x3F >> (n - 1));
-            for (int k = 1; k < n && i + k < l.size(); ++k)
-                ch = (ch << 6) | (static_cast<unsigned char>(l[i + k]) & 0x3F);
-            i += n;
+            const char32_t ch = pc98::next_utf8(l, i); // the hosts' key names are UTF-8
             int width = CELL_W;
             const uint16_t* glyph = font_glyph(font, ch, width);
             if (!glyph) glyph = font_glyph(font, U'?', width);
