@@ -181,17 +181,20 @@ test('a share link gives the file back byte for byte, UTF-8 and Shift-JIS, and p
     await player.click('#play-anyway');
     await untilScreen(player, 'Ｅnd Programe');
     await player.keyboard.press('Enter', { delay: 80 });
-    // Any answer: a wrong one costs a heart, and the results come either way.
+    // Any answer: a wrong one costs a heart, and the game ends on its
+    // results or, with the hearts gone (the link starts at the real time, so
+    // the order of the choices is any), on its game over.
+    const ends = ['結果', 'Ｇａｍｅ！  Ｏｖｅｒ！'];
     for (let n = 1; ; n++) {
       const asked = '／(' + String(n).padStart(3) + ')';
-      await player.waitForFunction((a) => {
+      await player.waitForFunction((a, e) => {
         const t = document.getElementById('screen').textContent;
-        return t.includes('結果') || (t.includes(a) && t.includes('残り'));
-      }, { timeout: 30000, polling: 20 }, asked);
-      if ((await player.$eval('#screen', (e) => e.textContent)).includes('結果')) break;
+        return e.some((end) => t.includes(end)) || (t.includes(a) && t.includes('残り'));
+      }, { timeout: 30000, polling: 20 }, asked, ends);
+      const shown = await player.$eval('#screen', (e) => e.textContent);
+      if (ends.some((end) => shown.includes(end))) break;
       await player.keyboard.press('KeyZ', { delay: 80 });
     }
-    await untilScreen(player, '結果');
     await done(player);
   }
 });
