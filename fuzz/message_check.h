@@ -1,5 +1,6 @@
-// What the fuzz targets hold every message on standard error to: one line,
-// ended by its line feed, that a terminal can be shown as it stands.
+// What the fuzz targets hold every message on standard error to: whole
+// lines, each ended by its line feed, that a terminal can be shown as they
+// stand (a capped run of findings ends in one line per kind it counted).
 #pragma once
 #include <cstdio>
 #include <cstdlib>
@@ -13,8 +14,16 @@ namespace fuzz {
 
 inline void check_message(const std::string& message) {
     size_t at = message.size(); // no line feed at the end
-    if (message.ends_with('\n'))
-        at = support::first_raw_control(std::string_view(message).substr(0, at - 1));
+    if (message.ends_with('\n')) {
+        at = std::string_view::npos;
+        for (size_t start = 0; start < message.size() && at == std::string_view::npos;) {
+            const size_t end = message.find('\n', start);
+            const size_t raw =
+                support::first_raw_control(std::string_view(message).substr(start, end - start));
+            if (raw != std::string_view::npos) at = start + raw;
+            start = end + 1;
+        }
+    }
     if (at == std::string_view::npos) return;
     std::fprintf(stderr, "raw at byte %zu of the message: %s\n", at,
                  host::escape_text(message).c_str());

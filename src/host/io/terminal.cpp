@@ -23,6 +23,7 @@ int stdout_error() {
 }
 
 void write_stderr(std::string_view text) {
+    if (text.empty()) return; // a count of nothing more, say: no message
     if (captured) {
         captured->emplace_back(text);
         return;
