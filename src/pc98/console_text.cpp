@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <array>
+#include <cstring>
 #include <string>
 #include <utility>
 #include <vector>
@@ -85,10 +86,36 @@ const std::vector<std::pair<char32_t, uint16_t>>& codes_by_char() {
     return index;
 }
 
+static_assert(sizeof(Cell) == sizeof(uint32_t), "a cell is one word: searched as words");
+
+uint32_t cell_bits(const Cell& cell) {
+    uint32_t w;
+    std::memcpy(&w, &cell, sizeof w);
+    return w;
+}
+
+// Does the row hold a cell that shows as the text's first character? The
+// cells as words, compared without a way out of the loop: a few vector
+// steps a row, so most rows are passed over at that.
+bool may_hold(const std::array<Cell, TEXT_COLS>& row, const ConsoleSearch& s) {
+    std::array<uint32_t, TEXT_COLS> words;
+    std::memcpy(words.data(), row.data(), sizeof words);
+    const uint32_t mask = cell_bits(Cell{0xFFFF, 0, static_cast<CellKind>(0xFF)});
+    int hits = 0;
+    for (uint32_t k = s.starts[0]; k < s.starts[1]; ++k) {
+        const uint32_t single = cell_bits(Cell{s.codes[k], 0, CellKind::single});
+        const uint32_t left = cell_bits(Cell{s.codes[k], 0, CellKind::left});
+        for (uint32_t w : words) hits += ((w & mask) == single) | ((w & mask) == left);
+    }
+    return hits != 0;
+}
+
 // The row's characters are its cells but the right halves, each one code:
 // the text is found where each of its characters has one of its codes.
 bool row_holds(const Console& c, int r, const ConsoleSearch& s) {
     if (!s.cells) return row_text(c, r, false).find(s.utf8) != std::string::npos;
+    const size_t len = s.starts.size() - 1;
+    if (len > 0 && !may_hold(c.cells[r], s)) return false;
     std::array<uint16_t, TEXT_COLS> shown;
     size_t n = 0;
     for (const Cell& cell : c.cells[r])
@@ -100,7 +127,6 @@ bool row_holds(const Console& c, int r, const ConsoleSearch& s) {
             if (codes[k] == code) return true;
         return false;
     };
-    const size_t len = s.starts.size() - 1;
     for (size_t at = 0; at + len <= n; ++at) {
         size_t i = 0;
         while (i < len && holds(i, shown[at + i])) ++i;
