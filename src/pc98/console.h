@@ -57,13 +57,17 @@ std::string console_row_utf8(const Console& c, int r);
 std::string console_text_utf8(const Console& c);
 // Is TEXT (UTF-8) found within one row?
 bool console_contains(const Console& c, const std::string& utf8);
-// A text to look for again and again, prepared once: the cell codes that
-// show as its first character, so a row without one is passed over unread.
+// A text to look for again and again, prepared once: for each of its
+// characters the cell codes that show as it, so rows are compared cell by
+// cell, not read out as text.
 struct ConsoleSearch {
     std::string utf8;
-    std::vector<uint16_t> first_codes;
+    bool cells = false;          // false: not clean UTF-8, searched as row text
+    std::vector<uint16_t> codes; // character i's codes: codes[starts[i]..starts[i + 1])
+    std::vector<uint32_t> starts;
 };
 ConsoleSearch console_search(const std::string& utf8);
+bool console_contains(const Console& c, const ConsoleSearch& s);
 // Is it found within one of the rows changed after changes stood at `since`?
 // Each such row is searched whole.
 bool console_contains_since(const Console& c, const ConsoleSearch& s, uint64_t since);

@@ -266,6 +266,43 @@ TEST_F(ConsoleTest, SearchFindsEveryCodeThatShowsAsTheFirstCharacter) {
     EXPECT_FALSE(console_contains_since(c, console_search("ﾛx"), 0));
 }
 
+// The prepared search compares cell codes; what it finds is what the row's
+// text holds: any code that shows as a character matches it (∵ has three),
+// attributes count for nothing, a right half is no character of its own.
+TEST_F(ConsoleTest, CellSearchFindsWhatTheRowTextHolds) {
+    put(c, "\x1b[1;1H\x81\xE6\x87\x9A\xFA\x5B \x1b[7m\x82\xA0\x1b[0mb\x81 x\x01\x7F");
+    say(c, "\x1b[2;79H右\x1b[3;1H左右\x1b[3;2Hz\x1b[4;1H  ﾛ３ﾛ");
+    const struct {
+        const char* text;
+        bool found;
+    } cases[] = {
+        {"∵∵∵ あb", true},     // three codes of one character; reverse cells
+        {"あb\uFFFD x", true}, // a lone lead byte shows as the stand-in
+        {"x\uFFFD", false},    // control codes are not stored
+        {"\xE3\x81", true},    // a broken UTF-8 text found inside あ's bytes
+        {"\xE3\x81\x82"
+         "b",
+         true}, // all of あ, then b
+        {"\xE3\x81"
+         "b",
+         false},
+        {"右", true},   // a double-width character in the last two columns
+        {" z右", true}, // 左 lost its right half: a blank in its place
+        {"左", false},
+        {"ﾛ３ﾛ", true},
+        {"  ﾛ３ﾛ  ", true}, // blanks up to the row's end count
+        {"ﾛ３ﾛ\n", false},
+        {"右左", false}, // one row only
+        {"", true},
+    };
+    for (const auto& k : cases) {
+        SCOPED_TRACE(k.text);
+        EXPECT_EQ(console_contains(c, k.text), k.found);
+        EXPECT_EQ(console_contains(c, console_search(k.text)), k.found);
+        EXPECT_EQ(console_contains_since(c, console_search(k.text), 0), k.found);
+    }
+}
+
 TEST_F(ConsoleTest, UnknownAndMalformedSequencesAreConsumed) {
     const struct {
         std::string bytes;

@@ -161,6 +161,7 @@ struct Layout {
     const uint8_t* rows;
     std::vector<png_color> palette; // colour PNG_COLOR_TYPE_PALETTE only
     std::vector<png_byte> trans;    // empty when every entry is opaque
+    int filters = 0;                // PNG_FILTER_* to choose among; 0: libpng's choice
 };
 
 // libpng reports failures by longjmp, so this part holds nothing with a
@@ -179,6 +180,7 @@ bool encode(std::string* out, const Layout& img, std::string& png_error) {
         return false;
     }
     png_set_write_fn(png, out, append_to, no_flush);
+    if (img.filters != 0) png_set_filter(png, PNG_FILTER_TYPE_BASE, img.filters);
     png_set_IHDR(png, info, static_cast<png_uint_32>(img.width),
                  static_cast<png_uint_32>(img.height), img.depth, img.colour, PNG_INTERLACE_NONE,
                  PNG_COMPRESSION_TYPE_DEFAULT, PNG_FILTER_TYPE_DEFAULT);
@@ -198,7 +200,11 @@ bool encode(std::string* out, const Layout& img, std::string& png_error) {
 
 bool encode_rgb_png(const std::vector<uint8_t>& rgb, int w, int h, std::string& out,
                     std::string* error) {
-    const Layout img{w, h, 8, PNG_COLOR_TYPE_RGB, static_cast<size_t>(w) * 3, rgb.data(), {}, {}};
+    // A frame is written at every snapshot. Trying each filter on each row
+    // is most of libpng's time on it, and the screen's flat colours pack
+    // about as well unfiltered.
+    const Layout img{w,          h,  8,  PNG_COLOR_TYPE_RGB, static_cast<size_t>(w) * 3,
+                     rgb.data(), {}, {}, PNG_FILTER_NONE};
     std::string png_error;
     if (encode(&out, img, png_error)) return true;
     if (error) *error = png_error.empty() ? "PNG encoding failed" : png_error;

@@ -27,7 +27,7 @@ bool text_appeared(const pc98::Console& c, const pc98::ConsoleSearch& text, uint
     if (c.changes == seen) return false;
     const uint64_t since = seen;
     seen = c.changes;
-    return since == UINT64_MAX ? pc98::console_contains(c, text.utf8)
+    return since == UINT64_MAX ? pc98::console_contains(c, text)
                                : pc98::console_contains_since(c, text, since);
 }
 
