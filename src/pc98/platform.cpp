@@ -52,18 +52,27 @@ void stdout_byte(Machine& m, uint8_t byte) {
     console_byte(m, byte);
 }
 
-std::string vformat(const char* format, va_list args) {
+// Formats into a stack buffer (the heap only for long text) and hands the
+// result to USE; returns its length.
+template <class Use> int with_formatted(const char* format, va_list args, Use&& use) {
     va_list copy;
     va_copy(copy, args);
-    char small[512];
+    char small[1024];
     int n = std::vsnprintf(small, sizeof small, format, copy);
     va_end(copy);
-    if (n < 0) return {};
-    if (static_cast<size_t>(n) < sizeof small) return std::string(small, static_cast<size_t>(n));
-    std::string out(static_cast<size_t>(n) + 1, '\0');
-    std::vsnprintf(out.data(), out.size(), format, args);
-    out.resize(static_cast<size_t>(n));
-    return out;
+    if (n < 0) {
+        use(std::string_view{});
+        return 0;
+    }
+    const auto size = static_cast<size_t>(n);
+    if (size < sizeof small) {
+        use(std::string_view(small, size));
+    } else {
+        std::string out(size + 1, '\0');
+        std::vsnprintf(out.data(), out.size(), format, args);
+        use(std::string_view(out.data(), size));
+    }
+    return n;
 }
 
 // Every software interrupt but the key sense.
@@ -236,13 +245,23 @@ int16_t fileno(FILE* f) {
 int printf(const char* format, ...) {
     Machine& m = M();
     pc98::tick(m, pc98::COST_FORMAT);
-    std::string machine_format = pc98::utf8_to_sjis(pc98::translate(m, format));
+    // The format in machine bytes; the arguments go in as they are.
+    const std::string_view utf8 = pc98::translate(m, format);
+    char small[512];
+    std::string large;
+    char* machine_format = small;
+    if (pc98::sjis_bound(utf8.size()) >= sizeof small) {
+        large.resize(pc98::sjis_bound(utf8.size()) + 1);
+        machine_format = large.data();
+    }
+    machine_format[pc98::utf8_to_sjis(utf8, machine_format)] = '\0';
     va_list args;
     va_start(args, format);
-    std::string out = vformat(machine_format.c_str(), args);
+    int n = with_formatted(machine_format, args, [&m](std::string_view out) {
+        for (char c : out) stdout_byte(m, static_cast<uint8_t>(c));
+    });
     va_end(args);
-    for (char c : out) stdout_byte(m, static_cast<uint8_t>(c));
-    return static_cast<int>(out.size());
+    return n;
 }
 
 int putchar(int byte) {
@@ -255,10 +274,10 @@ int eprintf(const char* format, ...) {
     pc98::tick(m, pc98::COST_ERROR_OUTPUT);
     va_list args;
     va_start(args, format);
-    std::string out = vformat(format, args);
+    int n = with_formatted(format, args,
+                           [&m](std::string_view out) { pc98::dos_error_output(m, out); });
     va_end(args);
-    pc98::dos_error_output(m, out);
-    return static_cast<int>(out.size());
+    return n;
 }
 
 uint32_t time() {

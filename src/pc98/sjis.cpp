@@ -130,9 +130,8 @@ uint16_t unicode_to_sjis(char32_t ch) {
     return encoding_table()[ch];
 }
 
-std::string utf8_to_sjis(std::string_view utf8, int* unconvertible) {
-    std::string out;
-    out.reserve(utf8.size());
+size_t utf8_to_sjis(std::string_view utf8, char* out, int* unconvertible) {
+    size_t n = 0;
     int missing = 0;
     size_t i = 0;
     while (i < utf8.size()) {
@@ -144,10 +143,16 @@ std::string utf8_to_sjis(std::string_view utf8, int* unconvertible) {
             code = unicode_to_sjis(GETA);
             ++missing;
         }
-        if (code >= 0x100) out.push_back(static_cast<char>(code >> 8));
-        out.push_back(static_cast<char>(code & 0xFF));
+        if (code >= 0x100) out[n++] = static_cast<char>(code >> 8);
+        out[n++] = static_cast<char>(code & 0xFF);
     }
     if (unconvertible) *unconvertible = missing;
+    return n;
+}
+
+std::string utf8_to_sjis(std::string_view utf8, int* unconvertible) {
+    std::string out(sjis_bound(utf8.size()), '\0');
+    out.resize(utf8_to_sjis(utf8, out.data(), unconvertible));
     return out;
 }
 

@@ -22,6 +22,12 @@ uint16_t unicode_to_sjis(char32_t ch);
 // UTF-8 to Shift-JIS bytes; characters without a form become GETA's code.
 // `unconvertible` (if given) counts them.
 std::string utf8_to_sjis(std::string_view utf8, int* unconvertible = nullptr);
+// The same into OUT, which holds sjis_bound(utf8.size()) bytes (a stray byte
+// becomes GETA's two); returns the bytes written.
+size_t utf8_to_sjis(std::string_view utf8, char* out, int* unconvertible = nullptr);
+constexpr size_t sjis_bound(size_t utf8_bytes) {
+    return 2 * utf8_bytes;
+}
 // Shift-JIS bytes to UTF-8; bytes that form no character become U+FFFD.
 std::string sjis_to_utf8(std::string_view sjis);
 

@@ -60,4 +60,16 @@ TEST_F(MachineTest, StandardOutputSendsCrLfAndShiftJis) {
     EXPECT_EQ(m->console.cells[0][0].code, 0x817C);
 }
 
+// Past the stack buffers: a format of 600 UTF-8 bytes, 1108 bytes out.
+TEST_F(MachineTest, StandardOutputOfLongTextArrivesWhole) {
+    std::string format = "\x1b[1;1H";
+    for (int i = 0; i < 200; ++i) format += "あ";
+    format += "%sえ";
+    EXPECT_EQ(pc::printf(format.c_str(), std::string(700, '-').c_str()), 1108);
+    EXPECT_EQ(m->console.cells[0][0].code, 0x82A0);
+    EXPECT_EQ(m->console.cells[4][78].code, 0x82A0);
+    EXPECT_EQ(m->console.cells[13][59].code, '-');
+    EXPECT_EQ(m->console.cells[13][60].code, 0x82A6);
+}
+
 } // namespace
