@@ -137,6 +137,15 @@ class Window : public testing::Test {
         xt::wait_exit(t, 5000);
     }
 
+    // From the menu into a one-player game, then the key (Z, X or C) for
+    // the first question's line.
+    void answer_first_question(const std::string& line) {
+        sleep_ms(1500);
+        key("Return");
+        sleep_ms(1500);
+        key(line == "Z" ? "z" : line == "X" ? "x" : "c", 120);
+    }
+
     ::Window open_window() {
         const ::Window w = xt::wait_window(x.dpy, "zoq", 15000);
         if (w) xt::focus(x.dpy, w);
@@ -444,10 +453,7 @@ TEST_F(Window, RightAnswerJingleReachesTheAudioDeviceAtItsTonesAndLengths) {
     zoq = xt::spawn(argv, e, dir);
     const ::Window w = open_window();
     ASSERT_NE(w, 0u) << xt::read_text(zoq.err);
-    sleep_ms(1500);
-    key("Return");
-    sleep_ms(1500);
-    key(k == "Z" ? "z" : k == "X" ? "x" : "c", 120);
+    answer_first_question(k);
     // The device opens at the first note; a busy machine slows the disk
     // driver down, so wait for a second and a half of samples, not of time.
     std::error_code ec;
@@ -736,10 +742,7 @@ TEST_F(Window, TheLibrariesKeepQuietUnlessVerbose) {
         zoq = xt::spawn(argv, e, dir);
         const ::Window w = open_window();
         ASSERT_NE(w, 0u) << xt::read_text(zoq.err);
-        sleep_ms(1500);
-        key("Return");
-        sleep_ms(1500);
-        key(k == "Z" ? "z" : k == "X" ? "x" : "c", 120);
+        answer_first_question(k);
         std::string said;
         for (int i = 0; i < 250 && said.find("zoq: no sound") == std::string::npos; ++i) {
             sleep_ms(20);

@@ -17,6 +17,7 @@
 #include "host/runner/runner.h"
 #include "host/session/session.h"
 #include "host/setup/options.h"
+#include "host/web/rgba.h"
 #include "pc98/host_file.h"
 #include "pc98/machine.h"
 
@@ -43,16 +44,6 @@ constexpr double NS_PER_MS = 1e6;
 // The beeper's edges keep their machine spacing; the page's clock and the
 // machine's may drift apart this far before the two are set together again.
 constexpr int64_t BEEP_RESYNC_NS = 5'000'000;
-
-void to_rgba(const std::vector<uint8_t>& rgb, std::vector<uint8_t>& rgba) {
-    rgba.resize(rgb.size() / 3 * 4);
-    for (size_t i = 0, o = 0; i < rgb.size(); i += 3, o += 4) {
-        rgba[o] = rgb[i];
-        rgba[o + 1] = rgb[i + 1];
-        rgba[o + 2] = rgb[i + 2];
-        rgba[o + 3] = 255;
-    }
-}
 
 struct PageHost final : PacedHost {
     double timer_hz = 0;

@@ -14,6 +14,7 @@
 #include "host/runner/runner.h"
 #include "host/session/session.h"
 #include "host/setup/options.h"
+#include "host/web/rgba.h"
 #include "pc98/sjis.h"
 
 namespace {
@@ -58,13 +59,7 @@ EMSCRIPTEN_KEEPALIVE const uint8_t* zoq_preview(const char* path, int english, d
     link.runner.snap = [&](const pc98::Machine& m, const std::string&, std::string&) {
         std::vector<uint8_t> rgb;
         host::render_frame(m, host::load_font(o.font), rgb);
-        rgba.resize(rgb.size() / 3 * 4);
-        for (size_t i = 0, j = 0; i < rgb.size(); i += 3, j += 4) {
-            rgba[j] = rgb[i];
-            rgba[j + 1] = rgb[i + 1];
-            rgba[j + 2] = rgb[i + 2];
-            rgba[j + 3] = 255;
-        }
+        host::to_rgba(rgb, rgba);
         shot = true;
         return true;
     };
