@@ -2,8 +2,10 @@
 // (the character of every Shift-JIS byte and byte pair) and writes them in
 // the compact form the hosts load (host/font.h). A build step, not a tool
 // for users: the window and the web page load a tenth of the whole font.
+// With --no-kanji, the cut without the kanji: what the web page draws its
+// first screens with while the rest comes in (IN may be a cut itself).
 //
-//     zoq_fontcut IN.hex OUT.zqf
+//     zoq_fontcut [--no-kanji] IN.hex OUT.zqf
 #include <cstdio>
 #include <exception>
 #include <fstream>
@@ -15,14 +17,17 @@
 #include "pc98/sjis.h"
 
 int main(int argc, char** argv) {
+    const bool no_kanji = argc == 4 && std::string(argv[1]) == "--no-kanji";
+    if (no_kanji) ++argv, --argc;
     if (argc != 3) {
-        std::fprintf(stderr, "usage: zoq_fontcut IN.hex OUT.zqf\n");
+        std::fprintf(stderr, "usage: zoq_fontcut [--no-kanji] IN.hex OUT.zqf\n");
         return 2;
     }
     std::vector<bool> shown(0x10000);
     for (uint32_t code = 0; code < 0x10000; ++code) {
         const char32_t ch = pc98::sjis_to_unicode(static_cast<uint16_t>(code));
-        if (ch >= 0x20 && ch != 0x7F && ch < 0x10000) shown[ch] = true;
+        if (ch >= 0x20 && ch != 0x7F && ch < 0x10000 && !(no_kanji && host::is_kanji(ch)))
+            shown[ch] = true;
     }
     std::string text, why;
     if (!pc98::read_regular_file(argv[1], 64u << 20, text, &why)) {
@@ -32,7 +37,7 @@ int main(int argc, char** argv) {
     std::string cut;
     try {
         host::Font font;
-        host::parse_hex_font(text, argv[1], font);
+        host::parse_font(text, argv[1], font);
         cut = host::compact_font(font, shown);
     } catch (const std::exception& e) {
         std::fprintf(stderr, "zoq_fontcut: %s\n", e.what());

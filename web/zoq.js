@@ -6,8 +6,7 @@
 (function () {
   const $ = (id) => document.getElementById(id);
   const params = new URLSearchParams(location.search);
-  const BUNDLED = ['sample-ja.txt', 'sample-en.txt', 'sample-mini.txt'];
-  const DATA = ['font.zqf', 'zoq.ep', 'zoq1.pc', 'zoq2.pc'];
+  const { BUNDLED, DATA, fetchBytes } = window.zoqLoad; // load.js
   // The question file's folder, the programs' current one: a file of any
   // name is a file there, never the data folder or the folder itself.
   const FOLDER = '/questions';
@@ -15,14 +14,18 @@
   // Keys the browser keeps: its full screen and its tools.
   const BROWSER_KEYS = ['F11', 'F12'];
 
-  // Data and the compiled machine, fetched once for every run.
-  const machineWasm = WebAssembly.compileStreaming(fetch('zoq-machine.wasm'));
-  async function fetchBytes(url, label = url) {
-    const r = await fetch(url).catch((e) => { throw new Error(label + ': ' + e.message); });
-    if (!r.ok) throw new Error((label + ': ' + r.status + ' ' + r.statusText).trim());
-    return new Uint8Array(await r.arrayBuffer());
+  const machineWasm = zoqLoad.machine, data = zoqLoad.data;
+  // The whole font, asked for after the first frame or when the machine
+  // needs a glyph its start lacks, whichever comes first; asked again on a
+  // later need when it failed.
+  let wholeFont = null;
+  function fetchWholeFont() {
+    if (!wholeFont) {
+      wholeFont = fetchBytes('data/font.zqf');
+      wholeFont.catch(() => { wholeFont = null; });
+    }
+    return wholeFont;
   }
-  const data = Promise.all(DATA.map((n) => fetchBytes('data/' + n)));
 
   const canvas = $('canvas');
   const ctx2d = canvas.getContext('2d', { alpha: false });
@@ -195,14 +198,14 @@
       return;
     }
     const args = script ? ['--script', '/script.txt'] : [];
-    args.push('--font', '/data/font.zqf', '--data-dir', '/data');
+    args.push('--font-start', '/data/font-start.zqf', '--font', '/data/font.zqf', '--data-dir', '/data');
     if (params.get('start')) args.push('--start-time', params.get('start'));
     args.push('--lang', $('lang').value);
     // The program's command line after "--": a file named --help is a file.
     if (name) args.push('--', name);
     const stderr = [];
 
-    let timer = 0, wake = null, takesInput = false;
+    let timer = 0, wake = null, takesInput = false, fs = null;
     const resume = () => {
       if (!wake) return;
       const w = wake;
@@ -230,11 +233,21 @@
       input() {
         if (wake && takesInput) resume();
       },
+      fontWait(wakeUp) {
+        fetchWholeFont().then((bytes) => {
+          if (host.stopped) return;
+          fs.writeFile('/data/font.zqf', bytes);
+          wakeUp(1);
+        }, () => {
+          if (!host.stopped) wakeUp(0);
+        });
+      },
       show() {},
       present(rgba) {
         if (host.stopped) return;
         image.data.set(rgba);
         ctx2d.putImageData(image, 0, 0);
+        fetchWholeFont();
         if (!performance.getEntriesByName('zoq-first-frame').length) performance.mark('zoq-first-frame');
       },
       text(t) {
@@ -278,6 +291,7 @@
         return {};
       },
       preRun: [(M) => {
+        fs = M.FS;
         M.FS.mkdir('/data');
         DATA.forEach((n, i) => M.FS.writeFile('/data/' + n, files[i]));
         if (script) M.FS.writeFile('/script.txt', script);
@@ -289,7 +303,7 @@
   async function startBundled(name) {
     let bytes;
     try {
-      bytes = await fetchBytes('data/' + name);
+      bytes = await zoqLoad.bundled(name);
     } catch (e) {
       problem(e.message);
       show('start');

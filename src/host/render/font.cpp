@@ -143,6 +143,13 @@ void parse_font(const std::string& bytes, const std::string& path, Font& font) {
 // Unifont JP's .hex is under 4 MB; anything far bigger is not a font.
 constexpr uint64_t FONT_MAX_BYTES = 64u << 20;
 
+void read_font(const std::string& path, Font& font) {
+    std::string text, why;
+    if (!pc98::read_regular_file(path, FONT_MAX_BYTES, text, &why))
+        throw std::runtime_error("cannot read font " + path + ": " + why);
+    parse_font(text, path, font);
+}
+
 const Font& load_font(const std::string& path) {
     static std::mutex lock;
     static std::map<std::string, std::unique_ptr<Font>> loaded;
@@ -150,11 +157,8 @@ const Font& load_font(const std::string& path) {
     auto it = loaded.find(path);
     if (it != loaded.end()) return *it->second;
 
-    std::string text, why;
-    if (!pc98::read_regular_file(path, FONT_MAX_BYTES, text, &why))
-        throw std::runtime_error("cannot read font " + path + ": " + why);
     auto font = std::make_unique<Font>();
-    parse_font(text, path, *font);
+    read_font(path, *font);
     return *loaded.emplace(path, std::move(font)).first->second;
 }
 
@@ -182,6 +186,10 @@ std::string default_font_path() {
     }
     if (*ZOQ_FONT_BUILT && fs::is_regular_file(ZOQ_FONT_BUILT, ec)) return ZOQ_FONT_BUILT;
     return ZOQ_FONT_DEFAULT;
+}
+
+bool is_kanji(char32_t ch) {
+    return (ch >= 0x4E00 && ch <= 0x9FFF) || (ch >= 0xF900 && ch <= 0xFAFF);
 }
 
 const uint16_t* font_glyph(const Font& font, char32_t ch, int& width) {

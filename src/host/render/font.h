@@ -34,5 +34,12 @@ constexpr char COMPACT_FONT_MAGIC[] = "ZQF1";
 std::string compact_font(const Font& font, const std::vector<bool>& keep);
 // Parses either form; throws std::runtime_error naming path when it is neither.
 void parse_font(const std::string& bytes, const std::string& path, Font& font);
+// Reads and parses the file, uncached (load_font() keeps what it read);
+// throws std::runtime_error naming path when it cannot.
+void read_font(const std::string& path, Font& font);
+
+// The kanji (CJK ideographs): most of the glyphs; the program's own screens
+// show none before its questions do.
+bool is_kanji(char32_t ch);
 
 } // namespace host

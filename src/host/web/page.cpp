@@ -2,10 +2,12 @@
 // the page on timers (asyncify unwinds the program's stack meanwhile), its
 // frames go to the page's canvas, the text screen to the page's mirror, the
 // beeper's edges to WebAudio. A key script from the page's address plays
-// against machine time beside the player's keys.
+// against machine time beside the player's keys. The machine starts on the
+// font less its kanji while the page fetches the whole.
 #include <cmath>
 #include <cstdlib>
 #include <exception>
+#include <stdexcept>
 #include <string>
 #include <vector>
 
@@ -20,6 +22,7 @@
 #include "host/web/rgba.h"
 #include "pc98/host_file.h"
 #include "pc98/machine.h"
+#include "pc98/sjis.h"
 
 extern "C" {
 // page_lib.js
@@ -34,6 +37,9 @@ void zoq_web_text(const char* utf8);
 void zoq_web_beep(double at_ms, int on, double hz);
 void zoq_web_snap(const char* name, const uint8_t* rgba, int bytes);
 void zoq_web_exit(int status);
+// Waits until the page has written the whole font to its path; 0 when it
+// could not fetch it.
+int zoq_web_font_wait();
 }
 
 namespace host {
@@ -90,6 +96,45 @@ struct PageHost final : PacedHost {
     }
 };
 
+// The glyphs the frames are drawn with: the start's, until a screen holds a
+// character they lack; then the whole font, waited for if it is still on
+// its way. No frame is drawn with a glyph missing that the whole font has.
+struct PageFont {
+    Font font;
+    std::string whole_path;
+    bool whole = true;
+    uint64_t covered = UINT64_MAX; // console.changes when last looked at
+
+    PageFont(const std::string& start, const std::string& whole_font) : whole_path(whole_font) {
+        if (start.empty()) {
+            read_font(whole_path, font);
+            return;
+        }
+        read_font(start, font);
+        whole = false;
+    }
+
+    // Before any frame is drawn.
+    const Font& cover(const pc98::Machine& m) {
+        if (whole || m.console.changes == covered) return font;
+        covered = m.console.changes;
+        for (int r = 0; r < pc98::console_rows(m.console); ++r)
+            for (const pc98::Cell& c : m.console.cells[r]) {
+                const char32_t ch = pc98::sjis_to_unicode(c.code);
+                int width = 0;
+                if ((c.attr & pc98::ATTR_VISIBLE) && ch >= 0x20 && ch != 0x7F &&
+                    !font_glyph(font, ch, width)) {
+                    if (!zoq_web_font_wait())
+                        throw std::runtime_error("cannot fetch font " + whole_path);
+                    read_font(whole_path, font);
+                    whole = true;
+                    return font;
+                }
+            }
+        return font;
+    }
+};
+
 std::string screen_text(const pc98::Machine& m) {
     std::string text;
     for (int r = 0; r < pc98::TEXT_ROWS; ++r) text += pc98::console_row_utf8(m.console, r) + "\n";
@@ -99,11 +144,13 @@ std::string screen_text(const pc98::Machine& m) {
 // The core, and beside it the script's runner, each on its own wake-up.
 // The text mirror follows the screen a frame at a time.
 struct PageLink final : pc98::HostLink {
+    PageFont& fonts;
     PacedLink paced;
     runner::Runner runner;
     uint64_t mirrored = UINT64_MAX;
 
-    PageLink(const Options& o, PageHost& platform) : paced(o, platform) {
+    PageLink(const Options& o, PageHost& platform, PageFont& f)
+        : fonts(f), paced(o, platform, &f.font) {
         // When its steps are done the player carries on.
         runner.limit_ns = UINT64_MAX;
         runner.after_steps_ns = UINT64_MAX;
@@ -121,6 +168,7 @@ struct PageLink final : pc98::HostLink {
 
     void frame(pc98::Machine& m) override {
         mirror(m);
+        fonts.cover(m);
         paced.frame(m);
     }
     void wake(pc98::Machine& m, pc98::WakeSet due) override {
@@ -135,9 +183,10 @@ struct PageLink final : pc98::HostLink {
 // A key script longer than this is no script.
 constexpr uint64_t SCRIPT_MAX_BYTES = 16u << 20;
 
-int run_page(const Options& o, const std::string& script) {
+int run_page(const Options& o, const std::string& script, const std::string& font_start) {
     PageHost platform;
-    PageLink link(o, platform);
+    PageFont fonts(font_start, o.font.empty() ? default_font_path() : o.font);
+    PageLink link(o, platform, fonts);
     if (!script.empty()) {
         std::string text, why;
         if (!pc98::read_regular_file(script, SCRIPT_MAX_BYTES, text, &why)) {
@@ -153,7 +202,7 @@ int run_page(const Options& o, const std::string& script) {
     // A snap shows its frame at once and keeps it on the page.
     std::vector<uint8_t> rgb, rgba;
     link.runner.snap = [&](const pc98::Machine& m, const std::string& name, std::string&) {
-        render_frame(m, load_font(o.font.empty() ? default_font_path() : o.font), rgb);
+        render_frame(m, link.fonts.cover(m), rgb);
         to_rgba(rgb, rgba);
         zoq_web_present(rgba.data(), static_cast<int>(rgba.size()));
         link.mirror(m);
@@ -167,7 +216,7 @@ int run_page(const Options& o, const std::string& script) {
     const int status = run_session(m, o, link);
     // What stays on the screen, the usage message too (a run that never
     // drew is never shown by the core).
-    render_frame(m, load_font(o.font.empty() ? default_font_path() : o.font), rgb);
+    render_frame(m, fonts.cover(m), rgb);
     platform.present(rgb);
     link.mirror(m);
     return status;
@@ -177,21 +226,27 @@ int run_page(const Options& o, const std::string& script) {
 
 } // namespace host
 
-// The page's arguments: "--script FILE" first when it has one (the common
-// options give --script to the headless host alone), then zoq's own.
+// The page's arguments first: "--script FILE" when it has one (the common
+// options give --script to the headless host alone), "--font-start FILE"
+// when --font is still on its way; then zoq's own.
 int main(int argc, char** argv) {
-    std::string script;
-    if (argc >= 3 && std::string(argv[1]) == "--script") {
-        script = argv[2];
+    std::string script, font_start;
+    for (std::string* page_arg; argc >= 3; argv += 2, argc -= 2) {
+        const std::string name = argv[1];
+        if (name == "--script")
+            page_arg = &script;
+        else if (name == "--font-start")
+            page_arg = &font_start;
+        else
+            break;
+        *page_arg = argv[2];
         argv[2] = argv[0];
-        argv += 2;
-        argc -= 2;
     }
     host::Options options;
     int status = 2;
     if (host::parse_options(argc, argv, options) == host::ParseResult::run) {
         try {
-            status = host::run_page(options, script);
+            status = host::run_page(options, script, font_start);
         } catch (const std::exception& e) {
             host::write_stderr("zoq: " + host::escape_text(e.what()) + "\n");
             status = 1;

@@ -1,5 +1,5 @@
 // The page host's calls into the page (web/zoq.js hands its side in as
-// Module.zoqHost). The wait is the one call that unwinds the program.
+// Module.zoqHost). The waits are the calls that unwind the program.
 mergeInto(LibraryManager.library, {
   zoq_web_now_ms: function () {
     return performance.now();
@@ -8,6 +8,12 @@ mergeInto(LibraryManager.library, {
   zoq_web_wait: function (ms, input) {
     return Asyncify.handleSleep(function (wakeUp) {
       Module.zoqHost.wait(ms, input, wakeUp);
+    });
+  },
+  zoq_web_font_wait__deps: ['$Asyncify'],
+  zoq_web_font_wait: function () {
+    return Asyncify.handleSleep(function (wakeUp) {
+      Module.zoqHost.fontWait(wakeUp);
     });
   },
   zoq_web_show: function () {
