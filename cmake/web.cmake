@@ -24,6 +24,8 @@ set(CMAKE_CXX_LINKER_LAUNCHER ${CMAKE_COMMAND} -E env NODE_PATH=${ZOQ_NODE_MODUL
 set(CMAKE_CROSSCOMPILING_EMULATOR ${ZOQ_NODE})
 
 # The page's download is most of its start: small code over fast code (the
-# machine runs far ahead of the wall clock either way).
-set(CMAKE_CXX_FLAGS_RELEASE "-Os -DNDEBUG")
-add_link_options($<$<CONFIG:Release>:-Os>)
+# machine runs far ahead of the wall clock either way). emcc's -Os alone
+# also turns clang's inlining off, even of the standard library's one-line
+# members, which makes the code bigger and slower; it stays on.
+set(CMAKE_CXX_FLAGS_RELEASE "-Os -sINLINING_LIMIT=0 -DNDEBUG")
+add_link_options($<$<CONFIG:Release>:-Os> $<$<CONFIG:Release>:-sINLINING_LIMIT=0>)
