@@ -247,8 +247,8 @@
         if (host.stopped) return;
         image.data.set(rgba);
         ctx2d.putImageData(image, 0, 0);
-        fetchWholeFont();
         if (!performance.getEntriesByName('zoq-first-frame').length) performance.mark('zoq-first-frame');
+        fetchWholeFont();
       },
       text(t) {
         if (host.stopped) return;

@@ -1,0 +1,102 @@
+// The page's first screens come with the font less its kanji, the whole
+// font after the first frame. Held back on the wire, the whole font keeps
+// no screen from coming up; a question with rare kanji opened at once waits
+// for it and then shows exactly as the native build draws it; a whole font
+// that cannot be fetched ends the run and says so, nothing drawn without it.
+// ZOQ_SITE: the site folder; ZOQ_NATIVE: the native zoq.
+'use strict';
+const assert = require('node:assert');
+const { test, before, after } = require('node:test');
+const { spawnSync } = require('child_process');
+const fs = require('fs');
+const os = require('os');
+const path = require('path');
+const { serve, launch, untilScreen, openPage, done } = require('./harness.js');
+const { readPng } = require('./png.js');
+
+const SOURCE = path.resolve(__dirname, '../..');
+const START = '1000000';
+// Kanji of the second JIS level, in the question and a choice.
+const QUESTION = '「躑躅」は何と読む？';
+const RARE = 'zoq 難読\r\nA:1,\r\n@:' + QUESTION + ',1,0,つつじ,龠,薔薇;\r\n';
+const SCRIPT = 'until Ｅnd Programe\nwait 100\npress RETURN\nuntil 躑躅\nwait 300\nsnap rare\nwait 1000\n';
+
+let site, browser;
+const work = fs.mkdtempSync(path.join(os.tmpdir(), 'zoq-font-test-'));
+
+before(async () => {
+  site = await serve(process.env.ZOQ_SITE, { '/t/': work });
+  browser = await launch();
+  fs.writeFileSync(path.join(work, 'rare.txt'), RARE);
+  fs.writeFileSync(path.join(work, 'script.txt'), SCRIPT);
+});
+after(async () => {
+  await browser.close();
+  site.server.close();
+  fs.rmSync(work, { recursive: true, force: true });
+});
+
+// The page with the whole font's requests held until release(), or
+// answered with fail when given; the player opens rare.txt at once.
+async function openHeld(fail) {
+  const held = [];
+  const page = await openPage(browser, site.url + '?mute=1&start=' + START + '&script=t/script.txt',
+    async (p) => {
+      await p.setRequestInterception(true);
+      p.on('request', (r) => {
+        if (!r.url().endsWith('/data/font.zqf')) r.continue();
+        else if (fail) r.respond({ status: fail });
+        else held.push(r);
+      });
+    });
+  page.release = () => held.splice(0).forEach((r) => r.continue());
+  await page.evaluate((text) => {
+    const files = new DataTransfer();
+    files.items.add(new File([text], 'rare.txt'));
+    const input = document.getElementById('file');
+    input.files = files.files;
+    input.dispatchEvent(new Event('change'));
+  }, RARE);
+  return page;
+}
+
+test('a question with rare kanji waits for the whole font and shows as the native build draws it', async () => {
+  const want = path.join(work, 'native');
+  const r = spawnSync(process.env.ZOQ_NATIVE, ['--headless', '--script', path.join(work, 'script.txt'),
+    '--snapshots', want, '--start-time', START, '--data-dir', path.join(SOURCE, 'assets'),
+    path.join(work, 'rare.txt')], { encoding: 'utf8' });
+  assert.ok(r.status === 0 || r.status === 4, r.stderr);
+
+  const page = await openHeld(null);
+  await untilScreen(page, 'Ｅnd Programe', 15000);
+  // The text mirror is ahead of the canvas: the question's frame waits.
+  await untilScreen(page, QUESTION, 15000);
+  await new Promise((resolve) => setTimeout(resolve, 500));
+  assert.strictEqual(await page.evaluate(() => window.zoqPage.snaps.rare), undefined,
+    'the question was drawn before its glyphs came');
+  page.release();
+  await page.waitForFunction(() => window.zoqPage.snaps.rare, { timeout: 15000 });
+  const got = await page.evaluate(() => {
+    const s = window.zoqPage.snaps.rare;
+    return { text: s.text, canvas: Array.from(s.canvas) };
+  });
+  assert.strictEqual(got.text, fs.readFileSync(path.join(want, 'rare.txt'), 'utf8'));
+  const png = readPng(path.join(want, 'rare.png'));
+  let differ = 0;
+  for (let i = 0, o = 0; i < png.rgb.length; i += 3, o += 4) {
+    if (got.canvas[o] !== png.rgb[i] || got.canvas[o + 1] !== png.rgb[i + 1] ||
+        got.canvas[o + 2] !== png.rgb[i + 2]) differ++;
+  }
+  assert.strictEqual(differ, 0, 'pixels differ from the native snapshot');
+  await done(page);
+});
+
+test('a whole font that cannot be fetched ends the run when a screen needs it, and says why', async () => {
+  const page = await openHeld(404);
+  await untilScreen(page, 'Ｅnd Programe', 15000);
+  await page.waitForFunction(() => document.body.dataset.exit, { timeout: 15000 });
+  assert.strictEqual(await page.evaluate(() => document.body.dataset.exit), '1');
+  assert.match(await page.$eval('#problem', (e) => e.textContent), /cannot fetch font \/data\/font\.zqf/);
+  assert.strictEqual(await page.evaluate(() => window.zoqPage.snaps.rare), undefined);
+  await done(page);
+});
