@@ -18,7 +18,8 @@ const SOURCE = path.resolve(__dirname, '../..');
 const START = '1000000';
 // Kanji of the second JIS level, in the question and a choice.
 const QUESTION = '「躑躅」は何と読む？';
-const RARE = 'zoq 難読\r\nA:1,\r\n@:' + QUESTION + ',1,0,つつじ,龠,薔薇;\r\n';
+// The title, on the menu, has none.
+const RARE = 'zoq なんどく\nA:1,\n@:' + QUESTION + ',1,0,つつじ,龠,薔薇;\n';
 const SCRIPT = 'until Ｅnd Programe\nwait 100\npress RETURN\nuntil 躑躅\nwait 300\nsnap rare\nwait 1000\n';
 
 let site, browser;
@@ -60,6 +61,11 @@ async function openHeld(fail) {
   return page;
 }
 
+async function untilKanji(page) {
+  await page.waitForFunction(() => /[\u4E00-\u9FFF]/.test(document.getElementById('screen').textContent),
+    { timeout: 15000, polling: 20 });
+}
+
 test('a question with rare kanji waits for the whole font and shows as the native build draws it', async () => {
   const want = path.join(work, 'native');
   const r = spawnSync(process.env.ZOQ_NATIVE, ['--headless', '--script', path.join(work, 'script.txt'),
@@ -69,8 +75,9 @@ test('a question with rare kanji waits for the whole font and shows as the nativ
 
   const page = await openHeld(null);
   await untilScreen(page, 'Ｅnd Programe', 15000);
-  // The text mirror is ahead of the canvas: the question's frame waits.
-  await untilScreen(page, QUESTION, 15000);
+  // The text mirror is a frame ahead of the canvas: the first frame with a
+  // kanji waits there.
+  await untilKanji(page);
   await new Promise((resolve) => setTimeout(resolve, 500));
   assert.strictEqual(await page.evaluate(() => window.zoqPage.snaps.rare), undefined,
     'the question was drawn before its glyphs came');
@@ -94,6 +101,7 @@ test('a question with rare kanji waits for the whole font and shows as the nativ
 test('a whole font that cannot be fetched ends the run when a screen needs it, and says why', async () => {
   const page = await openHeld(404);
   await untilScreen(page, 'Ｅnd Programe', 15000);
+  await untilKanji(page);
   await page.waitForFunction(() => document.body.dataset.exit, { timeout: 15000 });
   assert.strictEqual(await page.evaluate(() => document.body.dataset.exit), '1');
   assert.match(await page.$eval('#problem', (e) => e.textContent), /cannot fetch font \/data\/font\.zqf/);
