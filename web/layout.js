@@ -1,0 +1,100 @@
+// The page's layout: the canvas at the largest whole number of device pixels
+// per pixel that fits (a plain fit below one), the buttons under it or beside
+// it, whichever leaves the bigger picture; the loading bar. Loaded in <head>,
+// so that a link that starts a game never shows the first view meanwhile.
+'use strict';
+
+(function () {
+  const root = document.documentElement;
+  const params = new URLSearchParams(location.search);
+  // zoq.js takes the class away when it shows its first view or panel.
+  if (params.has('q') || /^#quiz=/.test(location.hash)) root.classList.add('starting');
+
+  const $ = (id) => document.getElementById(id);
+  const MODES = ['below', 'beside'];
+
+  // The canvas's size in the stage box r (CSS px): `scale` is in device
+  // pixels per pixel, whole unless under one.
+  function sizeIn(r, tall, dpr) {
+    const s = Math.floor(Math.min(r.width * dpr / 640, r.height * dpr / tall));
+    if (s >= 1) return { scale: s, w: 640 * s / dpr, h: tall * s / dpr };
+    const f = Math.max(0, Math.min(r.width / 640, r.height / tall));
+    return { scale: f * dpr, w: 640 * f, h: tall * f };
+  }
+  // Nothing sticks out of the viewport.
+  function fits() {
+    return root.scrollWidth <= innerWidth && root.scrollHeight <= innerHeight;
+  }
+
+  function fit() {
+    const canvas = $('canvas'), stage = $('stage'), body = document.body;
+    if (!canvas || !stage) return;
+    const tall = $('aspect') && $('aspect').checked ? 480 : 400;
+    const dpr = devicePixelRatio || 1;
+    // Each arrangement tried: one that fits the viewport before one that
+    // does not, then the bigger picture, then the first (buttons below).
+    let best = null;
+    for (const mode of MODES) {
+      body.dataset.layout = mode;
+      const got = { mode, fits: fits(), ...sizeIn(stage.getBoundingClientRect(), tall, dpr) };
+      if (!best || got.fits > best.fits || (got.fits === best.fits && got.scale > best.scale + 1e-6)) best = got;
+    }
+    body.dataset.layout = best.mode;
+    const r = stage.getBoundingClientRect();
+    // On whole device pixels of the viewport, so that each pixel spans the
+    // same number of them; on top when the buttons are under it on a touch
+    // screen, else in the middle.
+    const snap = (v) => Math.round(v * dpr) / dpr;
+    const top = best.mode === 'below' && !$('touch').hidden ? 0 : (r.height - best.h) / 2;
+    const x = snap(r.left + (r.width - best.w) / 2) - r.left, y = snap(r.top + top) - r.top;
+    canvas.style.width = best.w + 'px';
+    canvas.style.height = best.h + 'px';
+    canvas.style.left = x + 'px';
+    canvas.style.top = y + 'px';
+    canvas.classList.toggle('shrunk', best.scale < 1);
+    for (const [k, v] of [['x', x], ['y', y], ['w', best.w], ['h', best.h]]) {
+      stage.style.setProperty('--canvas-' + k, v + 'px');
+    }
+  }
+
+  // Refitted when the window, full screen or the buttons change (other
+  // parts of the page add buttons and panels).
+  let queued = false;
+  function refit() {
+    if (queued) return;
+    queued = true;
+    requestAnimationFrame(() => {
+      queued = false;
+      fit();
+    });
+  }
+  addEventListener('resize', fit);
+  document.addEventListener('fullscreenchange', fit);
+  document.addEventListener('change', (e) => {
+    if (e.target.id === 'aspect') fit();
+  });
+  document.addEventListener('DOMContentLoaded', () => {
+    const watch = new ResizeObserver(refit);
+    for (const id of ['controls', 'touch']) watch.observe($(id));
+    // The whole page full screen, buttons and all.
+    $('fullscreen').addEventListener('click', () => {
+      if (document.fullscreenElement) document.exitFullscreen();
+      else if (root.requestFullscreen) root.requestFullscreen().catch(() => {});
+    });
+    fit();
+  });
+
+  // The bar over the canvas while the machine, its font or zoq-check load;
+  // the first frame, a panel or a problem takes it away.
+  // `what` is the words under the bar, true for the page's own.
+  let words = null;
+  function loading(what) {
+    root.classList.remove('starting');
+    const bar = $('loading'), span = bar.querySelector('span');
+    if (words === null) words = span.textContent;
+    if (what) span.textContent = what === true ? words : what;
+    bar.hidden = !what;
+  }
+
+  window.zoqLayout = { fit, loading };
+})();
