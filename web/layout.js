@@ -1,7 +1,8 @@
 // The page's layout: the canvas at the largest whole number of device pixels
 // per pixel that fits (a plain fit below one), the buttons under it or beside
-// it, whichever leaves the bigger picture; the loading bar. Loaded in <head>,
-// so that a link that starts a game never shows the first view meanwhile.
+// it, whichever leaves the bigger picture; the loading bar; what went wrong,
+// with what to do; the screenshot button. Loaded in <head>, so that a link
+// that starts a game never shows the first view meanwhile.
 'use strict';
 
 (function () {
@@ -73,20 +74,10 @@
   document.addEventListener('change', (e) => {
     if (e.target.id === 'aspect') fit();
   });
-  document.addEventListener('DOMContentLoaded', () => {
-    const watch = new ResizeObserver(refit);
-    for (const id of ['controls', 'touch']) watch.observe($(id));
-    // The whole page full screen, buttons and all.
-    $('fullscreen').addEventListener('click', () => {
-      if (document.fullscreenElement) document.exitFullscreen();
-      else if (root.requestFullscreen) root.requestFullscreen().catch(() => {});
-    });
-    fit();
-  });
 
-  // The bar over the canvas while the machine, its font or zoq-check load;
-  // the first frame, a panel or a problem takes it away.
-  // `what` is the words under the bar, true for the page's own.
+  // ---- the bar over the canvas while the machine, its font or zoq-check
+  // load; the first frame or a panel takes it away. `what` is the words
+  // under the bar, true for the page's own.
   let words = null;
   function loading(what) {
     root.classList.remove('starting');
@@ -96,5 +87,68 @@
     bar.hidden = !what;
   }
 
-  window.zoqLayout = { fit, loading };
+  // ---- what went wrong, said with what to do about it: a page opened from
+  // a file, a start= or script= of the address the program refused
+  const FROM_FILE = 'This page cannot run opened as a file (file://): the browser does not let it\n' +
+    'read its own machine and data. It must be served: scripts/web.sh builds the\n' +
+    'page and serves it on http://127.0.0.1:8098/, and any static web server can\n' +
+    'serve the folder build-web/site.';
+  // The address's parameter behind each kind of message, and its remedy.
+  const ADVICE = [
+    [/--start-time/, 'start= in the address is the time of day at power-on, in seconds since 1970\n' +
+      '(start=1000000, say): correct it, or leave it out for the clock\'s time.'],
+    [/(^|\s)script[=:]/m, 'script= in the address names a key script on this site, in the headless\n' +
+      'script language (see the README\'s web section): correct the address or the script.'],
+  ];
+
+  function advise(text) {
+    if (!text) return text;
+    if (location.protocol === 'file:') return text + '\n\n' + FROM_FILE;
+    for (const [what, remedy] of ADVICE) {
+      if (what.test(text)) return text + '\n\n' + remedy;
+    }
+    return text;
+  }
+
+  // ---- the screenshot button: the canvas as a PNG, named as the window's
+  // F12 names its file (zoq-YYYYMMDD-HHMMSS.png, local time; -2, -3… for
+  // more within one second)
+  let last = '', count = 0;
+  function name(t) {
+    const two = (v) => String(v).padStart(2, '0');
+    const stamp = 'zoq-' + String(t.getFullYear()).padStart(4, '0') + two(t.getMonth() + 1) +
+      two(t.getDate()) + '-' + two(t.getHours()) + two(t.getMinutes()) + two(t.getSeconds());
+    count = stamp === last ? count + 1 : 1;
+    last = stamp;
+    return stamp + (count > 1 ? '-' + count : '') + '.png';
+  }
+
+  function save() {
+    const file = name(new Date());
+    $('canvas').toBlob((png) => {
+      const a = document.createElement('a');
+      a.href = URL.createObjectURL(png);
+      a.download = file;
+      a.click();
+      setTimeout(() => URL.revokeObjectURL(a.href), 10000);
+    }, 'image/png');
+  }
+
+  document.addEventListener('DOMContentLoaded', () => {
+    const watch = new ResizeObserver(refit);
+    for (const id of ['controls', 'touch']) watch.observe($(id));
+    // The whole page full screen, buttons and all.
+    $('fullscreen').addEventListener('click', () => {
+      if (document.fullscreenElement) document.exitFullscreen();
+      else if (root.requestFullscreen) root.requestFullscreen().catch(() => {});
+    });
+    $('screenshot').addEventListener('click', save);
+    if (location.protocol === 'file:') {
+      $('problem').textContent = FROM_FILE;
+      $('problem').hidden = false;
+    }
+    fit();
+  });
+
+  window.zoqLayout = { fit, loading, advise };
 })();

@@ -23,7 +23,7 @@
     return new Uint8Array(await r.arrayBuffer());
   }
   const data = Promise.all(DATA.map((n) => fetchBytes('data/' + n)));
-  // Failures are said when a run awaits them (problem.js says what to do).
+  // Failures are said when a run awaits them.
   machineWasm.catch(() => {});
   data.catch(() => {});
 
@@ -143,7 +143,7 @@
   }
   // Why a run did not start or ended early, as text (it quotes the script).
   function problem(text) {
-    $('problem').textContent = zoqProblem.advise(text) || '';
+    $('problem').textContent = zoqLayout.advise(text) || '';
     $('problem').hidden = !text;
   }
   // Puts the file in FOLDER and makes that the current folder.
