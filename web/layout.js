@@ -27,18 +27,30 @@
     return root.scrollWidth <= innerWidth && root.scrollHeight <= innerHeight;
   }
 
-  function fit() {
+  // What the last fit was for: the same again needs no new one.
+  let fitted = '';
+  function inputs(tall, dpr) {
+    const c = $('controls'), t = $('touch');
+    return [innerWidth, innerHeight, dpr, tall, document.body.dataset.layout, c.offsetWidth,
+      c.offsetHeight, t.offsetWidth, t.offsetHeight].join();
+  }
+
+  function fit(again = true) {
     const canvas = $('canvas'), stage = $('stage'), body = document.body;
     if (!canvas || !stage) return;
     const tall = $('aspect') && $('aspect').checked ? 480 : 400;
     const dpr = devicePixelRatio || 1;
+    if (!again && inputs(tall, dpr) === fitted) return;
     // Each arrangement tried: one that fits the viewport before one that
     // does not, then the bigger picture, then the first (buttons below).
+    // Beside gains nothing while the width limits the picture.
     let best = null;
     for (const mode of MODES) {
       body.dataset.layout = mode;
-      const got = { mode, fits: fits(), ...sizeIn(stage.getBoundingClientRect(), tall, dpr) };
+      const r = stage.getBoundingClientRect();
+      const got = { mode, fits: fits(), ...sizeIn(r, tall, dpr) };
       if (!best || got.fits > best.fits || (got.fits === best.fits && got.scale > best.scale + 1e-6)) best = got;
+      if (got.fits && r.width * tall <= r.height * 640) break;
     }
     body.dataset.layout = best.mode;
     const r = stage.getBoundingClientRect();
@@ -56,6 +68,7 @@
     for (const [k, v] of [['x', x], ['y', y], ['w', best.w], ['h', best.h]]) {
       stage.style.setProperty('--canvas-' + k, v + 'px');
     }
+    fitted = inputs(tall, dpr);
   }
 
   // Refitted when the window, full screen or the buttons change (other
@@ -66,7 +79,7 @@
     queued = true;
     requestAnimationFrame(() => {
       queued = false;
-      fit();
+      fit(false);
     });
   }
   addEventListener('resize', fit);
