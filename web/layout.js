@@ -8,7 +8,7 @@
 (function () {
   const root = document.documentElement;
   const params = new URLSearchParams(location.search);
-  // zoq.js takes the class away when it shows its first view or panel.
+  // Until the page shows a panel or starts a run (loading() below).
   if (params.has('q') || /^#quiz=/.test(location.hash)) root.classList.add('starting');
 
   const $ = (id) => document.getElementById(id);
@@ -82,8 +82,8 @@
       fit(false);
     });
   }
-  addEventListener('resize', fit);
-  document.addEventListener('fullscreenchange', fit);
+  addEventListener('resize', () => fit());
+  document.addEventListener('fullscreenchange', () => fit());
   document.addEventListener('change', (e) => {
     if (e.target.id === 'aspect') fit();
   });
@@ -150,10 +150,11 @@
   document.addEventListener('DOMContentLoaded', () => {
     const watch = new ResizeObserver(refit);
     for (const id of ['controls', 'touch']) watch.observe($(id));
-    // The whole page full screen, buttons and all.
+    // The whole page full screen, buttons and all, where the browser can.
+    $('fullscreen').hidden = !root.requestFullscreen;
     $('fullscreen').addEventListener('click', () => {
       if (document.fullscreenElement) document.exitFullscreen();
-      else if (root.requestFullscreen) root.requestFullscreen().catch(() => {});
+      else root.requestFullscreen().catch(() => {});
     });
     $('screenshot').addEventListener('click', save);
     if (location.protocol === 'file:') {
