@@ -16,7 +16,8 @@ const { serve, launch, untilScreen, openPage, done } = require('./harness.js');
 const SOURCE = path.resolve(__dirname, '../..');
 const SITE = process.env.ZOQ_SITE;
 
-// Each screen, its arrangement and the device pixels per pixel that fit.
+// Each screen, its arrangement and the device pixels per pixel that fit
+// ('fit': not one, so the plain fit).
 const SCREENS = [
   { name: 'phone', width: 390, height: 844, deviceScaleFactor: 3, isMobile: true, hasTouch: true,
     scale: 1, buttons: 'below' },
@@ -26,6 +27,8 @@ const SCREENS = [
     scale: 2, buttons: 'below' },
   { name: 'laptop at 150%', width: 1280, height: 720, deviceScaleFactor: 1.5, scale: 2, buttons: 'below' },
   { name: 'desktop', width: 1920, height: 1080, deviceScaleFactor: 1, scale: 2, buttons: 'below' },
+  { name: 'small phone', width: 320, height: 568, deviceScaleFactor: 1, isMobile: true, hasTouch: true,
+    scale: 'fit', buttons: 'below' },
 ];
 
 let site, browser;
@@ -77,7 +80,7 @@ function measure(page) {
     return {
       width: innerWidth, height: innerHeight, dpr: devicePixelRatio,
       scrollWidth: document.documentElement.scrollWidth, scrollHeight: document.documentElement.scrollHeight,
-      canvas: box(canvas), buttons,
+      canvas: box(canvas), stage: box(document.getElementById('stage')), buttons,
     };
   });
 }
@@ -122,9 +125,16 @@ async function assertEven(page, m, scale, label) {
 // screen and tappable, under the canvas or beside it; nothing to scroll.
 function assertFits(m, screen, label) {
   inView(m, m.canvas, label + ': the canvas');
-  assert.ok(Math.abs((m.canvas.right - m.canvas.left) * m.dpr - 640 * screen.scale) < 0.5 &&
-    Math.abs((m.canvas.bottom - m.canvas.top) * m.dpr - 400 * screen.scale) < 0.5,
-    label + ': the canvas is not ' + screen.scale + ' device pixels a pixel: ' + JSON.stringify(m.canvas));
+  const w = m.canvas.right - m.canvas.left, h = m.canvas.bottom - m.canvas.top;
+  if (screen.scale === 'fit') {
+    // As wide or as tall as the stage, in proportion.
+    assert.ok(w * m.dpr < 640 && Math.abs(w * 400 - h * 640) < 640, label + ': ' + JSON.stringify(m.canvas));
+    assert.ok(Math.abs(w - (m.stage.right - m.stage.left)) < 0.5 || Math.abs(h - (m.stage.bottom - m.stage.top)) < 0.5,
+      label + ': the canvas does not fill the stage ' + JSON.stringify(m.stage));
+  } else {
+    assert.ok(Math.abs(w * m.dpr - 640 * screen.scale) < 0.5 && Math.abs(h * m.dpr - 400 * screen.scale) < 0.5,
+      label + ': the canvas is not ' + screen.scale + ' device pixels a pixel: ' + JSON.stringify(m.canvas));
+  }
   assert.ok(m.scrollWidth <= m.width && m.scrollHeight <= m.height,
     label + ': the page scrolls (' + m.scrollWidth + 'x' + m.scrollHeight + ')');
   assert.ok(m.buttons.length >= 6, label + ': the buttons');
@@ -146,7 +156,7 @@ test('on phones, tablets and desktops the canvas fits whole in device pixels and
     await untilScreen(page, 'Ｅnd Programe');
     const m = await measure(page);
     assertFits(m, screen, screen.name);
-    await assertEven(page, m, screen.scale, screen.name);
+    if (screen.scale !== 'fit') await assertEven(page, m, screen.scale, screen.name);
     // More buttons, as other parts of the page add: they wrap, the canvas
     // makes room.
     await page.evaluate(() => {
@@ -157,8 +167,11 @@ test('on phones, tablets and desktops the canvas fits whole in device pixels and
       }
     });
     const more = await measure(page);
-    const scale = Math.round((more.canvas.right - more.canvas.left) * more.dpr / 640);
-    assert.ok(scale >= 1 && scale <= screen.scale, screen.name + ': ' + scale + ' device pixels a pixel');
+    let scale = screen.scale;
+    if (scale !== 'fit') {
+      scale = Math.round((more.canvas.right - more.canvas.left) * more.dpr / 640);
+      assert.ok(scale >= 1 && scale <= screen.scale, screen.name + ': ' + scale + ' device pixels a pixel');
+    }
     assertFits(more, { ...screen, scale }, screen.name + ', more buttons');
     await done(page);
   }
