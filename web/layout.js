@@ -49,7 +49,8 @@
       body.dataset.layout = mode;
       const r = stage.getBoundingClientRect();
       const got = { mode, fits: fits(), ...sizeIn(r, tall, dpr) };
-      if (!best || got.fits > best.fits || (got.fits === best.fits && got.scale > best.scale + 1e-6)) best = got;
+      if (!best || got.fits > best.fits ||
+          (got.fits === best.fits && got.scale > best.scale + 1e-6)) best = got;
       if (got.fits && r.width * tall <= r.height * 640) break;
     }
     body.dataset.layout = best.mode;

@@ -107,7 +107,10 @@ async function assertEven(page, m, scale, label) {
       return ['the canvas is not on whole device pixels: ' + left + ', ' + top];
     }
     const x0 = Math.round(left), y0 = Math.round(top), out = [];
-    const at = (x, y) => Array.from(screen.data.subarray((y * screen.width + x) * 4, (y * screen.width + x) * 4 + 3));
+    const at = (x, y) => {
+      const i = (y * screen.width + x) * 4;
+      return Array.from(screen.data.subarray(i, i + 3));
+    };
     for (let y = y0 - 1; y <= y0 + 400 * s && out.length < 5; y++) {
       for (let x = x0 - 1; x <= x0 + 640 * s && out.length < 5; x++) {
         const outside = x < x0 || y < y0 || x >= x0 + 640 * s || y >= y0 + 400 * s;
@@ -129,10 +132,12 @@ function assertFits(m, screen, label) {
   if (screen.scale === 'fit') {
     // As wide or as tall as the stage, in proportion.
     assert.ok(w * m.dpr < 640 && Math.abs(w * 400 - h * 640) < 640, label + ': ' + JSON.stringify(m.canvas));
-    assert.ok(Math.abs(w - (m.stage.right - m.stage.left)) < 0.5 || Math.abs(h - (m.stage.bottom - m.stage.top)) < 0.5,
+    assert.ok(Math.abs(w - (m.stage.right - m.stage.left)) < 0.5 ||
+      Math.abs(h - (m.stage.bottom - m.stage.top)) < 0.5,
       label + ': the canvas does not fill the stage ' + JSON.stringify(m.stage));
   } else {
-    assert.ok(Math.abs(w * m.dpr - 640 * screen.scale) < 0.5 && Math.abs(h * m.dpr - 400 * screen.scale) < 0.5,
+    assert.ok(Math.abs(w * m.dpr - 640 * screen.scale) < 0.5 &&
+      Math.abs(h * m.dpr - 400 * screen.scale) < 0.5,
       label + ': the canvas is not ' + screen.scale + ' device pixels a pixel: ' + JSON.stringify(m.canvas));
   }
   assert.ok(m.scrollWidth <= m.width && m.scrollHeight <= m.height,
@@ -145,12 +150,14 @@ function assertFits(m, screen, label) {
     if (screen.buttons === 'below') {
       assert.ok(b.top >= m.canvas.bottom, label + ': ' + b.what + ' is not under the canvas');
     } else if (b.touch) {
-      assert.ok(b.right <= m.canvas.left || b.left >= m.canvas.right, label + ': ' + b.what + ' is not beside it');
+      assert.ok(b.right <= m.canvas.left || b.left >= m.canvas.right,
+        label + ': ' + b.what + ' is not beside it');
     }
   }
 }
 
-test('on phones, tablets and desktops the canvas fits whole in device pixels and every button is on screen', async () => {
+test('on phones, tablets and desktops the canvas fits whole in device pixels, every button on screen',
+  async () => {
   for (const screen of SCREENS) {
     const page = await open('q=sample-mini.txt&mute=1', screen);
     await untilScreen(page, 'Ｅnd Programe');
@@ -179,8 +186,8 @@ test('on phones, tablets and desktops the canvas fits whole in device pixels and
 
 test('the menu\'s touch buttons make a cross around "choose"', async () => {
   const page = await open('q=sample-mini.txt&mute=1', SCREENS[0]);
-  const at = await page.evaluate(() => Object.fromEntries([...document.querySelectorAll('#touch .menu button')]
-    .map((b) => {
+  const at = await page.evaluate(() => Object.fromEntries(
+    [...document.querySelectorAll('#touch .menu button')].map((b) => {
       const r = b.getBoundingClientRect();
       return [b.dataset.code, { x: r.left + r.width / 2, y: r.top + r.height / 2 }];
     })));
@@ -215,7 +222,9 @@ async function assertWithinWidth(page, selector, label) {
     for (const e of [panel, ...panel.querySelectorAll('*')]) {
       if (!e.checkVisibility()) continue;
       const r = e.getBoundingClientRect();
-      if (r.left < -0.01 || r.right > width + 0.01) out.push((e.id || e.tagName) + ' ' + r.left + '..' + r.right);
+      if (r.left < -0.01 || r.right > width + 0.01) {
+        out.push((e.id || e.tagName) + ' ' + r.left + '..' + r.right);
+      }
     }
     for (const e of [panel, ...panel.querySelectorAll('pre')]) {
       if (e.scrollWidth > e.clientWidth) out.push((e.id || e.tagName) + ' scrolls sideways');
@@ -250,7 +259,8 @@ test('the first view, the file input and zoq-check\'s report fit the width', asy
 test('what went wrong shows on the page with what to do', async () => {
   fs.writeFileSync(path.join(work, 'bad-key.txt'), 'press <b>Q</b>\n');
   const cases = [
-    { query: 'q=sample-mini.txt&mute=1&start=abc', says: ['--start-time', 'start= in the address', 'seconds since 1970'] },
+    { query: 'q=sample-mini.txt&mute=1&start=abc',
+      says: ['--start-time', 'start= in the address', 'seconds since 1970'] },
     { query: 'q=sample-mini.txt&mute=1&script=t/no-such-script.txt',
       says: ['script=t/no-such-script.txt: 404', 'names a key script on this site'] },
     { query: 'q=sample-mini.txt&mute=1&script=t/bad-key.txt',
@@ -260,9 +270,12 @@ test('what went wrong shows on the page with what to do', async () => {
   for (const c of cases) {
     const page = c.url ? await openPage(await browserAt(3), c.url, (p) => p.setViewport(SCREENS[0]))
       : await open(c.query, SCREENS[0]);
-    await page.waitForFunction(() => document.getElementById('problem').checkVisibility(), { timeout: 15000 });
+    await page.waitForFunction(() => document.getElementById('problem').checkVisibility(),
+      { timeout: 15000 });
     const shown = await page.$eval('#problem', (e) => e.textContent);
-    for (const s of c.says) assert.ok(shown.includes(s), (c.query || c.url) + ': ' + s + ' not in:\n' + shown);
+    for (const s of c.says) {
+      assert.ok(shown.includes(s), (c.query || c.url) + ': ' + s + ' not in:\n' + shown);
+    }
     await assertWithinWidth(page, '#problem', c.query || c.url);
     await done(page);
   }
@@ -290,7 +303,8 @@ test('a loading bar shows while the machine loads, and goes at the first frame',
     { query: 'q=sample-mini.txt&mute=1' }]) {
     let release;
     const held = new Promise((r) => { release = r; });
-    const page = await openPage(await browserAt(SCREENS[0].deviceScaleFactor), site.url + '?' + c.query, async (p) => {
+    const phone = await browserAt(SCREENS[0].deviceScaleFactor);
+    const page = await openPage(phone, site.url + '?' + c.query, async (p) => {
       await p.setViewport(SCREENS[0]);
       await p.setRequestInterception(true);
       p.on('request', async (req) => {
@@ -332,13 +346,15 @@ test('the screenshot button saves the canvas as a PNG named as the window names 
     await new Promise((r) => setTimeout(r, 50));
   }
   const to = new Date();
-  const stamp = (t) => 'zoq-' + t.getFullYear() + [t.getMonth() + 1, t.getDate()].map((v) => String(v).padStart(2, '0')).join('') +
-    '-' + [t.getHours(), t.getMinutes(), t.getSeconds()].map((v) => String(v).padStart(2, '0')).join('');
+  const two = (...v) => v.map((n) => String(n).padStart(2, '0')).join('');
+  const stamp = (t) => 'zoq-' + t.getFullYear() + two(t.getMonth() + 1, t.getDate()) + '-' +
+    two(t.getHours(), t.getMinutes(), t.getSeconds());
   assert.strictEqual(names.length, 3, 'saved: ' + names);
   for (const n of names) {
     const m = /^(zoq-\d{8}-\d{6})(-[23])?\.png$/.exec(n);
     assert.ok(m, n);
-    assert.ok(m[1] >= stamp(new Date(from - 1000)) && m[1] <= stamp(to), n + ' is not of ' + from + '..' + to);
+    assert.ok(m[1] >= stamp(new Date(from - 1000)) && m[1] <= stamp(to),
+      n + ' is not of ' + from + '..' + to);
   }
   if (new Set(names.map((n) => n.slice(0, 19))).size === 1) {
     assert.deepStrictEqual(names.map((n) => n.slice(19)), ['-2.png', '-3.png', '.png']);
