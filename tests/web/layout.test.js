@@ -33,8 +33,9 @@ const SCREENS = [
 
 let site, browser;
 const work = fs.mkdtempSync(path.join(os.tmpdir(), 'zoq-layout-test-'));
-// A browser for each device pixel ratio, on a screen of that ratio: an
-// emulated one alone draws a canvas between device pixels.
+// A browser for each device pixel ratio, on a screen of that ratio: with
+// the viewport's ratio alone Chromium lays out in CSS pixels, and draws any
+// box of a fractional size between device pixels.
 const browsers = new Map();
 function browserAt(dpr) {
   if (dpr === 1) return browser;
@@ -59,9 +60,9 @@ async function open(query, screen) {
     });
 }
 
-// The canvas (its box and its size in device pixels) and every visible
-// button and field of the page: its box, and whether a tap at its middle
-// lands on it.
+// The view, the canvas's and the stage's boxes, and every visible button
+// and field of the page: its box, and whether a tap at its middle lands on
+// it.
 function measure(page) {
   return page.evaluate(async () => {
     await new Promise((r) => requestAnimationFrame(() => requestAnimationFrame(r)));
