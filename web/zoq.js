@@ -121,25 +121,7 @@
   }
   if (matchMedia('(pointer: coarse)').matches || params.get('touch') === '1') $('touch').hidden = false;
 
-  // ---- screen size: the largest integer scale that fits, crisp
-  function fit() {
-    const aspect = $('aspect').checked;
-    const full = document.fullscreenElement === $('stage');
-    const w = full ? innerWidth : innerWidth - 16;
-    const h = full ? innerHeight : innerHeight - 16 - $('controls').offsetHeight -
-      ($('touch').hidden ? 0 : $('touch').offsetHeight);
-    const tall = aspect ? 480 : 400;
-    const s = Math.max(1, Math.floor(Math.min(w / 640, h / tall)));
-    canvas.style.width = 640 * s + 'px';
-    canvas.style.height = tall * s + 'px';
-  }
-  addEventListener('resize', fit);
-  document.addEventListener('fullscreenchange', fit);
-  $('aspect').addEventListener('change', fit);
-  $('fullscreen').addEventListener('click', () => {
-    if (document.fullscreenElement) document.exitFullscreen();
-    else if ($('stage').requestFullscreen) $('stage').requestFullscreen();
-  });
+  // The canvas's size, full screen and the 4:3 toggle are layout.js's.
   $('mute').addEventListener('change', setVolume);
   $('volume').addEventListener('input', setVolume);
   if (params.get('mute') === '1') $('mute').checked = true;
@@ -157,10 +139,11 @@
   const snaps = {}; // a script's snap lines: the text and the frame at that moment
   function show(which) {
     for (const id of ['start', 'check', 'ended']) $(id).hidden = id !== which;
+    if (which) zoqLayout.loading(null);
   }
   // Why a run did not start or ended early, as text (it quotes the script).
   function problem(text) {
-    $('problem').textContent = text || '';
+    $('problem').textContent = zoqLayout.advise(text) || '';
     $('problem').hidden = !text;
   }
   // Puts the file in FOLDER and makes that the current folder.
@@ -182,6 +165,7 @@
     if (machine) machine.stop();
     machine = null;
     lastRun = { name, bytes };
+    zoqLayout.loading(true);
     show(null);
     problem(null);
     delete document.body.dataset.exit;
@@ -245,6 +229,8 @@
       show() {},
       present(rgba) {
         if (host.stopped) return;
+        if (!host.drawn) zoqLayout.loading(null);
+        host.drawn = true;
         image.data.set(rgba);
         ctx2d.putImageData(image, 0, 0);
         if (!performance.getEntriesByName('zoq-first-frame').length) performance.mark('zoq-first-frame');
@@ -301,6 +287,7 @@
   }
 
   async function startBundled(name) {
+    zoqLayout.loading(true);
     let bytes;
     try {
       bytes = await zoqLoad.bundled(name);
@@ -337,6 +324,7 @@
   // zoq-check's report; a clean file plays at once unless the player is to
   // choose (a file from a link plays only when asked).
   async function checkFile(name, bytes, offer) {
+    zoqLayout.loading('Checking the file…');
     await loadChecker();
     let out = '';
     const M = await createZoqCheck({
@@ -397,7 +385,6 @@
   }
   addEventListener('hashchange', openLink);
 
-  fit();
   const q = params.get('q');
   openLink().then((linked) => {
     if (linked) return;

@@ -67,11 +67,11 @@ async function untilScreen(page, text, timeout = 30000) {
 }
 
 // A page that keeps its uncaught errors and every breach of its
-// Content-Security-Policy; done() closes it and wants neither. prepare(page)
-// runs before it is opened.
-async function openPage(browser, url, prepare = async () => {}) {
+// Content-Security-Policy; done() closes it and wants neither. `setup`
+// readies the page before it loads (its viewport, say); `how` is goto's.
+async function openPage(browser, url, setup = async () => {}, how = {}) {
   const page = await browser.newPage();
-  await prepare(page);
+  await setup(page);
   page.errors = [];
   page.on('pageerror', (e) => page.errors.push(e.message));
   await page.evaluateOnNewDocument(() => {
@@ -80,7 +80,7 @@ async function openPage(browser, url, prepare = async () => {}) {
       window.violations.push(e.violatedDirective + ' ' + e.blockedURI);
     });
   });
-  await page.goto(url);
+  await page.goto(url, how);
   return page;
 }
 
