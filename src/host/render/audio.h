@@ -25,6 +25,10 @@ struct BeeperEvent {
 // above the sample rate are damped. The counter runs on while the speaker is
 // off, and a new divisor carries on from the current phase: notes join
 // without a click.
+// The beeper's amplitude at a volume of 0..100, as a fraction of full scale:
+// the window's, the WAV file's, the page's gain.
+double beeper_level(int volume_percent);
+
 class BeeperSynth {
   public:
     BeeperSynth(double timer_hz, int rate, int volume_percent);
