@@ -193,9 +193,13 @@
       (t instanceof HTMLElement && t.isContentEditable);
   }
   // A control the player reached with Tab keeps the keys that work it; one
-  // clicked with the mouse leaves them to the game.
+  // clicked or touched leaves them to the game.
+  let tabbing = false, tabbed = false;
+  document.addEventListener('keydown', (e) => { tabbing = e.code === 'Tab'; }, true);
+  document.addEventListener('pointerdown', () => { tabbing = false; }, true);
+  document.addEventListener('focusin', () => { tabbed = tabbing; }, true);
   function controlKey(t, e) {
-    if (!(t instanceof HTMLElement) || t === document.body || !t.matches(':focus-visible')) return false;
+    if (!tabbed || !(t instanceof HTMLElement) || t === document.body) return false;
     const steps = ['ArrowUp', 'ArrowDown', 'ArrowLeft', 'ArrowRight', 'Home', 'End', 'PageUp', 'PageDown'];
     if (t instanceof HTMLSelectElement) return steps.includes(e.code) || e.code === 'Space' || e.code === 'Enter';
     if (t instanceof HTMLInputElement && t.type === 'range') return steps.includes(e.code);

@@ -123,7 +123,7 @@
   if (params.get('mute') === '1') $('mute').checked = true;
   // The program's language: from lang=, kept in the address; a running
   // program starts again in the new one.
-  if (params.get('lang') === 'en') $('lang').value = 'en';
+  if ([...$('lang').options].some((o) => o.value === params.get('lang'))) $('lang').value = params.get('lang');
   $('lang').addEventListener('change', () => {
     params.set('lang', $('lang').value);
     history.replaceState(null, '', '?' + params.toString());

@@ -67,9 +67,11 @@ async function untilScreen(page, text, timeout = 30000) {
 }
 
 // A page that keeps its uncaught errors and every breach of its
-// Content-Security-Policy; done() closes it and wants neither.
-async function openPage(browser, url) {
+// Content-Security-Policy; done() closes it and wants neither. `prepare`
+// (page) runs before the page loads (evaluateOnNewDocument and the like).
+async function openPage(browser, url, prepare) {
   const page = await browser.newPage();
+  if (prepare) await prepare(page);
   page.errors = [];
   page.on('pageerror', (e) => page.errors.push(e.message));
   await page.evaluateOnNewDocument(() => {
