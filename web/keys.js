@@ -166,6 +166,8 @@
   });
   addEventListener('focus', () => setPause('blur', false));
   $('pause').addEventListener('click', () => setPause('button', !reasons.has('button')));
+  // The touch buttons play too (zoq.js sends theirs).
+  $('touch').addEventListener('pointerdown', () => { played = played || (!!page() && page().running()); });
 
   // ---- the sound: the window's keys and steps, the slider's scale
   function sound(what) {
