@@ -334,7 +334,8 @@
   function startCapture(row, button) {
     capture = { row, button };
     button.textContent = 'press a key…';
-    $('remap-note').textContent = 'Press the key for "' + D.rows[row].what + '" (Esc leaves it as it is).';
+    $('remap-note').textContent = 'Press the key or pad button for "' + D.rows[row].what +
+      '" (Esc leaves it as it is).';
   }
   function captured(e) {
     if (['F11', 'F12', 'Tab'].includes(e.code)) return;
@@ -397,8 +398,18 @@
     // The pads (gamepad.js): a button held or let go, which pads are in.
     pad(pad, source, button, down) {
       const id = 'pad ' + (pad + 1) + ' ' + source;
-      if (down) hold(id, codesFor(padTargets(pad, button)));
-      else letGo(id);
+      if (down && capture) {
+        // A button for the line waiting (the stick follows the d-pad's).
+        const row = D.rows[capture.row];
+        S.set('pad' + (pad + 1) + '.' + button, row.keys[0]);
+        $('remap-note').textContent = 'pad ' + (pad + 1) + ' ' + button + ' now stands for "' + row.what + '".';
+        capture = null;
+        refreshRemap();
+      } else if (down) {
+        hold(id, codesFor(padTargets(pad, button)));
+      } else {
+        letGo(id);
+      }
     },
     plugged(which) {
       plugged = which;

@@ -324,6 +324,17 @@ test('synthetic pads reach the machine as the window maps them, plugged in and o
   await set(1, 2, true);
   await set(1, 2, false);
   assert.deepStrictEqual(await sent(page), ['down KeyZ', 'up KeyZ', 'down Numpad1', 'up Numpad1']);
+  // A button given a line on the keys panel, as the window's padN.BUTTON.
+  await page.click('#help');
+  await page.click('#keys-change');
+  await page.click('#remap-rows button[data-row="4"]'); // choose, go on
+  await set(1, 3, true);
+  await set(1, 3, false);
+  assert.strictEqual(await page.$eval('#remap-conf', (e) => e.value), 'pad2.y = RETURN');
+  await page.click('#remap-done');
+  await set(1, 3, true);
+  await set(1, 3, false);
+  assert.deepStrictEqual(await sent(page), ['down Enter', 'up Enter']);
   await page.evaluate(() => { window.unplugPad(0); window.unplugPad(1); });
   await sleep(100);
   const after = await framesNow();
