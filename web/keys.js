@@ -91,13 +91,15 @@
     if (/^(key|pad)/.test(e.detail.name)) loadBindings();
   });
 
-  // The PC-98 keys a key presses: its binding, else where it stands.
-  function targets(code, e) {
+  // The PC-98 keys a key's binding presses; null for a key without one.
+  function binding(code, e) {
     for (const n of [typed(code, e), SDL_NAMES[code]]) {
       if (n && bound.has(n.toLowerCase())) return bound.get(n.toLowerCase());
     }
-    return D.table[code] || [];
+    return null;
   }
+  // And what it presses in all: its binding, else where it stands.
+  const targets = (code) => binding(code) || D.table[code] || [];
   const padTargets = (pad, button) => pads[pad][button] || [];
   const codesFor = (keys) => keys.map((k) => codeOf[k]).filter(Boolean);
 
@@ -239,7 +241,9 @@
     }
     if (!page() || !page().running() || !$('remap').hidden) return;
     e.preventDefault();
-    if (!e.repeat) hold('key ' + e.code, codesFor(targets(e.code, e)));
+    // A key without a binding goes as it is, for the key table to place.
+    const b = binding(e.code, e);
+    if (!e.repeat) hold('key ' + e.code, b ? codesFor(b) : [e.code]);
   });
   addEventListener('keyup', (e) => {
     if (letGo('key ' + e.code)) e.preventDefault();
