@@ -68,7 +68,16 @@
     if (slots.some(Boolean)) frame = requestAnimationFrame(poll);
   }
 
-  addEventListener('gamepadconnected', place);
-  addEventListener('gamepaddisconnected', place);
-  place();
+  // Listening for pads sets the browser's own look at its devices going, a
+  // few wake-ups every frame for as long as the page listens: the page
+  // starts to at the player's first key, click or tap, as its sound does.
+  function listen() {
+    removeEventListener('keydown', listen, true);
+    removeEventListener('pointerdown', listen, true);
+    addEventListener('gamepadconnected', place);
+    addEventListener('gamepaddisconnected', place);
+    place();
+  }
+  addEventListener('keydown', listen, true);
+  addEventListener('pointerdown', listen, true);
 })();

@@ -278,8 +278,13 @@ test('synthetic pads reach the machine as the window maps them, plugged in and o
     }, pad, what, value);
     await sleep(100);
   };
-  // Pad index 3 plugged in first plays as player 1, index 1 then as player 2.
+  // Pad index 3 plugged in first plays as player 1, index 1 then as player
+  // 2; the page looks for pads from the player's first key or click on,
+  // and finds the one already there then.
   await page.evaluate(() => window.plugPad(3));
+  await sleep(300);
+  assert.strictEqual(await framesNow(), idle, 'no looking before the first click');
+  await page.mouse.click(5, 5);
   await page.evaluate(() => window.plugPad(1));
   // (the menu's cursor goes down and up as often, to end where it began)
   const cases = [
