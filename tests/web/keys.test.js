@@ -405,12 +405,12 @@ test('the pause button, the Pause key and a lost focus stop the clock; it goes o
     assert.strictEqual(await page.title(), 'zoq (paused)', name);
     await goOn();
     assert.strictEqual(await page.title(), 'zoq', name);
-    await page.waitForFunction(async (was) => {
-      const d = document.getElementById('canvas').getContext('2d').getImageData(0, 0, 640, 400).data;
-      let h = 0;
-      for (let i = 0; i < d.length; i += 4) h = (h * 31 + d[i] + 7 * d[i + 1] + 13 * d[i + 2]) >>> 0;
-      return h !== was;
-    }, { timeout: 3000, polling: 100 }, still);
+    let moved = false;
+    for (let t = 0; t < 30 && !moved; t++) {
+      await sleep(100);
+      moved = (await canvasSum(page)) !== still;
+    }
+    assert.ok(moved, name + ': the clock goes on');
   }
   await done(page);
 });
