@@ -11,9 +11,6 @@
   // name is a file there, never the data folder or the folder itself.
   const FOLDER = '/questions';
 
-  // Keys the browser keeps: its full screen and its tools.
-  const BROWSER_KEYS = ['F11', 'F12'];
-
   const machineWasm = zoqLoad.machine, data = zoqLoad.data;
   // The whole font, asked for after the first frame or when the machine
   // needs a glyph its start lacks, whichever comes first; asked again on a
@@ -55,8 +52,9 @@
   }
   function setVolume() {
     if (!audio.master) return;
-    const v = $('mute').checked ? 0 : $('volume').value / 100;
-    audio.master.gain.setValueAtTime(0.25 * v, audio.ctx.currentTime);
+    // The window's scale (keys-data.js): 50 a fifth of full scale, 100 full.
+    const v = $('mute').checked ? 0 : zoqKeyData.volume.level[$('volume').value];
+    audio.master.gain.setValueAtTime(v, audio.ctx.currentTime);
   }
   function beep(atMs, on, hz) {
     const c = audio.ctx;
@@ -69,7 +67,8 @@
   }
 
   // ---- input: queued for the machine (the shared key table maps the codes),
-  // which takes it when it wakes; a wait that takes input ends at once.
+  // which takes it when it wakes; a wait that takes input ends at once. The
+  // keys come through keys.js, the pads through gamepad.js.
   let events = [];
   let machine = null; // the running instance's host side
   function queue(e) {
@@ -79,27 +78,9 @@
   function queueKey(code, down) {
     queue({ kind: down ? 0 : 1, code });
   }
-  addEventListener('keydown', (e) => {
-    startAudio();
-    if (!machine || e.ctrlKey || e.metaKey || BROWSER_KEYS.includes(e.code)) return;
-    if (e.target instanceof HTMLInputElement && e.target.type !== 'checkbox') return;
-    e.preventDefault();
-    if (!e.repeat) queueKey(e.code, true);
-  });
-  addEventListener('keyup', (e) => {
-    if (!machine || BROWSER_KEYS.includes(e.code)) return;
-    e.preventDefault();
-    queueKey(e.code, false);
-  });
+  addEventListener('keydown', startAudio);
   addEventListener('blur', () => queue({ kind: 2 }));
   addEventListener('pointerdown', startAudio);
-  // A hidden page stops the machine; it goes on from there when shown.
-  let hiddenPause = false;
-  document.addEventListener('visibilitychange', () => {
-    if (!machine || document.hidden === hiddenPause) return;
-    hiddenPause = document.hidden;
-    queue({ kind: 3 });
-  });
 
   for (const b of document.querySelectorAll('#touch button')) {
     const code = b.dataset.code;
@@ -127,7 +108,7 @@
   if (params.get('mute') === '1') $('mute').checked = true;
   // The program's language: from lang=, kept in the address; a running
   // program starts again in the new one.
-  if (params.get('lang') === 'en') $('lang').value = 'en';
+  if ([...$('lang').options].some((o) => o.value === params.get('lang'))) $('lang').value = params.get('lang');
   $('lang').addEventListener('change', () => {
     params.set('lang', $('lang').value);
     history.replaceState(null, '', '?' + params.toString());
@@ -170,7 +151,6 @@
     problem(null);
     delete document.body.dataset.exit;
     events = [];
-    hiddenPause = false;
     let module, files, script;
     try {
       [module, files, script] = await Promise.all([machineWasm, data, fetchScript()]);
@@ -260,10 +240,8 @@
       },
     };
     machine = host;
-    if (document.hidden) {
-      hiddenPause = true;
-      queue({ kind: 3 });
-    }
+    // Paused at once if the page is hidden (keys.js may load after a run starts).
+    if (window.zoqKeys) zoqKeys.newRun();
     await createZoqMachine({
       arguments: args,
       zoqHost: host,
@@ -392,5 +370,5 @@
     else show('start');
   });
 
-  window.zoqPage = { audio, snaps, start, openFile };
+  window.zoqPage = { audio, snaps, start, openFile, queue, queueKey, running: () => !!machine };
 })();

@@ -5,7 +5,9 @@
 
 #include <cstdlib>
 #include <deque>
+#include <fstream>
 #include <functional>
+#include <iterator>
 #include <memory>
 
 #include "hardware.h"
@@ -406,6 +408,21 @@ TEST(Help, ListsTheKeysOfTheCurrentSetup) {
     EXPECT_EQ(row(set, "player 2: answer 1"), "KeyQ, Numpad1, pad 2 x");
     EXPECT_EQ(row(set, "player 1: answer 1"), "KeyZ");
     EXPECT_EQ(row(set, "menu: down"), "KeyK, Comma, ArrowDown, Numpad2, pad 2 a, pad 2 dpdown");
+}
+
+// The page lists its keys from the same tables (keys-data.js, made by the
+// build); both are held to one fixture, with the key labelled Y rebound to
+// line 1 and the second pad plugged in, the page's tests reading it too.
+TEST(Help, ListsWhatThePageLists) {
+    const host::KeyNamer code = [](uint16_t u) { return std::string(host::key_code_of(u)); };
+    const std::vector<std::pair<uint16_t, host::KeyList>> bound{
+        {*host::key_usage_by_code("KeyY"), host::one_key(pc98::SCAN_Z)}};
+    const auto lines = host::help_lines(bound, host::default_pad_map(), {false, true}, code);
+    std::string got;
+    for (size_t i = 0; i < 2 + host::HELP_ROWS.size(); ++i) got += lines.at(i) + "\n";
+    std::ifstream f(ZOQ_TEST_FIXTURES "/keys/help-rebound.txt", std::ios::binary);
+    const std::string want((std::istreambuf_iterator<char>(f)), std::istreambuf_iterator<char>());
+    EXPECT_EQ(got, want);
 }
 
 } // namespace

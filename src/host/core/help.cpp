@@ -12,34 +12,12 @@ namespace {
 
 using namespace pc98;
 
-struct Row {
-    std::string_view what;
-    std::array<uint8_t, 2> scan; // what the program takes for it; a second of 0xFF: none
-};
-
-constexpr uint8_t NONE = 0xFF;
-
-// The PC-98 keys the program senses, and what it does with them.
-constexpr Row ROWS[] = {
-    {"menu: up", {SCAN_UP, SCAN_KP8}},
-    {"menu: down", {SCAN_DOWN, SCAN_KP2}},
-    {"menu: fewer questions", {SCAN_LEFT, SCAN_KP4}},
-    {"menu: more questions", {SCAN_RIGHT, SCAN_KP6}},
-    {"choose, go on", {SCAN_RETURN, SCAN_SPACE}},
-    {"leave, abandon a game", {SCAN_ESC, NONE}},
-    {"player 1: answer 1", {SCAN_Z, NONE}},
-    {"player 1: answer 2", {SCAN_X, NONE}},
-    {"player 1: answer 3", {SCAN_C, NONE}},
-    {"player 2: answer 1", {SCAN_KP1, NONE}},
-    {"player 2: answer 2", {SCAN_KP2, NONE}},
-    {"player 2: answer 3", {SCAN_KP3, NONE}},
-};
-
 constexpr size_t LABEL_COLUMNS = 26, COLUMNS = 80;
 
-bool presses(const KeyList& k, const Row& r) {
+bool presses(const KeyList& k, const HelpRow& r) {
     for (int i = 0; i < k.count; ++i)
-        if (k.scan[i] == r.scan[0] || (r.scan[1] != NONE && k.scan[i] == r.scan[1])) return true;
+        if (k.scan[i] == r.scan[0] || (r.scan[1] != HELP_NO_SECOND && k.scan[i] == r.scan[1]))
+            return true;
     return false;
 }
 
@@ -65,14 +43,29 @@ void add(std::string& keys, const std::string& key) {
 
 } // namespace
 
+const std::array<HelpRow, 12> HELP_ROWS = {{
+    {"menu: up", {SCAN_UP, SCAN_KP8}},
+    {"menu: down", {SCAN_DOWN, SCAN_KP2}},
+    {"menu: fewer questions", {SCAN_LEFT, SCAN_KP4}},
+    {"menu: more questions", {SCAN_RIGHT, SCAN_KP6}},
+    {"choose, go on", {SCAN_RETURN, SCAN_SPACE}},
+    {"leave, abandon a game", {SCAN_ESC, HELP_NO_SECOND}},
+    {"player 1: answer 1", {SCAN_Z, HELP_NO_SECOND}},
+    {"player 1: answer 2", {SCAN_X, HELP_NO_SECOND}},
+    {"player 1: answer 3", {SCAN_C, HELP_NO_SECOND}},
+    {"player 2: answer 1", {SCAN_KP1, HELP_NO_SECOND}},
+    {"player 2: answer 2", {SCAN_KP2, HELP_NO_SECOND}},
+    {"player 2: answer 3", {SCAN_KP3, HELP_NO_SECOND}},
+}};
+
 std::vector<std::string> help_lines(const std::vector<std::pair<uint16_t, KeyList>>& bound,
                                     const PadMap& pads, const std::array<bool, PADS>& plugged,
                                     const KeyNamer& name) {
     std::array<std::optional<KeyList>, 0x100> rebound{};
     for (const auto& [usage, keys] : bound)
         if (usage < rebound.size()) rebound[usage] = keys;
-    std::vector<std::string> out{"Keys (any key goes back to the game)", ""};
-    for (const Row& r : ROWS) {
+    std::vector<std::string> out{std::string(HELP_TITLE), ""};
+    for (const HelpRow& r : HELP_ROWS) {
         std::string keys;
         for (uint16_t u = 0; u < 0x100; ++u) {
             if (window_key(u, false, false) != WindowKey::none) continue;

@@ -6,12 +6,25 @@
 #include <cstdint>
 #include <functional>
 #include <string>
+#include <string_view>
 #include <utility>
 #include <vector>
 
 #include "host/setup/bindings.h"
 
 namespace host {
+
+// The page's title line.
+constexpr std::string_view HELP_TITLE = "Keys (any key goes back to the game)";
+
+// The PC-98 keys the program senses, and what it does with them: one row of
+// the page each.
+struct HelpRow {
+    std::string_view what;
+    std::array<uint8_t, 2> scan; // what the program takes for it; a second of 0xFF: none
+};
+constexpr uint8_t HELP_NO_SECOND = 0xFF;
+extern const std::array<HelpRow, 12> HELP_ROWS;
 
 // How the host labels a key, by HID usage ("Z", "Keypad 1", "Return").
 using KeyNamer = std::function<std::string(uint16_t)>;

@@ -18,6 +18,11 @@ constexpr double FULL_SCALE = 32767.0;
 constexpr double DEFAULT_AMPLITUDE = 0.4 * FULL_SCALE * 50 / 100.0;
 constexpr double VOLUME_EXPONENT = 2.321928094887362; // log2(5)
 
+double amplitude(int volume_percent) {
+    const int v = volume_percent < 0 ? 0 : volume_percent > 100 ? 100 : volume_percent;
+    return std::min(FULL_SCALE, DEFAULT_AMPLITUDE * std::pow(v / 50.0, VOLUME_EXPONENT));
+}
+
 // The integral of a +1/-1 square wave of period 1 from 0 to x.
 double square_area(double x) {
     const double r = x - std::floor(x);
@@ -30,11 +35,12 @@ double sample_ns(uint64_t sample, int rate) {
 
 } // namespace
 
-BeeperSynth::BeeperSynth(double timer_hz, int rate, int volume_percent)
-    : timer_hz_(timer_hz), rate_(rate > 0 ? rate : 48000) {
-    const int v = volume_percent < 0 ? 0 : volume_percent > 100 ? 100 : volume_percent;
-    amplitude_ = std::min(FULL_SCALE, DEFAULT_AMPLITUDE * std::pow(v / 50.0, VOLUME_EXPONENT));
+double beeper_level(int volume_percent) {
+    return amplitude(volume_percent) / FULL_SCALE;
 }
+
+BeeperSynth::BeeperSynth(double timer_hz, int rate, int volume_percent)
+    : timer_hz_(timer_hz), rate_(rate > 0 ? rate : 48000), amplitude_(amplitude(volume_percent)) {}
 
 uint64_t BeeperSynth::position_ns() const {
     return static_cast<uint64_t>(std::llround(sample_ns(sample_, rate_)));

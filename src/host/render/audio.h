@@ -18,6 +18,10 @@ struct BeeperEvent {
     uint16_t divisor; // 0 counts as 65536, as on the 8253
 };
 
+// The beeper's amplitude at a volume of 0..100, as a fraction of full scale:
+// the window's, the WAV file's, the page's gain.
+double beeper_level(int volume_percent);
+
 // A running synthesiser. Events queued with set() take effect at their time,
 // to the fraction of a sample; render() hands out the next samples. Each
 // sample is the square wave averaged over its interval, so edges that fall

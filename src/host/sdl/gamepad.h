@@ -40,9 +40,4 @@ bool gamepads_event(Gamepads& g, const SDL_Event& e, std::deque<InputEvent>& out
 // what the pads hold counts as released too, so the next press is a press.
 void gamepads_forget_held(Gamepads& g);
 
-// Where the stick counts as pushed, and where as back (a little play between
-// them, so a stick resting near the edge does not chatter).
-constexpr int STICK_PUSHED = 16000;
-constexpr int STICK_BACK = 8000;
-
 } // namespace host

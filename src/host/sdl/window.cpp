@@ -42,7 +42,6 @@ static_assert(SDL_SCANCODE_A == 0x04 && SDL_SCANCODE_RETURN == HID_RETURN &&
 constexpr int64_t NS_PER_MS = 1'000'000;
 constexpr int64_t PAD_LOOK_NS = 4'000'000;
 constexpr int64_t LONG_WAIT_NS = 5 * NS_PER_MS;
-constexpr int VOLUME_STEP = 10;
 constexpr int64_t TITLE_NOTE_NS = 2'000'000'000; // the volume shown in the title
 
 struct SdlHost final : PacedHost {

@@ -77,6 +77,12 @@ using PadMap = std::array<std::array<KeyList, PAD_BUTTONS>, PADS>;
 // stick follows the d-pad's bindings.
 PadMap default_pad_map();
 
+// Where a stick (-32768..32767) counts as pushed, and where as back (a
+// little play between them, so a stick resting near the edge does not
+// chatter).
+constexpr int STICK_PUSHED = 16000;
+constexpr int STICK_BACK = 8000;
+
 struct KeyBinding {
     std::string key; // the host key's name, as written
     KeyList targets;

@@ -13,6 +13,7 @@ namespace host {
 
 constexpr int SCALE_MAX = 8;
 constexpr int VOLUME_MAX = 100;
+constexpr int VOLUME_STEP = 10; // a key's step up or down
 
 struct Options {
     bool headless = false;
