@@ -38,7 +38,8 @@ constexpr OptionInfo OPTIONS[] = {
     {"--help", Kind::flag, "", "show this help and exit"},
     {"--version", Kind::flag, "", "show the version and exit"},
     {"--data-dir", Kind::text, "DIR", "where zoq.ep, zoq1.pc and zoq2.pc are found"},
-    {"--start-time", Kind::number, "SECONDS", "time of day at power-on, seconds since 1970"},
+    {"--start-time", Kind::number, "SECONDS",
+     "time of day at power-on, seconds since 1970 (a fraction: 12.5)"},
     {"--font", Kind::text, "FILE", "Unifont JP .hex file for the text screen"},
     {"--lang", Kind::text, "LANG", "language of the program's text: ja (its own) or en"},
     {"--scale", Kind::number, "N", "window: scale the 640x400 screen by N (1..8)"},
@@ -52,6 +53,8 @@ constexpr OptionInfo OPTIONS[] = {
     {"--no-config", Kind::flag, "", "read no settings file"},
     {"--verbose", Kind::flag, "", "window: show SDL's, ALSA's and Wayland's own messages"},
     {"--event-log", Kind::text, "FILE", "window: log the first frame's and each key's time"},
+    {"--record", Kind::text, "FILE", "write the game's keys to FILE as a script that replays it"},
+    {"--no-resume", Kind::flag, "", "window: do not offer to resume an unfinished game"},
     {"--virtual-pad", Kind::text, "FILE", "window: a simulated gamepad fed from FILE (tests)"},
     {"--headless", Kind::flag, "", "run without a window, in virtual time"},
     {"--script", Kind::text, "FILE", "headless: key script to run"},
@@ -77,6 +80,16 @@ constexpr uint64_t START_TIME_MAX = 4'294'967'295;
 
 bool apply(Options& o, const OptionInfo& option, std::string_view value) {
     std::string_view n = option.name;
+    if (n == "--start-time") {
+        // A record keeps the window's start to the nanosecond.
+        const std::optional<uint64_t> ns = scaled_decimal(value, 9, START_TIME_MAX);
+        if (!ns)
+            return error(std::string("bad value '") + std::string(value) + "' for " +
+                         std::string(n) + " (" + std::string(option.help) + ")");
+        o.start_time = *ns / 1'000'000'000;
+        o.start_time_fraction_ns = static_cast<uint32_t>(*ns % 1'000'000'000);
+        return true;
+    }
     if (option.kind == Kind::number) {
         const uint64_t lo = n == "--scale" ? 1 : 0;
         const uint64_t hi = n == "--scale"    ? SCALE_MAX
@@ -88,7 +101,6 @@ bool apply(Options& o, const OptionInfo& option, std::string_view value) {
                          std::string(n) + " (" + std::string(option.help) + ")");
         if (n == "--scale") o.scale = static_cast<int>(*v);
         if (n == "--volume") o.volume = static_cast<int>(*v);
-        if (n == "--start-time") o.start_time = *v;
         return true;
     }
     if (option.kind == Kind::text) {
@@ -102,6 +114,7 @@ bool apply(Options& o, const OptionInfo& option, std::string_view value) {
         if (n == "--event-log") o.event_log = v;
         if (n == "--config") o.config = v;
         if (n == "--virtual-pad") o.virtual_pad = v;
+        if (n == "--record") o.record = v;
         if (n == "--script") o.script = v;
         if (n == "--snapshots") o.snapshots = v;
         if (n == "--trace") o.trace = v;
@@ -113,6 +126,7 @@ bool apply(Options& o, const OptionInfo& option, std::string_view value) {
     if (n == "--mute") o.mute = true;
     if (n == "--headless") o.headless = true;
     if (n == "--no-pause") o.pause = false;
+    if (n == "--no-resume") o.resume = false;
     if (n == "--no-config") o.no_config = true;
     if (n == "--verbose") o.verbose = true;
     return true;
