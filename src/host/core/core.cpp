@@ -433,6 +433,7 @@ int run_recorded(const Options& o, PacedHost& platform, RecordPlan& plan) {
     const int status = run_session(m, run, both);
     link.finish(m);
     plan.program_ended = !link.closed() && both.runner.status < 0;
+    if (plan.program_ended) recorder.ended(m);
     return status;
 }
 

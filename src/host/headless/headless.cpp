@@ -241,8 +241,11 @@ int run_headless(const Options& given) {
 
     int status = run_session(m, o, link, !is_stdout(o.trace) && !is_stdout(o.wav));
     if (!exit_recorded) link.trace.write(m.now, "exit " + std::to_string(status));
-    // Switched off, not ended: the record runs on to the same moment.
-    if (link.runner.status >= 0) link.keys.mark(m);
+    // The record runs on to the same end.
+    if (link.runner.status >= 0)
+        link.keys.mark(m);
+    else
+        link.keys.ended(m);
 
     // A write that failed is said; after a signal the status stays 128 + N
     // (SIGHUP: the terminal written to has gone).

@@ -77,6 +77,10 @@ void Recorder::mark(const pc98::Machine& m) {
     at(m.now);
 }
 
+void Recorder::ended(const pc98::Machine& m) {
+    at(m.now + 1);
+}
+
 void Recorder::frame(const pc98::Machine& m) {
     if (m.now - last_ns_ >= RECORD_MARK_EVERY_NS) at(m.now);
 }

@@ -47,6 +47,9 @@ class Recorder {
     // a resumed game goes on at the time it was left.
     void mark(const pc98::Machine& m);
     void frame(const pc98::Machine& m);
+    // The program has ended by itself: the record runs a nanosecond past
+    // its end, so that a replay ends it the same way rather than switch off.
+    void ended(const pc98::Machine& m);
 
     const std::string& text() const { return text_; }
 

@@ -151,6 +151,7 @@ std::optional<ScriptError> parse_line(ScriptState& state, std::string_view raw,
         auto ns = host::scaled_decimal(arg, 6, SCRIPT_LIMIT_MS);
         if (!ns || !arg2.empty())
             return fail("at needs the milliseconds since power-on (to the ns: 12.000345)");
+        if (*ns > SCRIPT_LIMIT_MS * NS_PER_MS) return fail("at too late: " + BEYOND_LIMIT);
         waited = std::max(waited, *ns / NS_PER_MS);
         step.kind = StepKind::at;
         step.ns = *ns;

@@ -2,7 +2,9 @@
 // the page on timers (asyncify unwinds the program's stack meanwhile), its
 // frames go to the page's canvas, the text screen to the page's mirror, the
 // beeper's edges to WebAudio. A key script from the page's address plays
-// against machine time beside the player's keys.
+// against machine time beside the player's keys. A game the player plays is
+// recorded for the page to keep; a game resumed replays its record at
+// machine speed first.
 #include <cmath>
 #include <cstdlib>
 #include <exception>
@@ -34,6 +36,8 @@ void zoq_web_text(const char* utf8);
 void zoq_web_beep(double at_ms, int on, double hz);
 void zoq_web_snap(const char* name, const uint8_t* rgba, int bytes);
 void zoq_web_exit(int status);
+void zoq_web_record(const char* text); // the record's next lines
+void zoq_web_clock(double ms);         // the machine's clock, at each frame of a recorded game
 }
 
 namespace host {
@@ -102,6 +106,7 @@ struct PageLink final : pc98::HostLink {
     PacedLink paced;
     runner::Runner runner;
     uint64_t mirrored = UINT64_MAX;
+    bool recording = false;
 
     PageLink(const Options& o, PageHost& platform) : paced(o, platform) {
         // When its steps are done the player carries on.
@@ -121,6 +126,9 @@ struct PageLink final : pc98::HostLink {
 
     void frame(pc98::Machine& m) override {
         mirror(m);
+        // The page adds the clock to the record as it is left, so a
+        // reloaded game goes on at the frame it was left at.
+        if (recording) zoq_web_clock(static_cast<double>(m.now / 1'000'000));
         paced.frame(m);
     }
     void wake(pc98::Machine& m, pc98::WakeSet due) override {
@@ -135,20 +143,43 @@ struct PageLink final : pc98::HostLink {
 // A key script longer than this is no script.
 constexpr uint64_t SCRIPT_MAX_BYTES = 16u << 20;
 
-int run_page(const Options& o, const std::string& script) {
+// A script= run is the script's; a game the player plays is recorded, and
+// one resumed replays its record (a script too) before the player goes on.
+int run_page(const Options& given, const std::string& script, const std::string& resume) {
+    Options o = given;
     PageHost platform;
     PageLink link(o, platform);
-    if (!script.empty()) {
+    std::string record;
+    const std::string& steps = script.empty() ? resume : script;
+    if (!steps.empty()) {
         std::string text, why;
-        if (!pc98::read_regular_file(script, SCRIPT_MAX_BYTES, text, &why)) {
+        if (!pc98::read_regular_file(steps, SCRIPT_MAX_BYTES, text, &why)) {
             write_stderr("zoq: cannot read script: " + escape_text(why) + "\n");
             return runner::STATUS_BAD_INPUT;
         }
+        if (script.empty()) record = text;
         if (auto e = link.runner.script.load(std::move(text))) {
             write_stderr("script:" + std::to_string(e->line) + ": " + escape_text(e->message) +
                          "\n    " + escape_text(e->source) + "\n");
             return runner::STATUS_BAD_INPUT;
         }
+    }
+    runner::Recorder recorder;
+    if (script.empty()) {
+        recorder.sink = [](std::string_view text) { zoq_web_record(std::string(text).c_str()); };
+        link.paced.record(&recorder);
+        link.recording = true;
+    }
+    if (!resume.empty() && script.empty()) {
+        const runner::Script& r = link.runner.script;
+        if (auto ns = r.start_time_ns()) {
+            o.start_time = *ns / 1'000'000'000;
+            o.start_time_fraction_ns = static_cast<uint32_t>(*ns % 1'000'000'000);
+        }
+        if (!r.language().empty()) o.language = r.language();
+        recorder.resume(record);
+        link.paced.begin_replay(false);
+        link.runner.steps_done_hook = [&link](pc98::Machine& m) { link.paced.end_replay(m); };
     }
     // A snap shows its frame at once and keeps it on the page.
     std::vector<uint8_t> rgb, rgba;
@@ -162,8 +193,9 @@ int run_page(const Options& o, const std::string& script) {
     };
 
     pc98::Machine m(machine_config(o));
+    if (link.recording && record.empty()) recorder.begin(record_start(o, m));
     link.paced.start(m);
-    if (!script.empty()) link.runner.start(m);
+    if (!steps.empty()) link.runner.start(m);
     const int status = run_session(m, o, link);
     // What stays on the screen, the usage message too (a run that never
     // drew is never shown by the core).
@@ -177,12 +209,14 @@ int run_page(const Options& o, const std::string& script) {
 
 } // namespace host
 
-// The page's arguments: "--script FILE" first when it has one (the common
-// options give --script to the headless host alone), then zoq's own.
+// The page's arguments: "--script FILE" or "--resume FILE" (a record) first
+// when it has one (the common options give --script to the headless host
+// alone), then zoq's own.
 int main(int argc, char** argv) {
-    std::string script;
-    if (argc >= 3 && std::string(argv[1]) == "--script") {
-        script = argv[2];
+    std::string script, resume;
+    while (argc >= 3 &&
+           (std::string(argv[1]) == "--script" || std::string(argv[1]) == "--resume")) {
+        (std::string(argv[1]) == "--script" ? script : resume) = argv[2];
         argv[2] = argv[0];
         argv += 2;
         argc -= 2;
@@ -191,7 +225,7 @@ int main(int argc, char** argv) {
     int status = 2;
     if (host::parse_options(argc, argv, options) == host::ParseResult::run) {
         try {
-            status = host::run_page(options, script);
+            status = host::run_page(options, script, resume);
         } catch (const std::exception& e) {
             host::write_stderr("zoq: " + host::escape_text(e.what()) + "\n");
             status = 1;
