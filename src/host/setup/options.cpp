@@ -38,8 +38,7 @@ constexpr OptionInfo OPTIONS[] = {
     {"--help", Kind::flag, "", "show this help and exit"},
     {"--version", Kind::flag, "", "show the version and exit"},
     {"--data-dir", Kind::text, "DIR", "where zoq.ep, zoq1.pc and zoq2.pc are found"},
-    {"--start-time", Kind::number, "SECONDS",
-     "time of day at power-on, seconds since 1970 (a fraction: 12.5)"},
+    {"--start-time", Kind::number, "SECONDS", "time of day at power-on, seconds since 1970"},
     {"--font", Kind::text, "FILE", "Unifont JP .hex file for the text screen"},
     {"--lang", Kind::text, "LANG", "language of the program's text: ja (its own) or en"},
     {"--scale", Kind::number, "N", "window: scale the 640x400 screen by N (1..8)"},
@@ -170,8 +169,11 @@ std::string usage_text() {
          "runs read it only with --config.\n";
     s += "\nScript lines (headless, times in machine milliseconds): wait MS, down KEY,\n"
          "up KEY, press KEY [MS], until TEXT, settle (until the program waits for a key\n"
-         "with its screen finished), timeout MS, snap NAME. A script runs for at most\n"
-         "12 hours of machine time; a run without one for at most 10 minutes.\n";
+         "with its screen finished), timeout MS, snap NAME, at MS (the machine's clock\n"
+         "since power-on). A record (--record) begins with start-time SECONDS and\n"
+         "lang LANG lines. A script runs for at most 12 hours of machine time; a run\n"
+         "without one for at most 10 minutes. A window closed in the middle of a game\n"
+         "offers to resume it at its next start (kept in ~/.local/state/zoq).\n";
     s += "\nHeadless exit status: the program's own (0, or 255 after its usage message),\n"
          "2 for bad options or script or an output that could not be written, 3 when an\n"
          "'until' or 'settle' timed out, 4 when the script ran out, or its time did,\n"
