@@ -10,11 +10,22 @@
   const PREFIX = 'zoq.record.';
 
   // FNV-1a, 64 bits, as 16 hex digits: the same as the record's own line.
+  // In four 16-bit limbs, as a 16 MiB file would take seconds in BigInt.
   function hash(bytes) {
-    const mask = (1n << 64n) - 1n;
-    let h = 0xcbf29ce484222325n;
-    for (const b of bytes) h = ((h ^ BigInt(b)) * 0x100000001b3n) & mask;
-    return h.toString(16).padStart(16, '0');
+    let h0 = 0x2325, h1 = 0x8422, h2 = 0x9ce4, h3 = 0xcbf2;
+    for (let i = 0; i < bytes.length; i++) {
+      h0 ^= bytes[i];
+      // h * 0x100000001b3 = h * 0x1b3 + (h << 40), carried limb by limb
+      const t0 = h0 * 0x1b3;
+      const t1 = h1 * 0x1b3 + (t0 >>> 16);
+      const t2 = h2 * 0x1b3 + ((h0 & 0xff) << 8) + (t1 >>> 16);
+      const t3 = h3 * 0x1b3 + (h0 >>> 8) + ((h1 & 0xff) << 8) + (t2 >>> 16);
+      h0 = t0 & 0xffff;
+      h1 = t1 & 0xffff;
+      h2 = t2 & 0xffff;
+      h3 = t3 & 0xffff;
+    }
+    return [h3, h2, h1, h0].map((x) => x.toString(16).padStart(4, '0')).join('');
   }
 
   // Storage may be off or full: the game plays on without a record.
