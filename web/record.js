@@ -104,10 +104,11 @@
         rec.text += 'at ' + rec.clock + '\n';
         save(key, rec.text);
       },
-      // The program ended by itself (0 or 255): the game is over.
+      // The program ended by itself (0 or 255): the game is over; a record
+      // the page could not replay (2) is no game to offer again.
       ended(status) {
         if (current !== rec) return;
-        if (status === 0 || status === 255) drop(key);
+        if (status === 0 || status === 255 || (resumed && status === 2)) drop(key);
         hideOffer();
         current = null;
       },

@@ -403,13 +403,7 @@ int run_recorded(const Options& o, PacedHost& platform, RecordPlan& plan) {
     Options run = o;
     runner::Script record;
     const bool resume = !plan.resume.empty() && !record.load(plan.resume);
-    if (resume) {
-        if (auto ns = record.start_time_ns()) {
-            run.start_time = *ns / 1'000'000'000;
-            run.start_time_fraction_ns = static_cast<uint32_t>(*ns % 1'000'000'000);
-        }
-        if (!record.language().empty()) run.language = record.language();
-    }
+    if (resume) take_record_start(record, run, false);
     pc98::Machine m(machine_config(run));
     PacedLink link(run, platform);
     ReplayLink both(link);

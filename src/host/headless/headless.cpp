@@ -213,13 +213,7 @@ int run_headless(const Options& given) {
     Options o = given;
     HeadlessLink link(o);
     if (!prepare(o, link)) return STATUS_BAD_INPUT;
-    // A record's start-time and lang lines, unless the command line says.
-    if (auto ns = link.runner.script.start_time_ns(); ns && !o.gave("--start-time")) {
-        o.start_time = *ns / 1'000'000'000;
-        o.start_time_fraction_ns = static_cast<uint32_t>(*ns % 1'000'000'000);
-    }
-    if (!link.runner.script.language().empty() && !o.gave("--lang"))
-        o.language = link.runner.script.language();
+    take_record_start(link.runner.script, o, true);
 
     pc98::Machine m(machine_config(o));
     // The machine records the program's exit call itself; the host adds the

@@ -108,6 +108,15 @@ bool question_file_opens(const Options& o) {
     return ok;
 }
 
+void take_record_start(const runner::Script& record, Options& o, bool command_line_wins) {
+    if (auto ns = record.start_time_ns(); ns && !(command_line_wins && o.gave("--start-time"))) {
+        o.start_time = *ns / 1'000'000'000;
+        o.start_time_fraction_ns = static_cast<uint32_t>(*ns % 1'000'000'000);
+    }
+    if (!record.language().empty() && !(command_line_wins && o.gave("--lang")))
+        o.language = record.language();
+}
+
 runner::RecordStart record_start(const Options& o, const pc98::Machine& m) {
     runner::RecordStart s;
     s.start_time_ns = m.config.start_time_ns;

@@ -149,15 +149,16 @@ int run_page(const Options& given, const std::string& script, const std::string&
     Options o = given;
     PageHost platform;
     PageLink link(o, platform);
+    const bool resuming = script.empty() && !resume.empty();
     std::string record;
-    const std::string& steps = script.empty() ? resume : script;
+    const std::string& steps = resuming ? resume : script;
     if (!steps.empty()) {
         std::string text, why;
         if (!pc98::read_regular_file(steps, SCRIPT_MAX_BYTES, text, &why)) {
             write_stderr("zoq: cannot read script: " + escape_text(why) + "\n");
             return runner::STATUS_BAD_INPUT;
         }
-        if (script.empty()) record = text;
+        if (resuming) record = text;
         if (auto e = link.runner.script.load(std::move(text))) {
             write_stderr("script:" + std::to_string(e->line) + ": " + escape_text(e->message) +
                          "\n    " + escape_text(e->source) + "\n");
@@ -170,13 +171,9 @@ int run_page(const Options& given, const std::string& script, const std::string&
         link.paced.record(&recorder);
         link.recording = true;
     }
-    if (!resume.empty() && script.empty()) {
-        const runner::Script& r = link.runner.script;
-        if (auto ns = r.start_time_ns()) {
-            o.start_time = *ns / 1'000'000'000;
-            o.start_time_fraction_ns = static_cast<uint32_t>(*ns % 1'000'000'000);
-        }
-        if (!r.language().empty()) o.language = r.language();
+    if (resuming) {
+        // The record's start time and language, whatever the address says.
+        take_record_start(link.runner.script, o, false);
         recorder.resume(record);
         link.paced.begin_replay(false);
         link.runner.steps_done_hook = [&link](pc98::Machine& m) { link.paced.end_replay(m); };
@@ -193,7 +190,7 @@ int run_page(const Options& given, const std::string& script, const std::string&
     };
 
     pc98::Machine m(machine_config(o));
-    if (link.recording && record.empty()) recorder.begin(record_start(o, m));
+    if (link.recording && !resuming) recorder.begin(record_start(o, m));
     link.paced.start(m);
     if (!steps.empty()) link.runner.start(m);
     const int status = run_session(m, o, link);
