@@ -827,7 +827,7 @@ TEST_F(Window, TheVolumeKeysChangeTheSoundAndKeepItInTheSettingsFile) {
 // state folder and in --record's file; the headless host plays that into
 // the same screen, and the next start asks: RETURN resumes the question
 // where it was left, ESC starts afresh, and the program's own end leaves
-// nothing to resume.
+// nothing to resume. A window killed leaves what it wrote as it went.
 TEST_F(Window, AGameLeftInTheMiddleResumesAndItsRecordReplaysHeadless) {
     const std::string record = dir + "/record.txt";
     start({"--mute", "--record", record});
@@ -882,6 +882,25 @@ TEST_F(Window, AGameLeftInTheMiddleResumesAndItsRecordReplaysHeadless) {
         << xt::read_text(zoq.out);
     EXPECT_FALSE(fs::exists(kept[0]));
     EXPECT_EQ(xt::read_text(zoq.err), "");
+
+    start({"--mute"});
+    w = open_window();
+    ASSERT_NE(w, 0u) << xt::read_text(zoq.err);
+    sleep_ms(1500);
+    key("Return");
+    sleep_ms(1500);
+    xt::kill_child(zoq);
+    EXPECT_NE(xt::read_text(kept[0]).find("\ndown RETURN\n"), std::string::npos);
+    start({"--mute"});
+    w = open_window();
+    ASSERT_NE(w, 0u) << xt::read_text(zoq.err);
+    sleep_ms(700);
+    key("Return");
+    sleep_ms(500);
+    xt::send_delete(x.dpy, w);
+    ASSERT_EQ(xt::wait_exit(zoq, 10000), 0);
+    EXPECT_NE(xt::read_text(zoq.out).find("Which one is beta?"), std::string::npos)
+        << xt::read_text(zoq.out);
 }
 
 } // namespace
