@@ -195,6 +195,7 @@ inline std::vector<std::string> zoq_args(const std::string& log,
                                log,
                                "--data-dir",
                                std::string(ZOQ_SOURCE_DIR) + "/assets"};
+    a.push_back("--no-resume"); // a game one run leaves is no question to the next
     a.insert(a.end(), extra.begin(), extra.end());
     a.push_back(sample_questions());
     return a;

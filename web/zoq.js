@@ -142,7 +142,7 @@
     return fetchBytes(url.href, 'script=' + given);
   }
 
-  async function start(name, bytes) {
+  async function start(name, bytes, resumed) {
     if (machine) machine.stop();
     machine = null;
     lastRun = { name, bytes };
@@ -162,6 +162,10 @@
       return;
     }
     const args = script ? ['--script', '/script.txt'] : [];
+    // The player's game is recorded (record.js); a resumed one replays its record first.
+    const rec = !script && name && window.zoqRecord
+      ? zoqRecord.run(bytes, resumed, (r) => start(name, bytes, r)) : null;
+    if (rec && resumed) args.push('--resume', '/resume.txt');
     args.push('--font-start', '/data/font-start.zqf', '--font', '/data/font.zqf', '--data-dir', '/data');
     if (params.get('start')) args.push('--start-time', params.get('start'));
     args.push('--lang', $('lang').value);
@@ -230,8 +234,15 @@
       nextEvent() {
         return events.shift();
       },
+      record(t) {
+        if (!host.stopped && rec) rec.append(t);
+      },
+      clock(ms) {
+        if (!host.stopped && rec) rec.setClock(ms);
+      },
       exit(status) {
         machine = null;
+        if (rec) rec.ended(status);
         document.body.dataset.exit = String(status);
         // The program's own ends are 0 and 255; any other is the host's,
         // which has said why.
@@ -259,6 +270,7 @@
         M.FS.mkdir('/data');
         DATA.forEach((n, i) => M.FS.writeFile('/data/' + n, files[i]));
         if (script) M.FS.writeFile('/script.txt', script);
+        if (rec && resumed) M.FS.writeFile('/resume.txt', resumed);
         writeQuestions(M, name, bytes);
       }],
     });

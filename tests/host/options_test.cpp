@@ -170,4 +170,28 @@ TEST(MachineConfig, StartTimeIsExactAndDataFilesAreNamed) {
     EXPECT_EQ(host::machine_config(o).data_dirs, host::default_data_dirs());
 }
 
+// A record keeps the window's start to the nanosecond, and the window's
+// record options reach their fields.
+TEST(Options, StartTimeTakesAFractionAndTheRecordItsFile) {
+    struct Case {
+        const char* value;
+        uint64_t ns;
+    } cases[] = {
+        {"86400", 86'400'000'000'000u},
+        {"86400.5", 86'400'500'000'000u},
+        {"1.000000001", 1'000'000'001u},
+        {"4294967295.999999999", 4'294'967'295'999'999'999u},
+    };
+    for (const Case& c : cases) {
+        Parsed p = parse({"--start-time", c.value, "--record", "r.txt", "--no-resume", "q"});
+        ASSERT_EQ(p.result, host::ParseResult::run) << c.value << p.err;
+        EXPECT_EQ(host::machine_config(p.options).start_time_ns, c.ns) << c.value;
+        EXPECT_EQ(p.options.record, "r.txt");
+        EXPECT_FALSE(p.options.resume);
+    }
+    for (const char* bad : {"1.", ".5", "1.0000000001", "1,5", "4294967296.0"})
+        EXPECT_EQ(parse({"--start-time", bad, "q"}).result, host::ParseResult::exit_error) << bad;
+    EXPECT_TRUE(parse({"q"}).options.resume);
+}
+
 } // namespace

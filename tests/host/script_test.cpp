@@ -78,6 +78,29 @@ TEST(Script, SettleAndTheTimeLimit) {
     EXPECT_EQ(parse_ok("wait 43200000\n").size(), 1u);
 }
 
+// A game's record: the machine time of each key since power-on, to the
+// nanosecond, and how the run began, which a host reads before it starts.
+TEST(Script, ARecordsTimesAndStart) {
+    runner::Script script;
+    ASSERT_FALSE(script.load("# a record\nstart-time 1700000000.000000042\nlang en\n"
+                             "at 3008.000800\ndown RETURN\nat 3108\nup RETURN\nat 2.5\n"
+                             "at 43200000\n"));
+    EXPECT_EQ(script.start_time_ns(), 1'700'000'000'000'000'042u);
+    EXPECT_EQ(script.language(), "en");
+    std::vector<std::pair<StepKind, uint64_t>> got;
+    script.for_each_step([&](const Step& s) { got.emplace_back(s.kind, s.ns); });
+    const std::vector<std::pair<StepKind, uint64_t>> want = {
+        {StepKind::at, 3'008'000'800u}, {StepKind::down, 0},
+        {StepKind::at, 3'108'000'000u}, {StepKind::up, 0},
+        {StepKind::at, 2'500'000u},     {StepKind::at, 43'200'000'000'000u},
+    };
+    EXPECT_EQ(got, want);
+    // A script without them leaves the run's own.
+    ASSERT_FALSE(script.load("wait 5\n"));
+    EXPECT_FALSE(script.start_time_ns());
+    EXPECT_EQ(script.language(), "");
+}
+
 TEST(Script, UntilTextIsUtf8AsWritten) {
     auto steps = parse_ok("until ＜ドロペタ{ぬらりん} Ver1.00 ＞\n");
     ASSERT_EQ(steps.size(), 1u);
@@ -123,6 +146,21 @@ TEST(Script, MalformedLineNamesItsLine) {
         {"press Z 43200001\n", 1},
         {"wait 43200000\nwait 1\n", 2},
         {"wait 43199950\npress Z 100\n", 2},
+        {"at\n", 1},
+        {"at 1.0000001\n", 1},
+        {"at 1.\n", 1},
+        {"at .5\n", 1},
+        {"at -1\n", 1},
+        {"at 1e3\n", 1},
+        {"at 5 6\n", 1},
+        {"at 43200000.000001\n", 1},
+        {"start-time\n", 1},
+        {"start-time 1.5 2\n", 1},
+        {"start-time 4294967296\n", 1},
+        {"start-time 1.0000000001\n", 1},
+        {"lang xx\n", 1},
+        {"wait 1\nstart-time 5\n", 2},
+        {"press Z\nlang en\n", 2},
     };
     for (const Case& c : cases) {
         std::vector<Step> steps;

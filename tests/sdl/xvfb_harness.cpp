@@ -39,6 +39,9 @@ Child spawn(const std::vector<std::string>& argv, const std::map<std::string, st
     support::Spawn how;
     how.dir = dir;
     how.env = env;
+    // A game a case leaves unfinished is kept in the case's folder, never
+    // the user's, and asked about only where a case means it to be.
+    how.env.emplace("XDG_STATE_HOME", dir);
     how.out = c.out;
     how.err = c.err;
     static_cast<support::Child&>(c) = support::spawn(argv, how);

@@ -823,4 +823,84 @@ TEST_F(Window, TheVolumeKeysChangeTheSoundAndKeepItInTheSettingsFile) {
     EXPECT_EQ(xt::read_text(zoq.err), "");
 }
 
+// A window closed in the middle of a question leaves its record, in the
+// state folder and in --record's file; the headless host plays that into
+// the same screen, and the next start asks: RETURN resumes the question
+// where it was left, ESC starts afresh, and the program's own end leaves
+// nothing to resume. A window killed leaves what it wrote as it went.
+TEST_F(Window, AGameLeftInTheMiddleResumesAndItsRecordReplaysHeadless) {
+    const std::string record = dir + "/record.txt";
+    start({"--mute", "--record", record});
+    ::Window w = open_window();
+    ASSERT_NE(w, 0u) << xt::read_text(zoq.err);
+    sleep_ms(1500);
+    key("Return");
+    sleep_ms(1200);
+    key("Down", 60);
+    sleep_ms(700);
+    xt::send_delete(x.dpy, w);
+    ASSERT_EQ(xt::wait_exit(zoq, 10000), 0);
+    const std::string left = xt::read_text(zoq.out);
+    ASSERT_NE(left.find("Which one is beta?"), std::string::npos) << left;
+
+    std::vector<fs::path> kept;
+    for (const auto& e : fs::directory_iterator(dir + "/zoq")) kept.push_back(e.path());
+    ASSERT_EQ(kept.size(), 1u);
+    EXPECT_EQ(kept[0].filename().string().rfind("game-", 0), 0u) << kept[0];
+    EXPECT_EQ(xt::read_text(kept[0]), xt::read_text(record));
+
+    // The record as it stands: its start time and keys make the same screen.
+    xt::Child h =
+        xt::spawn({ZOQ, "--headless", "--script", record, "--data-dir", DATA, QUESTIONS}, {}, dir);
+    EXPECT_EQ(xt::wait_exit(h, 30000), 4) << xt::read_text(h.err);
+    EXPECT_EQ(xt::read_text(h.out), left);
+
+    // Resumed: the question again, not the menu; closed again, kept again.
+    start({"--mute"});
+    w = open_window();
+    ASSERT_NE(w, 0u) << xt::read_text(zoq.err);
+    sleep_ms(700);
+    key("Return");
+    sleep_ms(500);
+    xt::send_delete(x.dpy, w);
+    ASSERT_EQ(xt::wait_exit(zoq, 10000), 0);
+    const std::string resumed = xt::read_text(zoq.out);
+    EXPECT_NE(resumed.find("Which one is beta?"), std::string::npos) << resumed;
+    EXPECT_EQ(resumed.find("Programe"), std::string::npos) << resumed;
+    EXPECT_TRUE(fs::exists(kept[0]));
+
+    // Afresh: the menu, and ESC there ends the program and the record.
+    start({"--mute"});
+    w = open_window();
+    ASSERT_NE(w, 0u) << xt::read_text(zoq.err);
+    sleep_ms(700);
+    key("Escape");
+    sleep_ms(1500);
+    key("Escape");
+    ASSERT_EQ(xt::wait_exit(zoq, 10000), 0) << xt::read_text(zoq.err);
+    EXPECT_NE(xt::read_text(zoq.out).find("Ver1.00 ＞"), std::string::npos)
+        << xt::read_text(zoq.out);
+    EXPECT_FALSE(fs::exists(kept[0]));
+    EXPECT_EQ(xt::read_text(zoq.err), "");
+
+    start({"--mute"});
+    w = open_window();
+    ASSERT_NE(w, 0u) << xt::read_text(zoq.err);
+    sleep_ms(1500);
+    key("Return");
+    sleep_ms(1500);
+    xt::kill_child(zoq);
+    EXPECT_NE(xt::read_text(kept[0]).find("\ndown RETURN\n"), std::string::npos);
+    start({"--mute"});
+    w = open_window();
+    ASSERT_NE(w, 0u) << xt::read_text(zoq.err);
+    sleep_ms(700);
+    key("Return");
+    sleep_ms(500);
+    xt::send_delete(x.dpy, w);
+    ASSERT_EQ(xt::wait_exit(zoq, 10000), 0);
+    EXPECT_NE(xt::read_text(zoq.out).find("Which one is beta?"), std::string::npos)
+        << xt::read_text(zoq.out);
+}
+
 } // namespace

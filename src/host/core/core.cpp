@@ -5,6 +5,7 @@
 #include "host/core/keytable.h"
 #include "host/render/font.h"
 #include "host/render/frame.h"
+#include "host/runner/runner.h"
 #include "host/session/session.h"
 
 namespace host {
@@ -14,6 +15,17 @@ namespace {
 constexpr int POSITIONS = 0x100; // sources from here on are PC-98 scan codes
 constexpr int64_t INPUT_EVERY_NS = 1'000'000;
 constexpr int64_t FRAME_WAIT_TOLERANCE_NS = 1'000'000;
+
+// The player chose not to resume: the machine starts again.
+struct StartAfresh {};
+
+const std::vector<std::string> RESUME_PROMPT = {
+    "",
+    "  This quiz was left in the middle of a game.",
+    "",
+    "    RETURN   resume the game",
+    "    ESC      start afresh",
+};
 
 } // namespace
 
@@ -68,6 +80,15 @@ void PacedLink::show(pc98::Machine& m) {
 }
 
 void PacedLink::frame(pc98::Machine& m) {
+    if (replaying_) {
+        // Asked over the record's first screen, which a fresh game shows too.
+        if (asking_ && (m.visible_changes != blank_visible_ || m.console.changes != blank_text_)) {
+            show(m);
+            ask_resume(m);
+        }
+        return;
+    }
+    if (recorder_) recorder_->frame(m);
     if (!shown_) {
         // Nothing on the screen yet: a run that ends now (the usage
         // message) never shows a window.
@@ -95,6 +116,7 @@ void PacedLink::frame(pc98::Machine& m) {
 }
 
 void PacedLink::wake(pc98::Machine& m, pc98::WakeSet) {
+    if (replaying_) return;
     if (shown_) {
         deferred_releases(m);
         if (tight(m)) {
@@ -162,7 +184,10 @@ bool PacedLink::handle(pc98::Machine& m, const InputEvent& e) {
         }
         return false;
     case InputKind::pause: pause(m); return true;
-    case InputKind::quit: closed_ = true; throw pc98::SwitchedOff{e.code};
+    case InputKind::quit:
+        closed_ = true;
+        if (recorder_) recorder_->mark(m); // a game resumed goes on from here
+        throw pc98::SwitchedOff{e.code};
     }
     return false;
 }
@@ -183,7 +208,7 @@ bool PacedLink::press(pc98::Machine& m, int source, uint16_t code) {
     s.down_at = m.now;
     const KeyList t = targets(source);
     for (int i = 0; i < t.count; ++i)
-        if (held_[t.scan[i]]++ == 0) pc98::key_down(m, t.scan[i]);
+        if (held_[t.scan[i]]++ == 0) machine_key(m, true, t.scan[i]);
     log_event(source < POSITIONS ? "key-down" : "position-down", code);
     return t.count > 0;
 }
@@ -207,14 +232,23 @@ void PacedLink::release(pc98::Machine& m, int source) {
     s = Source{};
     const KeyList t = targets(source);
     for (int i = 0; i < t.count; ++i)
-        if (held_[t.scan[i]] > 0 && --held_[t.scan[i]] == 0) pc98::key_up(m, t.scan[i]);
+        if (held_[t.scan[i]] > 0 && --held_[t.scan[i]] == 0) machine_key(m, false, t.scan[i]);
 }
 
 void PacedLink::release_all(pc98::Machine& m) {
     sources_.fill(Source{});
     held_.fill(0);
     ups_pending_ = 0;
+    if (recorder_) recorder_->release_all(m);
     pc98::release_all_keys(m);
+}
+
+void PacedLink::machine_key(pc98::Machine& m, bool down, uint8_t scan) {
+    if (recorder_) recorder_->key(m, down, scan);
+    if (down)
+        pc98::key_down(m, scan);
+    else
+        pc98::key_up(m, scan);
 }
 
 void PacedLink::deferred_releases(pc98::Machine& m) {
@@ -225,6 +259,8 @@ void PacedLink::deferred_releases(pc98::Machine& m) {
 // Machine time stands still until the next pause event; the speaker is
 // quiet meanwhile and the clock picks up where it stopped.
 void PacedLink::pause(pc98::Machine& m) {
+    // A game left while paused goes on from here.
+    if (recorder_) recorder_->mark(m);
     release_all(m);
     paused_ = true;
     log_event("pause", static_cast<long long>(m.now));
@@ -260,6 +296,7 @@ void PacedLink::beeper(pc98::Machine& m, uint64_t ns, bool on, uint16_t divisor)
     beeper_ever_ = true;
     last_beeper_ns_ = ns;
     last_change_ns_ = ns;
+    if (replaying_) return; // notes long past: the speaker picks up at the end
     platform_.beeper(ns, on, divisor);
     if (shown_) schedule(m);
 }
@@ -300,7 +337,113 @@ void PacedLink::finish(const pc98::Machine& m) {
     if (shown_ && !closed_) present(m);
 }
 
-int run_paced(const Options& o, PacedHost& platform) {
+// The machine stands still while the player chooses; nothing of it is
+// recorded, and the keys that come after wait for the game.
+void PacedLink::ask_resume(pc98::Machine& m) {
+    asking_ = false;
+    render_frame(m, *font_, rgb_);
+    std::vector<uint8_t> over = rgb_;
+    draw_text_over(over, *font_, RESUME_PROMPT);
+    platform_.present(over);
+    InputEvent e;
+    for (;;) {
+        while (platform_.next_event(e)) {
+            if (e.kind == InputKind::quit) {
+                closed_ = true;
+                throw pc98::SwitchedOff{e.code};
+            }
+            if (e.kind == InputKind::redraw) platform_.present(over);
+            if (e.kind != InputKind::key_down) continue;
+            if (e.code == HID_RETURN || e.code == HID_KP_ENTER) {
+                redraw_ = true;
+                return;
+            }
+            if (e.code == HID_ESCAPE) throw StartAfresh{};
+        }
+        ++waits_;
+        platform_.wait_until(platform_.now_ns() + 1'000'000'000, true);
+    }
+}
+
+void PacedLink::end_replay(pc98::Machine& m) {
+    if (!replaying_) return;
+    replaying_ = asking_ = false;
+    if (recorder_) recorder_->replayed_to(m.now);
+    // A key the record leaves held has long been let go.
+    release_all(m);
+    if (sounding_) platform_.beeper(m.now, true, divisor_);
+    if (shown_) {
+        pacer_start(pacer_, platform_.now_ns(), m.now);
+        last_input_ = platform_.now_ns();
+        redraw_ = true;
+    }
+    schedule(m);
+}
+
+namespace {
+
+// The core, and the runner that replays a record before it.
+struct ReplayLink final : pc98::HostLink {
+    PacedLink& paced;
+    runner::Runner runner;
+
+    explicit ReplayLink(PacedLink& p) : paced(p) {}
+    void frame(pc98::Machine& m) override { paced.frame(m); }
+    void wake(pc98::Machine& m, pc98::WakeSet due) override {
+        if (due & pc98::wake_bit(pc98::WAKE_RUNNER)) runner.wake(m);
+        if (due & pc98::wake_bit(pc98::WAKE_PACER)) paced.wake(m, due);
+    }
+    void beeper(pc98::Machine& m, uint64_t ns, bool on, uint16_t divisor) override {
+        paced.beeper(m, ns, on, divisor);
+    }
+    void error_output(std::string_view text) override { paced.error_output(text); }
+};
+
+int run_recorded(const Options& o, PacedHost& platform, RecordPlan& plan) {
+    Options run = o;
+    runner::Script record;
+    const bool resume = !plan.resume.empty() && !record.load(plan.resume);
+    if (resume) take_record_start(record, run, false);
+    pc98::Machine m(machine_config(run));
+    PacedLink link(run, platform);
+    ReplayLink both(link);
+    runner::Recorder recorder;
+    recorder.sink = plan.sink;
+    link.record(&recorder);
+    if (resume) {
+        recorder.resume(plan.resume);
+        link.begin_replay(plan.ask);
+        runner::Runner& r = both.runner;
+        r.script = std::move(record);
+        r.limit_ns = UINT64_MAX;
+        r.after_steps_ns = UINT64_MAX;
+        r.script_name = "the record";
+        r.steps_done_hook = [&link](pc98::Machine& mm) { link.end_replay(mm); };
+    } else {
+        recorder.begin(record_start(run, m));
+    }
+    link.start(m);
+    if (resume) both.runner.start(m);
+    const int status = run_session(m, run, both);
+    link.finish(m);
+    plan.program_ended = !link.closed() && both.runner.status < 0;
+    if (plan.program_ended) recorder.ended(m);
+    return status;
+}
+
+} // namespace
+
+int run_paced(const Options& o, PacedHost& platform, RecordPlan* plan) {
+    if (plan) {
+        for (;;) {
+            try {
+                return run_recorded(o, platform, *plan);
+            } catch (const StartAfresh&) {
+                plan->resume.clear();
+                if (plan->declined) plan->declined();
+            }
+        }
+    }
     pc98::Machine m(machine_config(o));
     PacedLink link(o, platform);
     link.start(m);

@@ -33,6 +33,7 @@
 #pragma once
 #include <array>
 #include <cstdint>
+#include <functional>
 #include <optional>
 #include <string>
 #include <utility>
@@ -41,6 +42,7 @@
 #include "host/core/input.h"
 #include "host/core/keytable.h"
 #include "host/core/pacer.h"
+#include "host/runner/record.h"
 #include "host/setup/options.h"
 #include "pc98/machine.h"
 
@@ -92,8 +94,26 @@ struct PacedHost {
     virtual void log(const std::string& /*line*/) {}
 };
 
+// A game's record as a live host keeps it (the window's state file, the
+// page's storage).
+struct RecordPlan {
+    // A record to resume: replayed at machine speed from power-on, its
+    // start-time and lang lines the run's, then the game goes on live.
+    std::string resume;
+    // Ask on the first screen whether to resume it (RETURN) or start afresh
+    // (ESC); afresh, the machine starts again without it.
+    bool ask = false;
+    // The record's text as it is written; after a resume, only what follows it.
+    std::function<void(std::string_view text)> sink;
+    // The player chose to start afresh.
+    std::function<void()> declined;
+    // Set by run_paced: the program ended by itself, so the game is over.
+    bool program_ended = false;
+};
+
 // Runs the program paced by the host; returns the process exit status.
-int run_paced(const Options& o, PacedHost& platform);
+// With a plan, the keys are recorded as they reach the machine.
+int run_paced(const Options& o, PacedHost& platform, RecordPlan* plan = nullptr);
 
 // How the core decides, as numbers.
 constexpr uint64_t TIGHT_STEP_NS = 1'000'000;    // wake-ups while the beeper sounds
@@ -128,7 +148,19 @@ class PacedLink final : public pc98::HostLink {
     void beeper(pc98::Machine& m, uint64_t ns, bool on, uint16_t divisor) override;
     void error_output(std::string_view text) override;
 
+    // Each key change the machine sees goes into r.
+    void record(runner::Recorder* r) { recorder_ = r; }
+    // Before start(): a record replays until end_replay(), the machine
+    // unpaced and unseen meanwhile (ask: its first screen asks whether to).
+    void begin_replay(bool ask) {
+        replaying_ = true;
+        asking_ = ask;
+    }
+    // The record is done: the player's keys and the wall clock from here.
+    void end_replay(pc98::Machine& m);
+
     bool shown() const { return shown_; }
+    bool closed() const { return closed_; }
     bool paused() const { return paused_; }
     uint64_t waits() const { return waits_; } // wait_until calls, for the benchmarks
 
@@ -157,6 +189,8 @@ class PacedLink final : public pc98::HostLink {
     void present(const pc98::Machine& m);
     bool content_changed(const pc98::Machine& m) const;
     void log_event(const char* what, long long arg);
+    void machine_key(pc98::Machine& m, bool down, uint8_t scan);
+    void ask_resume(pc98::Machine& m);
 
     const Options& opts_;
     PacedHost& platform_;
@@ -183,6 +217,8 @@ class PacedLink final : public pc98::HostLink {
     std::array<int, SCAN_CODES> held_{};                // sources holding each PC-98 key
     std::array<std::optional<KeyList>, 0x100> bound_{}; // by HID usage
     int ups_pending_ = 0;
+    runner::Recorder* recorder_ = nullptr;
+    bool replaying_ = false, asking_ = false;
 };
 
 } // namespace host

@@ -26,6 +26,7 @@ std::string_view key_code_of(uint16_t hid_usage);
 
 // Keys the hosts keep for themselves; the program never sees them.
 constexpr uint16_t HID_RETURN = 0x28;
+constexpr uint16_t HID_ESCAPE = 0x29;
 constexpr uint16_t HID_SLASH = 0x38;
 constexpr uint16_t HID_F1 = 0x3A;
 constexpr uint16_t HID_F8 = 0x41;

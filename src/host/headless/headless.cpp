@@ -44,6 +44,8 @@ struct HeadlessLink : pc98::HostLink {
     bool wav_open = false;
     std::optional<BeeperRecorder> recorder;
     Snapshots snaps;
+    OutputFile record_file; // --record
+    runner::Recorder keys;
 
     explicit HeadlessLink(const Options& o) : options(o) {
         runner.note = [this](const pc98::Machine& m, std::string_view event) {
@@ -171,9 +173,13 @@ bool prepare(const Options& o, HeadlessLink& link) {
             return fail("cannot write " + escape_text(o.wav) + ": " + why);
         link.wav_open = true;
     }
+    if (!o.record.empty() &&
+        !link.record_file.open(o.record, OutputMode::replace, link.inputs, why))
+        return fail("cannot write " + escape_text(o.record) + ": " + why);
     std::vector<PlannedOutput> outputs;
     if (!o.trace.empty()) outputs.push_back({o.trace, "--trace " + escape_text(o.trace)});
     if (!o.wav.empty()) outputs.push_back({o.wav, "--wav " + escape_text(o.wav)});
+    if (!o.record.empty()) outputs.push_back({o.record, "--record " + escape_text(o.record)});
     if (!o.snapshots.empty() && !plan_snapshots(o, link, outputs)) return false;
     if (std::string both = shared_output(outputs); !both.empty()) return fail(both);
     if (!o.snapshots.empty()) {
@@ -200,12 +206,14 @@ bool is_stdout(const std::string& path) {
 
 } // namespace
 
-int run_headless(const Options& o) {
+int run_headless(const Options& given) {
     // From the start: a signal while the outputs are made still ends the run
     // at its first frame, with what it traced.
     catch_signals();
+    Options o = given;
     HeadlessLink link(o);
     if (!prepare(o, link)) return STATUS_BAD_INPUT;
+    take_record_start(link.runner.script, o, true);
 
     pc98::Machine m(machine_config(o));
     // The machine records the program's exit call itself; the host adds the
@@ -218,10 +226,20 @@ int run_headless(const Options& o) {
         };
     if (link.wav_open)
         link.recorder.emplace(pc98::beeper_clock_hz(m), WAV_RATE, o.volume, link.wav);
+    if (link.record_file.is_open()) {
+        link.keys.sink = [&link](std::string_view text) { link.record_file.write(text); };
+        link.keys.begin(record_start(o, m));
+        link.runner.recorder = &link.keys;
+    }
     link.runner.start(m);
 
     int status = run_session(m, o, link, !is_stdout(o.trace) && !is_stdout(o.wav));
     if (!exit_recorded) link.trace.write(m.now, "exit " + std::to_string(status));
+    // The record runs on to the same end.
+    if (link.runner.status >= 0)
+        link.keys.mark(m);
+    else
+        link.keys.ended(m);
 
     // A write that failed is said; after a signal the status stays 128 + N
     // (SIGHUP: the terminal written to has gone).
@@ -233,6 +251,8 @@ int run_headless(const Options& o) {
     std::string why;
     if (!link.trace.close(why))
         not_written("cannot write trace " + escape_text(o.trace) + ": " + why);
+    if (link.record_file.is_open() && !link.record_file.commit(why))
+        not_written("cannot write " + escape_text(o.record) + ": " + why);
     if (link.recorder) {
         bool stopped_before = link.recorder->stopped();
         if (!link.recorder->render_to(m.now, true) && !stopped_before) link.say_recording_stopped();

@@ -9,13 +9,6 @@ namespace runner {
 
 namespace {
 
-std::string key_label(uint8_t scan) {
-    if (auto name = pc98::key_name(scan)) return std::string(*name);
-    char hex[8];
-    std::snprintf(hex, sizeof hex, "0x%02X", scan);
-    return hex;
-}
-
 uint64_t after(uint64_t now, uint64_t ns) {
     return ns > UINT64_MAX - now ? UINT64_MAX : now + ns;
 }
@@ -38,6 +31,7 @@ void Runner::start(pc98::Machine& m) {
     if (done()) {
         steps_done = true;
         steps_done_at = m.now;
+        if (steps_done_hook) steps_done_hook(m);
     }
 }
 
@@ -81,6 +75,7 @@ void Runner::wake(pc98::Machine& m) {
     if (!steps_done) {
         steps_done = true;
         steps_done_at = m.now;
+        if (steps_done_hook) steps_done_hook(m);
     }
     if (m.now - steps_done_at >= after_steps_ns) stop(m, STATUS_SCRIPT_OUT, ran_out_message);
     const uint64_t left = after_steps_ns - (m.now - steps_done_at);
@@ -104,6 +99,12 @@ bool Runner::run_step(pc98::Machine& m, const Step& s) {
         armed = true;
         if (m.now < deadline) {
             arm_wake(m, deadline);
+            return false;
+        }
+        return true;
+    case StepKind::at:
+        if (m.now < s.ns) {
+            arm_wake(m, s.ns);
             return false;
         }
         return true;
@@ -147,10 +148,12 @@ bool Runner::run_step(pc98::Machine& m, const Step& s) {
         return false;
     case StepKind::down:
         event("key down " + key_label(s.scan));
+        if (recorder) recorder->key(m, true, s.scan);
         pc98::key_down(m, s.scan);
         return true;
     case StepKind::up:
         event("key up " + key_label(s.scan));
+        if (recorder) recorder->key(m, false, s.scan);
         pc98::key_up(m, s.scan);
         return true;
     case StepKind::snap: {

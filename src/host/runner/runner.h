@@ -10,6 +10,7 @@
 #include <string_view>
 #include <vector>
 
+#include "host/runner/record.h"
 #include "host/runner/script.h"
 #include "pc98/machine.h"
 
@@ -41,6 +42,10 @@ struct Runner {
     // The message of the run's end, when the runner ended it (also kept in
     // `failure`); by default it goes to standard error.
     std::function<void(const std::string& message)> report;
+    // The keys the steps press and release go into it.
+    Recorder* recorder = nullptr;
+    // Once, when the last step has run (a replayed record hands over there).
+    std::function<void(pc98::Machine&)> steps_done_hook;
 
     int status = -1;     // the status the runner switched off with, or -1
     std::string failure; // and why

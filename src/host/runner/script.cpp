@@ -1,8 +1,11 @@
 #include "host/runner/script.h"
 
+#include <algorithm>
 #include <charconv>
+#include <cstdio>
 
 #include "host/setup/number.h"
+#include "pc98/catalogue.h"
 #include "pc98/scancodes.h"
 
 namespace runner {
@@ -64,6 +67,13 @@ std::optional<uint8_t> parse_key(std::string_view name) {
     return pc98::scan_code_by_name(upper);
 }
 
+std::string key_label(uint8_t scan) {
+    if (auto name = pc98::key_name(scan)) return std::string(*name);
+    char hex[8];
+    std::snprintf(hex, sizeof hex, "0x%02X", scan);
+    return hex;
+}
+
 bool valid_snapshot_name(std::string_view name) {
     if (name.empty() || name == "." || name == "..") return false;
     for (char c : name) {
@@ -119,6 +129,35 @@ std::optional<ScriptError> parse_line(ScriptState& state, std::string_view raw,
     std::string_view arg2 = next_word(rest);
     if (!trim(rest).empty()) return fail("too many arguments to " + clip_quote(cmd));
 
+    if (cmd == "start-time" || cmd == "lang") {
+        // How the run was started, for a record: before the first step.
+        if (state.stepped) return fail(std::string(cmd) + " comes before the script's steps");
+        if (arg.empty() || !arg2.empty()) return fail(std::string(cmd) + " needs one value");
+        if (cmd == "lang") {
+            if (!pc98::language_known(std::string(arg)))
+                return fail("no language '" + clip_quote(arg) + "' is built in (" +
+                            pc98::language_list() + ")");
+            state.language = std::string(arg);
+            return std::nullopt;
+        }
+        auto ns = host::scaled_decimal(arg, 9, START_TIME_MAX_SECONDS);
+        if (!ns) return fail("start-time needs seconds since 1970 (a fraction: 12.5)");
+        state.start_time_ns = *ns;
+        return std::nullopt;
+    }
+    state.stepped = true;
+
+    if (cmd == "at") {
+        auto ns = host::scaled_decimal(arg, 6, SCRIPT_LIMIT_MS);
+        if (!ns || !arg2.empty())
+            return fail("at needs the milliseconds since power-on (to the ns: 12.000345)");
+        if (*ns > SCRIPT_LIMIT_MS * NS_PER_MS) return fail("at too late: " + BEYOND_LIMIT);
+        waited = std::max(waited, *ns / NS_PER_MS);
+        step.kind = StepKind::at;
+        step.ns = *ns;
+        out.push_back(step);
+        return std::nullopt;
+    }
     if (cmd == "wait" || cmd == "timeout") {
         auto ms = parse_ms(arg);
         if (!ms) return fail(std::string(cmd) + " needs a number of milliseconds");
@@ -197,6 +236,8 @@ std::optional<ScriptError> Script::load(std::string text) {
         if (auto e = parse_line(state, next_line(text, at), steps)) return e;
         if (!steps.empty()) end = at;
     }
+    start_time_ns_ = state.start_time_ns;
+    language_ = state.language;
     text_ = std::move(text);
     end_ = end;
     return std::nullopt;
@@ -232,6 +273,13 @@ Step wait_step(uint64_t ms) {
 
 Step wait_ns_step(uint64_t ns) {
     Step s;
+    s.ns = ns;
+    return s;
+}
+
+Step at_step(uint64_t ns) {
+    Step s;
+    s.kind = StepKind::at;
     s.ns = ns;
     return s;
 }

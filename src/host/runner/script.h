@@ -18,6 +18,7 @@ namespace runner {
 
 enum class StepKind {
     wait,   // let ns of machine time pass
+    at,     // run until the machine's clock reads ns since power-on
     down,   // press the key scan
     up,     // release it
     until,  // run until text stands within one row, or test holds; ns is the timeout
@@ -29,7 +30,7 @@ enum class StepKind {
 
 struct Step {
     StepKind kind = StepKind::wait;
-    uint64_t ns = 0;    // wait: how long; until, settle: the timeout in force
+    uint64_t ns = 0;    // wait: how long; at: when; until, settle: the timeout in force
     uint8_t scan = 0;   // down, up
     std::string text;   // until: the text (or what test looks for); snap: the name
     int line = 0;       // script line it came from (1-based)
@@ -45,6 +46,8 @@ constexpr uint64_t DEFAULT_PRESS_MS = 100;
 // hold may be longer, nor the waits of a whole script add up to more.
 constexpr uint64_t SCRIPT_LIMIT_HOURS = 12;
 constexpr uint64_t SCRIPT_LIMIT_MS = SCRIPT_LIMIT_HOURS * 3'600'000;
+// The C library's time() on the machine is 32 bits wide (up to the year 2106).
+constexpr uint64_t START_TIME_MAX_SECONDS = 4'294'967'295;
 
 struct ScriptError {
     int line;
@@ -57,6 +60,10 @@ struct ScriptState {
     uint64_t timeout_ms = DEFAULT_UNTIL_TIMEOUT_MS; // of the untils and settles to come
     uint64_t waited_ms = 0; // the waits so far: the least machine time the script takes
     int line = 0;           // lines read
+    bool stepped = false;   // a line with steps was read
+    // What a record says the run was started with (start-time, lang lines).
+    std::optional<uint64_t> start_time_ns;
+    std::string language;
 };
 
 // Parses a whole script; `press` becomes down, wait, up.
@@ -75,9 +82,14 @@ class Script {
     // Every step of the whole script in order, one line's at a time (the
     // checks a host makes before the run), whatever next has read.
     void for_each_step(const std::function<void(const Step&)>& f) const;
+    // The script's start-time and lang lines, as --start-time and --lang.
+    std::optional<uint64_t> start_time_ns() const { return start_time_ns_; }
+    const std::string& language() const { return language_; }
 
   private:
     std::string text_;
+    std::optional<uint64_t> start_time_ns_;
+    std::string language_;
     size_t at_ = 0;  // the next line
     size_t end_ = 0; // past the last line with steps
     ScriptState state_;
@@ -90,12 +102,15 @@ std::string clip_quote(std::string_view text);
 
 // KEY: a name of scancodes.h (letters and names in any case) or 0xNN.
 std::optional<uint8_t> parse_key(std::string_view name);
+// A key as a script names it: its name, or 0xNN.
+std::string key_label(uint8_t scan);
 // Letters, digits, '-', '_' and '.', but not "." or "..".
 bool valid_snapshot_name(std::string_view name);
 
 // Steps built in code.
 Step wait_step(uint64_t ms);
 Step wait_ns_step(uint64_t ns);
+Step at_step(uint64_t ns);
 Step key_step(StepKind down_or_up, uint8_t scan);
 std::vector<Step> press_steps(uint8_t scan, uint64_t hold_ms = DEFAULT_PRESS_MS);
 Step until_text(std::string text, uint64_t timeout_ms = DEFAULT_UNTIL_TIMEOUT_MS);

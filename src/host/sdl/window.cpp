@@ -22,6 +22,7 @@
 #include "host/render/frame.h"
 #include "host/runner/runner.h"
 #include "host/sdl/gamepad.h"
+#include "host/sdl/saved_game.h"
 #include "host/sdl/screenshot.h"
 #include "host/sdl/sound.h"
 #include "host/sdl/video.h"
@@ -141,6 +142,7 @@ struct SdlHost final : PacedHost {
     }
 
     void show() override {
+        if (video.window) return; // a game started afresh after the resume question
         std::string error;
         if (!video_open(video, opts, error))
             throw std::runtime_error("cannot open a window: " + error);
@@ -381,8 +383,36 @@ int run_window(const Options& o) {
         write_stderr("zoq: " + escape_text(why) + "\n");
         return runner::STATUS_BAD_INPUT;
     }
+    // The game's record: kept for resuming, and to --record's file.
+    OutputFile record;
+    if (!o.record.empty() && question_file_opens(o) &&
+        !record.open(o.record, OutputMode::live, run_inputs(o), why)) {
+        write_stderr("zoq: cannot write " + escape_text(o.record) + ": " + why + "\n");
+        return runner::STATUS_BAD_INPUT;
+    }
+    const std::string state = o.resume && question_file_opens(o) ? saved_game_path(o) : "";
+    SavedGame saved(state);
+    RecordPlan plan;
+    if (auto left = saved_game(state)) {
+        plan.resume = *left;
+        plan.ask = true;
+    }
+    bool first = true;
+    plan.sink = [&](std::string_view text) {
+        // A resumed game's record is the one left with the new lines after it.
+        if (first && record.is_open() && !plan.resume.empty()) record.write(plan.resume);
+        saved.write(text, !plan.resume.empty());
+        first = false;
+        if (!record.is_open()) return;
+        record.write(text);
+        record.flush();
+    };
     SdlHost platform(o);
-    return run_paced(o, platform);
+    const int status = run_paced(o, platform, &plan);
+    if (plan.program_ended) saved.remove();
+    if (record.is_open() && !record.commit(why))
+        write_stderr("zoq: cannot write " + escape_text(o.record) + ": " + why + "\n");
+    return status;
 }
 
 } // namespace host

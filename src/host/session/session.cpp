@@ -30,7 +30,7 @@ const std::vector<std::string>& data_file_names() {
 pc98::MachineConfig machine_config(const Options& o) {
     pc98::MachineConfig c;
     if (o.start_time) {
-        c.start_time_ns = *o.start_time * 1'000'000'000ull;
+        c.start_time_ns = *o.start_time * 1'000'000'000ull + o.start_time_fraction_ns;
     } else {
         auto since_epoch = std::chrono::system_clock::now().time_since_epoch();
         c.start_time_ns = static_cast<uint64_t>(
@@ -106,6 +106,29 @@ bool question_file_opens(const Options& o) {
               static_cast<uint64_t>(st.st_size) <= pc98::DOS_MAX_FILE_BYTES;
     ::close(fd);
     return ok;
+}
+
+void take_record_start(const runner::Script& record, Options& o, bool command_line_wins) {
+    if (auto ns = record.start_time_ns(); ns && !(command_line_wins && o.gave("--start-time"))) {
+        o.start_time = *ns / 1'000'000'000;
+        o.start_time_fraction_ns = static_cast<uint32_t>(*ns % 1'000'000'000);
+    }
+    if (!record.language().empty() && !(command_line_wins && o.gave("--lang")))
+        o.language = record.language();
+}
+
+runner::RecordStart record_start(const Options& o, const pc98::Machine& m) {
+    runner::RecordStart s;
+    s.start_time_ns = m.config.start_time_ns;
+    s.language = o.language;
+    if (!o.program_args.empty()) {
+        s.question_name = o.program_args[0];
+        std::string bytes;
+        if (pc98::read_regular_file(pc98::dos_host_path(s.question_name), pc98::DOS_MAX_FILE_BYTES,
+                                    bytes, nullptr))
+            s.question_hash = runner::content_hash(bytes);
+    }
+    return s;
 }
 
 void show_program_error(std::string_view text) {

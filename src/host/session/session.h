@@ -5,6 +5,8 @@
 #include <vector>
 
 #include "host/io/output_file.h"
+#include "host/runner/record.h"
+#include "host/runner/script.h"
 #include "host/setup/options.h"
 #include "pc98/machine.h"
 
@@ -42,6 +44,14 @@ void find_bundled_question_file(Options& o);
 // (or none was given) the program shows only its usage screen, which the
 // hosts take as a refused run: none of its outputs is written.
 bool question_file_opens(const Options& o);
+
+// A record's start-time and lang lines as the run's options; with
+// command_line_wins, not over a --start-time or --lang given.
+void take_record_start(const runner::Script& record, Options& o, bool command_line_wins);
+
+// What the start of a game's record says of the run: its start time,
+// language and question file.
+runner::RecordStart record_start(const Options& o, const pc98::Machine& m);
 
 // What the program writes to DOS standard error, on ours. It names its
 // question file as the user typed it: shown escaped.

@@ -52,6 +52,8 @@ constexpr OptionInfo OPTIONS[] = {
     {"--no-config", Kind::flag, "", "read no settings file"},
     {"--verbose", Kind::flag, "", "window: show SDL's, ALSA's and Wayland's own messages"},
     {"--event-log", Kind::text, "FILE", "window: log the first frame's and each key's time"},
+    {"--record", Kind::text, "FILE", "write the game's keys to FILE as a script that replays it"},
+    {"--no-resume", Kind::flag, "", "window: do not offer to resume an unfinished game"},
     {"--virtual-pad", Kind::text, "FILE", "window: a simulated gamepad fed from FILE (tests)"},
     {"--headless", Kind::flag, "", "run without a window, in virtual time"},
     {"--script", Kind::text, "FILE", "headless: key script to run"},
@@ -77,6 +79,16 @@ constexpr uint64_t START_TIME_MAX = 4'294'967'295;
 
 bool apply(Options& o, const OptionInfo& option, std::string_view value) {
     std::string_view n = option.name;
+    if (n == "--start-time") {
+        // A record keeps the window's start to the nanosecond.
+        const std::optional<uint64_t> ns = scaled_decimal(value, 9, START_TIME_MAX);
+        if (!ns)
+            return error(std::string("bad value '") + std::string(value) + "' for " +
+                         std::string(n) + " (" + std::string(option.help) + ")");
+        o.start_time = *ns / 1'000'000'000;
+        o.start_time_fraction_ns = static_cast<uint32_t>(*ns % 1'000'000'000);
+        return true;
+    }
     if (option.kind == Kind::number) {
         const uint64_t lo = n == "--scale" ? 1 : 0;
         const uint64_t hi = n == "--scale"    ? SCALE_MAX
@@ -88,7 +100,6 @@ bool apply(Options& o, const OptionInfo& option, std::string_view value) {
                          std::string(n) + " (" + std::string(option.help) + ")");
         if (n == "--scale") o.scale = static_cast<int>(*v);
         if (n == "--volume") o.volume = static_cast<int>(*v);
-        if (n == "--start-time") o.start_time = *v;
         return true;
     }
     if (option.kind == Kind::text) {
@@ -102,6 +113,7 @@ bool apply(Options& o, const OptionInfo& option, std::string_view value) {
         if (n == "--event-log") o.event_log = v;
         if (n == "--config") o.config = v;
         if (n == "--virtual-pad") o.virtual_pad = v;
+        if (n == "--record") o.record = v;
         if (n == "--script") o.script = v;
         if (n == "--snapshots") o.snapshots = v;
         if (n == "--trace") o.trace = v;
@@ -113,6 +125,7 @@ bool apply(Options& o, const OptionInfo& option, std::string_view value) {
     if (n == "--mute") o.mute = true;
     if (n == "--headless") o.headless = true;
     if (n == "--no-pause") o.pause = false;
+    if (n == "--no-resume") o.resume = false;
     if (n == "--no-config") o.no_config = true;
     if (n == "--verbose") o.verbose = true;
     return true;
@@ -156,8 +169,11 @@ std::string usage_text() {
          "runs read it only with --config.\n";
     s += "\nScript lines (headless, times in machine milliseconds): wait MS, down KEY,\n"
          "up KEY, press KEY [MS], until TEXT, settle (until the program waits for a key\n"
-         "with its screen finished), timeout MS, snap NAME. A script runs for at most\n"
-         "12 hours of machine time; a run without one for at most 10 minutes.\n";
+         "with its screen finished), timeout MS, snap NAME, at MS (the machine's clock\n"
+         "since power-on). A record (--record) begins with start-time SECONDS and\n"
+         "lang LANG lines. A script runs for at most 12 hours of machine time; a run\n"
+         "without one for at most 10 minutes. A window closed in the middle of a game\n"
+         "offers to resume it at its next start (kept in ~/.local/state/zoq).\n";
     s += "\nHeadless exit status: the program's own (0, or 255 after its usage message),\n"
          "2 for bad options or script or an output that could not be written, 3 when an\n"
          "'until' or 'settle' timed out, 4 when the script ran out, or its time did,\n"

@@ -19,6 +19,7 @@ struct Options {
     bool headless = false;
     std::string script, snapshots, trace, wav; // headless
     std::optional<uint64_t> start_time;        // seconds; default: real time of day
+    uint32_t start_time_fraction_ns = 0;       // and a fraction of one (a record's)
     std::string data_dir;                      // default: see default_data_dirs()
     std::string font;                          // default: the Unifont JP file
     std::string language;                      // of the program's text; empty: its own
@@ -32,6 +33,8 @@ struct Options {
     bool verbose = false;           // window: the libraries' own messages on standard error too
     Bindings bindings;              // window: from the settings file
     std::string virtual_pad;        // window: a simulated pad's input, for tests
+    std::string record;             // the game's record (a key script) to this file
+    bool resume = true;             // window: offer to resume a game left unfinished
     std::vector<std::string> given; // the options the command line gave, by name
     std::vector<std::string> program_args; // argv[1..] of the program
 

@@ -2,8 +2,10 @@
 // the page on timers (asyncify unwinds the program's stack meanwhile), its
 // frames go to the page's canvas, the text screen to the page's mirror, the
 // beeper's edges to WebAudio. A key script from the page's address plays
-// against machine time beside the player's keys. The machine starts on the
-// font less its kanji while the page fetches the whole.
+// against machine time beside the player's keys. A game the player plays is
+// recorded for the page to keep; a game resumed replays its record at
+// machine speed first. The machine starts on the font less its kanji while
+// the page fetches the whole.
 #include <cmath>
 #include <cstdlib>
 #include <exception>
@@ -40,6 +42,8 @@ void zoq_web_exit(int status);
 // Waits until the page has written the whole font to its path; 0 when it
 // could not fetch it.
 int zoq_web_font_wait();
+void zoq_web_record(const char* text); // the record's next lines
+void zoq_web_clock(double ms);         // the machine's clock, at each frame of a recorded game
 }
 
 namespace host {
@@ -148,6 +152,7 @@ struct PageLink final : pc98::HostLink {
     PacedLink paced;
     runner::Runner runner;
     uint64_t mirrored = UINT64_MAX;
+    bool recording = false;
 
     PageLink(const Options& o, PageHost& platform, PageFont& f)
         : fonts(f), paced(o, platform, &f.font) {
@@ -169,6 +174,9 @@ struct PageLink final : pc98::HostLink {
     void frame(pc98::Machine& m) override {
         mirror(m);
         fonts.cover(m);
+        // The page adds the clock to the record as it is left, so a
+        // reloaded game goes on at the frame it was left at.
+        if (recording) zoq_web_clock(static_cast<double>(m.now / 1'000'000));
         paced.frame(m);
     }
     void wake(pc98::Machine& m, pc98::WakeSet due) override {
@@ -183,21 +191,42 @@ struct PageLink final : pc98::HostLink {
 // A key script longer than this is no script.
 constexpr uint64_t SCRIPT_MAX_BYTES = 16u << 20;
 
-int run_page(const Options& o, const std::string& script, const std::string& font_start) {
+// A script= run is the script's; a game the player plays is recorded, and
+// one resumed replays its record (a script too) before the player goes on.
+int run_page(const Options& given, const std::string& script, const std::string& resume,
+             const std::string& font_start) {
+    Options o = given;
     PageHost platform;
     PageFont fonts(font_start, o.font.empty() ? default_font_path() : o.font);
     PageLink link(o, platform, fonts);
-    if (!script.empty()) {
+    const bool resuming = script.empty() && !resume.empty();
+    std::string record;
+    const std::string& steps = resuming ? resume : script;
+    if (!steps.empty()) {
         std::string text, why;
-        if (!pc98::read_regular_file(script, SCRIPT_MAX_BYTES, text, &why)) {
+        if (!pc98::read_regular_file(steps, SCRIPT_MAX_BYTES, text, &why)) {
             write_stderr("zoq: cannot read script: " + escape_text(why) + "\n");
             return runner::STATUS_BAD_INPUT;
         }
+        if (resuming) record = text;
         if (auto e = link.runner.script.load(std::move(text))) {
             write_stderr("script:" + std::to_string(e->line) + ": " + escape_text(e->message) +
                          "\n    " + escape_text(e->source) + "\n");
             return runner::STATUS_BAD_INPUT;
         }
+    }
+    runner::Recorder recorder;
+    if (script.empty()) {
+        recorder.sink = [](std::string_view text) { zoq_web_record(std::string(text).c_str()); };
+        link.paced.record(&recorder);
+        link.recording = true;
+    }
+    if (resuming) {
+        // The record's start time and language, whatever the address says.
+        take_record_start(link.runner.script, o, false);
+        recorder.resume(record);
+        link.paced.begin_replay(false);
+        link.runner.steps_done_hook = [&link](pc98::Machine& m) { link.paced.end_replay(m); };
     }
     // A snap shows its frame at once and keeps it on the page.
     std::vector<uint8_t> rgb, rgba;
@@ -211,8 +240,9 @@ int run_page(const Options& o, const std::string& script, const std::string& fon
     };
 
     pc98::Machine m(machine_config(o));
+    if (link.recording && !resuming) recorder.begin(record_start(o, m));
     link.paced.start(m);
-    if (!script.empty()) link.runner.start(m);
+    if (!steps.empty()) link.runner.start(m);
     const int status = run_session(m, o, link);
     // What stays on the screen, the usage message too (a run that never
     // drew is never shown by the core).
@@ -226,15 +256,18 @@ int run_page(const Options& o, const std::string& script, const std::string& fon
 
 } // namespace host
 
-// The page's arguments first: "--script FILE" when it has one (the common
-// options give --script to the headless host alone), "--font-start FILE"
-// when --font is still on its way; then zoq's own.
+// The page's arguments first: "--script FILE" or "--resume FILE" (a
+// record) when it has one (the common options give --script to the headless
+// host alone), "--font-start FILE" when --font is still on its way; then
+// zoq's own.
 int main(int argc, char** argv) {
-    std::string script, font_start;
+    std::string script, resume, font_start;
     for (std::string* page_arg; argc >= 3; argv += 2, argc -= 2) {
         const std::string name = argv[1];
         if (name == "--script")
             page_arg = &script;
+        else if (name == "--resume")
+            page_arg = &resume;
         else if (name == "--font-start")
             page_arg = &font_start;
         else
@@ -246,7 +279,7 @@ int main(int argc, char** argv) {
     int status = 2;
     if (host::parse_options(argc, argv, options) == host::ParseResult::run) {
         try {
-            status = host::run_page(options, script, font_start);
+            status = host::run_page(options, script, resume, font_start);
         } catch (const std::exception& e) {
             host::write_stderr("zoq: " + host::escape_text(e.what()) + "\n");
             status = 1;

@@ -40,4 +40,10 @@ mergeInto(LibraryManager.library, {
   zoq_web_exit: function (status) {
     Module.zoqHost.exit(status);
   },
+  zoq_web_record: function (ptr) {
+    if (Module.zoqHost.record) Module.zoqHost.record(UTF8ToString(ptr));
+  },
+  zoq_web_clock: function (ms) {
+    if (Module.zoqHost.clock) Module.zoqHost.clock(ms);
+  },
 });

@@ -1,0 +1,113 @@
+// The record of a game on the page: kept in the browser's storage as the
+// game goes, offered after a reload and replayed at machine speed to the
+// same question and clock, and played by the native headless host as it
+// stands into the same screen. ZOQ_SITE: the site folder; ZOQ_NATIVE: the
+// native zoq.
+'use strict';
+const assert = require('node:assert');
+const { test, before, after } = require('node:test');
+const { spawnSync } = require('child_process');
+const fs = require('fs');
+const os = require('os');
+const path = require('path');
+const { serve, launch, untilScreen, openPage, done } = require('./harness.js');
+
+const SOURCE = path.resolve(__dirname, '../..');
+const SITE = process.env.ZOQ_SITE;
+const NATIVE = process.env.ZOQ_NATIVE;
+const QUESTIONS = path.join(SOURCE, 'assets/sample-mini.txt');
+
+let site, browser;
+const work = fs.mkdtempSync(path.join(os.tmpdir(), 'zoq-record-test-'));
+
+before(async () => {
+  site = await serve(SITE);
+  browser = await launch();
+});
+after(async () => {
+  await browser.close();
+  site.server.close();
+  fs.rmSync(work, { recursive: true, force: true });
+});
+
+async function press(page, code) {
+  await page.keyboard.down(code);
+  await new Promise((r) => setTimeout(r, 80));
+  await page.keyboard.up(code);
+}
+const screen = (page) => page.$eval('#screen', (e) => e.textContent);
+const records = (page) => page.evaluate(() => Object.keys(localStorage)
+  .filter((k) => k.startsWith('zoq.record.')).map((k) => [k, localStorage.getItem(k)]));
+// The page as a hidden tab: the machine stands still.
+async function hide(page) {
+  await page.evaluate(() => {
+    Object.defineProperty(document, 'hidden', { configurable: true, get: () => true });
+    document.dispatchEvent(new Event('visibilitychange'));
+  });
+  await new Promise((r) => setTimeout(r, 300));
+}
+
+test('a reload mid-question resumes on the same question with the same clock', async () => {
+  const page = await openPage(browser, site.url + '?q=sample-mini.txt&mute=1');
+  await untilScreen(page, 'Ｅnd Programe');
+  await press(page, 'Enter');
+  await untilScreen(page, '残り');
+  await new Promise((r) => setTimeout(r, 1300));
+  await press(page, 'ArrowDown'); // a key the question does not take
+  await hide(page);
+  const left = await screen(page);
+  const kept = await records(page);
+  assert.strictEqual(kept.length, 1);
+  const [key, record] = kept[0];
+  // Kept under the file's bytes, the same as the record's own line says.
+  assert.ok(record.includes('(' + key.slice('zoq.record.'.length) + ')'), record);
+  assert.match(record, /^down RETURN$/m);
+  assert.match(record, /^up DOWN$/m);
+
+  await page.reload();
+  await page.waitForSelector('#resume:not([hidden])', { timeout: 30000 });
+  await untilScreen(page, 'Ｅnd Programe'); // the fresh game runs behind the offer
+  await page.evaluate(() => {
+    Object.defineProperty(document, 'hidden', { configurable: true, get: () => true });
+  });
+  await page.click('#resume-game');
+  await untilScreen(page, '残り');
+  await new Promise((r) => setTimeout(r, 300));
+  assert.strictEqual(await screen(page), left);
+  assert.strictEqual(await page.$eval('#resume', (e) => e.hidden), true);
+
+  // The native headless host plays the page's record into the same screen.
+  const file = path.join(work, 'page-record.txt');
+  fs.writeFileSync(file, (await records(page))[0][1] + 'snap end\n');
+  const r = spawnSync(NATIVE, ['--headless', '--script', file, '--snapshots', work,
+    '--data-dir', path.join(SOURCE, 'assets'), QUESTIONS], { encoding: 'utf8' });
+  assert.strictEqual(r.status, 4, r.stderr);
+  assert.strictEqual(fs.readFileSync(path.join(work, 'end.txt'), 'utf8'), left);
+  await done(page);
+});
+
+test('a game played to its end leaves no record; a fresh game\'s first key replaces one', async () => {
+  const page = await openPage(browser, site.url + '?q=sample-mini.txt&mute=1');
+  await untilScreen(page, 'Ｅnd Programe');
+  await press(page, 'Enter');
+  await untilScreen(page, '残り');
+  await page.reload();
+  await page.waitForSelector('#resume:not([hidden])', { timeout: 30000 });
+  await untilScreen(page, 'Ｅnd Programe');
+  const before = (await records(page))[0][1];
+  // A key in the fresh game starts afresh: the offer goes, the old record with it.
+  await press(page, 'ArrowDown');
+  await page.waitForSelector('#resume', { hidden: true });
+  const now = (await records(page))[0][1];
+  assert.notStrictEqual(now, before);
+  assert.match(now, /^down DOWN$/m);
+  assert.doesNotMatch(now, /^down RETURN$/m);
+  await press(page, 'ArrowUp');
+  await press(page, 'Escape');
+  await page.waitForFunction(() => document.body.dataset.exit === '0', { timeout: 30000 });
+  assert.deepStrictEqual(await records(page), []);
+  await page.reload();
+  await untilScreen(page, 'Ｅnd Programe');
+  assert.strictEqual(await page.$('#resume:not([hidden])'), null);
+  await done(page);
+});

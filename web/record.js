@@ -1,0 +1,139 @@
+// The record of the game in progress, kept in the browser's storage under
+// the question file's bytes: each key at its machine time, in the headless
+// script language (zoq --headless --script plays it as it stands). A page
+// loaded again on a file with an unfinished game offers to resume it: the
+// machine replays the record at its own speed and the player goes on from
+// there. The fresh game runs meanwhile; its first key starts afresh.
+'use strict';
+
+(function () {
+  const PREFIX = 'zoq.record.';
+
+  // FNV-1a, 64 bits, as 16 hex digits: the same as the record's own line.
+  // In four 16-bit limbs, as a 16 MiB file would take seconds in BigInt.
+  function hash(bytes) {
+    let h0 = 0x2325, h1 = 0x8422, h2 = 0x9ce4, h3 = 0xcbf2;
+    for (let i = 0; i < bytes.length; i++) {
+      h0 ^= bytes[i];
+      // h * 0x100000001b3 = h * 0x1b3 + (h << 40), carried limb by limb
+      const t0 = h0 * 0x1b3;
+      const t1 = h1 * 0x1b3 + (t0 >>> 16);
+      const t2 = h2 * 0x1b3 + ((h0 & 0xff) << 8) + (t1 >>> 16);
+      const t3 = h3 * 0x1b3 + (h0 >>> 8) + ((h1 & 0xff) << 8) + (t2 >>> 16);
+      h0 = t0 & 0xffff;
+      h1 = t1 & 0xffff;
+      h2 = t2 & 0xffff;
+      h3 = t3 & 0xffff;
+    }
+    return [h3, h2, h1, h0].map((x) => x.toString(16).padStart(4, '0')).join('');
+  }
+
+  // Storage may be off or full: the game plays on without a record.
+  function load(key) {
+    try { return localStorage.getItem(key); } catch (e) { return null; }
+  }
+  function save(key, text) {
+    try { localStorage.setItem(key, text); } catch (e) { /* not kept */ }
+  }
+  function drop(key) {
+    try { localStorage.removeItem(key); } catch (e) { /* nothing kept */ }
+  }
+  const hasKey = (text) => /^down /m.test(text || '');
+
+  let offer = null;
+  function hideOffer() {
+    if (offer) offer.hidden = true;
+  }
+  function showOffer(resume, afresh) {
+    if (!offer) {
+      offer = document.createElement('section');
+      offer.id = 'resume';
+      offer.lang = 'en';
+      offer.setAttribute('role', 'dialog');
+      offer.setAttribute('aria-label', 'A game left unfinished');
+      Object.assign(offer.style, {
+        position: 'absolute', left: '8px', bottom: '8px', padding: '0.5em 0.8em',
+        background: 'rgba(0, 0, 24, 0.94)',
+      });
+      const p = document.createElement('p');
+      p.style.margin = '0 0 0.4em';
+      p.textContent = 'This quiz was left in the middle of a game.';
+      const yes = document.createElement('button');
+      yes.id = 'resume-game';
+      yes.textContent = 'Resume the game';
+      const no = document.createElement('button');
+      no.id = 'resume-afresh';
+      no.textContent = 'Start afresh';
+      offer.append(p, yes, ' ', no);
+      (document.getElementById('stage') || document.body).appendChild(offer);
+    }
+    offer.querySelector('#resume-game').onclick = resume;
+    offer.querySelector('#resume-afresh').onclick = afresh;
+    offer.hidden = false;
+  }
+
+  // The run that records; one at a time.
+  let current = null;
+
+  // A run of the program starts on this file. With `resumed` (a record) it
+  // replays it; else an unfinished game's record is offered, and `restart`
+  // starts the run again with it. Returns what the run records into.
+  function run(bytes, resumed, restart) {
+    if (current) current.stopped();
+    const key = PREFIX + hash(bytes);
+    const rec = {
+      key,
+      text: resumed || '',
+      stored: !!resumed, // a fresh game replaces the old record at its first key
+      clock: -1,
+      append(t) {
+        if (current !== rec) return;
+        rec.text += t;
+        if (!rec.stored && hasKey(t)) {
+          rec.stored = true;
+          hideOffer();
+        }
+        if (rec.stored) save(key, rec.text);
+      },
+      setClock(ms) {
+        rec.clock = ms;
+      },
+      // The page goes: the record ends at the frame it was left at.
+      left() {
+        if (current !== rec || !rec.stored || rec.clock < 0) return;
+        rec.text += 'at ' + rec.clock + '\n';
+        save(key, rec.text);
+      },
+      // The program ended by itself (0 or 255): the game is over; a record
+      // the page could not replay (2) is no game to offer again.
+      ended(status) {
+        if (current !== rec) return;
+        if (status === 0 || status === 255 || (resumed && status === 2)) drop(key);
+        hideOffer();
+        current = null;
+      },
+      // Another run takes the page (a new language, another file): this game is given up.
+      stopped() {
+        if (current !== rec) return;
+        if (rec.stored) drop(key);
+        hideOffer();
+        current = null;
+      },
+    };
+    current = rec;
+    hideOffer();
+    const saved = resumed ? null : load(key);
+    if (hasKey(saved)) {
+      showOffer(() => restart(saved), () => {
+        rec.stored = true;
+        save(key, rec.text);
+        hideOffer();
+      });
+    }
+    return rec;
+  }
+
+  addEventListener('pagehide', () => { if (current) current.left(); });
+
+  window.zoqRecord = { hash, run };
+})();
