@@ -51,12 +51,12 @@ test('a question that times out: the mirror written on changes only, the time le
     await press(page, 'Enter');
     await untilScreen(page, c.timedOut, 30000);
     const writes = await page.evaluate(() => window.writes);
-    assert.deepStrictEqual(writes['time-left'].filter((t) => t), c.said, c.lang);
     const same = writes.screen.filter((t, i) => i > 0 && t === writes.screen[i - 1]);
     assert.strictEqual(same.length, 0, c.lang + ': ' + same.length + ' of ' + writes.screen.length +
       ' writes of #screen repeat the text before them');
     // The bar's text itself stays as the game shows it.
     assert.ok(writes.screen.some((t) => t.includes('■■■■■■■■■■')), c.lang);
+    assert.deepStrictEqual(writes['time-left'].filter((t) => t), c.said, c.lang);
     await done(page);
   }
 });
