@@ -8,6 +8,7 @@
 window.zoqAudio = (function () {
   const LATENCY = 0.03; // s: the machine runs up to a frame behind the page's clock
   const QUIET_MS = 2000; // this long without a sound suspends the context
+  const SYNC_WAIT_MS = 20;
 
   const audio = { ctx: null, osc: null, gate: null, master: null, offset: 0,
     start, beep, volume, silence };
@@ -18,9 +19,40 @@ window.zoqAudio = (function () {
   let chain = Promise.resolve();
   let pending = []; // edges that came while it did not run
   let quietTimer = 0;
+  let stopped = null; // the clocks' stamp when it was last stopped
 
   const now = () => performance.now();
   const audible = () => level > 0 && !document.hidden;
+
+  // The context's clock against the page's, from its output's timestamp (a
+  // finer reading than currentTime, which moves a block of samples at a time
+  // and in bursts just after a resume); null when it has none yet.
+  function stamp() {
+    const c = audio.ctx;
+    const ts = c.getOutputTimestamp && c.getOutputTimestamp();
+    return ts && ts.performanceTime > 0
+      ? { at: ts.performanceTime, offset: ts.contextTime - ts.performanceTime / 1000 } : null;
+  }
+
+  // Once it runs again: its clock stood still while it was stopped, and the
+  // offset moves by as much, so that an edge sounds as late as before.
+  // The first stamp from after `since` is waited for, briefly.
+  function sync(since) {
+    const c = audio.ctx;
+    const before = stopped;
+    stopped = null;
+    return new Promise((resolve) => {
+      (function read() {
+        const s = before && stamp();
+        if (s && s.at > since) audio.offset += s.offset - before.offset;
+        else if (before && now() - since < SYNC_WAIT_MS) {
+          setTimeout(read, 1);
+          return;
+        } else audio.offset = c.currentTime - now() / 1000;
+        resolve();
+      })();
+    });
+  }
 
   function schedule(e) {
     const c = audio.ctx;
@@ -39,19 +71,23 @@ window.zoqAudio = (function () {
     want = on;
     live = false;
     if (!on) {
+      if (!stopped) stopped = stamp();
       pending = [];
       audio.gate.gain.cancelScheduledValues(0);
       audio.gate.gain.setValueAtTime(0, c.currentTime);
     }
-    chain = chain.then(() => (on ? c.resume() : c.suspend())).then(() => {
-      if (!on || !want) return;
-      // Its clock stood still meanwhile: the two clocks are set together again.
-      audio.offset = c.currentTime - now() / 1000;
-      live = true;
-      const edges = pending;
-      pending = [];
-      edges.forEach(schedule);
-    }).catch((e) => console.warn('audio: ' + e.message));
+    const asked = now();
+    const still = () => on && want; // not asked otherwise since
+    chain = chain.then(() => (on ? c.resume() : c.suspend()))
+      .then(() => still() && sync(asked)) // its clock stood still meanwhile
+      .then(() => {
+        if (!still()) return;
+        live = true;
+        const edges = pending;
+        pending = [];
+        edges.forEach(schedule);
+      })
+      .catch((e) => console.warn('audio: ' + e.message));
   }
 
   // Whether the context should run now, and a suspend when it has been quiet.
