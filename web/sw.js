@@ -7,9 +7,11 @@
 const CACHE = 'zoq-@ZOQ_SITE_VERSION@';
 const FILES = ['@ZOQ_SITE_FILES@'];
 
+// Checked with the server, not taken unseen from the browser's cache: the
+// files the page has just loaded cost a "not modified" each.
 self.addEventListener('install', (e) => {
   e.waitUntil(caches.open(CACHE)
-    .then((cache) => cache.addAll(FILES.map((f) => new Request(f, { cache: 'reload' }))))
+    .then((cache) => cache.addAll(FILES.map((f) => new Request(f, { cache: 'no-cache' }))))
     .then(() => self.skipWaiting()));
 });
 
