@@ -8,7 +8,7 @@
 window.zoqAudio = (function () {
   const LATENCY = 0.03; // s: the machine runs up to a frame behind the page's clock
   const QUIET_MS = 2000; // this long without a sound suspends the context
-  const SYNC_WAIT_MS = 20;
+  const SYNC_WAIT_MS = 20; // the longest wait for a timestamp after a resume
 
   const audio = { ctx: null, osc: null, gate: null, master: null, offset: 0,
     start, beep, volume, silence };
