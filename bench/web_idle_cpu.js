@@ -1,7 +1,9 @@
 // node bench/web_idle_cpu.js SITE: CPU of all the browser's processes over
 // 10 s with the menu waiting, against the same over a static page, in % of
-// one core (from /proc's schedstat, every thread of every process).
-// Target: at most 2 % above the static page.
+// one core (from /proc's schedstat, every thread of every process); the
+// menu also after a click, which lets sound start, muted and not (nothing
+// sounds on the menu).
+// Target: at most 2 % above the static page, with or without the click.
 'use strict';
 const fs = require('fs');
 const path = require('path');
@@ -58,10 +60,21 @@ async function measure(url, ready) {
   const still = await measure(site.url + 'static/index.html', async () => {});
   const menu = await measure(site.url + '?q=sample-ja.txt&mute=1',
     (page) => untilScreen(page, 'Ｅnd Programe'));
+  const clicked = {};
+  for (const [name, query] of [['muted', '&mute=1'], ['sound on', '']]) {
+    clicked[name] = await measure(site.url + '?q=sample-ja.txt' + query, async (page) => {
+      await untilScreen(page, 'Ｅnd Programe');
+      await page.mouse.click(5, 5);
+    });
+  }
   site.server.close();
   console.log('browser CPU over ' + SECONDS + ' s: static page ' + still.toFixed(2) +
     ' %, menu waiting ' + menu.toFixed(2) + ' %; above the static page ' +
     (menu - still).toFixed(2) + ' % of a core (target <= 2)');
+  for (const [name, cpu] of Object.entries(clicked)) {
+    console.log('after a click, ' + name + ': ' + cpu.toFixed(2) + ' %; above the static page ' +
+      (cpu - still).toFixed(2) + ' % of a core (target <= 2)');
+  }
 })().catch((e) => {
   console.error(e);
   process.exit(1);

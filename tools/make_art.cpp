@@ -409,9 +409,10 @@ bool balance_cells(Canvas* sprites) {
 }
 
 // The menu icon: player one waiting, as PNGs of whole multiples of its 32
-// cells and as SVG, one square a cell, for any other size.
+// cells and as SVG, one square a cell, for any other size. 192 and 512 are
+// what an installed web page asks for.
 bool write_icons(const std::string& dir, const Canvas& pose) {
-    const int sizes[] = {32, 64, 128, 256};
+    const int sizes[] = {32, 64, 128, 192, 256, 512};
     for (int size : sizes) {
         Canvas big(size, size);
         big.blit(pose, 0, 0, size / 32);
@@ -450,7 +451,7 @@ int main(int argc, char** argv) {
         std::fputs("usage: make_art OUT_DIR [ICON_DIR]\n"
                    "Draws zoq1.png, zoq2.png and sprites.png (7 sprites of 32 x 32 cells)\n"
                    "into OUT_DIR; png2pc and png2ep make the data files from them. With\n"
-                   "ICON_DIR, also the menu icon: zoq-32.png ... zoq-256.png and zoq.svg.\n",
+                   "ICON_DIR, also the menu icon: zoq-32.png ... zoq-512.png and zoq.svg.\n",
                    help ? stdout : stderr);
         return help ? 0 : 2;
     }

@@ -28,42 +28,13 @@
   const ctx2d = canvas.getContext('2d', { alpha: false });
   const image = ctx2d.createImageData(640, 400);
 
-  // ---- sound: one square oscillator, gated; edges at the machine's times
-  const audio = { ctx: null, osc: null, gate: null, master: null, offset: 0 };
-  const LATENCY = 0.03; // s: the machine runs up to a frame behind the page's clock
-  function startAudio() {
-    if (audio.ctx) {
-      if (audio.ctx.state === 'suspended') audio.ctx.resume();
-      return;
-    }
-    const AC = window.AudioContext || window.webkitAudioContext;
-    if (!AC) return;
-    const c = new AC();
-    audio.ctx = c;
-    audio.osc = c.createOscillator();
-    audio.osc.type = 'square';
-    audio.gate = c.createGain();
-    audio.gate.gain.value = 0;
-    audio.master = c.createGain();
-    audio.osc.connect(audio.gate).connect(audio.master).connect(c.destination);
-    audio.osc.start();
-    audio.offset = c.currentTime - performance.now() / 1000;
-    setVolume();
-  }
+  // ---- sound: audio.js
+  const audio = window.zoqAudio;
+  const startAudio = audio.start;
+  const beep = audio.beep;
   function setVolume() {
-    if (!audio.master) return;
     // The window's scale (keys-data.js): 50 a fifth of full scale, 100 full.
-    const v = $('mute').checked ? 0 : zoqKeyData.volume.level[$('volume').value];
-    audio.master.gain.setValueAtTime(v, audio.ctx.currentTime);
-  }
-  function beep(atMs, on, hz) {
-    const c = audio.ctx;
-    if (!c || c.state !== 'running') return;
-    const drift = c.currentTime - performance.now() / 1000 - audio.offset;
-    if (Math.abs(drift) > 0.05) audio.offset += drift;
-    const t = Math.max(c.currentTime, atMs / 1000 + audio.offset + LATENCY);
-    if (on) audio.osc.frequency.setValueAtTime(hz, t);
-    audio.gate.gain.setValueAtTime(on ? 1 : 0, t);
+    audio.volume($('mute').checked ? 0 : zoqKeyData.volume.level[$('volume').value]);
   }
 
   // ---- input: queued for the machine (the shared key table maps the codes),
@@ -106,6 +77,7 @@
   $('mute').addEventListener('change', setVolume);
   $('volume').addEventListener('input', setVolume);
   if (params.get('mute') === '1') $('mute').checked = true;
+  setVolume();
   // The program's language: from lang=, kept in the address; a running
   // program starts again in the new one.
   if ([...$('lang').options].some((o) => o.value === params.get('lang'))) $('lang').value = params.get('lang');
@@ -188,8 +160,8 @@
         host.stopped = true;
         clearTimeout(timer);
         wake = null;
-        if (audio.gate) audio.gate.gain.cancelScheduledValues(0);
-        if (audio.gate) audio.gate.gain.setValueAtTime(0, audio.ctx.currentTime);
+        audio.silence();
+        zoqTimeLeft.show(-1);
       },
       wait(ms, input, wakeUp) {
         if (host.stopped) return;
@@ -223,6 +195,9 @@
       text(t) {
         if (host.stopped) return;
         $('screen').textContent = t;
+      },
+      clock(secondsLeft) {
+        if (!host.stopped) zoqTimeLeft.show(secondsLeft, $('lang').value);
       },
       beep,
       snap(snapName) {

@@ -11,6 +11,7 @@
 #include <exception>
 #include <stdexcept>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "host/core/core.h"
@@ -36,6 +37,7 @@ void zoq_web_present(const uint8_t* rgba, int bytes);
 // 2 focus lost, 3 pause; -1 when none waits.
 int zoq_web_next_event(char* code, int size);
 void zoq_web_text(const char* utf8);
+void zoq_web_clock(int seconds_left); // -1: no answer clock on the screen
 void zoq_web_beep(double at_ms, int on, double hz);
 void zoq_web_snap(const char* name, const uint8_t* rgba, int bytes);
 void zoq_web_exit(int status);
@@ -145,13 +147,33 @@ std::string screen_text(const pc98::Machine& m) {
     return text;
 }
 
+// The answer clock as the game draws it (print_timer_bar): ten blocks on row
+// 20 after a six-cell label, red for the seconds left, white for those gone.
+// Its text never changes, only its colours. -1 when the row holds no clock.
+int clock_seconds_left(const pc98::Console& c) {
+    constexpr int ROW = 19, FIRST = 26, SECONDS = 10;
+    constexpr uint16_t BLOCK = 0x81A1; // ■
+    constexpr uint8_t COLOUR = 0xE0, RED = 0x40;
+    int left = 0;
+    for (int s = 0; s < SECONDS; ++s) {
+        const pc98::Cell& cell = c.cells[ROW][FIRST + 2 * s];
+        if (cell.code != BLOCK || cell.kind != pc98::CellKind::left) return -1;
+        left += (cell.attr & COLOUR) == RED;
+    }
+    return left;
+}
+
 // The core, and beside it the script's runner, each on its own wake-up.
-// The text mirror follows the screen a frame at a time.
+// The text mirror follows the screen a frame at a time, and is written only
+// when its text differs: the clock redraws the same characters many times a
+// second.
 struct PageLink final : pc98::HostLink {
     PageFont& fonts;
     PacedLink paced;
     runner::Runner runner;
-    uint64_t mirrored = UINT64_MAX;
+    uint64_t seen = UINT64_MAX;
+    std::string mirrored; // never empty once written: 25 rows of at least "\n"
+    int clock = -1;
     bool recording = false;
 
     PageLink(const Options& o, PageHost& platform, PageFont& f)
@@ -166,9 +188,15 @@ struct PageLink final : pc98::HostLink {
     }
 
     void mirror(const pc98::Machine& m) {
-        if (m.console.changes == mirrored) return;
-        mirrored = m.console.changes;
-        zoq_web_text(screen_text(m).c_str());
+        if (m.console.changes == seen) return;
+        seen = m.console.changes;
+        std::string text = screen_text(m);
+        if (text != mirrored) {
+            mirrored = std::move(text);
+            zoq_web_text(mirrored.c_str());
+        }
+        const int left = clock_seconds_left(m.console);
+        if (left != clock) zoq_web_clock(clock = left);
     }
 
     void frame(pc98::Machine& m) override {

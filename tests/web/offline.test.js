@@ -1,0 +1,131 @@
+// The page as an installed app and offline: its manifest and icons, the
+// service worker's list as the build made it from the site folder, a game
+// played with the network cut after one visit, and a new build's worker
+// replacing the old cache. Served by scripts/serve.py from a copy of the
+// site, which a test changes and builds the worker of again.
+// ZOQ_SITE: the site folder; ZOQ_CMAKE: cmake.
+'use strict';
+const assert = require('node:assert');
+const { test, before, after } = require('node:test');
+const { spawn, spawnSync } = require('child_process');
+const fs = require('fs');
+const os = require('os');
+const path = require('path');
+const { launch, untilScreen, openPage, done } = require('./harness.js');
+
+const SOURCE = path.resolve(__dirname, '../..');
+const SITE = process.env.ZOQ_SITE;
+const CMAKE = process.env.ZOQ_CMAKE || 'cmake';
+
+let browser;
+const work = fs.mkdtempSync(path.join(os.tmpdir(), 'zoq-offline-test-'));
+before(async () => {
+  browser = await launch();
+});
+after(async () => {
+  await browser.close();
+  fs.rmSync(work, { recursive: true, force: true });
+});
+
+function copySite(name) {
+  const dir = path.join(work, name);
+  fs.cpSync(SITE, dir, { recursive: true });
+  return dir;
+}
+
+// scripts/serve.py on a free port; stop() cuts the network.
+async function serveSite(dir) {
+  const child = spawn('python3', [path.join(SOURCE, 'scripts/serve.py'), '--port', '0', dir],
+    { stdio: ['ignore', 'pipe', 'inherit'] });
+  const url = await new Promise((resolve, reject) => {
+    let out = '';
+    child.stdout.on('data', (d) => {
+      out += d;
+      const m = /http:\/\/127\.0\.0\.1:\d+\//.exec(out);
+      if (m) resolve(m[0]);
+    });
+    child.on('exit', (code) => reject(new Error('serve.py exited with ' + code)));
+  });
+  return { url, stop: () => new Promise((r) => { child.on('exit', r); child.kill('SIGINT'); }) };
+}
+
+// The worker a build writes for the site folder as it now stands.
+function buildWorker(dir) {
+  const r = spawnSync(CMAKE, ['-DSITE=' + dir, '-DTEMPLATE=' + path.join(SOURCE, 'web/sw.js'),
+    '-P', path.join(SOURCE, 'cmake/site_worker.cmake')], { encoding: 'utf8' });
+  assert.strictEqual(r.status, 0, r.stderr);
+}
+
+function filesUnder(dir, rel = '') {
+  return fs.readdirSync(path.join(dir, rel), { withFileTypes: true }).flatMap((e) => e.isDirectory()
+    ? filesUnder(dir, path.posix.join(rel, e.name)) : [path.posix.join(rel, e.name)]);
+}
+
+async function controlled(page) {
+  await page.waitForFunction(() => navigator.serviceWorker.controller, { timeout: 30000 });
+}
+
+const cacheNames = (page) => page.evaluate(() => caches.keys());
+
+async function playToFirstQuestion(page) {
+  await untilScreen(page, 'Ｅnd Programe');
+  await page.keyboard.press('Enter');
+  await untilScreen(page, '残り');
+}
+
+test('the page installs, and after one visit plays a bundled quiz with the network cut', async () => {
+  // The worker keeps every file the build put in the site, and only those.
+  const worker = fs.readFileSync(path.join(SITE, 'sw.js'), 'utf8');
+  const listed = JSON.parse(/const FILES = (\[.*\]);/.exec(worker)[1].replace(/'/g, '"'));
+  assert.deepStrictEqual(listed, filesUnder(SITE).filter((f) => f !== 'sw.js').sort());
+  assert.match(worker, /const CACHE = 'zoq-[0-9a-f]{16}';/);
+
+  const manifest = JSON.parse(fs.readFileSync(path.join(SITE, 'manifest.webmanifest'), 'utf8'));
+  assert.strictEqual(manifest.display, 'standalone');
+  assert.ok(manifest.name && manifest.start_url && manifest.theme_color, JSON.stringify(manifest));
+  for (const icon of manifest.icons) {
+    // The PNG's own size, from its header, is the size the manifest says.
+    const png = fs.readFileSync(path.join(SITE, icon.src));
+    assert.strictEqual(png.readUInt32BE(16) + 'x' + png.readUInt32BE(20), icon.sizes, icon.src);
+  }
+  assert.deepStrictEqual(manifest.icons.map((i) => i.sizes).filter((s) => s === '192x192' ||
+    s === '512x512').sort(), ['192x192', '512x512']);
+
+  const server = await serveSite(copySite('visit'));
+  const page = await openPage(browser, server.url + '?q=sample-mini.txt&mute=1');
+  await controlled(page);
+  const cdp = await page.target().createCDPSession();
+  const { installabilityErrors } = await cdp.send('Page.getInstallabilityErrors');
+  assert.deepStrictEqual(installabilityErrors, []);
+  assert.strictEqual((await cacheNames(page)).length, 1);
+
+  await server.stop();
+  await page.setOfflineMode(true);
+  await page.reload();
+  await playToFirstQuestion(page);
+  await done(page);
+});
+
+test('a new build\'s worker replaces the old cache with the files the site holds now', async () => {
+  const dir = copySite('update');
+  const server = await serveSite(dir);
+  const page = await openPage(browser, server.url + '?q=sample-mini.txt&mute=1');
+  await controlled(page);
+  const [old] = await cacheNames(page);
+
+  // Another build: a page changed, a file added by whatever made it.
+  fs.appendFileSync(path.join(dir, 'index.html'), '<!-- the next build -->\n');
+  fs.writeFileSync(path.join(dir, 'data', 'added.txt'), 'added\n');
+  buildWorker(dir);
+  await page.reload();
+  await page.waitForFunction((o) => caches.keys().then((k) => k.length === 1 && k[0] !== o),
+    { timeout: 30000, polling: 100 }, old);
+
+  await server.stop();
+  await page.setOfflineMode(true);
+  await page.reload();
+  assert.match(await page.content(), /the next build/);
+  assert.strictEqual(await page.evaluate(() => fetch('data/added.txt').then((r) => r.text())), 'added\n');
+  await playToFirstQuestion(page);
+  await done(page);
+});

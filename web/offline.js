@@ -1,0 +1,12 @@
+// Offline play: the service worker (sw.js) keeps the whole site once the
+// page has been visited. Browsers run service workers in a secure context
+// only (https, or this machine's own address): elsewhere, as on a local
+// network's address, the page simply goes on without.
+'use strict';
+
+if ('serviceWorker' in navigator && window.isSecureContext) {
+  // After the page's own loads, which it does not compete with.
+  addEventListener('load', () => {
+    navigator.serviceWorker.register('sw.js').catch((e) => console.warn('offline: ' + e.message));
+  });
+}
