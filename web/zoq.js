@@ -196,7 +196,7 @@
         if (host.stopped) return;
         $('screen').textContent = t;
       },
-      clock(secondsLeft) {
+      timeLeft(secondsLeft) {
         if (!host.stopped) zoqTimeLeft.show(secondsLeft, $('lang').value);
       },
       beep,

@@ -37,7 +37,7 @@ void zoq_web_present(const uint8_t* rgba, int bytes);
 // 2 focus lost, 3 pause; -1 when none waits.
 int zoq_web_next_event(char* code, int size);
 void zoq_web_text(const char* utf8);
-void zoq_web_clock(int seconds_left); // -1: no answer clock on the screen
+void zoq_web_time_left(int seconds_left); // -1: no answer clock on the screen
 void zoq_web_beep(double at_ms, int on, double hz);
 void zoq_web_snap(const char* name, const uint8_t* rgba, int bytes);
 void zoq_web_exit(int status);
@@ -196,7 +196,7 @@ struct PageLink final : pc98::HostLink {
             zoq_web_text(mirrored.c_str());
         }
         const int left = clock_seconds_left(m.console);
-        if (left != clock) zoq_web_clock(clock = left);
+        if (left != clock) zoq_web_time_left(clock = left);
     }
 
     void frame(pc98::Machine& m) override {

@@ -31,8 +31,8 @@ mergeInto(LibraryManager.library, {
   zoq_web_text: function (ptr) {
     Module.zoqHost.text(UTF8ToString(ptr));
   },
-  zoq_web_clock: function (secondsLeft) {
-    Module.zoqHost.clock(secondsLeft);
+  zoq_web_time_left: function (secondsLeft) {
+    Module.zoqHost.timeLeft(secondsLeft);
   },
   zoq_web_beep: function (atMs, on, hz) {
     Module.zoqHost.beep(atMs, on, hz);
