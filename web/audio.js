@@ -139,7 +139,8 @@ window.zoqAudio = (function () {
   function volume(v) {
     level = v;
     if (!audio.ctx) return;
-    audio.master.gain.setValueAtTime(v, audio.ctx.currentTime);
+    // Also read back at once while the context stands still.
+    audio.master.gain.value = v;
     settle();
   }
 

@@ -43,6 +43,8 @@ async function openHeld(fail) {
   const held = [];
   const page = await openPage(browser, site.url + '?mute=1&start=' + START + '&script=t/script.txt',
     async (p) => {
+      // The page's own requests, not the offline cache's.
+      await p.setBypassServiceWorker(true);
       await p.setRequestInterception(true);
       p.on('request', (r) => {
         if (!r.url().endsWith('/data/font.zqf')) r.continue();
