@@ -70,8 +70,11 @@ uint64_t fnv1a(const uint8_t* data, size_t size) {
 } // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
-    std::string path = fuzz::write_input("questions.txt", data, size);
+    // The data files are missing where it works; the question file is given
+    // to the machine's DOS as it is, with no disk between.
+    fuzz::work_dir();
     pc98::MachineConfig config;
+    config.files = {{"questions.txt", std::string(reinterpret_cast<const char*>(data), size)}};
     // The seed follows the input, so draws reach records deep in the file.
     config.start_time_ns = (1'000'000'000ull + (fnv1a(data, size) & 0xFFFF)) * 1'000'000'000ull;
     config.data_names = host::data_file_names();
@@ -79,7 +82,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     runner::RunnerLink link;
     Plan plan(link.runner);
     link.runner.start(m);
-    int status = runner::run_zoq_main(m, link, {path});
+    int status = runner::run_zoq_main(m, link, {"questions.txt"});
     if (link.runner.status >= 0) {
         std::fprintf(stderr, "hang: still running after 30 minutes of machine time\n");
         std::abort();
