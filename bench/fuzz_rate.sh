@@ -27,7 +27,7 @@ while [ "$round" -le "$rounds" ]; do
   b=0
   for bin in "$@"; do
     b=$((b + 1))
-    target=$(basename "$bin" | sed 's/^fuzz_//')
+    target=$(basename "$bin" | sed 's/^fuzz_//; s/\..*//') # fuzz_game.old: game
     pids=""
     w=1
     while [ "$w" -le "$workers" ]; do

@@ -37,6 +37,9 @@ struct Plan {
 
     explicit Plan(runner::Runner& steps) : keys(steps) {
         steps.limit_ns = HANG_NS;
+        // A run plays some three hundred steps: room for them at once, not
+        // grown (each step moved, the old block quarantined) as they come.
+        steps.steps.reserve(512);
         steps.report = [](const std::string&) {};
         keys.turns([this](const pc98::Machine& m) { turn(m); });
     }

@@ -35,7 +35,8 @@ Player& Player::settle() {
 
 Player& Player::act(std::function<void(pc98::Machine&)> act, std::string what) {
     auto run = [this, act = std::move(act)](pc98::Machine& m) {
-        std::vector<runner::Step> added;
+        // The room of the acts before: a fuzz run plays hundreds of acts.
+        std::vector<runner::Step> added = std::move(spare_);
         struct Restore {
             std::vector<runner::Step>*& acting;
             std::vector<runner::Step>* outer;
@@ -43,6 +44,7 @@ Player& Player::act(std::function<void(pc98::Machine&)> act, std::string what) {
         } restore{acting_, std::exchange(acting_, &added)};
         act(m);
         runner_.insert_next(std::move(added));
+        spare_ = std::move(added);
     };
     return add(runner::act_step(std::move(run), std::move(what)));
 }

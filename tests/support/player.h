@@ -41,6 +41,7 @@ class Player {
   private:
     runner::Runner& runner_;
     std::vector<runner::Step>* acting_ = nullptr; // the running act's steps
+    std::vector<runner::Step> spare_;             // an empty one, with room
 };
 
 } // namespace support
