@@ -46,8 +46,10 @@ struct Plan {
 
     void turn(const pc98::Machine& m) {
         std::vector<uint8_t> next;
-        // The menu's last line, row 9: one row is cheaper to read than all 25.
-        if (pc98::console_row_utf8(m.console, 8).find("Ｅnd Programe") == std::string::npos) {
+        // The menu's last line, row 9: one row is cheaper to read than all 25,
+        // and its cells are compared without making its text.
+        static const pc98::ConsoleSearch menu_end = pc98::console_search("Ｅnd Programe");
+        if (!pc98::console_row_contains(m.console, 8, menu_end)) {
             next = {GAME_KEYS[game_key++ % sizeof GAME_KEYS]};
         } else {
             switch (menu_phase++) {

@@ -181,4 +181,8 @@ bool console_contains_since(const Console& c, const ConsoleSearch& s, uint64_t s
     return false;
 }
 
+bool console_row_contains(const Console& c, int r, const ConsoleSearch& s) {
+    return r >= 0 && r < TEXT_ROWS && row_holds(c, r, s);
+}
+
 } // namespace pc98

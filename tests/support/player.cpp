@@ -50,11 +50,17 @@ Player& Player::act(std::function<void(pc98::Machine&)> act, std::string what) {
 }
 
 Player& Player::turns(std::function<void(const pc98::Machine&)> turn) {
+    return next_turn(&turns_.emplace_back(std::move(turn)));
+}
+
+// Each turn's act holds the turn by its place, small enough for the act's
+// function to carry without an allocation.
+Player& Player::next_turn(const Turn* turn) {
     return act(
         [this, turn](pc98::Machine& m) {
             const size_t before = acting_->size();
-            turn(m);
-            if (acting_->size() != before) turns(turn);
+            (*turn)(m);
+            if (acting_->size() != before) next_turn(turn);
         },
         "turn");
 }
