@@ -68,10 +68,10 @@ namespace {
 
 // Every code a cell can hold, by the character it shows, sorted: built once,
 // so a text becomes cell codes by look-ups instead of a pass over the table.
-// The codes go in rising; a counting pass on each byte of the character (all
-// of them in the BMP) keeps them so within one character, a hundredth of
-// what a comparison sort of the ten thousand costs every run that has an
-// until line.
+// The codes go in in rising order, and a counting pass on each byte of the
+// character (all of them in the BMP) keeps that order within a character:
+// a small part of what a comparison sort of the eleven thousand cost every
+// run with an until line.
 const std::vector<std::pair<char32_t, uint16_t>>& codes_by_char() {
     static const std::vector<std::pair<char32_t, uint16_t>> index = [] {
         using Entry = std::pair<char32_t, uint16_t>;

@@ -367,9 +367,9 @@ struct SdlHost final : PacedHost {
 } // namespace
 
 int run_window(const Options& o) {
-    // Every run of the window host needs SDL, even one that shows only the without it can still
-    // play headless. usage screen, and fails as a window that does not open; a machine without SDL
-    // can still play headless.
+    // Every run of the window host needs SDL, even one that shows only the
+    // usage screen, and fails as a window that does not open; a machine
+    // without SDL can still play headless.
     std::string why;
     if (!load_sdl(why))
         throw std::runtime_error("cannot open a window: SDL2 did not load: " + why +
