@@ -37,14 +37,19 @@ struct Plan {
 
     explicit Plan(runner::Runner& steps) : keys(steps) {
         steps.limit_ns = HANG_NS;
+        // A run plays some three hundred steps: room for them at once, not
+        // grown (each step moved, the old block quarantined) as they come.
+        steps.steps.reserve(512);
         steps.report = [](const std::string&) {};
         keys.turns([this](const pc98::Machine& m) { turn(m); });
     }
 
     void turn(const pc98::Machine& m) {
         std::vector<uint8_t> next;
-        // The menu's last line, row 9: one row is cheaper to read than all 25.
-        if (pc98::console_row_utf8(m.console, 8).find("Ｅnd Programe") == std::string::npos) {
+        // The menu's last line, row 9: one row is cheaper to read than all 25,
+        // and its cells are compared without making its text.
+        static const pc98::ConsoleSearch menu_end = pc98::console_search("Ｅnd Programe");
+        if (!pc98::console_row_contains(m.console, 8, menu_end)) {
             next = {GAME_KEYS[game_key++ % sizeof GAME_KEYS]};
         } else {
             switch (menu_phase++) {
@@ -70,8 +75,11 @@ uint64_t fnv1a(const uint8_t* data, size_t size) {
 } // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
-    std::string path = fuzz::write_input("questions.txt", data, size);
+    // The data files are missing where it works; the question file is given
+    // to the machine's DOS as it is, with no disk between.
+    fuzz::work_dir();
     pc98::MachineConfig config;
+    config.files = {{"questions.txt", std::string(reinterpret_cast<const char*>(data), size)}};
     // The seed follows the input, so draws reach records deep in the file.
     config.start_time_ns = (1'000'000'000ull + (fnv1a(data, size) & 0xFFFF)) * 1'000'000'000ull;
     config.data_names = host::data_file_names();
@@ -79,7 +87,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     runner::RunnerLink link;
     Plan plan(link.runner);
     link.runner.start(m);
-    int status = runner::run_zoq_main(m, link, {path});
+    int status = runner::run_zoq_main(m, link, {"questions.txt"});
     if (link.runner.status >= 0) {
         std::fprintf(stderr, "hang: still running after 30 minutes of machine time\n");
         std::abort();

@@ -1,6 +1,6 @@
 #include "pc98/console.h"
 
-#include <vector>
+#include <array>
 
 #include "pc98/sjis.h"
 
@@ -139,7 +139,20 @@ uint8_t ansi_colour(int n) {
     return colour_bits(n >> 2 & 1, n & 1, n >> 1 & 1);
 }
 
-void select_attributes(Console& c, const std::vector<int>& params) {
+// A sequence's parameters, on the stack: a program prints hundreds of
+// sequences a screen.
+struct Params {
+    std::array<int, MAX_PARAMS> v{};
+    size_t n = 0;
+    size_t size() const { return n; }
+    bool empty() const { return n == 0; }
+    void push_back(int p) { v[n++] = p; }
+    int operator[](size_t i) const { return v[i]; }
+    const int* begin() const { return v.data(); }
+    const int* end() const { return v.data() + n; }
+};
+
+void select_attributes(Console& c, const Params& params) {
     // Every sequence starts again from the default, so "\e[7m" after "\e[31m"
     // is white reversed, not red reversed.
     uint8_t attr = ATTR_DEFAULT;
@@ -166,7 +179,7 @@ void select_attributes(Console& c, const std::vector<int>& params) {
     c.attr = attr;
 }
 
-int param(const std::vector<int>& params, size_t i, int fallback) {
+int param(const Params& params, size_t i, int fallback) {
     return i < params.size() && params[i] > 0 ? params[i] : fallback;
 }
 
@@ -176,7 +189,7 @@ int clamp(int v, int lo, int hi) {
 
 // Parameters of ESC [ ... final; -1 stands for an empty one. False when the
 // body holds anything but digits and separators.
-bool parse_params(const std::string& body, std::vector<int>& params) {
+bool parse_params(const std::string& body, Params& params) {
     int value = -1;
     for (char ch : body) {
         if (ch >= '0' && ch <= '9') {
@@ -202,7 +215,7 @@ void run_sequence(Console& c, char final) {
     if (!body.empty() && body.back() == OVERFLOW_MARK) return;
     const bool private_mode = !body.empty() && body[0] == '>';
     if (private_mode) body.erase(0, 1);
-    std::vector<int> params;
+    Params params;
     if (!parse_params(body, params)) return;
 
     if (private_mode) {

@@ -71,5 +71,7 @@ bool console_contains(const Console& c, const ConsoleSearch& s);
 // Is it found within one of the rows changed after changes stood at `since`?
 // Each such row is searched whole.
 bool console_contains_since(const Console& c, const ConsoleSearch& s, uint64_t since);
+// Is it found within row r (0-based)?
+bool console_row_contains(const Console& c, int r, const ConsoleSearch& s);
 
 } // namespace pc98

@@ -68,9 +68,14 @@ namespace {
 
 // Every code a cell can hold, by the character it shows, sorted: built once,
 // so a text becomes cell codes by look-ups instead of a pass over the table.
+// The codes go in in rising order, and a counting pass on each byte of the
+// character (all of them in the BMP) keeps that order within a character:
+// a small part of what a comparison sort of the eleven thousand cost every
+// run with an until line.
 const std::vector<std::pair<char32_t, uint16_t>>& codes_by_char() {
     static const std::vector<std::pair<char32_t, uint16_t>> index = [] {
-        std::vector<std::pair<char32_t, uint16_t>> v;
+        using Entry = std::pair<char32_t, uint16_t>;
+        std::vector<Entry> v;
         for (uint16_t code = 0; code < 0x100; ++code) v.emplace_back(shown_char(code), code);
         for (unsigned lead = 0x81; lead <= 0xFC; ++lead) {
             if (!sjis_is_lead(static_cast<uint8_t>(lead))) continue;
@@ -80,7 +85,14 @@ const std::vector<std::pair<char32_t, uint16_t>>& codes_by_char() {
                     v.emplace_back(shown_char(code), code);
                 }
         }
-        std::sort(v.begin(), v.end());
+        std::vector<Entry> by(v.size());
+        for (const int shift : {0, 8}) {
+            std::array<uint32_t, 257> at{};
+            for (const Entry& e : v) ++at[((e.first >> shift) & 0xFF) + 1];
+            for (size_t b = 0; b < 256; ++b) at[b + 1] += at[b];
+            for (const Entry& e : v) by[at[(e.first >> shift) & 0xFF]++] = e;
+            v.swap(by);
+        }
         return v;
     }();
     return index;
@@ -167,6 +179,10 @@ bool console_contains_since(const Console& c, const ConsoleSearch& s, uint64_t s
     for (int r = 0; r < TEXT_ROWS; ++r)
         if (c.row_changed[r] > since && row_holds(c, r, s)) return true;
     return false;
+}
+
+bool console_row_contains(const Console& c, int r, const ConsoleSearch& s) {
+    return r >= 0 && r < TEXT_ROWS && row_holds(c, r, s);
 }
 
 } // namespace pc98

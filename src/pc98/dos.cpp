@@ -110,7 +110,10 @@ int16_t dos_open_file(Machine& m, const char* name, bool text) {
     if (!found && data_file) warn_missing(m, name, refused);
     if (!found && !data_file) m.dos.failed_open = std::string(name) + ": " + why;
     if (!found) return -1;
-    f->data.assign(bytes.begin(), bytes.end());
+    // In one copy: char to uint8_t by iterators goes a byte at a time, some
+    // hundred thousand steps for each picture a game opens.
+    f->data.resize(bytes.size());
+    if (!bytes.empty()) std::memcpy(f->data.data(), bytes.data(), bytes.size());
     if (text && !data_file && has_non_ascii(f->data)) {
         std::string_view view(reinterpret_cast<const char*>(f->data.data()), f->data.size());
         if (text_is_utf8(view)) convert_utf8(m, path, f->data);

@@ -3,7 +3,9 @@
 #include <algorithm>
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 #include <new>
+#include <utility>
 
 #include "hardware.h"
 
@@ -67,12 +69,32 @@ void skip_pure_poll(Machine& m, uint16_t port, uint64_t cost_ns) {
 
 } // namespace detail
 
-void Machine::FreeBytes::operator()(uint8_t* p) const {
-    std::free(p);
+namespace {
+
+// The memory of the machine switched off last, kept for the next: a process
+// that makes a machine a run (the fuzz targets, the tests) clears it rather
+// than have a megabyte mapped and unmapped again, which under
+// AddressSanitizer is a tenth of a short run.
+thread_local uint8_t* spare_memory = nullptr;
+
+uint8_t* new_memory() {
+    if (uint8_t* p = std::exchange(spare_memory, nullptr)) {
+        std::memset(p, 0, MEMORY_BYTES);
+        return p;
+    }
+    return static_cast<uint8_t*>(std::calloc(MEMORY_BYTES, 1));
 }
 
-Machine::Machine(const MachineConfig& cfg)
-    : config(cfg), memory(static_cast<uint8_t*>(std::calloc(MEMORY_BYTES, 1))) {
+} // namespace
+
+void Machine::FreeBytes::operator()(uint8_t* p) const {
+    if (!spare_memory)
+        spare_memory = p;
+    else
+        std::free(p);
+}
+
+Machine::Machine(const MachineConfig& cfg) : config(cfg), memory(new_memory()) {
     if (!memory) throw std::bad_alloc();
     wake_at.fill(UINT64_MAX);
     next_frame_ns = frame_start_ns(1);

@@ -165,8 +165,9 @@ struct Machine {
     uint32_t rand_next = 1;
     PortPoll poll;
 
-    // Conventional memory and the BIOS data area, from calloc: the pages the
-    // program never touches are never mapped (a machine a fuzz run).
+    // Conventional memory and the BIOS data area: the first machine's from
+    // calloc (the pages the program never touches are never mapped), a later
+    // one's the block of the machine before, cleared (machine.cpp).
     struct FreeBytes {
         void operator()(uint8_t* p) const;
     };

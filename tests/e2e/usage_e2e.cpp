@@ -70,6 +70,39 @@ TEST(Usage, WindowHostShowsUsageWithoutOpeningAWindow) {
     EXPECT_EQ(r.err, "zoq: no-such-file.txt: No such file or directory (try zoq --help)\n");
 }
 
+// A machine without SDL2 (here a library of its name that will not load)
+// still answers --help and --version and plays headless; the window host
+// says why it cannot open, and fails as it does without a display.
+TEST(Usage, WithoutSdlTheHeadlessHostPlaysAndTheWindowSaysWhy) {
+    const std::string dir = work_dir();
+    const std::string lib = dir + "/lib/libSDL2-2.0.so.0";
+    fs::create_directories(dir + "/lib");
+    write_text(lib, "not a library");
+    write_text(dir + "/script.txt", MENU_UP + "snap menu\npress ESC\nwait 3000\n");
+    const std::vector<std::string> env{"PATH=/usr/bin:/bin", "LD_LIBRARY_PATH=" + dir + "/lib"};
+    for (const char* option : {"--help", "--version"}) {
+        RunResult r = run_zoq({option}, dir, env);
+        EXPECT_EQ(r.status, 0) << option << ": " << r.err;
+        EXPECT_EQ(r.out.rfind(option == std::string("--help") ? "Usage: zoq" : "zoq ", 0), 0u)
+            << r.out;
+    }
+    RunResult r =
+        run_zoq({"--headless", "--script", "script.txt", "--snapshots", "snaps", "--start-time",
+                 "1000000", "--data-dir", ZOQ_SOURCE_DIR "/assets", "sample-mini.txt"},
+                dir, env);
+    EXPECT_EQ(r.status, 0) << r.err;
+    EXPECT_EQ(r.err, "");
+    EXPECT_NE(read_text(dir + "/snaps/menu.txt").find("Ｅnd Programe"), std::string::npos);
+#ifdef E2E_WINDOW_HOST
+    RunResult w = run_zoq({"--data-dir", ZOQ_SOURCE_DIR "/assets", "sample-mini.txt"}, dir, env);
+    EXPECT_EQ(w.status, 1);
+    EXPECT_EQ(w.out, "");
+    EXPECT_EQ(w.err.rfind("zoq: cannot open a window: SDL2 did not load: " + lib + ": ", 0), 0u)
+        << w.err;
+    EXPECT_NE(w.err.find(" (zoq --headless runs without it)\n"), std::string::npos) << w.err;
+#endif
+}
+
 TEST(Options, BadOptionsEndWithStatusTwo) {
     std::string dir = work_dir();
     for (std::vector<std::string> args : std::vector<std::vector<std::string>>{

@@ -52,6 +52,22 @@ done
 ! grep -E 'make_art|/src/|\.png\.in|\.desktop\.in' "$tmp/contents" | grep -v /icons/ ||
     fail "a build step or source is in the package"
 
+# SDL2, which zoq opens only for a window, is named at the version of the
+# newest function zoq looks up in it (by Debian's symbols file).
+dpkg-deb --fsys-tarfile "$deb" | tar -xO ./usr/games/zoq >"$tmp/zoq"
+if strings "$tmp/zoq" | grep -q '^SDL_CreateWindow$'; then
+    symbols=$(dpkg-query --control-path libsdl2-2.0-0 symbols)
+    need=0
+    for f in $(strings "$tmp/zoq" | grep -E '^SDL_[A-Z][a-z][A-Za-z0-9]*$' | sort -u); do
+        v=$(awk -v f="$f@Base" '$1 == f { print $2 }' "$symbols")
+        [ -n "$v" ] || fail "$f is not in $symbols"
+        dpkg --compare-versions "$v" le "$need" || need=$v
+    done
+    have=$(dpkg-deb -f "$deb" Depends | tr ',' '\n' | sed -n 's/^ *libsdl2-2.0-0 (>= \(.*\))$/\1/p')
+    [ -n "$have" ] || fail "no dependency on libsdl2-2.0-0: $(dpkg-deb -f "$deb" Depends)"
+    dpkg --compare-versions "$have" ge "$need" || fail "libsdl2-2.0-0 (>= $have): zoq calls $need's"
+fi
+
 # No unifont: the package carries its own cut of the font.
 ! dpkg-deb -f "$deb" Depends | grep -q unifont || fail "depends on unifont"
 

@@ -300,7 +300,13 @@ TEST_F(ConsoleTest, CellSearchFindsWhatTheRowTextHolds) {
         EXPECT_EQ(console_contains(c, k.text), k.found);
         EXPECT_EQ(console_contains(c, console_search(k.text)), k.found);
         EXPECT_EQ(console_contains_since(c, console_search(k.text), 0), k.found);
+        bool in_a_row = false; // asked row by row, and past either end
+        for (int r = -1; r <= TEXT_ROWS; ++r)
+            in_a_row |= console_row_contains(c, r, console_search(k.text));
+        EXPECT_EQ(in_a_row, k.found);
     }
+    EXPECT_TRUE(console_row_contains(c, 3, console_search("ﾛ３ﾛ")));
+    EXPECT_FALSE(console_row_contains(c, 2, console_search("ﾛ３ﾛ")));
 }
 
 TEST_F(ConsoleTest, UnknownAndMalformedSequencesAreConsumed) {

@@ -35,7 +35,8 @@ Player& Player::settle() {
 
 Player& Player::act(std::function<void(pc98::Machine&)> act, std::string what) {
     auto run = [this, act = std::move(act)](pc98::Machine& m) {
-        std::vector<runner::Step> added;
+        // The room of the acts before: a fuzz run plays hundreds of acts.
+        std::vector<runner::Step> added = std::move(spare_);
         struct Restore {
             std::vector<runner::Step>*& acting;
             std::vector<runner::Step>* outer;
@@ -43,16 +44,23 @@ Player& Player::act(std::function<void(pc98::Machine&)> act, std::string what) {
         } restore{acting_, std::exchange(acting_, &added)};
         act(m);
         runner_.insert_next(std::move(added));
+        spare_ = std::move(added);
     };
     return add(runner::act_step(std::move(run), std::move(what)));
 }
 
 Player& Player::turns(std::function<void(const pc98::Machine&)> turn) {
+    return next_turn(&turns_.emplace_back(std::move(turn)));
+}
+
+// Each turn's act holds the turn by its place, small enough for the act's
+// function to carry without an allocation.
+Player& Player::next_turn(const Turn* turn) {
     return act(
         [this, turn](pc98::Machine& m) {
             const size_t before = acting_->size();
-            turn(m);
-            if (acting_->size() != before) turns(turn);
+            (*turn)(m);
+            if (acting_->size() != before) next_turn(turn);
         },
         "turn");
 }

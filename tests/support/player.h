@@ -7,6 +7,7 @@
 #pragma once
 #include <cstdint>
 #include <functional>
+#include <list>
 #include <string>
 #include <vector>
 
@@ -39,8 +40,13 @@ class Player {
     Player& add(runner::Step s);
 
   private:
+    using Turn = std::function<void(const pc98::Machine&)>;
+    Player& next_turn(const Turn* turn);
+
     runner::Runner& runner_;
+    std::list<Turn> turns_;                       // where each turns() chain's function stays
     std::vector<runner::Step>* acting_ = nullptr; // the running act's steps
+    std::vector<runner::Step> spare_;             // an empty one, with room
 };
 
 } // namespace support

@@ -35,10 +35,11 @@ void Runner::start(pc98::Machine& m) {
     }
 }
 
-void Runner::insert_next(std::vector<Step> more) {
+void Runner::insert_next(std::vector<Step>&& more) {
     const size_t at = pos < steps.size() ? pos + 1 : steps.size();
     steps.insert(steps.begin() + static_cast<std::ptrdiff_t>(at),
                  std::make_move_iterator(more.begin()), std::make_move_iterator(more.end()));
+    more.clear();
 }
 
 void Runner::stop(pc98::Machine& m, int st, const std::string& why) {

@@ -57,8 +57,9 @@ struct Runner {
     // machine (its wake-up is the machine's WAKE_RUNNER); call it from
     // HostLink::wake. Throws SwitchedOff to end the run.
     void wake(pc98::Machine& m);
-    // Steps that an act decides on go before the rest.
-    void insert_next(std::vector<Step> more);
+    // Steps that an act decides on go before the rest; more is left empty,
+    // its room kept for the next act.
+    void insert_next(std::vector<Step>&& more);
     bool done() const { return pos >= steps.size() && script.done(); }
 
     [[noreturn]] void stop(pc98::Machine& m, int status, const std::string& why);

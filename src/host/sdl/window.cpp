@@ -22,6 +22,7 @@
 #include "host/render/frame.h"
 #include "host/runner/runner.h"
 #include "host/sdl/gamepad.h"
+#include "host/sdl/library.h"
 #include "host/sdl/saved_game.h"
 #include "host/sdl/screenshot.h"
 #include "host/sdl/sound.h"
@@ -367,10 +368,16 @@ struct SdlHost final : PacedHost {
 } // namespace
 
 int run_window(const Options& o) {
+    // Every run of the window host needs SDL, even one that shows only the
+    // usage screen, and fails as a window that does not open; a machine
+    // without SDL can still play headless.
+    std::string why;
+    if (!load_sdl(why))
+        throw std::runtime_error("cannot open a window: SDL2 did not load: " + why +
+                                 " (zoq --headless runs without it)");
     // The event log is opened with the window, but held to the outputs'
     // rules before anything starts: a run that could not write it is
     // refused; one that shows only the usage screen leaves it alone.
-    std::string why;
     if (!o.event_log.empty() && question_file_opens(o) &&
         !output_allowed(o.event_log, OutputMode::live, run_inputs(o), why)) {
         write_stderr("zoq: cannot write " + escape_text(o.event_log) + ": " + why + "\n");
