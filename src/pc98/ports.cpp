@@ -113,6 +113,7 @@ template <typename T>
     uint32_t tiles = t[0] | t[1] << 8 | t[2] << 16 | uint32_t{t[3]} << 24;
     const bool rmw = (mode & 0x40) != 0;
     T changed = 0;
+#pragma GCC unroll 4
     for (int p = 0; p < PLANES; ++p, tiles >>= 8) {
         if (mode & (1 << p)) continue;
         const auto tile = static_cast<T>((tiles & 0xFF) * static_cast<T>(0x0101));
