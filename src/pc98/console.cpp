@@ -21,17 +21,13 @@ void bump(Console& c) {
     ++c.changes;
 }
 
-bool same(const Cell& a, const Cell& b) {
-    return a.code == b.code && a.attr == b.attr && a.kind == b.kind;
-}
-
 void touch_rows(Console& c, int first, int end) {
     for (int r = first; r < end; ++r) c.row_changed[r] = c.changes;
 }
 
 void store(Console& c, int r, int col, const Cell& cell) {
     Cell& slot = c.cells[r][col];
-    if (same(slot, cell)) return;
+    if (slot == cell) return;
     slot = cell;
     bump(c);
     c.row_changed[r] = c.changes;

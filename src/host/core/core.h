@@ -155,7 +155,7 @@ class PacedLink final : public pc98::HostLink {
     void deferred_releases(pc98::Machine& m);
     void pause(pc98::Machine& m);
     void present(const pc98::Machine& m);
-    bool content_changed(const pc98::Machine& m) const;
+    bool content_changed(const pc98::Machine& m);
     void log_event(const char* what, long long arg);
 
     const Options& opts_;
@@ -175,6 +175,11 @@ class PacedLink final : public pc98::HostLink {
     uint16_t divisor_ = 0;
     std::vector<uint8_t> rgb_, shown_rgb_;
     uint64_t drawn_visible_ = UINT64_MAX, drawn_text_ = UINT64_MAX;
+    // The text the last frame rendered: a program that prints the same text
+    // again (the answer clock's bar) moves the console's count without
+    // changing what shows.
+    decltype(pc98::Console::cells) drawn_cells_{};
+    bool drawn_key_line_ = false;
     bool redraw_ = false;
     bool first_presented_ = false;
     int64_t last_input_ = 0;
