@@ -119,13 +119,6 @@ struct Keys {
     int (*fake_motion)(void*, int, int, int, unsigned long) = nullptr;
     int (*close_display)(void*) = nullptr;
 
-    Keys() = default;
-    Keys(const Keys&) = delete;
-    Keys& operator=(const Keys&) = delete;
-    ~Keys() {
-        if (dpy && close_display) close_display(dpy);
-    }
-
     bool open(const std::string& display) {
         x11 = dlopen("libX11.so.6", RTLD_NOW);
         xtst = dlopen("libXtst.so.6", RTLD_NOW);
@@ -150,6 +143,11 @@ struct Keys {
             sync(dpy, 0);
         }
         return dpy != nullptr;
+    }
+    // Before the server goes: Xlib ends the process over a lost connection.
+    void close() {
+        if (dpy && close_display) close_display(dpy);
+        dpy = nullptr;
     }
     void send(const char* keysym, bool down) {
         fake_key(dpy, keysym_to_keycode(dpy, string_to_keysym(keysym)), down, 0);

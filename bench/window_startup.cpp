@@ -44,6 +44,7 @@ int main() {
             return 1;
         }
         ok = runs(x, dir, "another client connected");
+        other.close();
     }
     ok = ok && runs(x, dir, "the server alone, resetting");
     wb::stop(x.server);

@@ -283,6 +283,7 @@ bool PacedLink::content_changed(const pc98::Machine& m) {
 void PacedLink::present(const pc98::Machine& m) {
     if (content_changed(m)) {
         render_frame(m, *font_, rgb_);
+        ++renders_;
         drawn_visible_ = m.visible_changes;
         drawn_text_ = m.console.changes;
         drawn_cells_ = m.console.cells;

@@ -130,7 +130,8 @@ class PacedLink final : public pc98::HostLink {
 
     bool shown() const { return shown_; }
     bool paused() const { return paused_; }
-    uint64_t waits() const { return waits_; } // wait_until calls, for the benchmarks
+    uint64_t waits() const { return waits_; }     // wait_until calls, for the benchmarks
+    uint64_t renders() const { return renders_; } // frames rendered, for the tests
 
   private:
     struct Source {
@@ -184,6 +185,7 @@ class PacedLink final : public pc98::HostLink {
     bool first_presented_ = false;
     int64_t last_input_ = 0;
     uint64_t waits_ = 0;
+    uint64_t renders_ = 0;
     std::array<Source, SOURCES> sources_{};
     std::array<int, SCAN_CODES> held_{};                // sources holding each PC-98 key
     std::array<std::optional<KeyList>, 0x100> bound_{}; // by HID usage

@@ -18,71 +18,56 @@ namespace host {
 // looks at plugged-in pads every millisecond, and asking it every few costs
 // a wake-up each time. Each node open here too gets the same input; the
 // thread drains it and posts one event, which ends the window's wait, and
-// the window has SDL read the pads.
+// the window has SDL read the pads. The window opens what is waited on, so
+// that input after it is never missed; the thread takes it over.
 struct PadWatch {
     std::mutex lock;
-    std::vector<std::string> devices; // under lock
-    std::string file;                 // under lock: the --virtual-pad file
-    bool stop = false;                // under lock
-    int wake = -1;                    // eventfd: the lists changed, or stop
-    std::atomic<bool> posted{false};  // an event waits to be read
-    std::atomic<int> failed{0};       // devices that would not open
+    std::vector<int> handed;         // under lock: what to wait on from now
+    bool fresh = false;              // under lock: handed is new
+    bool stop = false;               // under lock
+    int wake = -1;                   // eventfd: handed is new, or stop
+    std::atomic<bool> posted{false}; // an event waits to be read
+    std::string file;                // the --virtual-pad file
+    int failed = 0;                  // what would not open
     uint32_t type = 0;
     std::thread thread;
 };
 
 namespace {
 
-void drain(int& fd) {
+void close_all(std::vector<int>& fds) {
+    for (int fd : fds)
+        if (fd >= 0) ::close(fd);
+    fds.clear();
+}
+
+// Reads what is waiting; false once there is nothing more to wait for (a
+// pad unplugged: SDL says so at its next look).
+bool drain(int fd) {
     char buf[4096];
     for (;;) {
         const ssize_t n = ::read(fd, buf, sizeof buf);
         if (n > 0) continue;
         if (n < 0 && errno == EINTR) continue;
-        if (n < 0 && errno == EAGAIN) return;
-        ::close(fd); // unplugged: SDL says so at its next look
-        fd = -1;
-        return;
+        return n < 0 && errno == EAGAIN;
     }
 }
 
 void watch_run(PadWatch& w) {
     std::vector<int> fds;
-    int notify = -1;
-    auto close_all = [&] {
-        for (int fd : fds)
-            if (fd >= 0) ::close(fd);
-        fds.clear();
-        if (notify >= 0) ::close(notify);
-        notify = -1;
-    };
-    bool changed = true;
     std::vector<pollfd> p;
     for (;;) {
-        if (changed) {
-            changed = false;
+        {
             std::lock_guard<std::mutex> hold(w.lock);
             if (w.stop) break;
-            close_all();
-            int failed = 0;
-            for (const std::string& d : w.devices) {
-                const int fd = ::open(d.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
-                if (fd < 0) ++failed;
-                fds.push_back(fd);
+            if (w.fresh) {
+                close_all(fds);
+                fds.swap(w.handed);
+                w.fresh = false;
             }
-            if (!w.file.empty()) {
-                notify = inotify_init1(IN_NONBLOCK | IN_CLOEXEC);
-                if (notify >= 0 && inotify_add_watch(notify, w.file.c_str(), IN_MODIFY) < 0) {
-                    ::close(notify);
-                    notify = -1;
-                }
-                if (notify < 0) ++failed;
-            }
-            w.failed = failed;
         }
         p.assign(1, pollfd{w.wake, POLLIN, 0});
         for (int fd : fds) p.push_back(pollfd{fd, POLLIN, 0});
-        p.push_back(pollfd{notify, POLLIN, 0});
         if (::poll(p.data(), p.size(), -1) < 0) {
             if (errno == EINTR) continue;
             break;
@@ -90,39 +75,59 @@ void watch_run(PadWatch& w) {
         if (p[0].revents) {
             uint64_t n = 0;
             if (::read(w.wake, &n, sizeof n) < 0 && errno != EAGAIN) break;
-            changed = true;
             continue;
         }
         bool news = false;
         for (size_t i = 0; i < fds.size(); ++i)
             if (p[i + 1].revents && fds[i] >= 0) {
-                drain(fds[i]);
                 news = true;
+                if (!drain(fds[i])) {
+                    ::close(fds[i]);
+                    fds[i] = -1;
+                }
             }
-        if (p.back().revents && notify >= 0) {
-            drain(notify);
-            news = true;
-        }
         if (news && !w.posted.exchange(true)) {
             SDL_Event e{};
             e.type = w.type;
             SDL_PushEvent(&e);
         }
     }
-    close_all();
+    close_all(fds);
 }
 
-// The watch waits on what the pads in the slots are now.
+void tell(PadWatch& w) {
+    const uint64_t one = 1;
+    if (::write(w.wake, &one, sizeof one) < 0) std::terminate(); // a full counter: never
+}
+
+// The watch waits on what the pads in the slots are now, and the file.
 void rewatch(Gamepads& g) {
     if (!g.watch) return;
-    {
-        std::lock_guard<std::mutex> hold(g.watch->lock);
-        g.watch->devices.clear();
-        for (const Gamepads::Slot& s : g.slots)
-            if (s.pad && !s.device.empty()) g.watch->devices.push_back(s.device);
+    PadWatch& w = *g.watch;
+    std::vector<int> fds;
+    w.failed = 0;
+    for (const Gamepads::Slot& s : g.slots) {
+        if (!s.pad || s.device.empty()) continue;
+        const int fd = ::open(s.device.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
+        if (fd < 0) ++w.failed;
+        fds.push_back(fd);
     }
-    const uint64_t one = 1;
-    if (::write(g.watch->wake, &one, sizeof one) < 0) g.watch->failed = 1;
+    if (!w.file.empty()) {
+        int fd = inotify_init1(IN_NONBLOCK | IN_CLOEXEC);
+        if (fd >= 0 && inotify_add_watch(fd, w.file.c_str(), IN_MODIFY) < 0) {
+            ::close(fd);
+            fd = -1;
+        }
+        if (fd < 0) ++w.failed;
+        fds.push_back(fd);
+    }
+    {
+        std::lock_guard<std::mutex> hold(w.lock);
+        close_all(w.handed);
+        w.handed.swap(fds);
+        w.fresh = true;
+    }
+    tell(w);
 }
 
 static_assert(SDL_CONTROLLER_BUTTON_A == static_cast<int>(PadButton::a) &&
@@ -241,9 +246,9 @@ void gamepads_stop(Gamepads& g) {
             std::lock_guard<std::mutex> hold(g.watch->lock);
             g.watch->stop = true;
         }
-        const uint64_t one = 1;
-        if (::write(g.watch->wake, &one, sizeof one) < 0) std::terminate();
+        tell(*g.watch);
         g.watch->thread.join();
+        close_all(g.watch->handed);
         ::close(g.watch->wake);
     }
     for (Gamepads::Slot& s : g.slots)
@@ -265,10 +270,7 @@ bool gamepads_unwatched(const Gamepads& g) {
 
 void gamepads_watch_file(Gamepads& g, const std::string& path) {
     if (!g.watch) return;
-    {
-        std::lock_guard<std::mutex> hold(g.watch->lock);
-        g.watch->file = path;
-    }
+    g.watch->file = path;
     for (Gamepads::Slot& s : g.slots)
         if (s.pad && s.device.empty()) s.watched = true;
     rewatch(g);
