@@ -25,13 +25,7 @@ uint32_t linear(uint16_t seg, uint16_t off) {
 
 // Spots the console's mode and clear sequences in the byte stream, so the
 // machine's record shows the program's order of operations.
-void note_console_sequence(Machine& m, uint8_t byte) {
-    uint8_t* last = m.dos.last_out;
-    last[0] = last[1];
-    last[1] = last[2];
-    last[2] = last[3];
-    last[3] = byte;
-    if (!m.trace) return;
+[[gnu::noinline, gnu::cold]] void record_console_sequence(Machine& m, const uint8_t* last) {
     if (last[0] == '[' && last[1] == '>' && (last[3] == 'h' || last[3] == 'l') &&
         (last[2] == '1' || last[2] == '5')) {
         char event[24];
@@ -40,6 +34,16 @@ void note_console_sequence(Machine& m, uint8_t byte) {
     } else if (last[0] == 0x1B && last[1] == '[' && last[2] == '2' && last[3] == 'J') {
         pc98::record(m, "console ESC[2J");
     }
+}
+
+void note_console_sequence(Machine& m, uint8_t byte) {
+    uint8_t* last = m.dos.last_out;
+    last[0] = last[1];
+    last[1] = last[2];
+    last[2] = last[3];
+    last[3] = byte;
+    // Each sequence ends in one of these: most bytes are past at that.
+    if ((byte == 'h' || byte == 'l' || byte == 'J') && m.trace) record_console_sequence(m, last);
 }
 
 void console_byte(Machine& m, uint8_t byte) {
