@@ -31,12 +31,12 @@ std::string row_text(const Console& c, int r, bool trim) {
     char out[TEXT_COLS * 3];
     size_t n = 0, kept = 0;
     for (const Cell& cell : c.cells[r]) {
+        if (cell.kind == CellKind::right) continue;
         if (cell.code >= 0x20 && cell.code < 0x7F) {
             out[n++] = static_cast<char>(cell.code);
             if (cell.code != ' ') kept = n;
             continue;
         }
-        if (cell.kind == CellKind::right) continue;
         const char32_t ch = shown_char(cell.code); // of the BMP: three bytes at most
         if (ch < 0x80) {
             out[n++] = static_cast<char>(ch);

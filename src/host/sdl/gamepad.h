@@ -32,6 +32,7 @@ struct Gamepads {
     bool started = false;
     // SDL looks at the pads only when asked (gamepads_update): a thread waits
     // on their device nodes and wakes the window's wait with an event.
+    // Shared: its type is known only in gamepad.cpp.
     std::shared_ptr<PadWatch> watch;
     uint32_t wake_type = 0; // that event's type
 };
@@ -50,8 +51,8 @@ bool gamepads_unwatched(const Gamepads& g);
 // The --virtual-pad file, which the watch waits on too: a line added wakes.
 void gamepads_watch_file(Gamepads& g, const std::string& path);
 
-// Takes a controller event, or the watch's; false for any other. The PC-98 key changes it
-// makes are appended to out as position events.
+// Takes a controller event, or the watch's; false for any other. The PC-98
+// key changes it makes are appended to out as position events.
 bool gamepads_event(Gamepads& g, const SDL_Event& e, std::deque<InputEvent>& out);
 
 // The machine let go of every key (the window lost the focus, a pause):
