@@ -1,6 +1,9 @@
 // The real time of a headless one-player game of 60 questions, each
-// answered right as soon as its clock runs, on the bundled pictures and
-// sprites: what one long scripted game costs a test run.
+// answered right as soon as its clock runs (or when its bar shows SECOND),
+// on the bundled pictures and sprites: what one long scripted game costs a
+// test run.
+//
+//   bench_game_60 [RUNS [SECOND]]   (under callgrind: bench_game_60 1 9)
 #include <algorithm>
 #include <chrono>
 #include <cstdio>
@@ -15,6 +18,7 @@ using namespace games_test;
 int main(int argc, char** argv) {
     int runs = argc > 1 ? std::stoi(argv[1]) : 5;
     if (runs < 1) runs = 1;
+    const int second = argc > 2 ? std::stoi(argv[2]) : 0;
     const std::string questions = ZOQ_SOURCE_DIR "/tests/fixtures/games/sixty.txt";
     std::vector<double> real_s;
     double virtual_s = 0;
@@ -23,7 +27,7 @@ int main(int argc, char** argv) {
         load_sprite_sheet("zoq.ep");
         graphics_init();
         d.prepare(questions, 60);
-        for (int n = 1; n <= 60; ++n) answer(d, n, 0, true);
+        for (int n = 1; n <= 60; ++n) answer(d, n, second, true);
         d.until_text("～ 結果 ～").press(pc98::SCAN_RETURN);
         auto t0 = std::chrono::steady_clock::now();
         bool ok = d.play(run_one_player_game, questions);
@@ -38,8 +42,9 @@ int main(int argc, char** argv) {
     }
     std::sort(real_s.begin(), real_s.end());
     double median = real_s[real_s.size() / 2];
-    std::printf("game_60: 60 questions, %.1f virtual s; real %.4f s median, %.4f s best of %d: "
+    std::printf("game_60: 60 questions answered at %d s, %.1f virtual s; real %.4f s median, %.4f "
+                "s best of %d: "
                 "%.0f virtual s per real s (median)\n",
-                virtual_s, median, real_s.front(), runs, virtual_s / median);
+                second, virtual_s, median, real_s.front(), runs, virtual_s / median);
     return 0;
 }

@@ -117,6 +117,7 @@ struct Keys {
     int (*sync)(void*, int) = nullptr;
     int (*fake_key)(void*, unsigned, int, unsigned long) = nullptr;
     int (*fake_motion)(void*, int, int, int, unsigned long) = nullptr;
+    int (*close_display)(void*) = nullptr;
 
     bool open(const std::string& display) {
         x11 = dlopen("libX11.so.6", RTLD_NOW);
@@ -134,6 +135,7 @@ struct Keys {
         sync = reinterpret_cast<decltype(sync)>(dlsym(x11, "XSync"));
         fake_key = reinterpret_cast<decltype(fake_key)>(dlsym(xtst, "XTestFakeKeyEvent"));
         fake_motion = reinterpret_cast<decltype(fake_motion)>(dlsym(xtst, "XTestFakeMotionEvent"));
+        close_display = reinterpret_cast<decltype(close_display)>(dlsym(x11, "XCloseDisplay"));
         if (!open_display || !fake_key) return false;
         dpy = open_display(display.c_str());
         if (dpy) {
@@ -141,6 +143,11 @@ struct Keys {
             sync(dpy, 0);
         }
         return dpy != nullptr;
+    }
+    // Before the server goes: Xlib ends the process over a lost connection.
+    void close() {
+        if (dpy && close_display) close_display(dpy);
+        dpy = nullptr;
     }
     void send(const char* keysym, bool down) {
         fake_key(dpy, keysym_to_keycode(dpy, string_to_keysym(keysym)), down, 0);

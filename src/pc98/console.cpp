@@ -1,6 +1,7 @@
 #include "pc98/console.h"
 
 #include <array>
+#include <string_view>
 
 #include "pc98/sjis.h"
 
@@ -20,17 +21,13 @@ void bump(Console& c) {
     ++c.changes;
 }
 
-bool same(const Cell& a, const Cell& b) {
-    return a.code == b.code && a.attr == b.attr && a.kind == b.kind;
-}
-
 void touch_rows(Console& c, int first, int end) {
     for (int r = first; r < end; ++r) c.row_changed[r] = c.changes;
 }
 
 void store(Console& c, int r, int col, const Cell& cell) {
     Cell& slot = c.cells[r][col];
-    if (same(slot, cell)) return;
+    if (slot == cell) return;
     slot = cell;
     bump(c);
     c.row_changed[r] = c.changes;
@@ -139,17 +136,13 @@ uint8_t ansi_colour(int n) {
     return colour_bits(n >> 2 & 1, n & 1, n >> 1 & 1);
 }
 
-// A sequence's parameters, on the stack: a program prints hundreds of
-// sequences a screen.
+// A sequence's parameters, on the stack (a program prints hundreds of
+// sequences a screen); -1 stands for an empty one.
 struct Params {
-    std::array<int, MAX_PARAMS> v{};
-    size_t n = 0;
-    size_t size() const { return n; }
-    bool empty() const { return n == 0; }
-    void push_back(int p) { v[n++] = p; }
-    int operator[](size_t i) const { return v[i]; }
-    const int* begin() const { return v.data(); }
-    const int* end() const { return v.data() + n; }
+    std::array<int, MAX_PARAMS> value{};
+    size_t count = 0;
+    const int* begin() const { return value.data(); }
+    const int* end() const { return value.data() + count; }
 };
 
 void select_attributes(Console& c, const Params& params) {
@@ -180,16 +173,16 @@ void select_attributes(Console& c, const Params& params) {
 }
 
 int param(const Params& params, size_t i, int fallback) {
-    return i < params.size() && params[i] > 0 ? params[i] : fallback;
+    return i < params.count && params.value[i] > 0 ? params.value[i] : fallback;
 }
 
 int clamp(int v, int lo, int hi) {
     return v < lo ? lo : v > hi ? hi : v;
 }
 
-// Parameters of ESC [ ... final; -1 stands for an empty one. False when the
-// body holds anything but digits and separators.
-bool parse_params(const std::string& body, Params& params) {
+// Parameters of ESC [ ... final. False when the body holds anything but
+// digits and separators.
+bool parse_params(std::string_view body, Params& params) {
     int value = -1;
     for (char ch : body) {
         if (ch >= '0' && ch <= '9') {
@@ -197,26 +190,28 @@ bool parse_params(const std::string& body, Params& params) {
             value = value * 10 + (ch - '0');
             if (value > MAX_PARAM) value = MAX_PARAM;
         } else if (ch == ';') {
-            if (params.size() >= MAX_PARAMS) return false;
-            params.push_back(value);
+            if (params.count >= MAX_PARAMS) return false;
+            params.value[params.count++] = value;
             value = -1;
         } else {
             return false;
         }
     }
-    if (params.size() >= MAX_PARAMS) return false;
-    if (value >= 0 || !params.empty()) params.push_back(value);
+    if (params.count >= MAX_PARAMS) return false;
+    if (value >= 0 || params.count > 0) params.value[params.count++] = value;
     return true;
 }
 
 void run_sequence(Console& c, char final) {
-    std::string body = c.pending.substr(2);
-    c.pending.clear();
-    if (!body.empty() && body.back() == OVERFLOW_MARK) return;
+    std::string_view body = c.pending;
+    body.remove_prefix(2);
+    if (!body.empty() && body.back() == OVERFLOW_MARK) return c.pending.clear();
     const bool private_mode = !body.empty() && body[0] == '>';
-    if (private_mode) body.erase(0, 1);
+    if (private_mode) body.remove_prefix(1);
     Params params;
-    if (!parse_params(body, params)) return;
+    const bool ok = parse_params(body, params);
+    c.pending.clear();
+    if (!ok) return;
 
     if (private_mode) {
         if (final != 'h' && final != 'l') return;
@@ -237,7 +232,7 @@ void run_sequence(Console& c, char final) {
         c.wrap_pending = false;
         break;
     case 'J':
-        if (params.size() == 1 && params[0] == 2) clear_screen(c);
+        if (params.count == 1 && params.value[0] == 2) clear_screen(c);
         break;
     case 'm': select_attributes(c, params); break;
     default: break;

@@ -26,6 +26,7 @@ struct Cell {
     uint16_t code = 0x20; // one byte, or lead << 8 | trail for a double-byte character
     uint8_t attr = ATTR_DEFAULT;
     CellKind kind = CellKind::single;
+    bool operator==(const Cell&) const = default;
 };
 
 struct Console {

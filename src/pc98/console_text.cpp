@@ -25,19 +25,32 @@ char32_t shown_char(uint16_t code) {
     return ch < 0x20 || ch == 0x7F ? U'\uFFFD' : ch;
 }
 
+// Written into a buffer of the row's longest, then made a string once:
+// tests read rows at every change of the screen, rows mostly of ASCII.
 std::string row_text(const Console& c, int r, bool trim) {
-    std::string out;
-    out.reserve(TEXT_COLS * 3);
-    size_t kept = 0;
-    for (int col = 0; col < TEXT_COLS; ++col) {
-        const Cell& cell = c.cells[r][col];
+    char out[TEXT_COLS * 3];
+    size_t n = 0, kept = 0;
+    for (const Cell& cell : c.cells[r]) {
         if (cell.kind == CellKind::right) continue;
-        char32_t ch = shown_char(cell.code);
-        append_utf8(out, ch);
-        if (!blank(ch)) kept = out.size();
+        if (cell.code >= 0x20 && cell.code < 0x7F) {
+            out[n++] = static_cast<char>(cell.code);
+            if (cell.code != ' ') kept = n;
+            continue;
+        }
+        const char32_t ch = shown_char(cell.code); // of the BMP: three bytes at most
+        if (ch < 0x80) {
+            out[n++] = static_cast<char>(ch);
+        } else if (ch < 0x800) {
+            out[n++] = static_cast<char>(0xC0 | ch >> 6);
+            out[n++] = static_cast<char>(0x80 | (ch & 0x3F));
+        } else {
+            out[n++] = static_cast<char>(0xE0 | ch >> 12);
+            out[n++] = static_cast<char>(0x80 | (ch >> 6 & 0x3F));
+            out[n++] = static_cast<char>(0x80 | (ch & 0x3F));
+        }
+        if (!blank(ch)) kept = n;
     }
-    if (trim) out.resize(kept);
-    return out;
+    return std::string(out, trim ? kept : n);
 }
 
 } // namespace
@@ -68,30 +81,25 @@ namespace {
 
 // Every code a cell can hold, by the character it shows, sorted: built once,
 // so a text becomes cell codes by look-ups instead of a pass over the table.
-// The codes go in in rising order, and a counting pass on each byte of the
-// character (all of them in the BMP) keeps that order within a character:
-// a small part of what a comparison sort of the eleven thousand cost every
-// run with an until line.
+// Codes come in order, so a count of each character places them (the
+// characters are all in the BMP), codes of one character in order.
 const std::vector<std::pair<char32_t, uint16_t>>& codes_by_char() {
     static const std::vector<std::pair<char32_t, uint16_t>> index = [] {
-        using Entry = std::pair<char32_t, uint16_t>;
-        std::vector<Entry> v;
-        for (uint16_t code = 0; code < 0x100; ++code) v.emplace_back(shown_char(code), code);
+        std::vector<uint16_t> codes;
+        for (uint16_t code = 0; code < 0x100; ++code) codes.push_back(code);
         for (unsigned lead = 0x81; lead <= 0xFC; ++lead) {
             if (!sjis_is_lead(static_cast<uint8_t>(lead))) continue;
             for (unsigned trail = 0x40; trail <= 0xFC; ++trail)
-                if (sjis_is_trail(static_cast<uint8_t>(trail))) {
-                    const auto code = static_cast<uint16_t>(lead << 8 | trail);
-                    v.emplace_back(shown_char(code), code);
-                }
+                if (sjis_is_trail(static_cast<uint8_t>(trail)))
+                    codes.push_back(static_cast<uint16_t>(lead << 8 | trail));
         }
-        std::vector<Entry> by(v.size());
-        for (const int shift : {0, 8}) {
-            std::array<uint32_t, 257> at{};
-            for (const Entry& e : v) ++at[((e.first >> shift) & 0xFF) + 1];
-            for (size_t b = 0; b < 256; ++b) at[b + 1] += at[b];
-            for (const Entry& e : v) by[at[(e.first >> shift) & 0xFF]++] = e;
-            v.swap(by);
+        std::vector<uint32_t> at(0x10001, 0);
+        for (uint16_t code : codes) ++at[shown_char(code) + 1];
+        for (size_t ch = 1; ch < at.size(); ++ch) at[ch] += at[ch - 1];
+        std::vector<std::pair<char32_t, uint16_t>> v(codes.size());
+        for (uint16_t code : codes) {
+            const char32_t ch = shown_char(code);
+            v[at[ch]++] = {ch, code};
         }
         return v;
     }();

@@ -133,6 +133,17 @@ struct MachineConfig {
     std::vector<std::pair<std::string, std::string>> files;
 };
 
+// A format printf has seen, converted once: the program prints the same
+// literals again and again (the answer clock's bar, many times a second).
+struct PrintFormat {
+    const char* key = nullptr; // the pointer printf got
+    const Catalogue* catalogue = nullptr;
+    std::string text;    // what it read then: a buffer printed again with new text is new
+    std::string machine; // its translation in Shift-JIS
+    bool plain = false;  // no conversion in it: printed as it stands
+};
+constexpr size_t PRINT_FORMATS = 64;
+
 // The last port read, to spot a program reading one port over and over.
 struct PortPoll {
     uint64_t at = UINT64_MAX; // the clock when it was read
@@ -179,7 +190,8 @@ struct Machine {
     Console console;
     // The language of the program's text (set_language): none is its own.
     const Catalogue* catalogue = nullptr;
-    std::vector<bool> translated; // entries used so far, for the record
+    std::vector<bool> translated;                           // entries used so far, for the record
+    std::array<PrintFormat, PRINT_FORMATS> print_formats{}; // by the format's address
 
     HostLink* host = nullptr;
     std::array<uint64_t, WAKE_CLIENTS> wake_at; // each client's next wake-up, virtual ns

@@ -2,7 +2,9 @@
 // current machine and charges its cost to the virtual clock.
 #include "platform.h"
 
+#include <cstdint>
 #include <cstdio>
+#include <cstring>
 #include <string>
 
 #include "pc98/catalogue.h"
@@ -23,13 +25,7 @@ uint32_t linear(uint16_t seg, uint16_t off) {
 
 // Spots the console's mode and clear sequences in the byte stream, so the
 // machine's record shows the program's order of operations.
-void note_console_sequence(Machine& m, uint8_t byte) {
-    uint8_t* last = m.dos.last_out;
-    last[0] = last[1];
-    last[1] = last[2];
-    last[2] = last[3];
-    last[3] = byte;
-    if (!m.trace) return;
+[[gnu::noinline, gnu::cold]] void record_console_sequence(Machine& m, const uint8_t* last) {
     if (last[0] == '[' && last[1] == '>' && (last[3] == 'h' || last[3] == 'l') &&
         (last[2] == '1' || last[2] == '5')) {
         char event[24];
@@ -38,6 +34,16 @@ void note_console_sequence(Machine& m, uint8_t byte) {
     } else if (last[0] == 0x1B && last[1] == '[' && last[2] == '2' && last[3] == 'J') {
         pc98::record(m, "console ESC[2J");
     }
+}
+
+void note_console_sequence(Machine& m, uint8_t byte) {
+    uint8_t* last = m.dos.last_out;
+    last[0] = last[1];
+    last[1] = last[2];
+    last[2] = last[3];
+    last[3] = byte;
+    // Each sequence ends in one of these: most bytes are past at that.
+    if ((byte == 'h' || byte == 'l' || byte == 'J') && m.trace) record_console_sequence(m, last);
 }
 
 void console_byte(Machine& m, uint8_t byte) {
@@ -50,6 +56,10 @@ void console_byte(Machine& m, uint8_t byte) {
 void stdout_byte(Machine& m, uint8_t byte) {
     if (byte == '\n') console_byte(m, '\r');
     console_byte(m, byte);
+}
+
+void stdout_bytes(Machine& m, std::string_view bytes) {
+    for (char c : bytes) stdout_byte(m, static_cast<uint8_t>(c));
 }
 
 // Formats into a stack buffer (the heap only for long text) and hands the
@@ -242,24 +252,47 @@ int16_t fileno(FILE* f) {
     return f ? f->handle : int16_t{-1};
 }
 
+namespace {
+
+// The machine bytes of FORMAT on M: the first time it is printed, its
+// translation converted; after that, what was kept while it reads the same.
+const pc98::PrintFormat& machine_format(Machine& m, const char* format) {
+    const uint64_t at = reinterpret_cast<uintptr_t>(format);
+    pc98::PrintFormat& f = m.print_formats[(at * 0x9E3779B97F4A7C15u >> 32) % pc98::PRINT_FORMATS];
+    if (f.key == format && f.catalogue == m.catalogue && f.text == format) return f;
+    f.key = format;
+    f.catalogue = m.catalogue;
+    f.text = format;
+    const std::string_view utf8 = pc98::translate(m, format);
+    f.machine.resize(pc98::sjis_bound(utf8.size()));
+    f.machine.resize(pc98::utf8_to_sjis(utf8, f.machine.data()));
+    f.plain = f.machine.find('%') == std::string::npos;
+    return f;
+}
+
+} // namespace
+
 int printf(const char* format, ...) {
     Machine& m = M();
     pc98::tick(m, pc98::COST_FORMAT);
     // The format in machine bytes; the arguments go in as they are.
-    const std::string_view utf8 = pc98::translate(m, format);
-    char small[512];
-    std::string large;
-    char* machine_format = small;
-    if (pc98::sjis_bound(utf8.size()) >= sizeof small) {
-        large.resize(pc98::sjis_bound(utf8.size()) + 1);
-        machine_format = large.data();
+    const pc98::PrintFormat& f = machine_format(m, format);
+    if (f.plain) {
+        // Copied first: a frame's host may print, and the entry move under it.
+        char small[512];
+        const std::string_view text = f.machine;
+        if (text.size() <= sizeof small) {
+            std::memcpy(small, text.data(), text.size());
+            stdout_bytes(m, std::string_view(small, text.size()));
+        } else {
+            stdout_bytes(m, std::string(text));
+        }
+        return static_cast<int>(text.size());
     }
-    machine_format[pc98::utf8_to_sjis(utf8, machine_format)] = '\0';
     va_list args;
     va_start(args, format);
-    int n = with_formatted(machine_format, args, [&m](std::string_view out) {
-        for (char c : out) stdout_byte(m, static_cast<uint8_t>(c));
-    });
+    int n = with_formatted(f.machine.c_str(), args,
+                           [&m](std::string_view out) { stdout_bytes(m, out); });
     va_end(args);
     return n;
 }

@@ -314,6 +314,29 @@ TEST_F(Core, BlinkingTextIsPresentedOnlyWhenItsPictureChanges) {
     EXPECT_LE(std::abs(host.presents - 1 - 2 * (10'000 * MS / FRAME_NS) / 120), 2);
 }
 
+// Text printed again as it stood (the answer clock's bar, many times a
+// second) moves the console's count and shows nothing new: no frame is
+// rendered for it, and the next real change is.
+TEST_F(Core, TextPrintedAgainAsItStoodRendersNoFrame) {
+    auto print = [&](const char* bytes) {
+        for (const char* p = bytes; *p; ++p)
+            pc98::console_write(m.console, static_cast<uint8_t>(*p));
+    };
+    print("\x1b[1;1H\x81\xA1"); // a double-width square
+    run_to(100 * MS);
+    const uint64_t renders = link->renders(), changes = m.console.changes;
+    for (int i = 0; i < 50; ++i) {
+        print("\x1b[1;1H\x81\xA1");
+        run_to(m.now + 5 * MS);
+    }
+    EXPECT_GT(m.console.changes, changes); // its pair broken and made again each time
+    EXPECT_EQ(link->renders(), renders);
+    print("\x1b[1;1HA");
+    run_to(m.now + 50 * MS);
+    EXPECT_EQ(link->renders(), renders + 1);
+    EXPECT_EQ(host.presents, 2);
+}
+
 TEST_F(Core, TheExitFrameShowsTheLastScreenUnlessTheHostWasClosed) {
     draw();
     run_to(200 * MS);

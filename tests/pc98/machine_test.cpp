@@ -2,6 +2,7 @@
 // the time of day, exit and standard output.
 #include <gtest/gtest.h>
 
+#include <cstring>
 #include <string>
 #include <vector>
 
@@ -58,6 +59,20 @@ TEST_F(MachineTest, StandardOutputSendsCrLfAndShiftJis) {
     EXPECT_EQ(m->console.cells[1][0].code, 0x8341);
     pc::printf("\x1b[1;1H－");
     EXPECT_EQ(m->console.cells[0][0].code, 0x817C);
+}
+
+// Formats are converted once and kept by their address: a buffer printed
+// again with other text in it, with or without a conversion, is its text.
+TEST_F(MachineTest, StandardOutputOfABufferUsedAgainIsWhatItHoldsNow) {
+    char format[32];
+    const char* texts[] = {"\x1b[1;1Hあい", "\x1b[1;1H%dう", "\x1b[1;1Hえ%%", "\x1b[1;1Hあい"};
+    const char* shown[] = {"あい", "7う", "え%", "あい"};
+    for (int i = 0; i < 4; ++i) {
+        std::strcpy(format, texts[i]);
+        console_reset(m->console);
+        pc::printf(format, 7);
+        EXPECT_EQ(console_row_utf8(m->console, 0), shown[i]) << i;
+    }
 }
 
 // Past the stack buffers: a format of 600 UTF-8 bytes, 1108 bytes out.

@@ -152,6 +152,33 @@ TEST_F(Pads, TheSettingsMapDecides) {
                 });
 }
 
+// SDL looks at plugged-in pads only when asked: a thread waits on their
+// devices (here the pads' file) and its event ends SDL's wait, which would
+// otherwise run to its end; until the file is watched, the pad is asked
+// for every few milliseconds.
+TEST_F(Pads, ALineForAPluggedInPadEndsSdlsWait) {
+    start();
+    run("attach 1");
+    EXPECT_TRUE(host::gamepads_unwatched(pads));
+    host::gamepads_watch_file(pads, feed);
+    EXPECT_FALSE(host::gamepads_unwatched(pads));
+    run(""); // what the watch made of the lines so far
+    std::ofstream(feed, std::ios::app) << "down 1 a\n";
+    SDL_Event e{};
+    ASSERT_EQ(SDL_WaitEventTimeout(&e, 10'000), 1);
+    EXPECT_EQ(e.type, pads.wake_type);
+    std::deque<host::InputEvent> out;
+    EXPECT_TRUE(host::gamepads_event(pads, e, out));
+    host::virtual_pads_poll(virt);
+    host::gamepads_update(pads);
+    // SDL's wait left its mark of a look in the queue: a first look ends there.
+    for (int look = 0; look < 2; ++look)
+        while (SDL_PollEvent(&e)) host::gamepads_event(pads, e, out);
+    ASSERT_EQ(out.size(), 1u);
+    EXPECT_EQ(out[0].kind, host::InputKind::position_down);
+    EXPECT_EQ(out[0].code, pc98::SCAN_X);
+}
+
 } // namespace
 
 namespace {

@@ -301,8 +301,12 @@ void PacedLink::beeper(pc98::Machine& m, uint64_t ns, bool on, uint16_t divisor)
     if (shown_) schedule(m);
 }
 
-bool PacedLink::content_changed(const pc98::Machine& m) const {
-    if (m.visible_changes != drawn_visible_ || m.console.changes != drawn_text_) return true;
+bool PacedLink::content_changed(const pc98::Machine& m) {
+    if (m.visible_changes != drawn_visible_) return true;
+    if (m.console.changes != drawn_text_) {
+        if (m.console.key_line != drawn_key_line_ || m.console.cells != drawn_cells_) return true;
+        drawn_text_ = m.console.changes;
+    }
     // Blinking text changes with the clock alone; those frames are rendered
     // and compared.
     for (const auto& row : m.console.cells)
@@ -316,8 +320,11 @@ bool PacedLink::content_changed(const pc98::Machine& m) const {
 void PacedLink::present(const pc98::Machine& m) {
     if (content_changed(m)) {
         render_frame(m, *font_, rgb_);
+        ++renders_;
         drawn_visible_ = m.visible_changes;
         drawn_text_ = m.console.changes;
+        drawn_cells_ = m.console.cells;
+        drawn_key_line_ = m.console.key_line;
         if (rgb_ != shown_rgb_) {
             shown_rgb_ = rgb_;
             last_change_ns_ = m.now;

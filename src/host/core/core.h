@@ -162,7 +162,8 @@ class PacedLink final : public pc98::HostLink {
     bool shown() const { return shown_; }
     bool closed() const { return closed_; }
     bool paused() const { return paused_; }
-    uint64_t waits() const { return waits_; } // wait_until calls, for the benchmarks
+    uint64_t waits() const { return waits_; }     // wait_until calls, for the benchmarks
+    uint64_t renders() const { return renders_; } // frames rendered, for the tests
 
   private:
     struct Source {
@@ -187,7 +188,7 @@ class PacedLink final : public pc98::HostLink {
     void deferred_releases(pc98::Machine& m);
     void pause(pc98::Machine& m);
     void present(const pc98::Machine& m);
-    bool content_changed(const pc98::Machine& m) const;
+    bool content_changed(const pc98::Machine& m);
     void log_event(const char* what, long long arg);
     void machine_key(pc98::Machine& m, bool down, uint8_t scan);
     void ask_resume(pc98::Machine& m);
@@ -209,10 +210,16 @@ class PacedLink final : public pc98::HostLink {
     uint16_t divisor_ = 0;
     std::vector<uint8_t> rgb_, shown_rgb_;
     uint64_t drawn_visible_ = UINT64_MAX, drawn_text_ = UINT64_MAX;
+    // The text the last frame rendered: a program that prints the same text
+    // again (the answer clock's bar) moves the console's count without
+    // changing what shows.
+    decltype(pc98::Console::cells) drawn_cells_{};
+    bool drawn_key_line_ = false;
     bool redraw_ = false;
     bool first_presented_ = false;
     int64_t last_input_ = 0;
     uint64_t waits_ = 0;
+    uint64_t renders_ = 0;
     std::array<Source, SOURCES> sources_{};
     std::array<int, SCAN_CODES> held_{};                // sources holding each PC-98 key
     std::array<std::optional<KeyList>, 0x100> bound_{}; // by HID usage

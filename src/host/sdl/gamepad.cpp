@@ -1,8 +1,134 @@
 #include "host/sdl/gamepad.h"
 
+#include <fcntl.h>
+#include <poll.h>
+#include <sys/eventfd.h>
+#include <sys/inotify.h>
+#include <unistd.h>
+
+#include <atomic>
+#include <cerrno>
+#include <mutex>
+#include <thread>
+#include <vector>
+
 namespace host {
 
+// The pads' device nodes, waited on by a thread of its own: SDL's own wait
+// looks at plugged-in pads every millisecond, and asking it every few costs
+// a wake-up each time. Each node open here too gets the same input; the
+// thread drains it and posts one event, which ends the window's wait, and
+// the window has SDL read the pads. The window opens what is waited on, so
+// that input after it is never missed; the thread takes it over.
+struct PadWatch {
+    std::mutex lock;
+    std::vector<int> handed;         // under lock: what to wait on from now
+    bool fresh = false;              // under lock: handed is new
+    bool stop = false;               // under lock
+    int wake = -1;                   // eventfd: handed is new, or stop
+    std::atomic<bool> posted{false}; // an event waits to be read
+    std::string file;                // the --virtual-pad file
+    int failed = 0;                  // what would not open
+    uint32_t type = 0;
+    std::thread thread;
+};
+
 namespace {
+
+void close_all(std::vector<int>& fds) {
+    for (int fd : fds)
+        if (fd >= 0) ::close(fd);
+    fds.clear();
+}
+
+// Reads what is waiting; false once there is nothing more to wait for (a
+// pad unplugged: SDL says so at its next look).
+bool drain(int fd) {
+    char buf[4096];
+    for (;;) {
+        const ssize_t n = ::read(fd, buf, sizeof buf);
+        if (n > 0) continue;
+        if (n < 0 && errno == EINTR) continue;
+        return n < 0 && errno == EAGAIN;
+    }
+}
+
+void watch_run(PadWatch& w) {
+    std::vector<int> fds;
+    std::vector<pollfd> p;
+    for (;;) {
+        {
+            std::lock_guard<std::mutex> hold(w.lock);
+            if (w.stop) break;
+            if (w.fresh) {
+                close_all(fds);
+                fds.swap(w.handed);
+                w.fresh = false;
+            }
+        }
+        p.assign(1, pollfd{w.wake, POLLIN, 0});
+        for (int fd : fds) p.push_back(pollfd{fd, POLLIN, 0});
+        if (::poll(p.data(), p.size(), -1) < 0) {
+            if (errno == EINTR) continue;
+            break;
+        }
+        if (p[0].revents) {
+            uint64_t n = 0;
+            if (::read(w.wake, &n, sizeof n) < 0 && errno != EAGAIN) break;
+            continue;
+        }
+        bool news = false;
+        for (size_t i = 0; i < fds.size(); ++i)
+            if (p[i + 1].revents && fds[i] >= 0) {
+                news = true;
+                if (!drain(fds[i])) {
+                    ::close(fds[i]);
+                    fds[i] = -1;
+                }
+            }
+        if (news && !w.posted.exchange(true)) {
+            SDL_Event e{};
+            e.type = w.type;
+            SDL_PushEvent(&e);
+        }
+    }
+    close_all(fds);
+}
+
+void tell(PadWatch& w) {
+    const uint64_t one = 1;
+    if (::write(w.wake, &one, sizeof one) < 0) std::terminate(); // a full counter: never
+}
+
+// The watch waits on what the pads in the slots are now, and the file.
+void rewatch(Gamepads& g) {
+    if (!g.watch) return;
+    PadWatch& w = *g.watch;
+    std::vector<int> fds;
+    w.failed = 0;
+    for (const Gamepads::Slot& s : g.slots) {
+        if (!s.pad || s.device.empty()) continue;
+        const int fd = ::open(s.device.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
+        if (fd < 0) ++w.failed;
+        fds.push_back(fd);
+    }
+    if (!w.file.empty()) {
+        int fd = inotify_init1(IN_NONBLOCK | IN_CLOEXEC);
+        if (fd >= 0 && inotify_add_watch(fd, w.file.c_str(), IN_MODIFY) < 0) {
+            ::close(fd);
+            fd = -1;
+        }
+        if (fd < 0) ++w.failed;
+        fds.push_back(fd);
+    }
+    {
+        std::lock_guard<std::mutex> hold(w.lock);
+        close_all(w.handed);
+        w.handed.swap(fds);
+        w.fresh = true;
+    }
+    tell(w);
+}
 
 static_assert(SDL_CONTROLLER_BUTTON_A == static_cast<int>(PadButton::a) &&
               SDL_CONTROLLER_BUTTON_BACK == static_cast<int>(PadButton::back) &&
@@ -67,6 +193,14 @@ bool open_pad(Gamepads& g, int device_index) {
         if (!slot.pad) return false;
         slot.id = id;
         SDL_GameControllerSetPlayerIndex(slot.pad, s);
+        if (SDL_JoystickIsVirtual(device_index)) {
+            slot.watched = g.watch && !g.watch->file.empty(); // its file wakes
+        } else if (const char* path = SDL_JoystickPath(SDL_GameControllerGetJoystick(slot.pad));
+                   g.watch && path && *path) {
+            slot.device = path;
+            slot.watched = true;
+            rewatch(g);
+        }
         return true;
     }
     return false; // both players have a pad
@@ -77,6 +211,7 @@ void close_pad(Gamepads& g, int slot, std::deque<InputEvent>& out) {
     for (int d = 0; d < 4; ++d) set_stick(g, slot, d, false, out);
     SDL_GameControllerClose(g.slots[slot].pad);
     g.slots[slot] = Gamepads::Slot{};
+    rewatch(g);
     // A pad that found no free place may take this one.
     for (int i = 0; i < SDL_NumJoysticks(); ++i) open_pad(g, i);
 }
@@ -85,19 +220,60 @@ void close_pad(Gamepads& g, int slot, std::deque<InputEvent>& out) {
 
 bool gamepads_start(Gamepads& g, const PadMap& map, std::string& error) {
     g.map = map;
+    SDL_SetHint(SDL_HINT_AUTO_UPDATE_JOYSTICKS, "0"); // gamepads_update does it
     if (SDL_InitSubSystem(SDL_INIT_GAMECONTROLLER) != 0) {
         error = SDL_GetError();
         return false;
     }
     g.started = true;
+    // Without the watch the window asks SDL every few milliseconds.
+    const uint32_t type = SDL_RegisterEvents(1);
+    const int wake = eventfd(0, EFD_NONBLOCK | EFD_CLOEXEC);
+    if (type == static_cast<uint32_t>(-1) || wake < 0) {
+        if (wake >= 0) ::close(wake);
+        return true;
+    }
+    g.watch = std::make_shared<PadWatch>();
+    g.watch->wake = wake;
+    g.watch->type = g.wake_type = type;
+    g.watch->thread = std::thread(watch_run, std::ref(*g.watch));
     return true;
 }
 
 void gamepads_stop(Gamepads& g) {
+    if (g.watch) {
+        {
+            std::lock_guard<std::mutex> hold(g.watch->lock);
+            g.watch->stop = true;
+        }
+        tell(*g.watch);
+        g.watch->thread.join();
+        close_all(g.watch->handed);
+        ::close(g.watch->wake);
+    }
     for (Gamepads::Slot& s : g.slots)
         if (s.pad) SDL_GameControllerClose(s.pad);
     if (g.started) SDL_QuitSubSystem(SDL_INIT_GAMECONTROLLER);
     g = Gamepads{};
+}
+
+void gamepads_update(Gamepads& g) {
+    if (g.started) SDL_JoystickUpdate();
+}
+
+bool gamepads_unwatched(const Gamepads& g) {
+    if (g.watch && g.watch->failed > 0) return true;
+    for (const Gamepads::Slot& s : g.slots)
+        if (s.pad && !s.watched) return true;
+    return false;
+}
+
+void gamepads_watch_file(Gamepads& g, const std::string& path) {
+    if (!g.watch) return;
+    g.watch->file = path;
+    for (Gamepads::Slot& s : g.slots)
+        if (s.pad && s.device.empty()) s.watched = true;
+    rewatch(g);
 }
 
 void gamepads_forget_held(Gamepads& g) {
@@ -109,6 +285,10 @@ void gamepads_forget_held(Gamepads& g) {
 }
 
 bool gamepads_event(Gamepads& g, const SDL_Event& e, std::deque<InputEvent>& out) {
+    if (g.watch && e.type == g.wake_type) {
+        g.watch->posted = false;
+        return true;
+    }
     switch (e.type) {
     case SDL_CONTROLLERDEVICEADDED: open_pad(g, e.cdevice.which); return true;
     case SDL_CONTROLLERDEVICEREMOVED:

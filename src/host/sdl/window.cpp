@@ -114,9 +114,10 @@ struct SdlHost final : PacedHost {
         if (input && ending_signal()) return true;
         if (input && video.window) {
             virtual_pads_poll(virtual_pads); // its events are SDL's from here
+            gamepads_update(pads);           // pads plugged in or out, and their buttons
             if (has_pending || !queue.empty()) return true;
             const int64_t left = deadline - now_ns();
-            const bool pads_in = SDL_NumJoysticks() > 0;
+            const bool pads_in = gamepads_unwatched(pads);
             if (left >= LONG_WAIT_NS && !pads_in) {
                 has_pending = SDL_WaitEventTimeout(
                     &pending, static_cast<int>((left + NS_PER_MS - 1) / NS_PER_MS));
@@ -126,8 +127,8 @@ struct SdlHost final : PacedHost {
                 has_pending = SDL_WaitEventTimeout(&pending, static_cast<int>(left / NS_PER_MS));
                 if (has_pending) return true;
             }
-            // With a pad plugged in SDL's wait looks at it every millisecond,
-            // some 4 % of a core; a look every few costs a quarter of that.
+            // A pad the watch cannot wait on is asked every few
+            // milliseconds; SDL's own wait would look every one.
             if (left >= NS_PER_MS && pads_in) {
                 if ((has_pending = SDL_PollEvent(&pending))) return true;
                 deadline = std::min(deadline, now_ns() + PAD_LOOK_NS);
@@ -150,8 +151,13 @@ struct SdlHost final : PacedHost {
         // Without pads the game plays on; the keyboard is enough.
         if (!gamepads_start(pads, opts.bindings.pads, error))
             write_stderr("zoq: no gamepads: " + error + "\n");
-        if (!opts.virtual_pad.empty() && !virtual_pads_open(virtual_pads, opts.virtual_pad, error))
-            write_stderr("zoq: cannot read " + escape_text(opts.virtual_pad) + ": " + error + "\n");
+        if (!opts.virtual_pad.empty()) {
+            if (virtual_pads_open(virtual_pads, opts.virtual_pad, error))
+                gamepads_watch_file(pads, opts.virtual_pad);
+            else
+                write_stderr("zoq: cannot read " + escape_text(opts.virtual_pad) + ": " + error +
+                             "\n");
+        }
         if (!opts.event_log.empty()) {
             inputs = run_inputs(opts);
             if (!event_log.open(opts.event_log, OutputMode::live, inputs, error))
@@ -189,6 +195,7 @@ struct SdlHost final : PacedHost {
             return true;
         }
         virtual_pads_poll(virtual_pads);
+        gamepads_update(pads);
         SDL_Event e;
         while (queue.empty()) {
             if (has_pending) {
