@@ -27,6 +27,7 @@
     X(void, SDL_DestroyWindow, (SDL_Window* window), (window)) \
     X(Uint8, SDL_EventState, (Uint32 type, int state), (type, state)) \
     X(void, SDL_GameControllerClose, (SDL_GameController* gamecontroller), (gamecontroller)) \
+    X(SDL_Joystick*, SDL_GameControllerGetJoystick, (SDL_GameController* gamecontroller), (gamecontroller)) \
     X(SDL_GameController*, SDL_GameControllerOpen, (int joystick_index), (joystick_index)) \
     X(void, SDL_GameControllerSetPlayerIndex, (SDL_GameController* gamecontroller, int player_index), (gamecontroller, player_index)) \
     X(const char*, SDL_GetCurrentVideoDriver, (), ()) \
@@ -47,7 +48,9 @@
     X(int, SDL_JoystickDetachVirtual, (int device_index), (device_index)) \
     X(SDL_JoystickID, SDL_JoystickGetDeviceInstanceID, (int device_index), (device_index)) \
     X(SDL_JoystickID, SDL_JoystickInstanceID, (SDL_Joystick* joystick), (joystick)) \
+    X(SDL_bool, SDL_JoystickIsVirtual, (int device_index), (device_index)) \
     X(SDL_Joystick*, SDL_JoystickOpen, (int device_index), (device_index)) \
+    X(const char*, SDL_JoystickPath, (SDL_Joystick* joystick), (joystick)) \
     X(int, SDL_JoystickSetVirtualAxis, (SDL_Joystick* joystick, int axis, Sint16 value), (joystick, axis, value)) \
     X(int, SDL_JoystickSetVirtualButton, (SDL_Joystick* joystick, int button, Uint8 value), (joystick, button, value)) \
     X(void, SDL_JoystickUpdate, (), ()) \
@@ -58,8 +61,10 @@
     X(void, SDL_PauseAudioDevice, (SDL_AudioDeviceID dev, int pause_on), (dev, pause_on)) \
     X(int, SDL_PollEvent, (SDL_Event* event), (event)) \
     X(void, SDL_PumpEvents, (), ()) \
+    X(int, SDL_PushEvent, (SDL_Event* event), (event)) \
     X(void, SDL_Quit, (), ()) \
     X(void, SDL_QuitSubSystem, (Uint32 flags), (flags)) \
+    X(Uint32, SDL_RegisterEvents, (int numevents), (numevents)) \
     X(int, SDL_RenderClear, (SDL_Renderer* renderer), (renderer)) \
     X(int, SDL_RenderCopy, (SDL_Renderer* renderer, SDL_Texture* texture, const SDL_Rect* srcrect, const SDL_Rect* dstrect), (renderer, texture, srcrect, dstrect)) \
     X(void, SDL_RenderPresent, (SDL_Renderer* renderer), (renderer)) \
