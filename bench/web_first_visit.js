@@ -54,7 +54,13 @@ async function visit(dir) {
   const page = await browser.newPage();
   await page.goto(site.url + '?q=sample-ja.txt&mute=1');
   await untilScreen(page, 'Ｅnd Programe');
-  await page.evaluate(() => navigator.serviceWorker && navigator.serviceWorker.ready);
+  // The worker's install, where the page has one (it registers at load).
+  await page.evaluate(async () => {
+    for (let i = 0; i < 30 && navigator.serviceWorker; i++) {
+      if (await navigator.serviceWorker.getRegistration()) return navigator.serviceWorker.ready;
+      await new Promise((r) => setTimeout(r, 100));
+    }
+  });
   await new Promise((r) => setTimeout(r, 500));
   // The first frame on the server's clock: the same machine's.
   const frame = await page.evaluate(() =>
