@@ -1,8 +1,9 @@
 // The page as an installed app and offline: its manifest and icons, the
 // service worker's lists as the build made them from the site folder, a game
 // played with the network cut after one visit, the studio after one visit
-// to it, and a new build's worker replacing the old cache. Served by scripts/serve.py from a copy of the
-// site, which a test changes and builds the worker of again.
+// to it, and a new build's worker replacing the old cache. Served by
+// scripts/serve.py from a copy of the site, which a test changes and builds
+// the worker of again.
 // ZOQ_SITE: the site folder; ZOQ_CMAKE: cmake.
 'use strict';
 const assert = require('node:assert');
