@@ -1,7 +1,8 @@
-// Offline play: the service worker (sw.js) keeps the whole site once the
-// page has been visited. Browsers run service workers in a secure context
-// only (https, or this machine's own address): elsewhere, as on a local
-// network's address, the page simply goes on without.
+// Offline play: the service worker (sw.js) keeps the player's page once it
+// has been visited, and the studio once it has been opened. Browsers run
+// service workers in a secure context only (https, or this machine's own
+// address): elsewhere, as on a local network's address, the page simply
+// goes on without.
 'use strict';
 
 if ('serviceWorker' in navigator && window.isSecureContext) {

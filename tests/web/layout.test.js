@@ -3,7 +3,8 @@
 // pixel, every button on screen and tappable, the first view and zoq-check's
 // report within the width, full screen with the buttons; what went wrong
 // said on the page with what to do; the first view without JavaScript, the
-// loading bar, the screenshot button.
+// loading bar, the screenshot button; the page's panels within a phone's
+// width.
 // ZOQ_SITE: the site folder.
 'use strict';
 const assert = require('node:assert');
@@ -257,6 +258,45 @@ test('the first view, the file input and zoq-check\'s report fit the width', asy
   }
 });
 
+// No key name or button broken over two lines.
+async function assertWhole(page, selector, label) {
+  const broken = await page.$eval(selector, (panel) => [...panel.querySelectorAll('kbd, button')]
+    .filter((e) => e.checkVisibility() && (e.tagName === 'KBD' ? e.getClientRects().length > 1
+      : e.offsetHeight > 2.4 * parseFloat(getComputedStyle(e).fontSize)))
+    .map((e) => e.textContent));
+  assert.deepStrictEqual(broken, [], label + ': broken over two lines');
+}
+
+test('on phones the keys, the change of keys, the offer to resume and what went wrong fit the width',
+  async () => {
+  for (const screen of SCREENS.filter((s) => s.hasTouch)) {
+    const page = await open('q=sample-mini.txt&mute=1', screen);
+    await untilScreen(page, 'Ｅnd Programe');
+    await page.click('#help');
+    await assertWithinWidth(page, '#keys', screen.name + ': the keys');
+    await assertWhole(page, '#keys', screen.name + ': the keys');
+    await page.click('#keys-change');
+    await assertWithinWidth(page, '#remap', screen.name + ': the change of keys');
+    await assertWhole(page, '#remap', screen.name + ': the change of keys');
+    // A game left unfinished on this file: the offer after a reload.
+    await page.evaluate(async () => {
+      const bytes = new Uint8Array(await (await fetch('data/sample-mini.txt')).arrayBuffer());
+      localStorage.setItem('zoq.record.' + window.zoqRecord.hash(bytes), 'down RETURN\nup RETURN\n');
+    });
+    await page.reload();
+    await page.waitForSelector('#resume:not([hidden])', { timeout: 30000 });
+    await assertWithinWidth(page, '#resume', screen.name + ': the offer to resume');
+    await assertWhole(page, '#resume', screen.name + ': the offer to resume');
+    await page.evaluate(() => localStorage.clear());
+    await done(page);
+    const bad = await open('q=sample-mini.txt&mute=1&start=abc', screen);
+    await bad.waitForFunction(() => document.getElementById('problem').checkVisibility(),
+      { timeout: 15000 });
+    await assertWithinWidth(bad, '#problem', screen.name + ': what went wrong');
+    await done(bad);
+  }
+});
+
 test('what went wrong shows on the page with what to do', async () => {
   fs.writeFileSync(path.join(work, 'bad-key.txt'), 'press <b>Q</b>\n');
   const cases = [
@@ -307,6 +347,8 @@ test('a loading bar shows while the machine loads, and goes at the first frame',
     const phone = await browserAt(SCREENS[0].deviceScaleFactor);
     const page = await openPage(phone, site.url + '?' + c.query, async (p) => {
       await p.setViewport(SCREENS[0]);
+      // The page's own requests, not the offline cache's.
+      await p.setBypassServiceWorker(true);
       await p.setRequestInterception(true);
       p.on('request', async (req) => {
         if (new URL(req.url()).pathname.endsWith('.wasm')) await held;

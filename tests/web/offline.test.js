@@ -1,8 +1,9 @@
 // The page as an installed app and offline: its manifest and icons, the
-// service worker's list as the build made it from the site folder, a game
-// played with the network cut after one visit, and a new build's worker
-// replacing the old cache. Served by scripts/serve.py from a copy of the
-// site, which a test changes and builds the worker of again.
+// service worker's lists as the build made them from the site folder, a game
+// played with the network cut after one visit, the studio after one visit
+// to it, and a new build's worker replacing the old cache. Served by
+// scripts/serve.py from a copy of the site, which a test changes and builds
+// the worker of again.
 // ZOQ_SITE: the site folder; ZOQ_CMAKE: cmake.
 'use strict';
 const assert = require('node:assert');
@@ -61,11 +62,31 @@ function filesUnder(dir, rel = '') {
     ? filesUnder(dir, path.posix.join(rel, e.name)) : [path.posix.join(rel, e.name)]);
 }
 
+// The worker's two lists as the build wrote them: the files it keeps at
+// install, and those it keeps when first fetched.
+const STUDIO = /^(studio|zoq-import|zoq-preview)\./;
+function lists(dir) {
+  const worker = fs.readFileSync(path.join(dir, 'sw.js'), 'utf8');
+  const list = (re) => JSON.parse(re.exec(worker)[1].replace(/'/g, '"'));
+  return { files: list(/const FILES = (\[.*\]);/), later: list(/const LATER = new Set\((\[.*\])\);/) };
+}
+
 async function controlled(page) {
   await page.waitForFunction(() => navigator.serviceWorker.controller, { timeout: 30000 });
 }
 
 const cacheNames = (page) => page.evaluate(() => caches.keys());
+// The addresses in the worker's cache.
+const cached = (page) => page.evaluate(async () => {
+  const cache = await caches.open((await caches.keys())[0]);
+  return (await cache.keys()).map((r) => r.url).sort();
+});
+
+// Until the studio has drawn its preview and checked its text.
+async function settled(page) {
+  await page.waitForFunction(() => window.zoqStudio && window.zoqStudio.previews >= 1 &&
+    document.getElementById('findings').children.length > 0, { timeout: 30000 });
+}
 
 async function playToFirstQuestion(page) {
   await untilScreen(page, 'Ｅnd Programe');
@@ -74,11 +95,14 @@ async function playToFirstQuestion(page) {
 }
 
 test('the page installs, and after one visit plays a bundled quiz with the network cut', async () => {
-  // The worker keeps every file the build put in the site, and only those.
-  const worker = fs.readFileSync(path.join(SITE, 'sw.js'), 'utf8');
-  const listed = JSON.parse(/const FILES = (\[.*\]);/.exec(worker)[1].replace(/'/g, '"'));
-  assert.deepStrictEqual(listed, filesUnder(SITE).filter((f) => f !== 'sw.js').sort());
-  assert.match(worker, /const CACHE = 'zoq-[0-9a-f]{16}';/);
+  // The worker keeps every file the build put in the site, and only those:
+  // the player's at install, the studio's when first fetched.
+  const { files, later } = lists(SITE);
+  assert.deepStrictEqual([...files, ...later].sort(), filesUnder(SITE).filter((f) => f !== 'sw.js').sort());
+  assert.deepStrictEqual(later, filesUnder(SITE).filter((f) => STUDIO.test(f)).sort());
+  for (const f of ['index.html', 'zoq-machine.wasm', 'data/font.zqf', 'data/font-start.zqf', 'zoq-check.wasm',
+    'data/sample-ja.txt', 'manifest.webmanifest', 'zoq-512.png']) assert.ok(files.includes(f), f);
+  assert.match(fs.readFileSync(path.join(SITE, 'sw.js'), 'utf8'), /const CACHE = 'zoq-[0-9a-f]{16}';/);
 
   const manifest = JSON.parse(fs.readFileSync(path.join(SITE, 'manifest.webmanifest'), 'utf8'));
   assert.strictEqual(manifest.display, 'standalone');
@@ -98,11 +122,34 @@ test('the page installs, and after one visit plays a bundled quiz with the netwo
   const { installabilityErrors } = await cdp.send('Page.getInstallabilityErrors');
   assert.deepStrictEqual(installabilityErrors, []);
   assert.strictEqual((await cacheNames(page)).length, 1);
+  assert.deepStrictEqual(await cached(page), files.map((f) => server.url + f).sort());
 
   await server.stop();
   await page.setOfflineMode(true);
   await page.reload();
   await playToFirstQuestion(page);
+  await done(page);
+});
+
+test('the studio plays offline after one visit to it', async () => {
+  const { later } = lists(SITE);
+  const server = await serveSite(copySite('studio'));
+  const page = await openPage(browser, server.url + '?mute=1');
+  await controlled(page);
+  // Not kept at install: the first visit to the studio fetches it.
+  assert.ok((await cached(page)).every((u) => !STUDIO.test(u.slice(server.url.length))));
+  await page.goto(server.url + 'studio.html');
+  await settled(page);
+  const used = ['studio.html', 'studio.css', 'studio.js', 'zoq-preview.js', 'zoq-preview.wasm'];
+  for (const f of used) assert.ok(later.includes(f), f);
+  await page.waitForFunction((want) => caches.keys().then((n) => caches.open(n[0]))
+    .then((c) => c.keys()).then((k) => want.every((u) => k.some((r) => r.url === u))),
+  { timeout: 30000, polling: 100 }, used.map((f) => server.url + f));
+
+  await server.stop();
+  await page.setOfflineMode(true);
+  await page.reload();
+  await settled(page);
   await done(page);
 });
 

@@ -26,15 +26,23 @@ async function press(page, code) {
   await page.keyboard.up(code);
 }
 
-// From now on, every text written into #screen and #time-left, in order.
+// From now on, every text written into #screen and #time-left, in order:
+// each write's own text, not the element's when the observer runs, which
+// may be a later write's when two come within one task (a machine running
+// behind catches up several frames at once).
 function watch(page) {
   return page.evaluate(() => {
     window.writes = { screen: [], 'time-left': [] };
     for (const id of Object.keys(window.writes)) {
       const el = document.getElementById(id);
       if (!el) continue;
-      new MutationObserver(() => window.writes[id].push(el.textContent))
-        .observe(el, { childList: true, characterData: true, subtree: true });
+      new MutationObserver((changes) => {
+        for (const c of changes) {
+          if (c.type === 'characterData') window.writes[id].push(c.target.data);
+          else if (c.addedNodes.length) window.writes[id].push([...c.addedNodes].map((n) => n.textContent).join(''));
+          else if (c.removedNodes.length) window.writes[id].push('');
+        }
+      }).observe(el, { childList: true, characterData: true, subtree: true });
     }
   });
 }
