@@ -115,6 +115,7 @@ template <typename T>
     if (mode == 0x80) { // the tiles to all four planes: how the screen is cleared
         uint8_t* at = &page[0][off];
         T changed = 0;
+#pragma GCC unroll 4
         for (int p = 0; p < PLANES; ++p, tiles >>= 8, at += PLANE_BYTES) {
             const auto tile = static_cast<T>((tiles & 0xFF) * static_cast<T>(0x0101));
             changed = static_cast<T>(changed | (load_le<T>(at) ^ tile));
