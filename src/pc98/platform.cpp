@@ -184,10 +184,12 @@ uint16_t dos_read(int16_t handle, uint16_t seg, uint16_t off, uint16_t count) {
     if (!f) return 0;
     uint32_t left = f->pos < f->data.size() ? static_cast<uint32_t>(f->data.size()) - f->pos : 0;
     uint16_t n = static_cast<uint16_t>(count < left ? count : left);
-    // The offset wraps within the segment.
-    const uint16_t first = static_cast<uint16_t>(std::min<uint32_t>(n, 0x10000u - off));
-    pc98::mem_write_bytes(m, linear(seg, off), &f->data[f->pos], first);
-    pc98::mem_write_bytes(m, linear(seg, 0), &f->data[f->pos + first], n - first);
+    if (n > 0) { // the offset wraps within the segment
+        const uint16_t first = static_cast<uint16_t>(std::min<uint32_t>(n, 0x10000u - off));
+        const uint8_t* from = f->data.data() + f->pos;
+        pc98::mem_write_bytes(m, linear(seg, off), from, first);
+        pc98::mem_write_bytes(m, linear(seg, 0), from + first, n - first);
+    }
     f->pos += n;
     pc98::tick(m, pc98::COST_FILE_READ_BYTE * n);
     return n;

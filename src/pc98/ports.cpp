@@ -125,7 +125,7 @@ template <typename T>
     }
     const bool rmw = (mode & 0x40) != 0;
     T changed = 0;
-    // Unrolled: the clears and fills of a start-up are a hundred thousand of these.
+    // Unrolled: the fills through the charger are thousands of these a game.
 #pragma GCC unroll 4
     for (int p = 0; p < PLANES; ++p, tiles >>= 8) {
         if (mode & (1 << p)) continue;
