@@ -269,6 +269,10 @@ uint8_t mem_read(Machine& m, uint32_t linear);
 void mem_write(Machine& m, uint32_t linear, uint8_t value);
 // Two bytes, low first, at linear and linear + 1.
 void mem_write_word(Machine& m, uint32_t linear, uint16_t value);
+uint16_t mem_read_word(Machine& m, uint32_t linear);
+// N bytes from linear on, as N byte writes in turn leave them; a change to
+// the picture shown counts once.
+void mem_write_bytes(Machine& m, uint32_t linear, const uint8_t* data, uint32_t n);
 
 // Keyboard, as the host's key events reach it.
 void key_down(Machine& m, uint8_t scan_code);

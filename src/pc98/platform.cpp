@@ -2,6 +2,7 @@
 // current machine and charges its cost to the virtual clock.
 #include "platform.h"
 
+#include <algorithm>
 #include <cstdint>
 #include <cstdio>
 #include <cstring>
@@ -141,8 +142,9 @@ void pokeb(uint16_t seg, uint16_t off, uint8_t value) {
 uint16_t peekw(uint16_t seg, uint16_t off) {
     Machine& m = M();
     pc98::tick(m, pc98::COST_MEMORY_WORD);
+    if (off != 0xFFFF) return pc98::mem_read_word(m, linear(seg, off));
     uint8_t lo = pc98::mem_read(m, linear(seg, off));
-    uint8_t hi = pc98::mem_read(m, linear(seg, static_cast<uint16_t>(off + 1)));
+    uint8_t hi = pc98::mem_read(m, linear(seg, 0));
     return static_cast<uint16_t>(hi << 8 | lo);
 }
 
@@ -182,8 +184,12 @@ uint16_t dos_read(int16_t handle, uint16_t seg, uint16_t off, uint16_t count) {
     if (!f) return 0;
     uint32_t left = f->pos < f->data.size() ? static_cast<uint32_t>(f->data.size()) - f->pos : 0;
     uint16_t n = static_cast<uint16_t>(count < left ? count : left);
-    for (uint16_t i = 0; i < n; ++i)
-        pc98::mem_write(m, linear(seg, static_cast<uint16_t>(off + i)), f->data[f->pos + i]);
+    if (n > 0) { // the offset wraps within the segment
+        const uint16_t first = static_cast<uint16_t>(std::min<uint32_t>(n, 0x10000u - off));
+        const uint8_t* from = f->data.data() + f->pos;
+        pc98::mem_write_bytes(m, linear(seg, off), from, first);
+        pc98::mem_write_bytes(m, linear(seg, 0), from + first, n - first);
+    }
     f->pos += n;
     pc98::tick(m, pc98::COST_FILE_READ_BYTE * n);
     return n;

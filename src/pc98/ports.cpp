@@ -1,5 +1,6 @@
 // I/O ports and the memory map: graphics planes behind the graphic charger,
 // the palettes, the mode flip-flop, the beeper's counter and switch.
+#include <algorithm>
 #include <array>
 #include <bit>
 #include <cstdio>
@@ -111,9 +112,20 @@ template <typename T>
     // The charger sends one CPU write to every enabled plane.
     const auto& t = g.grcg_tile;
     uint32_t tiles = t[0] | t[1] << 8 | t[2] << 16 | uint32_t{t[3]} << 24;
+    if (mode == 0x80) { // the tiles to all four planes: how the screen is cleared
+        uint8_t* at = &page[0][off];
+        T changed = 0;
+#pragma GCC unroll 4
+        for (int p = 0; p < PLANES; ++p, tiles >>= 8, at += PLANE_BYTES) {
+            const auto tile = static_cast<T>((tiles & 0xFF) * static_cast<T>(0x0101));
+            changed = static_cast<T>(changed | (load_le<T>(at) ^ tile));
+            store_le<T>(at, tile);
+        }
+        return changed != 0;
+    }
     const bool rmw = (mode & 0x40) != 0;
     T changed = 0;
-    // Unrolled: the clears and fills of a start-up are a hundred thousand of these.
+    // Unrolled: the fills through the charger are thousands of these a game.
 #pragma GCC unroll 4
     for (int p = 0; p < PLANES; ++p, tiles >>= 8) {
         if (mode & (1 << p)) continue;
@@ -229,6 +241,43 @@ void mem_write_word(Machine& m, uint32_t linear, uint16_t value) {
     }
     Graphics& g = m.gfx;
     if (write_plane<uint16_t>(g, plane, off, value) && g.access_page == g.display_page) visible(m);
+}
+
+uint16_t mem_read_word(Machine& m, uint32_t linear) {
+    linear &= MEMORY_BYTES - 1;
+    const int plane = PLANE_OF_BLOCK[linear / PLANE_BYTES];
+    const uint32_t off = linear % PLANE_BYTES;
+    // Within one block and no tile compare: the two bytes as they stand.
+    if (off != PLANE_BYTES - 1 && (plane < 0 || (m.gfx.grcg_mode & 0xC0) != 0x80)) {
+        const uint8_t* at =
+            plane < 0 ? &m.memory[linear] : &m.gfx.planes[m.gfx.access_page][plane][off];
+        return load_le<uint16_t>(at);
+    }
+    const uint8_t lo = mem_read(m, linear);
+    return static_cast<uint16_t>(mem_read(m, linear + 1) << 8 | lo);
+}
+
+void mem_write_bytes(Machine& m, uint32_t linear, const uint8_t* data, uint32_t n) {
+    while (n > 0) {
+        linear &= MEMORY_BYTES - 1;
+        const uint32_t run = std::min(n, PLANE_BYTES - linear % PLANE_BYTES);
+        const int plane = PLANE_OF_BLOCK[linear / PLANE_BYTES];
+        Graphics& g = m.gfx;
+        if (plane < 0) {
+            std::memcpy(&m.memory[linear], data, run);
+        } else if (!(g.grcg_mode & 0x80)) { // straight into the plane
+            uint8_t* at = &g.planes[g.access_page][plane][linear % PLANE_BYTES];
+            if (std::memcmp(at, data, run) != 0) {
+                std::memcpy(at, data, run);
+                if (g.access_page == g.display_page) visible(m);
+            }
+        } else {
+            for (uint32_t i = 0; i < run; ++i) mem_write(m, linear + i, data[i]);
+        }
+        linear += run;
+        data += run;
+        n -= run;
+    }
 }
 
 } // namespace pc98

@@ -69,6 +69,26 @@ TEST_F(MachineTest, ChargerCompareReadFindsPixelsOfTheTileColour) {
     EXPECT_EQ(pc::peekb(SEG_PLANE_GREEN, 3), 0x80);
 }
 
+// A word read is its two byte reads, low first: in memory, in a plane, over
+// a plane's end, at the segment's end, and as the charger's compare reads.
+TEST_F(MachineTest, WordReadsAreTheirTwoByteReads) {
+    for (uint32_t i = 0; i < PLANE_BYTES; ++i)
+        for (int p = 0; p < 4; ++p) m->gfx.planes[0][p][i] = static_cast<uint8_t>(i * 5 + p);
+    for (uint32_t i = 0; i < MEMORY_BYTES; ++i) m->memory[i] = static_cast<uint8_t>(i * 3);
+    const std::pair<uint16_t, uint16_t> at[] = {
+        {0x1000, 0x10},          {0x1000, 0xFFFF},          {SEG_PLANE_RED, 0x10},
+        {SEG_PLANE_RED, 0x7FFF}, {SEG_PLANE_GREEN, 0x7FFF}, {0xA000, 0x7FFF}};
+    for (uint8_t mode : {GRCG_OFF, GRCG_TDW, GRCG_RMW}) {
+        pc::outp(GRCG_MODE, mode);
+        tiles(0x05, 0x0A, 0x0F, 0x14);
+        for (auto [seg, off] : at) {
+            const uint16_t lo = pc::peekb(seg, off);
+            const uint16_t hi = pc::peekb(seg, static_cast<uint16_t>(off + 1));
+            EXPECT_EQ(pc::peekw(seg, off), hi << 8 | lo) << std::hex << seg << ":" << off;
+        }
+    }
+}
+
 TEST_F(MachineTest, PalettePortsAreAnalogOrDigitalByTheModeFlipFlop) {
     pc::outp(PORT_PALETTE_BLUE, 0x40); // digital at power-on
     EXPECT_EQ(m->gfx.digital[3], 0x40);

@@ -73,6 +73,62 @@ TEST_F(MachineTest, HandleReadsLandInPlanesAndShareTheStreamPosition) {
     EXPECT_EQ(pc::dos_read(5, SEG_PLANE_BLUE, 0, 1), 0); // closed
 }
 
+// A handle's read lands as the same bytes written one by one would: the
+// offset wrapping in its segment, the address at the top of memory, on from
+// a plane into memory, through the charger; and the picture shown counts as
+// changed exactly when one of those writes would have changed it.
+TEST_F(MachineTest, HandleReadsLandAsByteWritesWould) {
+    struct Case {
+        const char* what;
+        uint16_t seg, off;
+        uint8_t charger, access_page;
+        bool twice; // the same bytes again: nothing changes
+    };
+    const Case cases[] = {
+        {"wraps in its segment", 0x1000, 0xFFE0, GRCG_OFF, 0, false},
+        {"wraps at the top of memory", 0xFFFF, 0x0000, GRCG_OFF, 0, false},
+        {"from a plane into memory", SEG_PLANE_GREEN, 0x7FF0, GRCG_OFF, 0, false},
+        {"into the page not shown", SEG_PLANE_BLUE, 0x100, GRCG_OFF, 1, false},
+        {"the same bytes again", SEG_PLANE_RED, 0x100, GRCG_OFF, 0, true},
+        {"through the charger", SEG_PLANE_BLUE, 0x200, GRCG_RMW, 0, false},
+    };
+    std::string bytes;
+    for (int i = 0; i < 0x40; ++i) bytes += static_cast<char>(i * 7 + 1);
+    const std::string path = file("b.bin", bytes);
+    struct State {
+        std::vector<uint8_t> memory;
+        Graphics gfx;
+        bool changed;
+    };
+    auto run = [&](const Case& c, bool by_bytes) {
+        boot();
+        pc::outp(PORT_ACCESS_PAGE, c.access_page);
+        pc::outp(GRCG_MODE, c.charger);
+        for (int t : {0x0F, 0xF0, 0x3C, 0xFF}) pc::outp(GRCG_TILE, static_cast<uint8_t>(t));
+        uint64_t before = 0;
+        for (int pass = 0; pass < (c.twice ? 2 : 1); ++pass) {
+            before = m->visible_changes;
+            if (by_bytes) {
+                for (size_t i = 0; i < bytes.size(); ++i)
+                    pc::pokeb(c.seg, static_cast<uint16_t>(c.off + i),
+                              static_cast<uint8_t>(bytes[i]));
+            } else {
+                const int16_t h = pc::dos_open(path.c_str());
+                EXPECT_EQ(pc::dos_read(h, c.seg, c.off, 0x40), 0x40);
+                pc::dos_close(h);
+            }
+        }
+        return State{std::vector<uint8_t>(m->memory.get(), m->memory.get() + MEMORY_BYTES), m->gfx,
+                     m->visible_changes != before};
+    };
+    for (const Case& c : cases) {
+        const State read = run(c, false), written = run(c, true);
+        EXPECT_TRUE(read.memory == written.memory) << c.what;
+        EXPECT_TRUE(read.gfx.planes == written.gfx.planes) << c.what;
+        EXPECT_EQ(read.changed, written.changed) << c.what;
+    }
+}
+
 TEST_F(MachineTest, OnlyRegularFilesOpenAndHandlesRunOut) {
     EXPECT_EQ(pc::fopen(dir.string().c_str(), "r"), nullptr);
     EXPECT_EQ(pc::fopen((dir / "missing").string().c_str(), "r"), nullptr);
