@@ -69,9 +69,15 @@
   }
 
   // Listening for pads sets the browser's own look at its devices going, a
-  // few wake-ups every frame for as long as the page listens: the page
-  // starts to at the player's first key, click or tap, as its sound does.
-  function listen() {
+  // few wake-ups every frame for as long as the page listens (some 2.5 % of
+  // a core): the page starts to at the player's first key or click, as its
+  // sound does, or when the keys panel opens. A finger on a touch screen
+  // plays with the on-screen keys and does not start it, sparing a phone's
+  // battery.
+  let listening = false;
+  function listen(e) {
+    if (listening || (e && e.type === 'pointerdown' && e.pointerType === 'touch')) return;
+    listening = true;
     removeEventListener('keydown', listen, true);
     removeEventListener('pointerdown', listen, true);
     addEventListener('gamepadconnected', place);
@@ -80,4 +86,5 @@
   }
   addEventListener('keydown', listen, true);
   addEventListener('pointerdown', listen, true);
+  window.zoqPads = { listen };
 })();

@@ -311,6 +311,8 @@
   }
   function showHelp(on) {
     if (on) {
+      // The panel lists the pads plugged in: look for them from now on.
+      if (window.zoqPads) zoqPads.listen();
       $('keys-title').textContent = D.title;
       fillRows($('keys-rows'), false);
       fillPageKeys($('keys-page'));

@@ -348,6 +348,22 @@ test('synthetic pads reach the machine as the window maps them, plugged in and o
   await done(page);
 });
 
+test('a tap on a touch screen does not set the browser looking for pads; the keys panel does', async () => {
+  const page = await openPage(browser, site.url + '?q=sample-mini.txt&mute=1', async (p) => {
+    await p.setViewport({ width: 390, height: 844, isMobile: true, hasTouch: true });
+    await prepare(p);
+  });
+  await untilScreen(page, MENU);
+  await page.evaluate(() => window.plugPad(0));
+  const idle = await page.evaluate(() => window.frames);
+  await page.touchscreen.tap(100, 700);
+  await sleep(300);
+  assert.strictEqual(await page.evaluate(() => window.frames), idle, 'a tap started the look');
+  await page.evaluate(() => document.getElementById('help').click());
+  await page.waitForFunction((n) => window.frames > n + 3, { timeout: 5000 }, idle);
+  await done(page);
+});
+
 test('the game keeps its keys after a click on a control; Tab moves the focus', async () => {
   const page = await open('q=sample-mini.txt&mute=1');
   await untilScreen(page, MENU);
