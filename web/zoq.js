@@ -138,6 +138,9 @@
     const rec = !script && name && window.zoqRecord
       ? zoqRecord.run(bytes, resumed, (r) => start(name, bytes, r)) : null;
     if (rec && resumed) args.push('--resume', '/resume.txt');
+    // The record plays in its own language: the menu says which.
+    const recorded = rec && resumed && /^lang (\S+)$/m.exec(resumed);
+    if (recorded && [...$('lang').options].some((o) => o.value === recorded[1])) $('lang').value = recorded[1];
     args.push('--font-start', '/data/font-start.zqf', '--font', '/data/font.zqf', '--data-dir', '/data');
     if (params.get('start')) args.push('--start-time', params.get('start'));
     args.push('--lang', $('lang').value);

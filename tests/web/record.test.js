@@ -86,6 +86,21 @@ test('a reload mid-question resumes on the same question with the same clock', a
   await done(page);
 });
 
+test('a resumed game plays in its record\'s language, and the language menu says so', async () => {
+  const page = await openPage(browser, site.url + '?q=sample-mini.txt&mute=1&lang=en');
+  await untilScreen(page, 'End Program');
+  await press(page, 'Enter');
+  await page.waitForFunction(() => Object.keys(localStorage).some((k) => k.startsWith('zoq.record.') &&
+    /^lang en$/m.test(localStorage.getItem(k)) && /^down RETURN$/m.test(localStorage.getItem(k))));
+  await hide(page);
+  await page.goto(site.url + '?q=sample-mini.txt&mute=1&lang=ja');
+  await page.waitForSelector('#resume:not([hidden])', { timeout: 30000 });
+  await page.click('#resume-game');
+  await page.waitForFunction(() => document.getElementById('resume').hidden);
+  assert.strictEqual(await page.$eval('#lang', (e) => e.value), 'en');
+  await done(page);
+});
+
 test('a game played to its end leaves no record; a fresh game\'s first key replaces one', async () => {
   const page = await openPage(browser, site.url + '?q=sample-mini.txt&mute=1');
   await untilScreen(page, 'Ｅnd Programe');
