@@ -36,8 +36,10 @@
   }
 
   function fit(again = true) {
+    // Not while the page is still being read (a resize then finds half of
+    // it): DOMContentLoaded fits it first.
+    if (document.readyState === 'loading') return;
     const canvas = $('canvas'), stage = $('stage'), body = document.body;
-    if (!canvas || !stage) return;
     const tall = $('aspect') && $('aspect').checked ? 480 : 400;
     const dpr = devicePixelRatio || 1;
     if (!again && inputs(tall, dpr) === fitted) return;
