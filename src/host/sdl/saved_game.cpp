@@ -1,7 +1,6 @@
 #include "host/sdl/saved_game.h"
 
 #include <cerrno>
-#include <cstdlib>
 #include <cstring>
 #include <fcntl.h>
 #include <sys/stat.h>
@@ -11,6 +10,7 @@
 #include "host/io/text_escape.h"
 #include "host/runner/record.h"
 #include "host/runner/script.h"
+#include "host/setup/config.h"
 #include "pc98/host_file.h"
 #include "pc98/machine.h"
 
@@ -20,15 +20,6 @@ namespace {
 
 // A record longer than this is no record of a game.
 constexpr uint64_t RECORD_MAX_BYTES = 16u << 20;
-
-std::string state_folder() {
-    // XDG: a relative XDG_STATE_HOME is to be ignored.
-    const char* xdg = std::getenv("XDG_STATE_HOME");
-    if (xdg && xdg[0] == '/') return std::string(xdg) + "/zoq";
-    const char* home = std::getenv("HOME");
-    if (home && home[0] != '\0') return std::string(home) + "/.local/state/zoq";
-    return "";
-}
 
 // The folder and those above it that are missing, private to the user.
 bool make_folders(const std::string& path) {
@@ -43,7 +34,7 @@ bool make_folders(const std::string& path) {
 } // namespace
 
 std::string saved_game_path(const Options& o) {
-    const std::string folder = state_folder();
+    const std::string folder = xdg_folder("XDG_STATE_HOME", ".local/state");
     if (folder.empty() || o.program_args.empty()) return "";
     std::string bytes;
     if (!pc98::read_regular_file(pc98::dos_host_path(o.program_args[0]), pc98::DOS_MAX_FILE_BYTES,

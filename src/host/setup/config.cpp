@@ -109,13 +109,17 @@ std::string apply_line(std::string_view name, std::string_view value, int line, 
 
 } // namespace
 
-std::string default_config_path() {
-    // XDG: a relative XDG_CONFIG_HOME is to be ignored.
-    const char* xdg = std::getenv("XDG_CONFIG_HOME");
-    if (xdg && xdg[0] == '/') return std::string(xdg) + "/zoq/zoq.conf";
+std::string xdg_folder(const char* variable, const char* below_home) {
+    const char* xdg = std::getenv(variable);
+    if (xdg && xdg[0] == '/') return std::string(xdg) + "/zoq";
     const char* home = std::getenv("HOME");
-    if (home && home[0] != '\0') return std::string(home) + "/.config/zoq/zoq.conf";
+    if (home && home[0] != '\0') return std::string(home) + "/" + below_home + "/zoq";
     return "";
+}
+
+std::string default_config_path() {
+    const std::string folder = xdg_folder("XDG_CONFIG_HOME", ".config");
+    return folder.empty() ? folder : folder + "/zoq.conf";
 }
 
 std::vector<ConfigError> apply_config(std::string_view text, Options& o) {

@@ -14,6 +14,11 @@ struct ConfigError {
     std::string message; // the file's text in it is escaped
 };
 
+// zoq's folder of one XDG kind: $XDG_..._HOME/zoq when that is absolute
+// (a relative one is to be ignored), else ~/<below_home>/zoq; "" when the
+// environment names no home.
+std::string xdg_folder(const char* variable, const char* below_home);
+
 // $XDG_CONFIG_HOME/zoq/zoq.conf, else ~/.config/zoq/zoq.conf; "" when the
 // environment names no home.
 std::string default_config_path();
