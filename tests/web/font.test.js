@@ -11,7 +11,7 @@ const { spawnSync } = require('child_process');
 const fs = require('fs');
 const os = require('os');
 const path = require('path');
-const { serve, launch, untilScreen, openPage, done } = require('./harness.js');
+const { serve, launch, untilScreen, openPage, done, choose } = require('./harness.js');
 const { readPng } = require('./png.js');
 
 const SOURCE = path.resolve(__dirname, '../..');
@@ -53,13 +53,7 @@ async function openHeld(fail) {
       });
     });
   page.release = () => held.splice(0).forEach((r) => r.continue());
-  await page.evaluate((text) => {
-    const files = new DataTransfer();
-    files.items.add(new File([text], 'rare.txt'));
-    const input = document.getElementById('file');
-    input.files = files.files;
-    input.dispatchEvent(new Event('change'));
-  }, RARE);
+  await choose(page, 'rare.txt', Buffer.from(RARE, 'utf8'));
   return page;
 }
 

@@ -91,4 +91,28 @@ async function done(page) {
   await page.close();
 }
 
-module.exports = { serve, launch, untilScreen, openPage, done };
+// Puts a file the player chose into the file input, as a drop or the
+// system's file dialog would.
+async function choose(page, name, bytes) {
+  await page.evaluate((n, b) => {
+    const files = new DataTransfer();
+    files.items.add(new File([new Uint8Array(b)], n));
+    const input = document.getElementById('file');
+    input.files = files.files;
+    input.dispatchEvent(new Event('change'));
+  }, name, Array.from(bytes));
+}
+
+// From now on the page's sound output, block by block, in window.recorded.
+async function recordSound(page) {
+  await page.evaluate(() => {
+    const a = window.zoqPage.audio;
+    const rec = a.ctx.createScriptProcessor(4096, 1, 1);
+    window.recorded = [];
+    rec.onaudioprocess = (e) => window.recorded.push(Array.from(e.inputBuffer.getChannelData(0)));
+    a.master.connect(rec);
+    rec.connect(a.ctx.destination);
+  });
+}
+
+module.exports = { serve, launch, untilScreen, openPage, done, choose, recordSound };

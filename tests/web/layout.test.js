@@ -12,7 +12,7 @@ const { test, before, after } = require('node:test');
 const fs = require('fs');
 const os = require('os');
 const path = require('path');
-const { serve, launch, untilScreen, openPage, done } = require('./harness.js');
+const { serve, launch, untilScreen, openPage, done, choose } = require('./harness.js');
 
 const SOURCE = path.resolve(__dirname, '../..');
 const SITE = process.env.ZOQ_SITE;
@@ -244,13 +244,7 @@ test('the first view, the file input and zoq-check\'s report fit the width', asy
     const page = await open('', screen);
     await page.waitForFunction(() => document.getElementById('start').checkVisibility());
     await assertWithinWidth(page, '#start', screen.name + ': the first view');
-    await page.evaluate((n, b) => {
-      const files = new DataTransfer();
-      files.items.add(new File([new Uint8Array(b)], n));
-      const input = document.getElementById('file');
-      input.files = files.files;
-      input.dispatchEvent(new Event('change'));
-    }, name, Array.from(bad));
+    await choose(page, name, bad);
     await page.waitForFunction(() => !document.getElementById('check').hidden, { timeout: 30000 });
     assert.match(await page.$eval('#check-output', (e) => e.textContent), new RegExp('^' + name + ':\\d+: '));
     await assertWithinWidth(page, '#check', screen.name + ': the report');

@@ -11,7 +11,7 @@ const { spawnSync } = require('child_process');
 const fs = require('fs');
 const os = require('os');
 const path = require('path');
-const { serve, launch, untilScreen, openPage, done } = require('./harness.js');
+const { serve, launch, untilScreen, openPage, done, choose, recordSound } = require('./harness.js');
 const { readPng } = require('./png.js');
 
 const SOURCE = path.resolve(__dirname, '../..');
@@ -166,18 +166,6 @@ test('a bad question file opened on the page shows zoq-check\'s findings with li
   }
 });
 
-// Puts a file the player chose into the file input, as a drop or the
-// system's file dialog would.
-async function choose(page, name, bytes) {
-  await page.evaluate((n, b) => {
-    const files = new DataTransfer();
-    files.items.add(new File([new Uint8Array(b)], n));
-    const input = document.getElementById('file');
-    input.files = files.files;
-    input.dispatchEvent(new Event('change'));
-  }, name, Array.from(bytes));
-}
-
 test('a player\'s file is a question file whatever its name', async () => {
   const good = fs.readFileSync(QUESTIONS);
   const bad = fs.readFileSync(path.join(SOURCE, 'tests/fixtures/malformed/count-0.txt'));
@@ -325,14 +313,7 @@ test('the WebAudio output of a right answer holds the jingle\'s pitches', async 
 
   const page = await open('q=sample-mini.txt&start=' + START + '&script=t/right.txt');
   await page.mouse.click(5, 5); // the gesture that lets sound start
-  await page.evaluate(() => {
-    const a = window.zoqPage.audio;
-    const rec = a.ctx.createScriptProcessor(4096, 1, 1);
-    window.recorded = [];
-    rec.onaudioprocess = (e) => window.recorded.push(Array.from(e.inputBuffer.getChannelData(0)));
-    a.master.connect(rec);
-    rec.connect(a.ctx.destination);
-  });
+  await recordSound(page);
   await snapOf(page, 'right');
   await new Promise((r) => setTimeout(r, 300)); // the latency of the output
   const { samples, rate } = await page.evaluate(() => ({

@@ -5,7 +5,7 @@
 'use strict';
 const assert = require('node:assert');
 const { test, before, after } = require('node:test');
-const { serve, launch, untilScreen, openPage, done } = require('./harness.js');
+const { serve, launch, untilScreen, openPage, done, recordSound } = require('./harness.js');
 
 const SITE = process.env.ZOQ_SITE;
 const MENU = { ja: 'Ｅnd Programe', en: 'End Program' };
@@ -85,14 +85,7 @@ test('the sound runs only while it may sound: quiet, muted or hidden it stops, a
   await untilScreen(page, MENU.ja);
   await page.mouse.click(5, 5); // the gesture that lets sound start
   await contextIs(page, 'running');
-  await page.evaluate(() => {
-    const a = window.zoqAudio;
-    const rec = a.ctx.createScriptProcessor(4096, 1, 1);
-    window.recorded = [];
-    rec.onaudioprocess = (e) => window.recorded.push(Array.from(e.inputBuffer.getChannelData(0)));
-    a.master.connect(rec);
-    rec.connect(a.ctx.destination);
-  });
+  await recordSound(page);
   // Nothing to play on the menu and the question's first seconds.
   await contextIs(page, 'suspended');
   await press(page, 'Enter');
