@@ -27,7 +27,7 @@
   // A textarea's every keystroke costs the browser about a millisecond a
   // thousand lines: a text past these is shown, not edited.
   const EDIT_LINES = 10000;
-  const EDIT_CHARS = 1 << 18;
+  const EDIT_CHARS = 1 << 17;
 
   const TEXT = {
     noQuestion: 'No question yet: a record starts with @:',
@@ -314,6 +314,8 @@
   let checking = Promise.resolve();
   function check(bytes, typed) {
     checking = checking.then(async () => {
+      // A task of its own, not the keystroke's.
+      await new Promise((resolve) => setTimeout(resolve, 0));
       const module = await checkWasm;
       let out = '';
       const M = await createZoqCheck({ instantiateWasm: instantiate(module),

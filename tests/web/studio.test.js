@@ -2,7 +2,9 @@
 // in shows the native snapshot's pixels in the preview (both editions);
 // zoq-check's findings at their lines; a share link that gives the file back
 // byte for byte and plays to the results; a sheet imported as zoq-import
-// makes it; the draft through a reload.
+// makes it; the draft through a reload; links (at load or in a changed
+// fragment) as new drafts beside the stored ones; 120 000 records built as
+// a window; a link that inflates past 1 MiB refused with the heap bounded.
 // ZOQ_SITE: the site folder; ZOQ_NATIVE, ZOQ_CHECK, ZOQ_IMPORT: the native zoq and tools.
 'use strict';
 const assert = require('node:assert');
@@ -12,7 +14,7 @@ const fs = require('fs');
 const os = require('os');
 const path = require('path');
 const zlib = require('zlib');
-const { serve, launch, untilScreen, openPage, done } = require('./harness.js');
+const { serve, launch, untilScreen, openPage, done, zerosLink, heapGrowth } = require('./harness.js');
 const { readPng } = require('./png.js');
 
 const SOURCE = path.resolve(__dirname, '../..');
@@ -320,7 +322,39 @@ test('a link opens as a new draft beside the one stored; a draft goes only when 
   assert.deepStrictEqual(list.map(([key]) => key), ['zoq-studio-draft']);
   assert.strictEqual(answers.length, 2);
   assert.match(answers[0], /Delete the draft "Linked"/);
+  // A file opened comes in beside it too.
+  const opened = path.join(work, 'opened.txt');
+  fs.writeFileSync(opened, 'Opened\nA:1,\n@:From the disk?,1,0,a,b,c;\n');
+  await (await again.$('#open')).uploadFile(opened);
+  await untilText(again, fs.readFileSync(opened, 'utf8'));
+  assert.strictEqual((await drafts(again)).length, 2);
+  assert.match(await again.$eval('#draft-note', (e) => e.textContent), /opened\.txt is open as a new draft/);
   await done(again);
+});
+
+test('a draft the browser cannot keep says so', async () => {
+  const page = await studio();
+  await settled(page);
+  // The storage filled to its quota.
+  await page.evaluate(() => {
+    for (let i = 0, size = 1 << 20; size > 1000; i++) {
+      try {
+        localStorage.setItem('filler-' + i, 'x'.repeat(size));
+      } catch (e) {
+        size >>= 1;
+      }
+    }
+  });
+  try {
+    await paste(page, 'Full\nA:1,\n@:' + 'Too much to keep?'.repeat(1000) + ',1,0,a,b,c;\n');
+    assert.match(await page.$eval('#unsaved', (e) => e.textContent), /could not be kept.*download it/);
+  } finally {
+    await page.evaluate(() => Object.keys(localStorage).filter((k) => k.startsWith('filler-'))
+      .forEach((k) => localStorage.removeItem(k)));
+  }
+  await paste(page, 'Room again\nA:1,\n@:Kept?,1,0,a,b,c;\n');
+  assert.strictEqual(await page.$eval('#unsaved', (e) => e.textContent), '');
+  await done(page);
 });
 
 test('a link put into the address of an open studio opens as a new draft', async () => {
@@ -369,7 +403,7 @@ test('a file of 120 000 records builds a window of rows, capped findings and bou
   await page.waitForFunction(() => !document.getElementById('text').readOnly &&
     window.zoqStudio.checkedText === document.getElementById('text').value, { timeout: 30000 });
   const part = await page.$eval('#text', (e) => e.value);
-  assert.ok(t.startsWith(part) && part.endsWith(';') && part.length <= 1 << 18, String(part.length));
+  assert.ok(t.startsWith(part) && part.endsWith(';') && part.length <= 1 << 17, String(part.length));
   assert.strictEqual((await drafts(page)).filter(([, label]) => label.startsWith('Many')).length, 2);
 
   // A key typed into it: a window's rows and line numbers, no more.
@@ -384,6 +418,20 @@ test('a file of 120 000 records builds a window of rows, capped findings and bou
   assert.ok(b.work.fields - start.fields <= 200, JSON.stringify([start, b.work]));
   assert.ok(b.work.lines - start.lines <= 200, JSON.stringify([start, b.work]));
   assert.strictEqual(b.rows, 200);
+  // Line numbers for the lines in view.
+  const lines = 'Lines\nA:1,\n' + '@:Line,1,0,a,b,c;\n'.repeat(9000);
+  await paste(page, lines);
+  const gutter = await page.evaluate(() => {
+    const area = document.getElementById('text');
+    const height = parseFloat(getComputedStyle(area).lineHeight);
+    area.scrollTop = 5000 * height;
+    area.dispatchEvent(new Event('scroll'));
+    const g = document.getElementById('gutter');
+    return { first: Math.round(area.scrollTop / height) + 1, numbers: g.textContent.trim().split('\n').map(Number) };
+  });
+  assert.strictEqual(gutter.numbers[0], gutter.first);
+  assert.ok(gutter.numbers.length < 100, String(gutter.numbers.length));
+  await paste(page, part);
   // The cursor at the last record: the window follows it.
   const records = part.split('@:').length - 1;
   await page.evaluate(() => {
@@ -403,37 +451,20 @@ test('a file of 120 000 records builds a window of rows, capped findings and bou
   await done(page);
 });
 
-// Zeros deflate a thousandfold: a link of 400 KB holds 300 MB.
+// A link of 400 KB that holds 300 MB.
 test('a link that inflates past 1 MiB is refused with the JS heap bounded; so is one too long', async () => {
-  const deflate = zlib.createDeflateRaw({ level: 9 });
-  const parts = [];
-  deflate.on('data', (c) => parts.push(c));
-  const zeros = Buffer.alloc(1 << 20);
-  for (let i = 0; i < 300; i++) deflate.write(zeros);
-  await new Promise((resolve) => deflate.end(resolve));
-  const bomb = 'quiz=' + Buffer.concat(parts).toString('base64url');
+  const bomb = await zerosLink(300);
   const page = await studio();
   await settled(page);
   const long = 'quiz=' + 'A'.repeat(await page.evaluate(() => zoqShare.MAX_LINK) + 1);
-  const cdp = await page.target().createCDPSession();
-  const heap = async () => {
-    const u = await cdp.send('Runtime.getHeapUsage');
-    return u.usedSize + (u.backingStorageSize || 0);
-  };
   for (const [hash, said] of [[bomb, /holds more than 1048576 bytes/], [long, /characters long/]]) {
     await page.evaluate(() => { document.getElementById('problem').hidden = true; });
-    const base = await heap();
-    let peak = base, polling = true;
-    const poll = (async () => {
-      while (polling) peak = Math.max(peak, await heap());
-    })();
-    await page.evaluate((h) => { location.hash = h; }, hash);
-    await page.waitForFunction(() => !document.getElementById('problem').hidden, { timeout: 60000 });
-    polling = false;
-    await poll;
-    peak = Math.max(peak, await heap());
+    const grew = await heapGrowth(page, async () => {
+      await page.evaluate((h) => { location.hash = h; }, hash);
+      await page.waitForFunction(() => !document.getElementById('problem').hidden, { timeout: 60000 });
+    });
     assert.match(await page.$eval('#problem', (e) => e.textContent), said);
-    assert.ok(peak - base < 32 << 20, hash.length + ': the heap grew by ' + (peak - base) + ' bytes');
+    assert.ok(grew < 32 << 20, hash.length + ': the heap grew by ' + grew + ' bytes');
   }
   await done(page);
 });
