@@ -414,15 +414,16 @@
       o.textContent = TEXT.draftLabel(title(d.text), d.saved ? new Date(d.saved).toLocaleString() : '');
       return o;
     });
-    if (draftKey === null || !drafts.some((d) => d.key === draftKey)) {
+    // This tab's text, when it is not (or no longer) stored.
+    const stored = drafts.some((d) => d.key === draftKey);
+    if (!stored) {
       const o = document.createElement('option');
       o.value = '';
       o.textContent = TEXT.draftLabel(title(text.value), '');
       options.unshift(o);
     }
     select.replaceChildren(...options);
-    select.value = draftKey || '';
-    studio.drafts = drafts.length;
+    select.value = stored ? draftKey : '';
   }
   function saveDraft() {
     // The starter, untouched, is no draft yet.

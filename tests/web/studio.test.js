@@ -388,7 +388,7 @@ test('a file of 120 000 records builds a window of rows, capped findings and bou
     findings: document.querySelectorAll('#findings li').length,
     lines: document.getElementById('gutter').textContent.split('\n').length,
     readOnly: document.getElementById('text').readOnly,
-    note: document.getElementById('rows-note').textContent,
+    note: (document.getElementById('rows-note') || {}).textContent,
     work: { ...window.zoqStudio.work },
   }));
   let b = await built();
