@@ -468,3 +468,22 @@ test('a link that inflates past 1 MiB is refused with the JS heap bounded; so is
   }
   await done(page);
 });
+
+test('on a phone the drafts\' controls and a large file\'s notes fit the width and can be tapped', async () => {
+  const t = 'Many\nA:1,\n' + '@:;'.repeat(50000);
+  const page = await openPage(browser, site.url + 'studio.html#' + fragment(Buffer.from(t)),
+    (p) => p.setViewport({ width: 320, height: 568, deviceScaleFactor: 2, isMobile: true, hasTouch: true }));
+  await untilText(page, t);
+  const boxes = await page.$$eval('header button, header select, header .button, #big button, #rows-window button',
+    (l) => l.map((e) => {
+      const r = e.getBoundingClientRect();
+      return { id: e.id || e.textContent, left: r.left, right: r.right, height: r.height };
+    }));
+  assert.ok(boxes.length >= 8, JSON.stringify(boxes));
+  for (const b of boxes) {
+    assert.ok(b.left >= 0 && b.right <= 320, JSON.stringify(b));
+    assert.ok(b.height >= 24, JSON.stringify(b));
+  }
+  assert.ok(await page.evaluate(() => document.documentElement.scrollWidth <= 320));
+  await done(page);
+});
