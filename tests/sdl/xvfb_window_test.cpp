@@ -961,9 +961,9 @@ class SavedGame : public Window {
 };
 
 // A record cut short of its last line break, left by a window killed: the
-// next window killed while it asks leaves it byte for byte; ESC there
-// starts a new record, in the state folder and in --record's file, with
-// nothing of the old one in it.
+// next window killed or closed while it asks leaves it byte for byte; ESC
+// there starts a new record, in the state folder and in --record's file,
+// with nothing of the old one in it.
 TEST_F(SavedGame, StartedAfreshTheGameIsANewRecordAndTheOldIsWholeUntilThen) {
     const std::string record = left_record();
     ASSERT_TRUE(record.ends_with("\n")) << record;
@@ -976,10 +976,19 @@ TEST_F(SavedGame, StartedAfreshTheGameIsANewRecordAndTheOldIsWholeUntilThen) {
     sleep_ms(700);
     xt::kill_child(zoq);
     EXPECT_EQ(xt::read_text(state), cut);
-
+    // Closed while it asks: --record's file holds the game left, too.
     const std::string mine = dir + "/mine.txt";
     start_in(dir, {"--record", mine});
-    const ::Window w = open_window();
+    ::Window w = open_window();
+    ASSERT_NE(w, 0u) << xt::read_text(zoq.err);
+    sleep_ms(700);
+    xt::send_delete(x.dpy, w);
+    EXPECT_EQ(xt::wait_exit(zoq, 10000), 0);
+    EXPECT_EQ(xt::read_text(state), cut);
+    EXPECT_EQ(xt::read_text(mine), cut);
+
+    start_in(dir, {"--record", mine});
+    w = open_window();
     ASSERT_NE(w, 0u) << xt::read_text(zoq.err);
     sleep_ms(700);
     EXPECT_EQ(xt::read_text(state), cut);

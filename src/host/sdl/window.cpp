@@ -437,6 +437,8 @@ int run_window(const Options& o) {
     SdlHost platform(o);
     const int status = run_paced(o, platform, &plan);
     if (plan.program_ended) saved.remove();
+    // Closed while it asked: the game left is the record still.
+    if (first && record.is_open()) record.write(plan.resume);
     if (record.is_open() && !record.commit(why))
         write_stderr("zoq: cannot write " + escape_text(o.record) + ": " + why + "\n");
     return status;
