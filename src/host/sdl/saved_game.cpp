@@ -122,7 +122,8 @@ void SavedGame::write(std::string_view text) {
 
 void SavedGame::remove() {
     out_.discard();
-    if (!path_.empty() && !failed_) ::unlink(path_.c_str());
+    // Not a file this game could not take the place of.
+    if (!path_.empty() && (placed_ || !failed_)) ::unlink(path_.c_str());
 }
 
 } // namespace host
