@@ -1048,7 +1048,8 @@ TEST_F(SavedGame, NoRecordThroughAFifoOrALinkNorInAFolderOthersMayWrite) {
 
 // --record and --event-log naming one file (by its name, or another name
 // of it) are refused before the window opens, as the headless host refuses
-// two of its outputs that are one file, and the file stays as it was.
+// two of its outputs that are one file, and the file stays as it was; so
+// is --record on the saved game's file.
 TEST_F(SavedGame, ARecordAndAnEventLogThatAreOneFileAreRefused) {
     const std::string same = dir + "/same.txt", other = dir + "/other.txt";
     { std::ofstream(same) << "mine\n"; }
@@ -1067,6 +1068,14 @@ TEST_F(SavedGame, ARecordAndAnEventLogThatAreOneFileAreRefused) {
                   "zoq: --record " + same + " and --event-log " + log + " are one file\n");
         EXPECT_EQ(xt::read_text(same), "mine\n");
     }
+    // Nor is --record the file a game left is kept in.
+    const std::string state = state_file(dir);
+    plant(state, "mine\n");
+    start_in(dir, {"--record", state});
+    EXPECT_EQ(xt::wait_exit(zoq, 10000), headless);
+    EXPECT_EQ(xt::read_text(zoq.err),
+              "zoq: --record " + state + " and the saved game " + state + " are one file\n");
+    EXPECT_EQ(xt::read_text(state), "mine\n");
     EXPECT_EQ(headless, 2);
 }
 

@@ -383,7 +383,10 @@ int run_window(const Options& o) {
         throw std::runtime_error("cannot open a window: SDL2 did not load: " + why +
                                  " (zoq --headless runs without it)");
     const bool runs = question_file_opens(o);
-    if (std::string both = runs ? shared_output(planned_outputs(o)) : ""; !both.empty()) {
+    std::string state = o.resume && runs ? saved_game_path(o) : "";
+    std::vector<PlannedOutput> outputs = planned_outputs(o);
+    if (!state.empty()) outputs.push_back({state, "the saved game " + escape_text(state)});
+    if (std::string both = runs ? shared_output(outputs) : ""; !both.empty()) {
         write_stderr("zoq: " + both + "\n");
         return runner::STATUS_BAD_INPUT;
     }
@@ -408,7 +411,6 @@ int run_window(const Options& o) {
         write_stderr("zoq: cannot write " + escape_text(o.record) + ": " + why + "\n");
         return runner::STATUS_BAD_INPUT;
     }
-    std::string state = o.resume && runs ? saved_game_path(o) : "";
     if (std::string unsafe = state.empty() ? "" : saved_game_unsafe(state); !unsafe.empty()) {
         write_stderr("zoq: the game is not kept for resuming: " + unsafe + "\n");
         state.clear();
