@@ -268,6 +268,37 @@ bool OutputFile::commit_as(const std::string& path, std::string& why) {
     return true;
 }
 
+bool OutputFile::place(std::string& why) {
+    if (fd_ < 0 || temp_.empty() || mode_ != OutputMode::replace) {
+        why = std::strerror(EBADF);
+        return false;
+    }
+    if (!flush()) {
+        why = error();
+        return false;
+    }
+    bool stream = false;
+    std::string reason;
+    if (int err = check_target(path_, mode_, *inputs_, stream, reason)) {
+        last_errno_ = err;
+        why = reason;
+        return false;
+    }
+    if (stream) {
+        last_errno_ = EINVAL;
+        why = "became a device or FIFO while the run went on";
+        return false;
+    }
+    if (::rename(temp_.c_str(), path_.c_str()) != 0) {
+        last_errno_ = errno;
+        why = std::strerror(errno);
+        return false;
+    }
+    temp_.clear();
+    mode_ = OutputMode::live; // written in place from here
+    return true;
+}
+
 void OutputFile::discard() {
     if (fd_ >= 0) ::close(fd_);
     fd_ = -1;

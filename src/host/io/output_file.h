@@ -61,6 +61,9 @@ class OutputFile {
     // behind) when it cannot. commit_as puts it under another name (fresh
     // mode: the next free name after EEXIST).
     bool commit(std::string& why) { return commit_as(path_, why); }
+    // Puts the file in its place now and goes on writing it there (a record
+    // that must outlive a killed run); replace mode. commit then only closes it.
+    bool place(std::string& why);
     bool commit_as(const std::string& path, std::string& why);
     // Drops what was written: the older file, if any, stays as it was.
     void discard();
