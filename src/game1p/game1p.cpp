@@ -1,5 +1,7 @@
 #include "game1p.h"
 
+#include <cstring>
+
 #include "data_files.h"
 #include "graphics.h"
 #include "keys.h"
@@ -17,6 +19,7 @@ int16_t hp;
 int16_t correct_line;
 int16_t answer_code;
 int16_t elapsed;
+int16_t clock_seconds;
 } // namespace one_player
 
 using namespace one_player;
@@ -24,6 +27,26 @@ using namespace one_player;
 namespace {
 
 constexpr int16_t ANSWER_ESC = 4;
+
+// SET ZOQCLOCK=20 (or 30, or OFF) before the program gives a learner a
+// longer clock or none; anything else, or nothing, is the game's own.
+int16_t clock_setting() {
+    const char* v = getenv("ZOQCLOCK");
+    if (v == nullptr) return ANSWER_SECONDS;
+    if (strcmp(v, "20") == 0) return 20;
+    if (strcmp(v, "30") == 0) return 30;
+    if (strcmp(v, "OFF") == 0 || strcmp(v, "off") == 0) return CLOCK_OFF;
+    return ANSWER_SECONDS;
+}
+
+// A result played on another clock says so under its hearts.
+void print_clock_line() {
+    if (clock_seconds == ANSWER_SECONDS) return;
+    if (clock_seconds == CLOCK_OFF)
+        printf("\x1b[23;31H\x1b[40m持ち時間  なし\x1b[37m");
+    else
+        printf("\x1b[23;31H\x1b[40m持ち時間 (%3d)秒\x1b[37m", clock_seconds);
+}
 
 // kept: every test of the pass runs and a later one overrides an earlier one; an
 // answer is taken when its keys are up again, so the held time is not
@@ -91,6 +114,7 @@ void show_results() {
     printf("\x1b[19;33H\x1b[40m正解率\x1b[37m \x1b[44m(%3d)\x1b[37m", correct_rate);
     printf("\x1b[21;32H\x1b[40mＨＰ\x1b[37m ");
     print_stars(hp);
+    print_clock_line();
     wait_return_or_space();
 }
 
@@ -110,7 +134,7 @@ bool play_question() {
     correct_line = present_question();
     if (correct_line == QUESTION_UNREADABLE) return false;
 
-    answer_code = run_answer_clock(poll_one_player_keys, &elapsed);
+    answer_code = run_answer_clock(poll_one_player_keys, &elapsed, clock_seconds);
     if (answer_code >= 1 && answer_code <= 3) print_marker(answer_code);
     if (answer_code == ANSWER_ESC) return false;
     judge_answer();
@@ -147,6 +171,7 @@ void run_one_player_game(const char* name) {
         correct_count = 0;
         score = 0;
         hp = START_HP;
+        clock_seconds = clock_setting();
         while (play_question()) {
         }
     }

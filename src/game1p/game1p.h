@@ -14,7 +14,8 @@ extern int16_t asked_count;
 extern int16_t correct_count;
 extern int16_t score;
 extern int16_t hp;
-extern int16_t correct_line; // the screen line of the right choice
-extern int16_t answer_code;  // the line answered 1..3, 4 ESC, 0 none
-extern int16_t elapsed;      // seconds the answer clock showed
+extern int16_t correct_line;  // the screen line of the right choice
+extern int16_t answer_code;   // the line answered 1..3, 4 ESC, 0 none
+extern int16_t elapsed;       // seconds the answer clock showed (tenths of a longer one)
+extern int16_t clock_seconds; // the answer clock's length; CLOCK_OFF: none
 } // namespace one_player

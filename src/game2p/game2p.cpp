@@ -187,7 +187,7 @@ bool play_question() {
     correct_line = present_question();
     if (correct_line == QUESTION_UNREADABLE) return false;
 
-    answer_code = run_answer_clock(poll_two_player_keys, &elapsed);
+    answer_code = run_answer_clock(poll_two_player_keys, &elapsed, ANSWER_SECONDS);
     if (answer_code >= 1 && answer_code <= 6) print_marker(answer_code);
     if (answer_code == ANSWER_ESC) return false;
     judge_answer();

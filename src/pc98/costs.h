@@ -50,6 +50,9 @@ constexpr uint64_t COST_CONSOLE_BYTE = 40'000;      // one byte through the DOS 
 constexpr uint64_t COST_FORMAT = 100'000;           // printf's formatting, per call
 constexpr uint64_t COST_CLOCK_READ = 150'000;       // time(): INT 21h 2Ch and arithmetic
 constexpr uint64_t COST_RAND = 10'000;
+// getenv compares the block a byte at a time in the program's own code: an
+// empty block (the default) costs nothing.
+constexpr uint64_t COST_ENV_BYTE = COST_MEMORY_BYTE;
 constexpr uint64_t COST_ERROR_OUTPUT = 1'000'000;
 
 // The BIOS's own short beep when the type-ahead buffer is full.

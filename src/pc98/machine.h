@@ -131,6 +131,9 @@ struct MachineConfig {
     // with: their bytes stand in for the host's file (a tool reads its input
     // once, and a pipe can be read only once).
     std::vector<std::pair<std::string, std::string>> files;
+    // The DOS environment the program is started with, "NAME=value" each
+    // (COMMAND.COM's SET); none by default.
+    std::vector<std::string> environment;
 };
 
 // A format printf has seen, converted once: the program prints the same

@@ -319,6 +319,22 @@ int eprintf(const char* format, ...) {
     return n;
 }
 
+const char* getenv(const char* name) {
+    Machine& m = M();
+    const size_t length = std::strlen(name);
+    uint64_t scanned = 0;
+    const char* found = nullptr;
+    for (const std::string& entry : m.config.environment) {
+        scanned += entry.size() + 1;
+        if (entry.size() > length && entry[length] == '=' && entry.compare(0, length, name) == 0) {
+            found = entry.c_str() + length + 1;
+            break;
+        }
+    }
+    if (scanned != 0) pc98::tick(m, scanned * pc98::COST_ENV_BYTE);
+    return found;
+}
+
 uint32_t time() {
     Machine& m = M();
     pc98::tick(m, pc98::COST_CLOCK_READ);

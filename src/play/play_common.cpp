@@ -8,8 +8,15 @@
 
 using namespace pc;
 
-int16_t elapsed_since(uint32_t clock_start) {
+int16_t elapsed_since(uint32_t clock_start, int16_t clock_seconds) {
     auto elapsed = static_cast<int16_t>(static_cast<uint16_t>(time() - clock_start));
+    // A longer clock counts in tenths of its length, so the bar, the
+    // time-out and the score keep their ten steps.
+    if (clock_seconds != ANSWER_SECONDS)
+        elapsed = elapsed < 0 || elapsed >= clock_seconds
+                      ? ANSWER_SECONDS
+                      : static_cast<int16_t>(static_cast<int32_t>(elapsed) * ANSWER_SECONDS /
+                                             clock_seconds);
     // kept: a clock that steps from 9 straight past 10 (a pass held up by a key
     // that was never confirmed) is read as 10, so the question still times
     // out with the empty bar and a late right answer scores nothing.
@@ -25,12 +32,16 @@ void print_timer_bar(int16_t elapsed) {
     for (int16_t i = 0; i < elapsed; ++i) printf("■");
 }
 
-int16_t run_answer_clock(PollKeys poll, int16_t* elapsed) {
+int16_t run_answer_clock(PollKeys poll, int16_t* elapsed, int16_t clock_seconds) {
     int16_t answer_code = 0;
     *elapsed = 0;
+    if (clock_seconds == CLOCK_OFF) {
+        while (answer_code == 0) answer_code = poll(answer_code);
+        return answer_code;
+    }
     uint32_t clock_start = time();
     while (*elapsed < ANSWER_SECONDS && answer_code == 0) {
-        *elapsed = elapsed_since(clock_start);
+        *elapsed = elapsed_since(clock_start, clock_seconds);
         print_timer_bar(*elapsed);
         answer_code = poll(answer_code);
     }

@@ -6,14 +6,18 @@
 
 constexpr int16_t START_HP = 3;
 constexpr int16_t ANSWER_SECONDS = 10;
+// An answer clock of no length: no bar, no time-out, a right answer's full score.
+constexpr int16_t CLOCK_OFF = 0;
 
 // One pass of a game's key tests: given the code so far, the code after it.
 using PollKeys = int16_t (*)(int16_t answer_code);
 
-// Runs passes until one sets a code or the clock has shown ANSWER_SECONDS;
-// returns the code and leaves the seconds of the last pass in *elapsed.
-int16_t run_answer_clock(PollKeys poll, int16_t* elapsed);
-int16_t elapsed_since(uint32_t clock_start);
+// Runs passes until one sets a code or a clock of clock_seconds has run out
+// (ANSWER_SECONDS, the game's own; CLOCK_OFF, none); returns the code and
+// leaves the steps of ten the bar showed at the last pass in *elapsed (its
+// seconds on the game's own clock).
+int16_t run_answer_clock(PollKeys poll, int16_t* elapsed, int16_t clock_seconds);
+int16_t elapsed_since(uint32_t clock_start, int16_t clock_seconds);
 void print_timer_bar(int16_t elapsed);
 
 // 100 x count / total over 16 bits; the running rate divides by the

@@ -83,6 +83,7 @@ static void fresh_variables() {
     one_player::correct_line = 0;
     one_player::answer_code = 0;
     one_player::elapsed = 0;
+    one_player::clock_seconds = 0;
     two_player::asked_count = 0;
     two_player::player1 = two_player::PlayerTally{};
     two_player::player2 = two_player::PlayerTally{};

@@ -42,6 +42,15 @@ TEST(Record, ItsReplayGivesTheOriginalsTraceByteForByte) {
          "until End Program\nsettle\npress RETURN\nwait 1700\npress Z\nwait 1500\n",
          {"--lang", "en"},
          4},
+        // Replayed on the game's own clock, each would be a time-out.
+        {"on a 20-second clock",
+         MENU_UP + "press RETURN\nuntil 残り\nwait 15000\npress Z\nwait 3000\n",
+         {"--clock", "20"},
+         4},
+        {"with no clock",
+         MENU_UP + "press RETURN\nuntil ／(  1)\nsettle\nwait 40000\npress X\nwait 3000\n",
+         {"--clock", "off"},
+         4},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);

@@ -37,6 +37,8 @@ TEST(Config, GoodLinesSetWhatTheySay) {
         {"pause = off", [](const Options& o) { return !o.pause; }},
         {"lang = en", [](const Options& o) { return o.language == "en"; }},
         {"lang = en\nlang = ja", [](const Options& o) { return o.language == "ja"; }},
+        {"clock = 30", [](const Options& o) { return o.clock == 30; }},
+        {"clock = off", [](const Options& o) { return o.clock == 0; }},
         {"# nothing\n\n   \t\n", [](const Options& o) { return o.scale == 0 && o.volume == 50; }},
         {"key.y = Z",
          [](const Options& o) {
@@ -89,6 +91,7 @@ TEST(Config, BadLinesAreReportedByLineAndTheRestStillCounts) {
         {"volume = 101", "(0..100)"},
         {"fullscreen = maybe", "(yes or no)"},
         {"lang = english", "no language 'english'"},
+        {"clock = 25", "bad value '25' for clock (10, 20, 30 or off)"},
         {"key. = Z", "needs a key name"},
         {"key.y = Q1", "no PC-98 key named 'Q1'"},
         {"key.y = Z X C", "at most two"},

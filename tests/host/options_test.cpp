@@ -70,6 +70,8 @@ TEST(Options, ValuesReachTheirFields) {
                       "f.hex",
                       "--lang",
                       "en",
+                      "--clock",
+                      "off",
                       "--scale",
                       "2",
                       "--fullscreen",
@@ -92,6 +94,7 @@ TEST(Options, ValuesReachTheirFields) {
     EXPECT_EQ(o.data_dir, "/d");
     EXPECT_EQ(o.font, "f.hex");
     EXPECT_EQ(o.language, "en");
+    EXPECT_EQ(o.clock, 0);
     EXPECT_EQ(o.scale, 2);
     EXPECT_TRUE(o.fullscreen && o.aspect && o.mute);
     EXPECT_EQ(o.volume, 0);
@@ -123,6 +126,9 @@ TEST(Options, BadOptionsGiveOneLineOnStandardError) {
         {{"--config", "c.conf", "--no-config", "q"}, "--no-config"},
         {{"--lang", "xx", "q"}, "'xx'"},
         {{"--lang", "EN", "q"}, "'EN'"},
+        {{"--clock", "5", "q"}, "'5'"},
+        {{"--clock", "none", "q"}, "--clock"},
+        {{"--clock", "", "q"}, "--clock"},
         {{"--headless", "--virtual-pad", "p", "q"}, "--virtual-pad"},
     };
     for (const Case& c : cases) {

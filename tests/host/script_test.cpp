@@ -3,6 +3,7 @@
 #include <string>
 #include <vector>
 
+#include "host/runner/clock.h"
 #include "host/runner/script.h"
 
 namespace {
@@ -82,11 +83,12 @@ TEST(Script, SettleAndTheTimeLimit) {
 // nanosecond, and how the run began, which a host reads before it starts.
 TEST(Script, ARecordsTimesAndStart) {
     runner::Script script;
-    ASSERT_FALSE(script.load("# a record\nstart-time 1700000000.000000042\nlang en\n"
+    ASSERT_FALSE(script.load("# a record\nstart-time 1700000000.000000042\nlang en\nclock 20\n"
                              "at 3008.000800\ndown RETURN\nat 3108\nup RETURN\nat 2.5\n"
                              "at 43200000\n"));
     EXPECT_EQ(script.start_time_ns(), 1'700'000'000'000'000'042u);
     EXPECT_EQ(script.language(), "en");
+    EXPECT_EQ(script.clock(), 20);
     std::vector<std::pair<StepKind, uint64_t>> got;
     script.for_each_step([&](const Step& s) { got.emplace_back(s.kind, s.ns); });
     const std::vector<std::pair<StepKind, uint64_t>> want = {
@@ -99,6 +101,9 @@ TEST(Script, ARecordsTimesAndStart) {
     ASSERT_FALSE(script.load("wait 5\n"));
     EXPECT_FALSE(script.start_time_ns());
     EXPECT_EQ(script.language(), "");
+    EXPECT_FALSE(script.clock());
+    ASSERT_FALSE(script.load("clock off\nwait 5\n"));
+    EXPECT_EQ(script.clock(), runner::CLOCK_NONE);
 }
 
 TEST(Script, UntilTextIsUtf8AsWritten) {
@@ -161,6 +166,11 @@ TEST(Script, MalformedLineNamesItsLine) {
         {"lang xx\n", 1},
         {"wait 1\nstart-time 5\n", 2},
         {"press Z\nlang en\n", 2},
+        {"clock 15\n", 1},
+        {"clock OFF\n", 1},
+        {"clock\n", 1},
+        {"clock 20 30\n", 1},
+        {"wait 1\nclock 20\n", 2},
     };
     for (const Case& c : cases) {
         std::vector<Step> steps;

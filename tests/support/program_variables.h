@@ -43,6 +43,7 @@ inline std::vector<ProgramVariable> program_variables() {
         variable("one_player::correct_line", one_player::correct_line),
         variable("one_player::answer_code", one_player::answer_code),
         variable("one_player::elapsed", one_player::elapsed),
+        variable("one_player::clock_seconds", one_player::clock_seconds),
         variable("two_player::asked_count", two_player::asked_count),
         variable("two_player::player1", two_player::player1),
         variable("two_player::player2", two_player::player2),

@@ -46,7 +46,7 @@ std::optional<ScriptError> record_fault(std::string_view text) {
         ++line_no;
         const std::string_view cmd = first_word(line);
         if (cmd.empty() || cmd.front() == '#' || cmd == "at" || cmd == "down" || cmd == "up" ||
-            cmd == "start-time" || cmd == "lang")
+            cmd == "start-time" || cmd == "lang" || cmd == "clock")
             continue;
         return ScriptError{line_no,
                            "'" + clip_quote(cmd) +
@@ -75,6 +75,7 @@ void Recorder::begin(const RecordStart& s) {
                   static_cast<unsigned long long>(s.start_time_ns % 1'000'000'000));
     write(line);
     if (!s.language.empty()) write("lang " + plain(s.language));
+    if (s.clock != CLOCK_DEFAULT) write("clock " + clock_text(s.clock));
 }
 
 void Recorder::resume(std::string_view record) {

@@ -10,6 +10,7 @@
 #include <string>
 #include <string_view>
 
+#include "host/runner/clock.h"
 #include "host/runner/script.h"
 #include "pc98/machine.h"
 
@@ -23,6 +24,7 @@ std::string content_hash(std::string_view bytes);
 struct RecordStart {
     uint64_t start_time_ns = 0;
     std::string language;      // empty: the program's own
+    int clock = CLOCK_DEFAULT; // the one-player game's answer clock
     std::string question_name; // as the program was given it
     std::string question_hash; // content_hash of its bytes
 };
@@ -32,7 +34,7 @@ constexpr uint64_t RECORD_MARK_EVERY_NS = 1'000'000'000;
 
 // What keeps text from being a game's record: its first fault as a script,
 // or its first line a recorder never writes (a record holds comments,
-// start-time, lang, at, down and up lines, nothing else).
+// start-time, lang, clock, at, down and up lines, nothing else).
 std::optional<ScriptError> record_fault(std::string_view text);
 
 class Recorder {
@@ -40,7 +42,8 @@ class Recorder {
     // Each piece of text as it is written, whole lines.
     std::function<void(std::string_view text)> sink;
 
-    // The first lines: how to play it, the question file, start-time, lang.
+    // The first lines: how to play it, the question file, start-time, lang
+    // and, when it is not the game's own, the clock.
     void begin(const RecordStart& start);
     // Goes on from a replayed record: its text is this record's start (the
     // host has it already: the sink gets only what follows, the first piece

@@ -4,6 +4,7 @@
 #include <charconv>
 #include <cstdio>
 
+#include "host/runner/clock.h"
 #include "host/setup/number.h"
 #include "pc98/catalogue.h"
 #include "pc98/scancodes.h"
@@ -129,7 +130,7 @@ std::optional<ScriptError> parse_line(ScriptState& state, std::string_view raw,
     std::string_view arg2 = next_word(rest);
     if (!trim(rest).empty()) return fail("too many arguments to " + clip_quote(cmd));
 
-    if (cmd == "start-time" || cmd == "lang") {
+    if (cmd == "start-time" || cmd == "lang" || cmd == "clock") {
         // How the run was started, for a record: before the first step.
         if (state.stepped) return fail(std::string(cmd) + " comes before the script's steps");
         if (arg.empty() || !arg2.empty()) return fail(std::string(cmd) + " needs one value");
@@ -138,6 +139,12 @@ std::optional<ScriptError> parse_line(ScriptState& state, std::string_view raw,
                 return fail("no language '" + clip_quote(arg) + "' is built in (" +
                             pc98::language_list() + ")");
             state.language = std::string(arg);
+            return std::nullopt;
+        }
+        if (cmd == "clock") {
+            state.clock = parse_clock(arg);
+            if (!state.clock)
+                return fail("clock needs the answer clock's seconds: " + std::string(CLOCK_VALUES));
             return std::nullopt;
         }
         auto ns = host::scaled_decimal(arg, 9, START_TIME_MAX_SECONDS);
@@ -238,6 +245,7 @@ std::optional<ScriptError> Script::load(std::string text) {
     }
     start_time_ns_ = state.start_time_ns;
     language_ = state.language;
+    clock_ = state.clock;
     text_ = std::move(text);
     end_ = end;
     return std::nullopt;

@@ -64,6 +64,7 @@ struct ScriptState {
     // What a record says the run was started with (start-time, lang lines).
     std::optional<uint64_t> start_time_ns;
     std::string language;
+    std::optional<int> clock; // a clock line's seconds (CLOCK_NONE: off)
 };
 
 // Parses a whole script; `press` becomes down, wait, up.
@@ -82,14 +83,17 @@ class Script {
     // Every step of the whole script in order, one line's at a time (the
     // checks a host makes before the run), whatever next has read.
     void for_each_step(const std::function<void(const Step&)>& f) const;
-    // The script's start-time and lang lines, as --start-time and --lang.
+    // The script's start-time, lang and clock lines, as --start-time,
+    // --lang and --clock.
     std::optional<uint64_t> start_time_ns() const { return start_time_ns_; }
     const std::string& language() const { return language_; }
+    std::optional<int> clock() const { return clock_; }
 
   private:
     std::string text_;
     std::optional<uint64_t> start_time_ns_;
     std::string language_;
+    std::optional<int> clock_;
     size_t at_ = 0;  // the next line
     size_t end_ = 0; // past the last line with steps
     ScriptState state_;

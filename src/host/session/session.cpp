@@ -38,6 +38,7 @@ pc98::MachineConfig machine_config(const Options& o) {
     }
     c.data_dirs = o.data_dir.empty() ? default_data_dirs() : std::vector<std::string>{o.data_dir};
     c.data_names = data_file_names();
+    if (auto set = runner::clock_environment(o.clock)) c.environment.push_back(*set);
     return c;
 }
 
@@ -125,12 +126,15 @@ void take_record_start(const runner::Script& record, Options& o, bool command_li
     }
     if (!record.language().empty() && !(command_line_wins && o.gave("--lang")))
         o.language = record.language();
+    if (auto clock = record.clock(); clock && !(command_line_wins && o.gave("--clock")))
+        o.clock = *clock;
 }
 
 runner::RecordStart record_start(const Options& o, const pc98::Machine& m) {
     runner::RecordStart s;
     s.start_time_ns = m.config.start_time_ns;
     s.language = o.language;
+    s.clock = o.clock;
     if (!o.program_args.empty()) {
         s.question_name = o.program_args[0];
         std::string bytes;

@@ -7,6 +7,7 @@
 #include "host/io/output_file.h"
 #include "host/io/terminal.h"
 #include "host/io/text_escape.h"
+#include "host/runner/clock.h"
 #include "host/setup/number.h"
 #include "pc98/catalogue.h"
 #include "pc98/host_file.h"
@@ -80,6 +81,13 @@ std::string apply_line(std::string_view name, std::string_view value, int line, 
         const std::optional<KeyList> targets = parse_key_list(value, why);
         if (!targets) return "bad value " + shown + " for " + escape_text(name) + ": " + why;
         o.bindings.pads[*pad - 1][static_cast<int>(*button)] = *targets;
+        return "";
+    }
+    if (name == "clock") {
+        const std::optional<int> seconds = runner::parse_clock(value);
+        if (!seconds)
+            return "bad value " + shown + " for clock (" + std::string(runner::CLOCK_VALUES) + ")";
+        if (!o.gave("--clock")) o.clock = *seconds;
         return "";
     }
     if (name == "lang") {

@@ -5,6 +5,7 @@
 
 #include "host/io/terminal.h"
 #include "host/io/text_escape.h"
+#include "host/runner/clock.h"
 #include "host/setup/number.h"
 #include "pc98/catalogue.h"
 
@@ -41,6 +42,8 @@ constexpr OptionInfo OPTIONS[] = {
     {"--start-time", Kind::number, "SECONDS", "time of day at power-on, seconds since 1970"},
     {"--font", Kind::text, "FILE", "Unifont JP .hex file for the text screen"},
     {"--lang", Kind::text, "LANG", "language of the program's text: ja (its own) or en"},
+    {"--clock", Kind::text, "N|off",
+     "one-player answer clock: 10 seconds (its own), 20, 30 or off"},
     {"--scale", Kind::number, "N", "window: scale the 640x400 screen by N (1..8)"},
     {"--fullscreen", Kind::flag, "", "window: start full screen (F11 toggles)"},
     {"--aspect", Kind::flag, "", "window: show the screen at 4:3"},
@@ -110,6 +113,13 @@ bool apply(Options& o, const OptionInfo& option, std::string_view value) {
         if (n == "--lang" && !pc98::language_known(v))
             return error("no language '" + v + "' is built in (" + pc98::language_list() + ")");
         if (n == "--lang") o.language = v;
+        if (n == "--clock") {
+            const std::optional<int> seconds = runner::parse_clock(v);
+            if (!seconds)
+                return error("bad value '" + v + "' for --clock (" +
+                             std::string(runner::CLOCK_VALUES) + ")");
+            o.clock = *seconds;
+        }
         if (n == "--event-log") o.event_log = v;
         if (n == "--config") o.config = v;
         if (n == "--virtual-pad") o.virtual_pad = v;
@@ -164,16 +174,16 @@ std::string usage_text() {
          "then in --data-dir or else ../share/zoq beside zoq and " ZOQ_INSTALLED_DATA ";\n"
          "names match whatever their case, as on DOS.\n";
     s += "\nSettings: ~/.config/zoq/zoq.conf (or $XDG_CONFIG_HOME/zoq/zoq.conf), one\n"
-         "NAME = VALUE a line: scale, fullscreen, aspect, volume, mute, pause, lang, and\n"
-         "bindings such as key.y = Z or pad1.y = RETURN. Options win over it; headless\n"
-         "runs read it only with --config.\n";
+         "NAME = VALUE a line: scale, fullscreen, aspect, volume, mute, pause, lang,\n"
+         "clock, and bindings such as key.y = Z or pad1.y = RETURN. Options win over it;\n"
+         "headless runs read it only with --config.\n";
     s += "\nScript lines (headless, times in machine milliseconds): wait MS, down KEY,\n"
          "up KEY, press KEY [MS], until TEXT, settle (until the program waits for a key\n"
          "with its screen finished), timeout MS, snap NAME, at MS (the machine's clock\n"
-         "since power-on). A record (--record) begins with start-time SECONDS and\n"
-         "lang LANG lines. A script runs for at most 12 hours of machine time; a run\n"
-         "without one for at most 10 minutes. A window closed in the middle of a game\n"
-         "offers to resume it at its next start (kept in ~/.local/state/zoq).\n";
+         "since power-on). A record (--record) begins with start-time SECONDS, lang\n"
+         "LANG and clock N lines. A script runs for at most 12 hours of machine time;\n"
+         "a run without one for at most 10 minutes. A window closed in the middle of a\n"
+         "game offers to resume it at its next start (kept in ~/.local/state/zoq).\n";
     s += "\nHeadless exit status: the program's own (0, or 255 after its usage message),\n"
          "2 for bad options or script or an output that could not be written, 3 when an\n"
          "'until' or 'settle' timed out, 4 when the script ran out, or its time did,\n"

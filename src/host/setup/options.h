@@ -23,7 +23,8 @@ struct Options {
     std::string data_dir;                      // default: see default_data_dirs()
     std::string font;                          // default: the Unifont JP file
     std::string language;                      // of the program's text; empty: its own
-    int scale = 0;                             // window; 0 = largest that fits, at most 2
+    int clock = 10; // the one-player game's answer clock in seconds (runner/clock.h; 0: none)
+    int scale = 0;  // window; 0 = largest that fits, at most 2
     bool fullscreen = false, aspect = false, mute = false;
     int volume = 50;       // percent
     std::string event_log; // window: times of the first frame and of each key, for benchmarks

@@ -65,6 +65,10 @@ int putchar(int byte);
 // Standard error: a diagnostic for the user, not drawn on the screen (UTF-8).
 int eprintf(const char* format, ...) __attribute__((format(printf, 1, 2)));
 
+// The C library's getenv over the DOS environment block: the value after
+// "NAME=", or nullptr when the block has no such string.
+const char* getenv(const char* name);
+
 // Time of day in whole seconds.
 uint32_t time();
 
