@@ -1,5 +1,5 @@
 // What the page keeps in the browser's storage: the settings file of the
-// window (zoq.conf), in its own words — volume, mute, aspect, lang, key.NAME
+// window (zoq.conf), in its own words — volume, mute, aspect, lang, clock, key.NAME
 // and padN.BUTTON lines — so the text can go into that file as it is. The
 // controls below the screen start from it and write to it; the address's
 // mute= and lang= win over it for the one visit, as options win over the
@@ -98,8 +98,10 @@
   volume.value = api.get('volume') ?? D.volume.initial;
   if (api.get('mute') !== undefined) $('mute').checked = api.get('mute');
   if (api.get('aspect') !== undefined) $('aspect').checked = api.get('aspect');
-  const lang = api.get('lang');
-  if (lang && [...$('lang').options].some((o) => o.value === lang)) $('lang').value = lang;
+  for (const name of ['lang', 'clock']) {
+    const v = api.get(name);
+    if (v && [...$(name).options].some((o) => o.value === v)) $(name).value = v;
+  }
 
   // And back as the player changes them (a language the player declines
   // to change to never gets here: the page stops that change first).
@@ -107,4 +109,5 @@
   $('aspect').addEventListener('change', () => api.set('aspect', $('aspect').checked));
   volume.addEventListener('change', () => api.set('volume', volume.value));
   $('lang').addEventListener('change', () => api.set('lang', $('lang').value));
+  $('clock').addEventListener('change', () => api.set('clock', $('clock').value));
 })();

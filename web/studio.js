@@ -365,8 +365,12 @@
       for (const which of ['play', 'edit']) $(which + '-length').textContent = TEXT.noLink(e.message);
       return;
     }
-    const lang = $('english').checked ? '?lang=en' : '';
-    const links = { play: 'index.html' + lang + '#' + fragment, edit: 'studio.html#' + fragment };
+    // The player's page parameters: the edition and the clock a class plays on.
+    const query = new URLSearchParams();
+    if ($('english').checked) query.set('lang', 'en');
+    if ($('clock').value !== '10') query.set('clock', $('clock').value);
+    const asked = query.toString() ? '?' + query.toString() : '';
+    const links = { play: 'index.html' + asked + '#' + fragment, edit: 'studio.html#' + fragment };
     for (const [which, href] of Object.entries(links)) {
       const a = $(which + '-link');
       const full = new URL(href, location.href).href;
@@ -563,6 +567,7 @@
   });
   for (const ev of ['keyup', 'click', 'select']) text.addEventListener(ev, () => schedule(false));
   $('english').addEventListener('change', () => refresh(true, true));
+  $('clock').addEventListener('change', () => refresh(true, true));
   $('encoding').addEventListener('change', () => refresh(true, true));
 
   function load(t, encoding) {

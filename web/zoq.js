@@ -86,6 +86,13 @@
     history.replaceState(null, '', '?' + params.toString());
     if (machine && lastRun) start(lastRun.name, lastRun.bytes);
   });
+  // The one-player clock, the same way: clock= (a teacher's link sets it).
+  if ([...$('clock').options].some((o) => o.value === params.get('clock'))) $('clock').value = params.get('clock');
+  $('clock').addEventListener('change', () => {
+    params.set('clock', $('clock').value);
+    history.replaceState(null, '', '?' + params.toString() + location.hash);
+    if (machine && lastRun) start(lastRun.name, lastRun.bytes);
+  });
 
   // ---- one run of the program on a fresh machine
   let lastRun = null;
@@ -141,9 +148,11 @@
     // The record plays in its own language: the menu says which.
     const recorded = rec && resumed && /^lang (\S+)$/m.exec(resumed);
     if (recorded && [...$('lang').options].some((o) => o.value === recorded[1])) $('lang').value = recorded[1];
+    const clocked = rec && resumed && /^clock (\S+)$/m.exec(resumed);
+    if (rec && resumed) $('clock').value = clocked ? clocked[1] : '10';
     args.push('--font-start', '/data/font-start.zqf', '--font', '/data/font.zqf', '--data-dir', '/data');
     if (params.get('start')) args.push('--start-time', params.get('start'));
-    args.push('--lang', $('lang').value);
+    args.push('--lang', $('lang').value, '--clock', $('clock').value);
     // The program's command line after "--": a file named --help is a file.
     if (name) args.push('--', name);
     const stderr = [];

@@ -487,3 +487,35 @@ test('on a phone the drafts\' controls and a large file\'s notes fit the width a
   assert.ok(await page.evaluate(() => document.documentElement.scrollWidth <= 320));
   await done(page);
 });
+
+test('the clock the author chooses travels in the play link; played on it, the results say so', async () => {
+  const bytes = fs.readFileSync(path.join(SOURCE, 'tests/fixtures/games/five.txt'));
+  const page = await studio('#' + fragment(bytes));
+  await settled(page);
+  await page.select('#clock', 'off');
+  await page.waitForFunction(() => window.zoqStudio.links.play.includes('clock=off'), { timeout: 30000 });
+  const href = await page.$eval('#play-link', (a) => a.href);
+  assert.match(href, /\/index\.html\?clock=off#quiz=/);
+  await done(page);
+  // At 1000000 the right lines are 1, 2, 3, 1, 3.
+  const player = await openPage(browser, href.replace('#', '&mute=1&start=1000000#'));
+  await player.waitForFunction(() => !document.getElementById('check').hidden, { timeout: 30000 });
+  assert.strictEqual(await player.$eval('#clock', (e) => e.value), 'off');
+  await player.click('#play-anyway');
+  await untilScreen(player, 'Ｅnd Programe');
+  await player.keyboard.press('Enter', { delay: 80 });
+  for (const [n, key] of ['KeyZ', 'KeyX', 'KeyC', 'KeyZ', 'KeyC'].entries()) {
+    await untilScreen(player, '／(' + String(n + 1).padStart(3) + ')');
+    await untilScreen(player, 'ﾛ３ﾛ');
+    // Well past the game's own ten seconds: no bar, no time-out.
+    if (n === 0) await new Promise((r) => setTimeout(r, 11000));
+    const shown = await player.$eval('#screen', (e) => e.textContent);
+    assert.ok(!shown.includes('残り') && !shown.includes('時間切れ'), shown);
+    await player.keyboard.press(key, { delay: 80 });
+    await untilScreen(player, '正解だす！');
+  }
+  await untilScreen(player, '結果');
+  await untilScreen(player, '持ち時間  なし');
+  assert.match(await player.$eval('#screen', (e) => e.textContent), /得点 \(  50\)/);
+  await done(player);
+});

@@ -175,10 +175,11 @@ struct PageLink final : pc98::HostLink {
     uint64_t seen = UINT64_MAX;
     std::string mirrored; // never empty once written: 25 rows of at least "\n"
     int clock = -1;
+    int block_seconds; // a bar block's seconds: a longer clock's tenth
     bool recording = false;
 
     PageLink(const Options& o, PageHost& platform, PageFont& f)
-        : fonts(f), paced(o, platform, &f.font) {
+        : fonts(f), paced(o, platform, &f.font), block_seconds(o.clock / 10) {
         // When its steps are done the player carries on.
         runner.limit_ns = UINT64_MAX;
         runner.after_steps_ns = UINT64_MAX;
@@ -196,7 +197,8 @@ struct PageLink final : pc98::HostLink {
             mirrored = std::move(text);
             zoq_web_text(mirrored.c_str());
         }
-        const int left = clock_seconds_left(m.console);
+        int left = clock_seconds_left(m.console);
+        if (left > 0) left *= block_seconds;
         if (left != clock) zoq_web_time_left(clock = left);
     }
 
@@ -266,6 +268,7 @@ int run_page(const Options& given, const std::string& script, const std::string&
     if (resuming) {
         // The record's start time and language, whatever the address says.
         take_record_start(link.runner.script, o, false);
+        link.block_seconds = o.clock / 10;
         recorder.resume(record);
         link.paced.begin_replay(false);
         link.runner.steps_done_hook = [&link](pc98::Machine& m) { link.paced.end_replay(m); };
