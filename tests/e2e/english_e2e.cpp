@@ -80,13 +80,14 @@ struct Walk {
         fs::create_directories(dir);
     }
 
-    RunResult run(const std::string& name, const std::string& script, const std::string& file) {
+    RunResult run(const std::string& name, const std::string& script, const std::string& file,
+                  const std::string& clock = "10") {
         std::string base = dir + "/" + name;
         write_text(base + ".script", script);
         RunResult r =
-            run_zoq({"--headless", "--lang", "en", "--script", base + ".script", "--snapshots",
-                     base, "--trace", base + ".trace", "--start-time", "1000000", "--data-dir",
-                     std::string(ZOQ_SOURCE_DIR) + "/assets", file},
+            run_zoq({"--headless", "--lang", "en", "--clock", clock, "--script", base + ".script",
+                     "--snapshots", base, "--trace", base + ".trace", "--start-time", "1000000",
+                     "--data-dir", std::string(ZOQ_SOURCE_DIR) + "/assets", file},
                     dir);
         for (const std::string& line : split_lines(read_text(base + ".trace"))) {
             size_t at = line.find(" translate ");
@@ -188,6 +189,18 @@ TEST(English, BothGamesToEveryEndWithNoJapaneseLeft) {
         if (std::string(e.name) == "game_over") {
             EXPECT_EQ(w.rows(e.name, "end").at(21), std::string(20, ' ') + e.last_row);
         }
+    }
+
+    // A longer clock and none each name themselves on the results.
+    for (const char* clock : {"20", "off"}) {
+        std::string s = "until End Program\nsettle\npress RETURN\n";
+        for (int n = 1; n <= 5; ++n)
+            s += "until )/(" + std::string(n < 10 ? "  " : " ") + std::to_string(n) +
+                 ")\nsettle\npress Z\nwait 1500\n";
+        s += "until ~ Result ~\nsettle\nsnap end\npress RETURN\nuntil End Program\nsettle\n"
+             "press ESC\nwait 2000\n";
+        RunResult r = w.run(std::string("clock-") + clock, s, FIVE, clock);
+        EXPECT_EQ(r.status, 0) << clock << ": " << r.err;
     }
 
     RunResult usage = w.run("usage", "wait 1000\n", "");
