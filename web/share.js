@@ -80,6 +80,14 @@ window.zoqShare = (function () {
     async fragment(bytes) {
       return KEY + toBase64url(await pipe(bytes, new CompressionStream('deflate-raw'), DEFLATE_PIECE));
     },
+    // Any bytes as a link's text, deflated and base64url, and back (a sent
+    // result's): bounded as a file's link is.
+    async pack(bytes) {
+      return toBase64url(await pipe(bytes, new CompressionStream('deflate-raw'), DEFLATE_PIECE));
+    },
+    async unpack(text) {
+      return pipe(fromBase64url(text), new DecompressionStream('deflate-raw'), INFLATE_PIECE);
+    },
     // The file's bytes from an address's hash, or null when it holds none;
     // throws when the link is broken.
     async fromHash(hash) {

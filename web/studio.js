@@ -694,5 +694,19 @@
     openDraft(drafts.find((d) => d.key === mine) || drafts[0] || null);
   })();
 
+  // What the results view (results.js) needs of the draft: the bytes its
+  // share link carries, its questions, and a record replayed on them.
+  studio.quiz = () => {
+    const recs = records(text.value);
+    const questions = [];
+    for (let i = 0; i < recs.length; i++) questions.push(fields(recs, i)[0]);
+    return { bytes: encode(text.value, $('encoding').value).bytes, questions };
+  };
+  studio.replay = (bytes, record) => {
+    if (!P) throw new Error(TEXT.noPreview('still loading'));
+    P.FS.writeFile('/q/quiz.txt', bytes);
+    P.FS.writeFile('/q/record.txt', record);
+    return JSON.parse(P.ccall('zoq_replay', 'string', ['string', 'string'], ['quiz.txt', '/q/record.txt']));
+  };
   window.zoqStudio = studio;
 })();

@@ -207,6 +207,7 @@
       text(t) {
         if (host.stopped) return;
         $('screen').textContent = t;
+        if (window.zoqSendResult && rec) zoqSendResult.screen(t, rec, bytes);
       },
       timeLeft(secondsLeft) {
         if (!host.stopped) zoqTimeLeft.show(secondsLeft, $('lang').value);
@@ -229,6 +230,7 @@
       },
       exit(status) {
         machine = null;
+        if (window.zoqSendResult) zoqSendResult.hide();
         if (rec) rec.ended(status);
         document.body.dataset.exit = String(status);
         // The program's own ends are 0 and 255; any other is the host's,

@@ -519,3 +519,96 @@ test('the clock the author chooses travels in the play link; played on it, the r
   assert.match(await player.$eval('#screen', (e) => e.textContent), /得点 \(  50\)/);
   await done(player);
 });
+
+// FNV-1a, 64 bits: a question file's identity, as a record names it.
+function quizHash(bytes) {
+  let h = 0xcbf29ce484222325n;
+  for (const b of bytes) h = ((h ^ BigInt(b)) * 0x100000001b3n) & 0xffffffffffffffffn;
+  return h.toString(16).padStart(16, '0');
+}
+function resultLink(sent) {
+  return site.url + 'studio.html#result=' + zlib.deflateRawSync(Buffer.from(JSON.stringify(sent))).toString('base64url');
+}
+
+test('thirty result links from scripted games give the table the headless host gives; changed ones are marked', async () => {
+  const quiz = fs.readFileSync(path.join(SOURCE, 'tests/fixtures/games/five.txt'));
+  const hash = quizHash(quiz);
+  const dir = fs.mkdtempSync(path.join(work, 'results-'));
+  fs.writeFileSync(path.join(dir, 'five.txt'), quiz);
+  // At 1000000 the right lines are 1, 2, 3, 1, 3 and questions come in order.
+  const RIGHT = ['Z', 'X', 'C', 'Z', 'C'];
+  const WRONG = ['X', 'C', 'Z', 'C', 'Z'];
+  const games = [];
+  for (let g = 0; g < 24; g++) {
+    // At most three misses, so that every game reaches its results.
+    const plan = [0, 1, 2, 3, 4].map((q) => (((g >> q) & 1) && q < 3 ? (q + g) % 2 ? 'wrong' : 'timeout' : 'right'));
+    let script = 'until Ｅnd Programe\nsettle\npress RETURN\n';
+    plan.forEach((o, q) => {
+      script += 'until ／(' + String(q + 1).padStart(3) + ')\nuntil 残り\nsnap q' + q + '\nwait ' + (300 + 700 * g % 2000) + '\n';
+      if (o === 'right') script += 'press ' + RIGHT[q] + '\nuntil 正解だす\n';
+      else if (o === 'wrong') script += 'press ' + WRONG[q] + '\nuntil 不正解だす\n';
+      else script += 'until 時間切れだ\n';
+    });
+    script += 'until ～ 結果 ～\nsettle\nsnap results\n';
+    fs.writeFileSync(path.join(dir, 'game' + g + '.txt'), script);
+    const r = spawnSync(NATIVE, ['--headless', '--start-time', '1000000', '--script', 'game' + g + '.txt',
+      '--snapshots', 'snaps' + g, '--record', 'record' + g + '.txt', '--data-dir', path.join(SOURCE, 'assets'),
+      'five.txt'], { cwd: dir, encoding: 'utf8' });
+    assert.strictEqual(r.status, 4, r.stderr);
+    const shown = fs.readFileSync(path.join(dir, 'snaps' + g, 'results.txt'), 'utf8').split('\n');
+    const n = (row) => [...shown[row].matchAll(/\(\s*(\d+)\)/g)].map((m) => m[1]);
+    // The file's questions as the draw asked them.
+    const per = ['', '', '', '', ''];
+    plan.forEach((o, q) => {
+      const text = fs.readFileSync(path.join(dir, 'snaps' + g, 'q' + q + '.txt'), 'utf8').split('\n')[6];
+      per[Number(/Question number (\d)/.exec(text)[1]) - 1] = o;
+    });
+    games.push({
+      name: 'learner ' + g, plan: per, score: n(16)[0], correct: n(14)[0], rate: n(18)[0],
+      record: fs.readFileSync(path.join(dir, 'record' + g + '.txt'), 'utf8'),
+    });
+  }
+  const sent = games.map((g) => ({ v: 1, quiz: hash, name: g.name, claim: { score: g.score, correct: g.correct, rate: g.rate }, record: g.record }));
+  const changed = [
+    ['claims another score', { ...sent[0], name: 'x1', claim: { ...sent[0].claim, score: '99' } }, /claims score 99/],
+    ['keys cut before the results', { ...sent[1], name: 'x2', record: sent[1].record.split('\n').slice(0, 20).join('\n') + '\n' }, /does not reach/],
+    ['another quiz', { ...sent[2], name: 'x3', quiz: '0123456789abcdef' }, /another quiz/],
+    ['a line no recorder writes', { ...sent[3], name: 'x4', record: sent[3].record + 'snap x\n' }, /no record of a game/],
+    ['its record names another file', { ...sent[4], name: 'x5', record: sent[4].record.replace(hash, 'fedcba9876543210') }, /names another quiz/],
+    ['an answer key changed', { ...sent[5], name: 'x6', record: sent[5].record.replace(/down ([ZXC])/, (m, k) => 'down ' + (k === 'Z' ? 'X' : 'Z')) }, /claims|does not reach/],
+  ];
+  const links = sent.map(resultLink).concat(changed.map((c) => resultLink(c[1])));
+  assert.strictEqual(links.length, 30);
+
+  const page = await studio('#' + fragment(quiz));
+  await settled(page);
+  await page.evaluate((t) => { document.getElementById('results-paste').value = t; }, links.join('\n'));
+  const started = Date.now();
+  await page.click('#results-check');
+  await page.waitForFunction(() => document.getElementById('results').dataset.checked === '30', { timeout: 120000 });
+  console.log('replay per result: ' + ((Date.now() - started) / 30).toFixed(1) + ' ms');
+  const rows = await page.evaluate(() => window.zoqResults.rows());
+  for (const [i, g] of games.entries()) {
+    const row = rows[i];
+    assert.strictEqual(row.name, g.name);
+    assert.ok(row.counted, g.name + ': ' + row.note);
+    assert.deepStrictEqual([row.score, row.correct, row.rate], [g.score, g.correct, g.rate], g.name);
+    assert.deepStrictEqual(row.per, g.plan, g.name);
+  }
+  for (const [i, [what, , says]] of changed.entries()) {
+    const row = rows[games.length + i];
+    assert.ok(!row.counted, what);
+    assert.match(row.note, says, what);
+  }
+  // Missed most: the foot counts the counted rows' wrong and timed-out answers.
+  const foot = await page.$$eval('#results-table tfoot td', (tds) => tds.slice(1).map((t) => t.textContent));
+  assert.deepStrictEqual(foot, [0, 1, 2, 3, 4].map((q) => String(games.filter((g) => g.plan[q] !== 'right').length)));
+  const csv = await page.evaluate(() => window.zoqResults.csv());
+  assert.ok(csv.startsWith('\uFEFFname,score,'));
+  assert.strictEqual(csv.split('\r\n').length, 32);
+  await page.setViewport({ width: 1280, height: 900 });
+  await page.$eval('#results', (e) => e.scrollIntoView());
+  if (process.env.ZOQ_ARTIFACTS) fs.mkdirSync(process.env.ZOQ_ARTIFACTS, { recursive: true });
+  await page.screenshot({ path: process.env.ZOQ_ARTIFACTS ? path.join(process.env.ZOQ_ARTIFACTS, 'results-view.png') : path.join(dir, 'results-view.png') });
+  await done(page);
+});

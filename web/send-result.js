@@ -1,0 +1,127 @@
+// "send my result": at the results of a one-player game the player types a
+// name and gets a link to the studio holding the quiz's hash, the name and
+// the game's record, deflated as share links are. The teacher's studio plays
+// the record again: the link's own figures are only a claim.
+'use strict';
+
+window.zoqSendResult = (function () {
+  const NAME_MAX = 40;
+  const TEXT = {
+    offer: 'send my result',
+    name: 'your name',
+    make: 'make the link',
+    link: 'Your result: give your teacher this link.',
+    copy: 'copy',
+    copied: 'copied',
+    needName: 'type your name first',
+  };
+  const RESULTS = ['～ 結果 ～', '~ Result ~'];
+  const TWO_PLAYERS = ['１Ｐ', '1P '];
+  let panel = null, shown = null;
+
+  function build() {
+    panel = document.createElement('section');
+    panel.id = 'send-result';
+    panel.lang = 'en';
+    panel.hidden = true;
+    const offer = document.createElement('button');
+    offer.id = 'send-offer';
+    offer.textContent = TEXT.offer;
+    const form = document.createElement('form');
+    form.id = 'send-form';
+    form.hidden = true;
+    const label = document.createElement('label');
+    label.textContent = TEXT.name + ' ';
+    const name = document.createElement('input');
+    name.id = 'send-name';
+    name.maxLength = NAME_MAX;
+    name.autocomplete = 'nickname';
+    label.appendChild(name);
+    const make = document.createElement('button');
+    make.id = 'send-make';
+    make.textContent = TEXT.make;
+    const out = document.createElement('p');
+    out.id = 'send-link-note';
+    const a = document.createElement('a');
+    a.id = 'send-link';
+    const copy = document.createElement('button');
+    copy.id = 'send-copy';
+    copy.type = 'button';
+    copy.textContent = TEXT.copy;
+    copy.hidden = true;
+    form.append(label, ' ', make);
+    panel.append(offer, form, out, a, ' ', copy);
+    document.body.appendChild(panel);
+    // The name field keeps its letters from the game's keys.
+    for (const type of ['keydown', 'keyup']) panel.addEventListener(type, (e) => e.stopPropagation());
+    offer.addEventListener('click', () => {
+      form.hidden = false;
+      offer.hidden = true;
+      name.focus();
+    });
+    form.addEventListener('submit', async (e) => {
+      e.preventDefault();
+      if (!shown) return;
+      if (!name.value.trim()) {
+        out.textContent = TEXT.needName;
+        return;
+      }
+      const link = await make_link(name.value.trim().slice(0, NAME_MAX));
+      out.textContent = TEXT.link;
+      a.href = link;
+      a.textContent = link.length > 64 ? link.slice(0, 56) + '…' : link;
+      a.dataset.length = String(link.length);
+      copy.hidden = false;
+      panel.dataset.link = link;
+    });
+    copy.addEventListener('click', async () => {
+      try {
+        await navigator.clipboard.writeText(a.href);
+        copy.textContent = TEXT.copied;
+      } catch (err) {
+        getSelection().selectAllChildren(a);
+      }
+    });
+  }
+
+  async function make_link(name) {
+    const { rec, bytes, screen } = shown;
+    let record = rec.text;
+    if (record && !record.endsWith('\n')) record += '\n';
+    // Up to the frame on the screen now, so the replay reaches the results.
+    if (rec.clock >= 0) record += 'at ' + rec.clock + '\n';
+    const numbers = (row) => [...(row || '').matchAll(/\(\s*(\d+)\)/g)].map((m) => m[1]);
+    const rows = screen.split('\n');
+    const claim = {};
+    const correct = numbers(rows[14]), score = numbers(rows[16]), rate = numbers(rows[18]);
+    if (correct.length === 2) claim.correct = correct[0];
+    if (score.length === 1) claim.score = score[0];
+    if (rate.length === 1) claim.rate = rate[0];
+    const sent = { v: 1, quiz: zoqRecord.hash(bytes), name, claim, record };
+    const packed = await zoqShare.pack(new TextEncoder().encode(JSON.stringify(sent)));
+    return new URL('studio.html#result=' + packed, location.href).href;
+  }
+
+  // Each text the screen shows; rec the game's record, bytes its file.
+  function screen(text, rec, bytes) {
+    if (!panel) build();
+    const results = rec && RESULTS.some((r) => text.includes(r)) && !TWO_PLAYERS.some((w) => text.includes(w));
+    if (results && !shown) {
+      shown = { rec, bytes, screen: text };
+      panel.hidden = false;
+      panel.querySelector('#send-offer').hidden = false;
+      panel.querySelector('#send-form').hidden = true;
+      panel.querySelector('#send-link-note').textContent = '';
+      panel.querySelector('#send-link').textContent = '';
+      panel.querySelector('#send-copy').hidden = true;
+      delete panel.dataset.link;
+    } else if (!results && shown) {
+      hide();
+    }
+  }
+  function hide() {
+    shown = null;
+    if (panel) panel.hidden = true;
+  }
+  return { screen, hide };
+})();
