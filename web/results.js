@@ -198,6 +198,8 @@ window.zoqResults = (function () {
 
   function setUp() {
     if (!$('results')) return;
+    // A result link opened here waits in the box for the author's draft.
+    if (location.hash.startsWith('#' + KEY)) $('results-paste').value = location.href;
     $('results-check').addEventListener('click', () => add($('results-paste').value));
     $('results-clear').addEventListener('click', () => {
       state.rows = [];

@@ -612,3 +612,49 @@ test('thirty result links from scripted games give the table the headless host g
   await page.screenshot({ path: process.env.ZOQ_ARTIFACTS ? path.join(process.env.ZOQ_ARTIFACTS, 'results-view.png') : path.join(dir, 'results-view.png') });
   await done(page);
 });
+
+test('a phone sends its result from the results screen; the studio counts it as its replay shows', async () => {
+  const quiz = fs.readFileSync(path.join(SOURCE, 'tests/fixtures/games/five.txt'));
+  const phone = await openPage(browser, site.url + 'index.html?mute=1&start=1000000&touch=1#' + fragment(quiz),
+    (p) => p.setViewport({ width: 390, height: 844, isMobile: true, hasTouch: true, deviceScaleFactor: 2 }));
+  await phone.waitForFunction(() => !document.getElementById('check').hidden, { timeout: 30000 });
+  await phone.click('#play-anyway');
+  await untilScreen(phone, 'Ｅnd Programe');
+  await phone.keyboard.press('Enter', { delay: 80 });
+  // At 1000000 the right lines are 1, 2, 3, 1, 3: the third is missed.
+  for (const [n, key] of ['KeyZ', 'KeyX', 'KeyZ', 'KeyZ', 'KeyC'].entries()) {
+    await untilScreen(phone, '／(' + String(n + 1).padStart(3) + ')');
+    await untilScreen(phone, '残り');
+    await phone.keyboard.press(key, { delay: 80 });
+    await untilScreen(phone, 'だす！');
+  }
+  await untilScreen(phone, '～ 結果 ～');
+  await phone.waitForSelector('#send-offer', { visible: true, timeout: 30000 });
+  await phone.tap('#send-offer');
+  await phone.type('#send-name', 'Hanako Z X');
+  // The letters went into the name, not to the game.
+  assert.ok((await phone.$eval('#screen', (e) => e.textContent)).includes('～ 結果 ～'));
+  await phone.tap('#send-make');
+  await phone.waitForFunction(() => document.getElementById('send-result').dataset.link, { timeout: 30000 });
+  const link = await phone.$eval('#send-result', (e) => e.dataset.link);
+  assert.match(link, /\/studio\.html#result=[A-Za-z0-9_-]+$/);
+  const box = await phone.$eval('#send-result', (e) => e.getBoundingClientRect().toJSON());
+  assert.ok(box.left >= 0 && box.right <= 390, JSON.stringify(box));
+  if (process.env.ZOQ_ARTIFACTS) {
+    await phone.$eval('#send-result', (e) => e.scrollIntoView());
+    await phone.screenshot({ path: path.join(process.env.ZOQ_ARTIFACTS, 'phone-send-my-result.png') });
+  }
+  await done(phone);
+
+  const page = await studio('#' + fragment(quiz));
+  await settled(page);
+  await page.evaluate((t) => { document.getElementById('results-paste').value = t; }, link);
+  await page.click('#results-check');
+  await page.waitForFunction(() => document.getElementById('results').dataset.checked === '1', { timeout: 30000 });
+  const [row] = await page.evaluate(() => window.zoqResults.rows());
+  assert.ok(row.counted, row.note);
+  assert.strictEqual(row.name, 'Hanako Z X');
+  assert.deepStrictEqual([row.correct, row.rate], ['4', '80']);
+  assert.strictEqual(row.per.filter((o) => o === 'wrong').length, 1);
+  await done(page);
+});
