@@ -2,11 +2,13 @@
 """Serves the page's site folder (build-web/site) over HTTP, gzipped for a
 browser that takes it, as a web host would: scripts/web.sh runs it.
 
-    scripts/serve.py [--port N] [--lan] SITE
+    scripts/serve.py [--port N] [--lan] [--relay] [--keep FILE] SITE
 
 On 127.0.0.1 by default; --lan serves the local network too (a phone on
 the same network opens the address printed). Port 0: any free port, the one
-taken printed. Python's standard library only."""
+taken printed. With --lan (or --relay) it relays a class's results to the
+studio by a room code (room_relay.py), in memory, or also in the SQLite
+file --keep names. Python's standard library only."""
 
 import argparse
 import email.utils
@@ -17,6 +19,8 @@ import socket
 import sys
 import threading
 import urllib.parse
+
+import room_relay
 
 TYPES = {
     ".html": "text/html; charset=utf-8",
@@ -82,7 +86,38 @@ class Handler(http.server.BaseHTTPRequestHandler):
     protocol_version = "HTTP/1.1"
 
     def do_GET(self):
+        if self.relayed():
+            return
         self.send(True)
+
+    def do_POST(self):
+        if not self.relayed():
+            self.answer(404, {"error": "no such thing"})
+
+    def relayed(self):
+        """A request of the results relay, answered; False for any other."""
+        url = urllib.parse.urlsplit(self.path)
+        relay = self.server.relay
+        if relay is None or not (url.path == "/room" or url.path.startswith("/room/")):
+            return False
+        query = urllib.parse.parse_qs(url.query, max_num_fields=4)
+        status, payload = room_relay.handle(relay, self.command, url.path, query, self.headers,
+                                            self.rfile.read)
+        self.answer(status, payload)
+        return True
+
+    def answer(self, status, payload):
+        body = room_relay.encode(status, payload)
+        # A refused request's body may be unread: the connection goes.
+        if status != 200 or self.command == "POST" and "Content-Length" not in self.headers:
+            self.close_connection = True
+        self.send_response(status)
+        self.send_header("Content-Type", "application/json")
+        self.send_header("Content-Length", str(len(body)))
+        self.send_header("Cache-Control", "no-store")
+        self.send_header("X-Content-Type-Options", "nosniff")
+        self.end_headers()
+        self.wfile.write(body)
 
     def do_HEAD(self):
         self.send(False)
@@ -154,6 +189,10 @@ def main(argv):
     parser.add_argument("--port", type=int, default=8098, help="the port (0: any free one)")
     parser.add_argument("--lan", action="store_true",
                         help="serve the local network too, not only this machine")
+    parser.add_argument("--relay", action="store_true",
+                        help="relay results by room code on this machine too (--lan does)")
+    parser.add_argument("--keep", metavar="FILE",
+                        help="keep the relayed results in this SQLite file too")
     args = parser.parse_args(argv)
     if not os.path.isfile(os.path.join(args.site, "index.html")):
         print("serve.py: %s: no index.html (build the page first)" % args.site, file=sys.stderr)
@@ -166,6 +205,11 @@ def main(argv):
         return 1
     server.daemon_threads = True
     server.site = Site(args.site)
+    try:
+        server.relay = room_relay.Relay(args.keep) if args.lan or args.relay or args.keep else None
+    except Exception as e:  # sqlite3.Error, OSError: the file will not do
+        print("serve.py: --keep %s: %s" % (args.keep, e), file=sys.stderr)
+        return 2
     port = server.server_address[1]
     if args.lan:
         addresses = lan_addresses()
@@ -182,6 +226,9 @@ def main(argv):
               "or this machine's own address).")
     else:
         print("zoq: http://127.0.0.1:%d/" % port)
+    if server.relay:
+        print("Results relayed by room code (the studio's Results), %s." %
+              ("kept in " + args.keep if args.keep else "kept in memory only"))
     print("Ctrl-C stops the server.", flush=True)
     try:
         server.serve_forever()
@@ -189,6 +236,8 @@ def main(argv):
         print("zoq: stopped", flush=True)
     finally:
         server.server_close()
+        if server.relay:
+            server.relay.close()
     return 0
 
 

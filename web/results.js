@@ -29,6 +29,8 @@ window.zoqResults = (function () {
     outcome: { right: '○', wrong: '×', timeout: '⏱', '': '' },
     outcomeWord: { right: 'right', wrong: 'wrong', timeout: 'timed out', '': 'not asked' },
     wrongMost: 'missed by',
+    roomOpen: (code) => 'Room ' + code + ': the class types this code under "send my result".',
+    noRoom: (why) => 'No room: ' + why + ' (the page must be served by scripts/web.sh --lan)',
     columns: ['name', 'score', 'right', 'rate %', 'rating', 'clock', 'time used (s)', 'check'],
   };
 
@@ -186,7 +188,7 @@ window.zoqResults = (function () {
   async function add(text) {
     let links = linksIn(text);
     const note = links.length > MAX_LINKS ? TEXT.tooMany(links.length) : '';
-    links = links.slice(0, MAX_LINKS - state.rows.length);
+    links = links.slice(0, Math.max(0, MAX_LINKS - state.rows.length));
     const quiz = zoqStudio.quiz();
     const hash = zoqRecord.hash(quiz.bytes);
     for (const packed of links) state.rows.push(await check(packed, quiz, hash));
@@ -194,6 +196,38 @@ window.zoqResults = (function () {
     $('results-note').textContent = note || (links.length ? '' : TEXT.notLink);
     draw(quiz);
     $('results').dataset.checked = String(state.rows.length);
+  }
+
+  // A room on the page's own server: results the phones post come in here.
+  let room = null;
+  const ROOM_POLL_MS = 2000;
+  async function openRoom() {
+    if (room) return;
+    try {
+      const r = await fetch('room', { method: 'POST' });
+      const opened = await r.json();
+      if (!r.ok) throw new Error(opened.error || String(r.status));
+      room = { code: String(opened.code), key: String(opened.key), next: 0 };
+    } catch (e) {
+      $('results-room-code').textContent = TEXT.noRoom(e.message);
+      return;
+    }
+    $('results-room-code').textContent = TEXT.roomOpen(room.code);
+    $('results').dataset.room = room.code;
+    for (;;) {
+      try {
+        const r = await fetch('room/' + room.code + '?key=' + encodeURIComponent(room.key) + '&after=' + room.next);
+        const got = await r.json();
+        if (r.ok && Array.isArray(got.results) && Number.isInteger(got.next)) {
+          room.next = got.next;
+          const links = got.results.filter((x) => typeof x === 'string').map((x) => '#result=' + x);
+          if (links.length) await add(links.join('\n'));
+        }
+      } catch (e) {
+        // The server may be gone a moment: asked again at the next poll.
+      }
+      await new Promise((resolve) => setTimeout(resolve, ROOM_POLL_MS));
+    }
   }
 
   function setUp() {
@@ -224,6 +258,7 @@ window.zoqResults = (function () {
       a.click();
       setTimeout(() => URL.revokeObjectURL(a.href), 1000);
     });
+    $('results-room').addEventListener('click', openRoom);
     $('results-print').addEventListener('click', () => {
       document.body.classList.add('printing-results');
       print();

@@ -14,6 +14,9 @@ window.zoqSendResult = (function () {
     copy: 'copy',
     copied: 'copied',
     needName: 'type your name first',
+    room: 'room code (if your teacher gave one)',
+    sent: (code) => 'Sent to room ' + code + '.',
+    notSent: (code, why) => 'Not sent to room ' + code + ': ' + why + '. Give your teacher the link instead.',
   };
   const RESULTS = ['～ 結果 ～', '~ Result ~'];
   const TWO_PLAYERS = ['１Ｐ', '1P '];
@@ -37,6 +40,15 @@ window.zoqSendResult = (function () {
     name.maxLength = NAME_MAX;
     name.autocomplete = 'nickname';
     label.appendChild(name);
+    const roomLabel = document.createElement('label');
+    roomLabel.textContent = TEXT.room + ' ';
+    const room = document.createElement('input');
+    room.id = 'send-room';
+    room.maxLength = 6;
+    room.autocapitalize = 'characters';
+    room.autocomplete = 'off';
+    room.value = new URLSearchParams(location.search).get('room') || '';
+    roomLabel.appendChild(room);
     const make = document.createElement('button');
     make.id = 'send-make';
     make.textContent = TEXT.make;
@@ -49,7 +61,7 @@ window.zoqSendResult = (function () {
     copy.type = 'button';
     copy.textContent = TEXT.copy;
     copy.hidden = true;
-    form.append(label, ' ', make);
+    form.append(label, ' ', roomLabel, ' ', make);
     panel.append(offer, form, out, a, ' ', copy);
     document.body.appendChild(panel);
     // The name field keeps its letters from the game's keys.
@@ -73,6 +85,8 @@ window.zoqSendResult = (function () {
       a.dataset.length = String(link.length);
       copy.hidden = false;
       panel.dataset.link = link;
+      const code = room.value.trim().toUpperCase();
+      if (code) out.textContent = await sendToRoom(code, link.split('#result=')[1]);
     });
     copy.addEventListener('click', async () => {
       try {
@@ -82,6 +96,17 @@ window.zoqSendResult = (function () {
         getSelection().selectAllChildren(a);
       }
     });
+  }
+
+  // The result to the page's own server (serve.py --lan relays it to the studio).
+  async function sendToRoom(code, packed) {
+    try {
+      const r = await fetch('room/' + encodeURIComponent(code) + '/result', { method: 'POST', body: packed });
+      const answer = await r.json().catch(() => ({}));
+      return r.ok ? TEXT.sent(code) : TEXT.notSent(code, answer.error || String(r.status));
+    } catch (e) {
+      return TEXT.notSent(code, e.message);
+    }
   }
 
   async function make_link(name) {

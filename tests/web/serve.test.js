@@ -111,3 +111,78 @@ test('on 127.0.0.1, or with --lan on every address, saying so; Ctrl-C stops it',
     }
   }
 });
+
+function request(port, method, urlPath, body, headers = {}) {
+  return new Promise((resolve, reject) => {
+    const req = http.request({ host: '127.0.0.1', port, method, path: urlPath, headers, agent: false }, (res) => {
+      const chunks = [];
+      res.on('data', (c) => chunks.push(c));
+      res.on('end', () => {
+        const text = Buffer.concat(chunks).toString();
+        resolve({ status: res.statusCode, headers: res.headers, json: text ? JSON.parse(text) : null });
+      });
+    });
+    req.on('error', reject);
+    req.end(body);
+  });
+}
+
+test('the results relay: a room\'s code takes results, only its key reads them; every bound holds', async () => {
+  // Without --lan or --relay there is none.
+  let s = await start();
+  assert.strictEqual((await request(s.port, 'POST', '/room')).status, 404);
+  await s.stop();
+
+  const dir = fs.mkdtempSync(path.join(require('os').tmpdir(), 'zoq-relay-'));
+  const keep = path.join(dir, 'results.sqlite');
+  s = await start(['--relay', '--keep', keep]);
+  assert.match(s.out(), /kept in .*results\.sqlite/);
+  const opened = await request(s.port, 'POST', '/room');
+  assert.strictEqual(opened.status, 200);
+  const { code, key } = opened.json;
+  assert.match(code, /^[A-HJ-NP-Z2-9]{6}$/);
+  assert.strictEqual(opened.headers['cache-control'], 'no-store');
+  const cases = [
+    ['a result', 'POST', '/room/' + code + '/result', 'abc_DEF-09', 200],
+    ['the code in lower case', 'POST', '/room/' + code.toLowerCase() + '/result', 'second', 200],
+    ['a space in it', 'POST', '/room/' + code + '/result', 'a b', 400],
+    ['a script in it', 'POST', '/room/' + code + '/result', '<script>', 400],
+    ['nothing', 'POST', '/room/' + code + '/result', '', 400],
+    ['too big', 'POST', '/room/' + code + '/result', 'a'.repeat(256 * 1024 + 1), 413],
+    ['no such room', 'POST', '/room/AAAAAA/result', 'abc', 404],
+    ['a room code too long', 'POST', '/room/' + code + 'A/result', 'abc', 404],
+    ['its results without the key', 'GET', '/room/' + code, undefined, 403],
+    ['with another key', 'GET', '/room/' + code + '?key=' + key.slice(1), undefined, 403],
+    ['a bad after', 'GET', '/room/' + code + '?key=' + key + '&after=-1', undefined, 400],
+  ];
+  for (const [what, method, url, body, status] of cases) {
+    const r = await request(s.port, method, url, body, body === undefined ? {} : { 'Content-Length': Buffer.byteLength(body) }).catch((e) => { throw new Error(what + ': ' + e.message); });
+    assert.strictEqual(r.status, status, what + ': ' + JSON.stringify(r.json));
+  }
+  const taken = await request(s.port, 'GET', '/room/' + code + '?key=' + encodeURIComponent(key) + '&after=0');
+  assert.deepStrictEqual(taken.json, { results: ['abc_DEF-09', 'second'], next: 2 });
+  const later = await request(s.port, 'GET', '/room/' + code + '?key=' + encodeURIComponent(key) + '&after=1');
+  assert.deepStrictEqual(later.json, { results: ['second'], next: 2 });
+  // The files are still the site's.
+  assert.strictEqual((await get(s.port, '/index.html')).status, 200);
+  await s.stop();
+  // What --keep kept, read back by Python's own sqlite3.
+  const rows = require('child_process').spawnSync('python3', ['-c',
+    'import sqlite3,sys; print("\\n".join(r[0] + " " + r[1] for r in sqlite3.connect(sys.argv[1]).execute("SELECT room, link FROM results")))',
+    keep], { encoding: 'utf8' });
+  assert.strictEqual(rows.stdout, code + ' abc_DEF-09\n' + code + ' second\n');
+  // In memory only: nothing on disk, and a new server has no rooms.
+  s = await start(['--relay']);
+  assert.strictEqual((await request(s.port, 'GET', '/room/' + code + '?key=' + key)).status, 404);
+  await s.stop();
+  fs.rmSync(dir, { recursive: true, force: true });
+});
+
+test('a room holds as many results as it may and no more', async () => {
+  const s = await start(['--relay']);
+  const { code } = (await request(s.port, 'POST', '/room')).json;
+  let last;
+  for (let i = 0; i <= 1000; i++) last = await request(s.port, 'POST', '/room/' + code + '/result', 'r' + i, { 'Content-Length': String(('r' + i).length) });
+  assert.strictEqual(last.status, 507);
+  await s.stop();
+});
