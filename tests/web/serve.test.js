@@ -186,3 +186,82 @@ test('a room holds as many results as it may and no more', async () => {
   assert.strictEqual(last.status, 507);
   await s.stop();
 });
+
+test('five phones play a link and send their results by room code; the studio\'s table is their headless replays', async () => {
+  const { launch, untilScreen, done } = require('./harness.js');
+  const { spawnSync } = require('child_process');
+  const SOURCE = path.resolve(__dirname, '../..');
+  const quiz = fs.readFileSync(path.join(SOURCE, 'tests/fixtures/games/five.txt'));
+  const fragment = 'quiz=' + zlib.deflateRawSync(quiz).toString('base64url');
+  const s = await start(['--relay']);
+  const base = 'http://127.0.0.1:' + s.port + '/';
+  const browser = await launch();
+  try {
+    const watch = async (page) => {
+      page.errors = [];
+      page.on('pageerror', (e) => page.errors.push(e.message));
+      await page.evaluateOnNewDocument(() => {
+        window.violations = [];
+        document.addEventListener('securitypolicyviolation', (e) => window.violations.push(e.violatedDirective));
+      });
+      return page;
+    };
+    const studio = await watch(await browser.newPage());
+    await studio.goto(base + 'studio.html#' + fragment);
+    await studio.waitForFunction(() => window.zoqStudio && window.zoqStudio.links, { timeout: 30000 });
+    await studio.click('#results-room');
+    await studio.waitForFunction(() => document.getElementById('results').dataset.room, { timeout: 30000 });
+    const code = await studio.$eval('#results', (e) => e.dataset.room);
+    // At 1000000 the right lines are 1, 2, 3, 1, 3; phone p answers line 1 at question p.
+    const RIGHT = ['KeyZ', 'KeyX', 'KeyC', 'KeyZ', 'KeyC'];
+    const context = () => (browser.createBrowserContext ? browser.createBrowserContext() : browser.createIncognitoBrowserContext());
+    const links = await Promise.all([0, 1, 2, 3, 4].map(async (p) => {
+      const phone = await watch(await (await context()).newPage());
+      await phone.setViewport({ width: 360 + 10 * p, height: 780, isMobile: true, hasTouch: true });
+      await phone.goto(base + 'index.html?mute=1&start=1000000#' + fragment);
+      await phone.waitForFunction(() => !document.getElementById('check').hidden, { timeout: 30000 });
+      await phone.click('#play-anyway');
+      await untilScreen(phone, 'Ｅnd Programe');
+      await phone.keyboard.press('Enter', { delay: 80 });
+      for (let n = 0; n < 5; n++) {
+        await untilScreen(phone, '／(' + String(n + 1).padStart(3) + ')');
+        await untilScreen(phone, '残り');
+        await phone.keyboard.press(n === p ? 'KeyZ' : RIGHT[n], { delay: 80 });
+        await untilScreen(phone, 'だす！');
+      }
+      await untilScreen(phone, '～ 結果 ～');
+      await phone.waitForSelector('#send-offer', { visible: true });
+      await phone.tap('#send-offer');
+      await phone.type('#send-name', 'phone ' + p);
+      await phone.type('#send-room', code.toLowerCase());
+      await phone.tap('#send-make');
+      await phone.waitForFunction(() => /^Sent to room/.test(document.getElementById('send-link-note').textContent), { timeout: 30000 });
+      const link = await phone.$eval('#send-result', (e) => e.dataset.link);
+      await done(phone);
+      return link;
+    }));
+    await studio.waitForFunction(() => document.getElementById('results').dataset.checked === '5', { timeout: 60000 });
+    const rows = await studio.evaluate(() => window.zoqResults.rows());
+    // Each phone's record played by the native headless host.
+    const dir = fs.mkdtempSync(path.join(require('os').tmpdir(), 'zoq-room-'));
+    fs.writeFileSync(path.join(dir, 'five.txt'), quiz);
+    for (const link of links) {
+      const sent = JSON.parse(zlib.inflateRawSync(Buffer.from(link.split('#result=')[1], 'base64url')).toString());
+      fs.writeFileSync(path.join(dir, 'record.txt'), sent.record);
+      const r = spawnSync(process.env.ZOQ_NATIVE, ['--headless', '--script', 'record.txt', '--data-dir',
+        path.join(SOURCE, 'assets'), 'five.txt'], { cwd: dir, encoding: 'utf8' });
+      const n = (label) => new RegExp(label + '\\s*\\(\\s*(\\d+)\\)').exec(r.stdout)[1];
+      const row = rows.find((x) => x.name === sent.name);
+      assert.ok(row && row.counted, sent.name + ': ' + (row && row.note));
+      assert.deepStrictEqual([row.score, row.rate], [n('得点'), n('正解率')], sent.name);
+    }
+    fs.rmSync(dir, { recursive: true, force: true });
+    const csv = await studio.evaluate(() => window.zoqResults.csv());
+    assert.strictEqual(csv.split('\r\n').length, 7);
+    assert.deepStrictEqual(await studio.evaluate(() => window.violations), []);
+    assert.deepStrictEqual(studio.errors, []);
+  } finally {
+    await browser.close();
+    await s.stop();
+  }
+});
