@@ -2,7 +2,8 @@
 // for a client that takes gzip and as they are for one that does not, with
 // their types; nothing outside the folder; 127.0.0.1 unless --lan, which
 // binds every address and says what a phone can open; Ctrl-C stops it.
-// ZOQ_SITE: the site folder.
+// The results relay (room codes) and a class of five phones through it.
+// ZOQ_SITE: the site folder; ZOQ_NATIVE: the native zoq.
 'use strict';
 const assert = require('node:assert');
 const { test } = require('node:test');
