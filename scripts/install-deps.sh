@@ -25,9 +25,10 @@ for p in $packages; do
     dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q "install ok installed" ||
         missing="$missing $p"
 done
-# The page's tests drive Chromium from npm's puppeteer-core; some Node
-# packages bring their own npm.
-[ "${1:-test}" = test ] && ! command -v npm >/dev/null 2>&1 && missing="$missing npm"
+# The page's tests drive Chromium from npm's puppeteer-core, and the page
+# vendors its QR code library from npm's lock file; some Node packages
+# bring their own npm.
+[ "${1:-test}" != play ] && ! command -v npm >/dev/null 2>&1 && missing="$missing npm"
 [ -z "$missing" ] && exit 0
 echo "installing:$missing" >&2
 sudo=""

@@ -6,6 +6,8 @@
 set -eu
 cd "$(dirname "$0")/.."
 scripts/install-deps.sh web
+# The studio's QR code library, pinned in package-lock.json, goes into the site.
+[ -d node_modules/qrcode-generator ] || npm ci --ignore-scripts --no-audit --no-fund
 cmake --preset web >/dev/null
 cmake --build --preset web -j "$(nproc)"
 [ "${1:-}" = "--build-only" ] && exit 0

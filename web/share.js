@@ -92,7 +92,8 @@ window.zoqShare = (function () {
     // throws when the link is broken.
     async fromHash(hash) {
       if (!hash.startsWith('#' + KEY)) return null;
-      return pipe(fromBase64url(hash.slice(1 + KEY.length)), new DecompressionStream('deflate-raw'),
+      // Other parameters may follow the file's (&title=…): base64url has no &.
+      return pipe(fromBase64url(hash.slice(1 + KEY.length).split('&')[0]), new DecompressionStream('deflate-raw'),
         INFLATE_PIECE);
     },
   };

@@ -370,7 +370,10 @@
     if ($('english').checked) query.set('lang', 'en');
     if ($('clock').value !== '10') query.set('clock', $('clock').value);
     const asked = query.toString() ? '?' + query.toString() : '';
-    const links = { play: 'index.html' + asked + '#' + fragment, edit: 'studio.html#' + fragment };
+    // The title the author gives the quiz travels beside the file, never in it.
+    const title = $('share-title').value.trim();
+    const titled = title ? '&title=' + encodeURIComponent(title) : '';
+    const links = { play: 'index.html' + asked + '#' + fragment + titled, edit: 'studio.html#' + fragment + titled };
     for (const [which, href] of Object.entries(links)) {
       const a = $(which + '-link');
       const full = new URL(href, location.href).href;
@@ -380,6 +383,7 @@
     }
     studio.links = links;
     studio.linkedText = typed;
+    if (!$('qr').hidden) zoqQr.show($('qr-code'), $('qr-note'), new URL(links.play, location.href).href);
   }
   // ---- the drafts: every one kept until the author deletes it; a link or
   // a file opened comes in as a new one beside them
@@ -568,6 +572,14 @@
   for (const ev of ['keyup', 'click', 'select']) text.addEventListener(ev, () => schedule(false));
   $('english').addEventListener('change', () => refresh(true, true));
   $('clock').addEventListener('change', () => refresh(true, true));
+  $('share-title').addEventListener('input', () => refresh(true, true));
+  const qrShow = () => zoqQr.show($('qr-code'), $('qr-note'), new URL(studio.links.play, location.href).href);
+  $('qr-show').addEventListener('click', () => {
+    if (!studio.links) return;
+    $('qr').hidden = false;
+    qrShow();
+  });
+  $('qr-close').addEventListener('click', () => { $('qr').hidden = true; });
   $('encoding').addEventListener('change', () => refresh(true, true));
 
   function load(t, encoding) {
@@ -667,6 +679,8 @@
     }
     if (!bytes) return false;
     problem(null);
+    const title = new URLSearchParams(location.hash.slice(1)).get('title');
+    if (title !== null) $('share-title').value = title.slice(0, 80);
     const d = decode(bytes);
     history.replaceState(null, '', location.pathname + location.search);
     openAsDraft(d.text, d.encoding, TEXT.fromLink);

@@ -4,9 +4,11 @@
 set -eu
 cd "$(dirname "$0")/../.."
 scripts/install-deps.sh
+# The site vendors a library of the lock file: npm's packages first.
+[ -d node_modules/puppeteer-core ] && [ -d node_modules/qrcode-generator ] && [ -d node_modules/jsqr ] ||
+    npm ci --ignore-scripts --no-audit --no-fund
 cmake --preset web >/dev/null
 cmake --build --preset web -j "$(nproc)"
-[ -d node_modules/puppeteer-core ] || npm ci --ignore-scripts --no-audit --no-fund
 cmake --preset webtest
 cmake --build --preset webtest -j "$(nproc)"
 ctest --preset webtest -j "$(nproc)"

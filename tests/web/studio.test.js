@@ -658,3 +658,39 @@ test('a phone sends its result from the results screen; the studio counts it as 
   assert.strictEqual(row.per.filter((o) => o === 'wrong').length, 1);
   await done(page);
 });
+
+test('the play link as a QR code, with the title the author typed beside the file, scans back to the link', async () => {
+  const jsQR = require('jsqr');
+  const bytes = fs.readFileSync(path.join(SOURCE, 'tests/e2e/fixtures/thirty.txt'));
+  const page = await studio('#' + fragment(bytes));
+  await page.setViewport({ width: 1280, height: 800 });
+  await settled(page);
+  await page.type('#share-title', 'Class 3B: rivers & lakes');
+  await page.waitForFunction(() => window.zoqStudio.links.play.includes('&title='), { timeout: 30000 });
+  const links = await page.evaluate(() => window.zoqStudio.links);
+  assert.ok(fileOf(links.play.split('&title=')[0]).equals(bytes), 'the file is the file, the title beside it');
+  assert.strictEqual(new URLSearchParams(links.play.split('#')[1]).get('title'), 'Class 3B: rivers & lakes');
+  await page.click('#qr-show');
+  await page.waitForSelector('#qr-code', { visible: true });
+  const box = await page.$eval('#qr-code', (c) => c.getBoundingClientRect().toJSON());
+  assert.ok(box.width >= 500, 'big enough for a projector: ' + box.width);
+  // Decoded from what the screen shows, as a phone's camera would.
+  const shot = await page.screenshot({ clip: box, encoding: 'base64' });
+  const px = await page.evaluate(async (b64) => {
+    const bmp = await createImageBitmap(new Blob([Uint8Array.from(atob(b64), (c) => c.charCodeAt(0))], { type: 'image/png' }));
+    const c = new OffscreenCanvas(bmp.width, bmp.height).getContext('2d');
+    c.drawImage(bmp, 0, 0);
+    const d = c.getImageData(0, 0, bmp.width, bmp.height).data;
+    let t = '';
+    for (let i = 0; i < d.length; i += 0x8000) t += String.fromCharCode(...d.subarray(i, i + 0x8000));
+    return { width: bmp.width, height: bmp.height, rgba: btoa(t) };
+  }, shot);
+  const found = jsQR(new Uint8ClampedArray(Buffer.from(px.rgba, 'base64')), px.width, px.height);
+  assert.ok(found, 'a QR code in the screenshot');
+  assert.strictEqual(found.data, new URL(links.play, site.url + 'studio.html').href);
+  await done(page);
+  // The link opens the same file in the player.
+  const player = await openPage(browser, found.data.replace('#', '?mute=1#'));
+  await player.waitForFunction(() => !document.getElementById('check').hidden, { timeout: 30000 });
+  await done(player);
+});
