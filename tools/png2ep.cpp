@@ -5,18 +5,20 @@
 
 #include "tool_args.h"
 
+#include "host/words/words.h"
+
 #include "formats/image_formats.h"
 #include "formats/image_quantise.h"
 #include "host/png/png.h"
 
-static const char USAGE[] =
-    "usage: png2ep [--palette PICTURE.pc] IN.png OUT.ep\n"
-    "Makes a sprite sheet from a PNG holding 1 to 7 sprites side by side:\n"
-    "either 32 x 32 cells each (the PNG is 32 high) or 64 x 64 pixels each in\n"
-    "2 x 2 squares (64 high). Transparent pixels become 'N' cells.\n"
-    "A palette PNG gives its colour numbers and palette; any other PNG needs\n"
-    "--palette, and each opaque colour becomes the nearest of colours 1-15 of\n"
-    "that picture (colour 0 shows through when a sprite is drawn).\n";
+static const char* const USAGE =
+    host::words_text("usage: png2ep [--palette PICTURE.pc] IN.png OUT.ep\n"
+                     "Makes a sprite sheet from a PNG holding 1 to 7 sprites side by side:\n"
+                     "either 32 x 32 cells each (the PNG is 32 high) or 64 x 64 pixels each in\n"
+                     "2 x 2 squares (64 high). Transparent pixels become 'N' cells.\n"
+                     "A palette PNG gives its colour numbers and palette; any other PNG needs\n"
+                     "--palette, and each opaque colour becomes the nearest of colours 1-15 of\n"
+                     "that picture (colour 0 shows through when a sprite is drawn).\n");
 
 int main(int argc, char** argv) {
     std::string in, out, palette_file;

@@ -5,17 +5,19 @@
 
 #include "tool_args.h"
 
+#include "host/words/words.h"
+
 #include "formats/image_formats.h"
 #include "formats/image_quantise.h"
 #include "host/png/png.h"
 
-static const char USAGE[] =
-    "usage: png2pc [--quantise] [--dither] IN.png OUT.pc\n"
-    "Makes a picture file from a 640 x 400 PNG. A palette PNG of at most 16\n"
-    "colours keeps its colour numbers; any other PNG may hold at most 16\n"
-    "colours after rounding to the machine's 4 bits a component.\n"
-    "  --quantise  reduce to 16 colours (median cut) instead of refusing\n"
-    "  --dither    reduce with Floyd-Steinberg error diffusion\n";
+static const char* const USAGE =
+    host::words_text("usage: png2pc [--quantise] [--dither] IN.png OUT.pc\n"
+                     "Makes a picture file from a 640 x 400 PNG. A palette PNG of at most 16\n"
+                     "colours keeps its colour numbers; any other PNG may hold at most 16\n"
+                     "colours after rounding to the machine's 4 bits a component.\n"
+                     "  --quantise  reduce to 16 colours (median cut) instead of refusing\n"
+                     "  --dither    reduce with Floyd-Steinberg error diffusion\n");
 
 int main(int argc, char** argv) {
     bool quantise = false, dither = false;

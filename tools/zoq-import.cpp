@@ -15,7 +15,8 @@
 namespace {
 
 const char* const TOOL = "zoq-import";
-const char USAGE[] = "usage: zoq-import [--tsv] [--sjis] [--title TEXT] [-o OUT] SHEET.csv\n"
+const char* const USAGE =
+    host::words_text("usage: zoq-import [--tsv] [--sjis] [--title TEXT] [-o OUT] SHEET.csv\n"
                      "       zoq-import --csv [--tsv] [--header] [--bom] [-o OUT] QUESTIONS.txt\n"
                      "Makes a question file from a spreadsheet saved as CSV or TSV (UTF-8 with\n"
                      "or without a byte-order mark, or Shift-JIS): one question a row, in the\n"
@@ -34,26 +35,31 @@ const char USAGE[] = "usage: zoq-import [--tsv] [--sjis] [--title TEXT] [-o OUT]
                      "  --header      with --csv, start with a header row\n"
                      "  --bom         with --csv, start with a byte-order mark, for Excel\n"
                      "  -o OUT        write OUT (default: standard output)\n"
+                     "  --lang LANG   ja or en, the language of its words (default: from\n"
+                     "                LC_ALL, LC_MESSAGES or LANG)\n"
                      "Exit status: 0 when written (changes said), 1 on errors (nothing\n"
-                     "written), 2 on bad usage or a file that cannot be read.\n";
+                     "written), 2 on bad usage or a file that cannot be read.\n");
 
-const char* const LEVEL[] = {"note", "warning", "error"};
+const std::string_view LEVEL[] = {host::words_id("note"), host::words_id("warning"),
+                                  host::words_id("error")};
 
 // Findings as zoq-check prints its own, five of a kind and then a count.
 void report(const std::string& name, const std::vector<sheet::Finding>& findings) {
     std::map<std::string, std::pair<int, int>> kinds; // count, first row
     for (const sheet::Finding& f : findings) {
-        auto& [count, first] = kinds[LEVEL[f.level] + host::message_kind(f.text)];
+        auto& [count, first] = kinds[std::string(LEVEL[f.level]) + host::message_kind(f.text)];
         if (count++ == 0) first = f.row;
         if (count > host::SHOWN_PER_KIND) continue;
         const std::string where = f.row > 0 ? name + ":" + std::to_string(f.row) : name;
-        host::write_stderr(host::escape_text(where + ": " + LEVEL[f.level] + ": " + f.text) + "\n");
+        host::write_stderr(host::escape_text(where + ": " + std::string(host::tr(LEVEL[f.level])) +
+                                             ": " + f.text) +
+                           "\n");
     }
     for (const auto& [kind, seen] : kinds)
         if (seen.first > host::SHOWN_PER_KIND)
             host::write_stderr(host::unshown_line(host::escape_text(name),
-                                                  seen.first - host::SHOWN_PER_KIND, "finding(s)",
-                                                  seen.second));
+                                                  seen.first - host::SHOWN_PER_KIND,
+                                                  host::words_id("finding(s)"), seen.second));
 }
 
 } // namespace
@@ -86,7 +92,7 @@ int main(int argc, char** argv) {
     std::string bytes, why;
     if (!pc98::read_regular_file(to_csv ? pc98::dos_host_path(in) : in, pc98::DOS_MAX_FILE_BYTES,
                                  bytes, &why)) {
-        tool_message(TOOL, "cannot read " + in + ": " + why);
+        tool_message(TOOL, host::trf("cannot read %s: %s", {in, why}));
         return 2;
     }
     sheet::Sheet s =
@@ -101,7 +107,7 @@ int main(int argc, char** argv) {
     if (out == "-") {
         if (std::fwrite(result.data(), 1, result.size(), stdout) != result.size() ||
             std::fflush(stdout) != 0) {
-            tool_message(TOOL, "cannot write standard output");
+            tool_message(TOOL, std::string(host::tr("cannot write standard output")));
             return 1;
         }
         return 0;

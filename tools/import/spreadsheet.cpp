@@ -2,6 +2,7 @@
 
 #include <algorithm>
 
+#include "host/words/words.h"
 #include "pc98/sjis.h"
 #include "questions.h"
 
@@ -9,8 +10,15 @@ namespace sheet {
 
 namespace {
 
+using host::tr;
+using host::trf;
+using host::words_id;
+using host::words_text;
+
 constexpr std::string_view BOM = "\xEF\xBB\xBF";
-const char* const COLUMN[5] = {"question", "choice 1", "choice 2", "choice 3", "correct choice"};
+const std::string_view COLUMN[5] = {words_id("question"), words_id("choice 1"),
+                                    words_id("choice 2"), words_id("choice 3"),
+                                    words_id("correct choice")};
 
 void add(Sheet& s, int row, Finding::Level level, std::string text) {
     if (level == Finding::error) s.errors++;
@@ -29,7 +37,7 @@ bool decode(std::string_view bytes, std::string& out, Sheet& s) {
         add(s, 0, Finding::error, "neither UTF-8 nor Shift-JIS");
         return false;
     }
-    add(s, 0, Finding::note, "read as Shift-JIS");
+    add(s, 0, Finding::note, trf("read as %s", {"Shift-JIS"}));
     out = pc98::sjis_to_utf8(bytes);
     return true;
 }
@@ -78,7 +86,7 @@ bool split_rows(std::string_view text, char delimiter, std::vector<Row>& rows, S
                 i++;
             }
             if (quoted) {
-                add(s, quote_row, Finding::error, "a quoted text is never closed");
+                add(s, quote_row, Finding::error, std::string(tr("a quoted text is never closed")));
                 return false;
             }
             row.fields.push_back(std::move(field));
@@ -128,11 +136,11 @@ std::string make_safe(std::string_view text, bool field, int row, const std::str
         int count = 0;
     };
     Change changes[] = {
-        {U',', U'，', "','", "it would end the field", true},
-        {U';', U'；', "';'", "it would end the record", true},
-        {U':', U'：', "':'", "it would make a marker", false},
-        {U'\n', U' ', "line break", "a record is one line", false},
-        {U'\t', U' ', "tab", "the screen has no tabs", false},
+        {U',', U'，', "','", words_text("it would end the field"), true},
+        {U';', U'；', "';'", words_text("it would end the record"), true},
+        {U':', U'：', "':'", words_text("it would make a marker"), false},
+        {U'\n', U' ', words_text("line break"), words_text("a record is one line"), false},
+        {U'\t', U' ', words_text("tab"), words_text("the screen has no tabs"), false},
     };
     std::string out, missing, controls;
     uint8_t last_byte = 0;
@@ -165,14 +173,16 @@ std::string make_safe(std::string_view text, bool field, int row, const std::str
     for (const Change& c : changes)
         if (c.count > 0)
             add(s, row, Finding::warning,
-                where + ": " + (c.count > 1 ? std::to_string(c.count) + " x " : "") + c.what +
-                    " written as " + quote_char(c.to) + ": " + c.why);
+                trf("%s: %s%s written as %s: %s",
+                    {tr(where), c.count > 1 ? std::to_string(c.count) + " x " : "", tr(c.what),
+                     quote_char(c.to), tr(c.why)}));
     if (!controls.empty()) {
         std::string list;
         for (char c : controls) list += (list.empty() ? "'" : " '") + std::string(1, c) + "'";
-        add(s, row, Finding::error, where + ": control character " + list);
+        add(s, row, Finding::error, trf("%s: control character %s", {tr(where), list}));
     }
-    if (!missing.empty()) add(s, row, Finding::error, where + ": no Shift-JIS form for " + missing);
+    if (!missing.empty())
+        add(s, row, Finding::error, trf("%s: no Shift-JIS form for %s", {tr(where), missing}));
     return out;
 }
 
@@ -204,46 +214,48 @@ Sheet read_spreadsheet(std::string_view bytes, char delimiter) {
                                    row.fields.begin()));
         if (row.fields.size() < 5 || used > 5) {
             add(s, row.number, Finding::error,
-                std::to_string(std::min(row.fields.size(), used)) +
-                    " columns; a question has 5: question, choice 1, choice 2, choice 3, "
-                    "correct choice");
+                trf("%s columns; a question has 5: question, choice 1, choice 2, choice 3, "
+                    "correct choice",
+                    {std::to_string(std::min(row.fields.size(), used))}));
             continue;
         }
         const int correct = correct_number(row.fields[4]);
         if (header && correct == 0) {
-            add(s, row.number, Finding::note, "taken as the header row");
+            add(s, row.number, Finding::note, std::string(tr("taken as the header row")));
             continue;
         }
         if (correct == 0) {
             add(s, row.number, Finding::error,
-                "correct choice '" + row.fields[4] + "': it must be 1, 2 or 3");
+                trf("correct choice '%s': it must be 1, 2 or 3", {row.fields[4]}));
             continue;
         }
         Question q;
         q.correct = correct;
-        q.text = make_safe(row.fields[0], true, row.number, COLUMN[0], s);
+        q.text = make_safe(row.fields[0], true, row.number, std::string(COLUMN[0]), s);
         for (int c = 0; c < 3; c++) {
-            q.choices[c] = make_safe(row.fields[1 + c], true, row.number, COLUMN[1 + c], s);
+            q.choices[c] =
+                make_safe(row.fields[1 + c], true, row.number, std::string(COLUMN[1 + c]), s);
             const size_t size = pc98::utf8_to_sjis(q.choices[c]).size();
             if (size > CHOICE_SIZE - 1)
                 add(s, row.number, Finding::warning,
-                    std::string(COLUMN[1 + c]) + ": " + std::to_string(size) +
-                        " bytes in Shift-JIS; the game shows the first " +
-                        std::to_string(CHOICE_SIZE - 1));
+                    trf("%s: %s bytes in Shift-JIS; the game shows the first %s",
+                        {tr(COLUMN[1 + c]), std::to_string(size),
+                         std::to_string(CHOICE_SIZE - 1)}));
         }
         s.questions.push_back(std::move(q));
     }
-    if (s.questions.empty() && s.errors == 0) add(s, 0, Finding::error, "no questions");
+    if (s.questions.empty() && s.errors == 0)
+        add(s, 0, Finding::error, std::string(tr("no questions")));
     if (s.questions.size() > MAX_QUESTIONS)
         add(s, 0, Finding::warning,
-            std::to_string(s.questions.size()) + " questions; the game asks only the first " +
-                std::to_string(MAX_QUESTIONS));
+            trf("%s questions; the game asks only the first %s",
+                {std::to_string(s.questions.size()), std::to_string(MAX_QUESTIONS)}));
     by_row(s);
     return s;
 }
 
 std::string write_question_file(Sheet& s, std::string_view title, bool sjis) {
-    std::string out = make_safe(title, false, 0, "title", s) + "\n";
+    std::string out = make_safe(title, false, 0, std::string(words_id("title")), s) + "\n";
     out += "A:" + std::to_string(s.questions.size()) + ",\n";
     for (const Question& q : s.questions)
         out += "@:" + q.text + "," + std::to_string(q.correct) + ",0," + q.choices[0] + "," +
@@ -335,13 +347,14 @@ Sheet read_question_file(std::string_view bytes) {
     bool ok = false;
     const int count = scan.number(ok);
     if (count < 1) {
-        add(s, line_at(data, scan.at), Finding::error, "the count is below 1");
+        add(s, line_at(data, scan.at), Finding::error, std::string(tr("the count is below 1")));
         return s;
     }
     const int asked = std::min<int>(count, MAX_QUESTIONS);
     if (count > asked)
         add(s, 0, Finding::warning,
-            "the count " + std::to_string(count) + " is above " + std::to_string(MAX_QUESTIONS));
+            trf("the count %s is above %s",
+                {std::to_string(count), std::to_string(MAX_QUESTIONS)}));
     Scan records{data};
     int found = 0;
     for (size_t start = 0;; found++) {
@@ -365,19 +378,19 @@ Sheet read_question_file(std::string_view bytes) {
         for (int c = 0; c < 3; c++) q.choices[c] = pc98::sjis_to_utf8(text[1 + c]);
         if (q.correct < 1 || q.correct > 3)
             add(s, line_at(data, line), Finding::warning,
-                "correct choice " + std::to_string(q.correct) + ": it must be 1, 2 or 3");
+                trf("correct choice %s: it must be 1, 2 or 3", {std::to_string(q.correct)}));
         s.questions.push_back(std::move(q));
     }
     const int taken = static_cast<int>(s.questions.size());
     if (taken < asked)
         add(s, 0, Finding::warning,
-            "the count is " + std::to_string(count) + " but the game finds " +
-                std::to_string(taken) + " complete record(s)");
+            trf("the count is %s but the game finds %s complete record(s)",
+                {std::to_string(count), std::to_string(taken)}));
     if (found > taken && taken == asked)
         add(s, 0, Finding::note,
-            std::to_string(found - taken) + " record(s) after the first " + std::to_string(taken) +
-                " are never asked; left out");
-    if (taken == 0) add(s, 0, Finding::error, "no questions");
+            trf("%s record(s) after the first %s are never asked; left out",
+                {std::to_string(found - taken), std::to_string(taken)}));
+    if (taken == 0) add(s, 0, Finding::error, std::string(tr("no questions")));
     by_row(s);
     return s;
 }
@@ -399,7 +412,10 @@ std::string write_spreadsheet(const std::vector<Question>& questions, char delim
         }
         out += "\r\n";
     };
-    if (header_row) put({COLUMN[0], COLUMN[1], COLUMN[2], COLUMN[3], COLUMN[4]});
+    // The header is the file's, in English whatever the user's words.
+    if (header_row)
+        put({std::string(COLUMN[0]), std::string(COLUMN[1]), std::string(COLUMN[2]),
+             std::string(COLUMN[3]), std::string(COLUMN[4])});
     for (const Question& q : questions)
         put({q.text, q.choices[0], q.choices[1], q.choices[2], std::to_string(q.correct)});
     return out;

@@ -7,6 +7,7 @@
 #include "host/render/frame.h"
 #include "host/runner/runner.h"
 #include "host/session/session.h"
+#include "host/words/words.h"
 
 namespace host {
 
@@ -19,13 +20,18 @@ constexpr int64_t FRAME_WAIT_TOLERANCE_NS = 1'000'000;
 // The player chose not to resume: the machine starts again.
 struct StartAfresh {};
 
-const std::vector<std::string> RESUME_PROMPT = {
-    "",
-    "  This quiz was left in the middle of a game.",
-    "",
-    "    RETURN   resume the game",
-    "    ESC      start afresh",
-};
+std::vector<std::string> resume_prompt() {
+    return {
+        "",
+        // cells: 80
+        "  " + std::string(tr("This quiz was left in the middle of a game.")),
+        "",
+        // cells: 67
+        "    RETURN   " + std::string(tr("resume the game")),
+        // cells: 67
+        "    ESC      " + std::string(tr("start afresh")),
+    };
+}
 
 } // namespace
 
@@ -350,7 +356,7 @@ void PacedLink::ask_resume(pc98::Machine& m) {
     asking_ = false;
     render_frame(m, *font_, rgb_);
     std::vector<uint8_t> over = rgb_;
-    draw_text_over(over, *font_, RESUME_PROMPT);
+    draw_text_over(over, *font_, resume_prompt());
     platform_.present(over);
     InputEvent e;
     for (;;) {
@@ -424,7 +430,7 @@ int run_recorded(const Options& o, PacedHost& platform, RecordPlan& plan) {
         r.script = std::move(record);
         r.limit_ns = UINT64_MAX;
         r.after_steps_ns = UINT64_MAX;
-        r.script_name = "the record";
+        r.script_name = tr("the record");
         r.steps_done_hook = [&link](pc98::Machine& mm) { link.end_replay(mm); };
     } else {
         recorder.begin(record_start(run, m));

@@ -11,6 +11,7 @@
 #include "host/runner/record.h"
 #include "host/runner/script.h"
 #include "host/setup/config.h"
+#include "host/words/words.h"
 #include "pc98/host_file.h"
 #include "pc98/machine.h"
 
@@ -77,8 +78,10 @@ void SavedGame::write(std::string_view text, bool append) {
     if (fd_ < 0 || !text.empty()) {
         // Once: the game plays on without it.
         failed_ = true;
-        write_stderr("zoq: the game is not kept for resuming: " + escape_text(path_) + ": " +
-                     std::strerror(errno) + "\n");
+        write_stderr("zoq: " +
+                     trf("the game is not kept for resuming: %s: %s",
+                         {escape_text(path_), std::strerror(errno)}) +
+                     "\n");
     }
 }
 

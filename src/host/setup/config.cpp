@@ -8,6 +8,7 @@
 #include "host/io/terminal.h"
 #include "host/io/text_escape.h"
 #include "host/setup/number.h"
+#include "host/words/words.h"
 #include "pc98/catalogue.h"
 #include "pc98/host_file.h"
 
@@ -58,10 +59,10 @@ std::string apply_line(std::string_view name, std::string_view value, int line, 
     const std::string shown = "'" + escape_text(value) + "'";
     if (name.starts_with("key.")) {
         const std::string_view key = name.substr(4);
-        if (key.empty()) return "key. needs a key name, as in key.z = Z";
+        if (key.empty()) return std::string(tr("key. needs a key name, as in key.z = Z"));
         std::string why;
         const std::optional<KeyList> targets = parse_key_list(value, why);
-        if (!targets) return "bad value " + shown + " for " + escape_text(name) + ": " + why;
+        if (!targets) return trf("bad value %s for %s: %s", {shown, escape_text(name), why});
         o.bindings.keys.push_back({std::string(key), *targets, line});
         return "";
     }
@@ -73,18 +74,19 @@ std::string apply_line(std::string_view name, std::string_view value, int line, 
         const std::optional<PadButton> button =
             pad ? pad_button_by_name(name.substr(dot + 1)) : std::nullopt;
         if (!button)
-            return "unknown setting '" + escape_text(name) +
-                   "' (pad1.BUTTON or pad2.BUTTON, BUTTON one of a b x y back start guide "
-                   "leftstick rightstick leftshoulder rightshoulder dpup dpdown dpleft dpright)";
+            return trf("unknown setting '%s' (pad1.BUTTON or pad2.BUTTON, BUTTON one of a b x y "
+                       "back start guide leftstick rightstick leftshoulder rightshoulder dpup "
+                       "dpdown dpleft dpright)",
+                       {escape_text(name)});
         std::string why;
         const std::optional<KeyList> targets = parse_key_list(value, why);
-        if (!targets) return "bad value " + shown + " for " + escape_text(name) + ": " + why;
+        if (!targets) return trf("bad value %s for %s: %s", {shown, escape_text(name), why});
         o.bindings.pads[*pad - 1][static_cast<int>(*button)] = *targets;
         return "";
     }
     if (name == "lang") {
         if (!pc98::language_known(value))
-            return "no language " + shown + " is built in (" + pc98::language_list() + ")";
+            return trf("no language %s is built in (%s)", {shown, pc98::language_list()});
         if (!o.gave("--lang")) o.language = std::string(value);
         return "";
     }
@@ -94,17 +96,17 @@ std::string apply_line(std::string_view name, std::string_view value, int line, 
         if (s.number) {
             const std::optional<int> n = whole_number(value, s.lo, s.hi);
             if (!n)
-                return "bad value " + shown + " for " + std::string(name) + " (" +
-                       std::to_string(s.lo) + ".." + std::to_string(s.hi) + ")";
+                return trf("bad value %s for %s (%s..%s)",
+                           {shown, name, std::to_string(s.lo), std::to_string(s.hi)});
             if (!given) o.*s.number = *n;
             return "";
         }
         const std::optional<bool> b = parse_bool(value);
-        if (!b) return "bad value " + shown + " for " + std::string(name) + " (yes or no)";
+        if (!b) return trf("bad value %s for %s (yes or no)", {shown, name});
         if (!given) o.*s.flag = *b;
         return "";
     }
-    return "unknown setting '" + escape_text(name) + "'";
+    return trf("unknown setting '%s'", {escape_text(name)});
 }
 
 } // namespace
@@ -136,14 +138,14 @@ std::vector<ConfigError> apply_config(std::string_view text, Options& o) {
         l = trim(l);
         if (l.empty() || l[0] == '#') continue;
         if (l.size() > CONFIG_MAX_LINE) {
-            errors.push_back({line, "line too long"});
+            errors.push_back({line, std::string(tr("line too long"))});
             continue;
         }
         // The key that types '=' is key.= ; the name ends at the first '='
         // after its first character.
         const size_t eq = l.find('=', l.starts_with("key.") ? 5 : 1);
         if (eq == std::string_view::npos) {
-            errors.push_back({line, "expected NAME = VALUE, not '" + escape_text(l) + "'"});
+            errors.push_back({line, trf("expected NAME = VALUE, not '%s'", {escape_text(l)})});
             continue;
         }
         const std::string_view name = trim(l.substr(0, eq));
@@ -152,7 +154,7 @@ std::vector<ConfigError> apply_config(std::string_view text, Options& o) {
             value = value.substr(0, hash);
         value = trim(value);
         if (value.empty()) {
-            errors.push_back({line, "no value for '" + escape_text(name) + "'"});
+            errors.push_back({line, trf("no value for '%s'", {escape_text(name)})});
             continue;
         }
         if (std::string e = apply_line(name, value, line, o); !e.empty())
@@ -218,7 +220,8 @@ bool load_config(Options& o) {
     }
     std::string text, why;
     if (!pc98::read_regular_file(path, CONFIG_MAX_BYTES, text, &why)) {
-        write_stderr("zoq: cannot read the settings in " + escape_text(path) + ": " + why + "\n");
+        write_stderr("zoq: " + trf("cannot read the settings in %s: %s", {escape_text(path), why}) +
+                     "\n");
         return !named;
     }
     o.bindings.file = path;
