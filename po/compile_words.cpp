@@ -7,7 +7,8 @@
 // and one wider than its place: an entry whose comment from the source says
 // "cells: N" sits in a fixed space of N columns (a wide character takes
 // two), and neither its English nor its translation may take more on any of
-// its lines, conversions left out. Exit status 1 on any fault.
+// its lines, conversions left out; "cells: N after \"X\"" counts the words
+// of entry X, shown before it in that space, too. Exit status 1 on any fault.
 #include <algorithm>
 #include <cstdio>
 #include <fstream>
