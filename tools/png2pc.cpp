@@ -36,10 +36,10 @@ int main(int argc, char** argv) {
         return 1;
     }
     if (img.width != host::PICTURE_W || img.height != host::PICTURE_H) {
-        tool_message("png2pc", in + ": " + std::to_string(img.width) + " x " +
-                                   std::to_string(img.height) + "; a picture is " +
-                                   std::to_string(host::PICTURE_W) + " x " +
-                                   std::to_string(host::PICTURE_H));
+        tool_message("png2pc",
+                     host::trf("%s: %s x %s; a picture is %s x %s",
+                               {in, std::to_string(img.width), std::to_string(img.height),
+                                std::to_string(host::PICTURE_W), std::to_string(host::PICTURE_H)}));
         return 1;
     }
     host::Picture pic;

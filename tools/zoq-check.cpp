@@ -49,7 +49,7 @@ int main(int argc, char** argv) {
     // name, no FIFO, no device, no more than it holds.
     std::string raw, why;
     if (!pc98::read_regular_file(pc98::dos_host_path(name), pc98::DOS_MAX_FILE_BYTES, raw, &why)) {
-        tool_message("zoq-check", host::trf("cannot read %s: %s", {name, why}));
+        tool_message("zoq-check", host::trf("cannot read %s: %s", {name, host::tr(why)}));
         return 2;
     }
     const check::CheckResult r = check::check_questions(name, raw);

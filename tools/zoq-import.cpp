@@ -92,7 +92,7 @@ int main(int argc, char** argv) {
     std::string bytes, why;
     if (!pc98::read_regular_file(to_csv ? pc98::dos_host_path(in) : in, pc98::DOS_MAX_FILE_BYTES,
                                  bytes, &why)) {
-        tool_message(TOOL, host::trf("cannot read %s: %s", {in, why}));
+        tool_message(TOOL, host::trf("cannot read %s: %s", {in, host::tr(why)}));
         return 2;
     }
     sheet::Sheet s =

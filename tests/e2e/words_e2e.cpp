@@ -174,4 +174,29 @@ TEST(Words, FindingsKeepTheirStructureInJapaneseAndAreTodaysInEnglish) {
     }
 }
 
+// The settings file's lang = chooses as --lang does, for its own messages
+// too; --lang wins over it.
+TEST(Words, TheSettingsFilesLangChoosesTheWordsUnlessTheCommandLineDoes) {
+    const fs::path dir = work("settings");
+    struct Case {
+        const char* lang;
+        std::vector<std::string> env, options;
+        const char* says;
+    } cases[] = {
+        {"en", {"LC_ALL=", "LANG=ja_JP.UTF-8"}, {}, "zoq: zoq.conf:1: unknown setting 'bogus'\n"},
+        {"ja", {"LC_ALL=C"}, {}, "zoq: zoq.conf:1: 知らない設定 'bogus'\n"},
+        {"ja", {"LC_ALL=C"}, {"--lang", "en"}, "zoq: zoq.conf:1: unknown setting 'bogus'\n"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(std::string(c.lang) + " " + (c.options.empty() ? "" : "--lang en"));
+        write_text((dir / "zoq.conf").string(), "bogus = 1\nlang = " + std::string(c.lang) + "\n");
+        std::vector<std::string> args = c.options;
+        for (const char* a : {"--headless", "--config", "zoq.conf", "missing.txt"})
+            args.push_back(a);
+        const RunResult r = run_binary(ZOQ_BINARY, args, dir.string(), c.env);
+        EXPECT_EQ(r.status, 255);
+        EXPECT_EQ(r.err.substr(0, r.err.find('\n') + 1), c.says) << r.err;
+    }
+}
+
 } // namespace

@@ -138,7 +138,7 @@ bool prepare(const Options& o, HeadlessLink& link) {
         std::string text;
         std::string why;
         if (!pc98::read_regular_file(o.script, SCRIPT_MAX_BYTES, text, &why))
-            return fail(trf("cannot read script %s: %s", {escape_text(o.script), why}));
+            return fail(trf("cannot read script %s: %s", {escape_text(o.script), host::tr(why)}));
         if (auto e = link.runner.script.load(std::move(text)))
             return script_fail(o.script, e->line, e->message, e->source);
         // Snapshots go where --snapshots says, never into whatever folder
@@ -172,15 +172,15 @@ bool prepare(const Options& o, HeadlessLink& link) {
     link.snaps.font_path = o.font;
     std::string why;
     if (!o.trace.empty() && !link.trace.open(o.trace, link.inputs, why))
-        return fail(trf("cannot write trace %s: %s", {escape_text(o.trace), why}));
+        return fail(trf("cannot write trace %s: %s", {escape_text(o.trace), host::tr(why)}));
     if (!o.wav.empty()) {
         if (!link.wav.open(o.wav, WAV_RATE, link.inputs, why))
-            return fail(trf("cannot write %s: %s", {escape_text(o.wav), why}));
+            return fail(trf("cannot write %s: %s", {escape_text(o.wav), host::tr(why)}));
         link.wav_open = true;
     }
     if (!o.record.empty() &&
         !link.record_file.open(o.record, OutputMode::replace, link.inputs, why))
-        return fail(trf("cannot write %s: %s", {escape_text(o.record), why}));
+        return fail(trf("cannot write %s: %s", {escape_text(o.record), host::tr(why)}));
     std::vector<PlannedOutput> outputs;
     if (!o.trace.empty()) outputs.push_back({o.trace, "--trace " + escape_text(o.trace)});
     if (!o.wav.empty()) outputs.push_back({o.wav, "--wav " + escape_text(o.wav)});
@@ -257,14 +257,14 @@ int run_headless(const Options& given) {
     };
     std::string why;
     if (!link.trace.close(why))
-        not_written(trf("cannot write trace %s: %s", {escape_text(o.trace), why}));
+        not_written(trf("cannot write trace %s: %s", {escape_text(o.trace), host::tr(why)}));
     if (link.record_file.is_open() && !link.record_file.commit(why))
-        not_written(trf("cannot write %s: %s", {escape_text(o.record), why}));
+        not_written(trf("cannot write %s: %s", {escape_text(o.record), host::tr(why)}));
     if (link.recorder) {
         bool stopped_before = link.recorder->stopped();
         if (!link.recorder->render_to(m.now, true) && !stopped_before) link.say_recording_stopped();
         if (!link.wav.finish(why))
-            not_written(trf("cannot write %s: %s", {escape_text(o.wav), why}));
+            not_written(trf("cannot write %s: %s", {escape_text(o.wav), host::tr(why)}));
     }
     if (int e = stdout_error())
         not_written(trf("cannot copy the screen to standard output: %s", {std::strerror(e)}));

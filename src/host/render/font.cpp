@@ -148,7 +148,7 @@ constexpr uint64_t FONT_MAX_BYTES = 64u << 20;
 void read_font(const std::string& path, Font& font) {
     std::string text, why;
     if (!pc98::read_regular_file(path, FONT_MAX_BYTES, text, &why))
-        throw std::runtime_error(trf("cannot read font %s: %s", {path, why}));
+        throw std::runtime_error(trf("cannot read font %s: %s", {path, host::tr(why)}));
     parse_font(text, path, font);
 }
 

@@ -80,7 +80,7 @@ void SavedGame::write(std::string_view text, bool append) {
         failed_ = true;
         write_stderr("zoq: " +
                      trf("the game is not kept for resuming: %s: %s",
-                         {escape_text(path_), std::strerror(errno)}) +
+                         {escape_text(path_), host::tr(std::strerror(errno))}) +
                      "\n");
     }
 }

@@ -85,8 +85,9 @@ struct SdlHost final : PacedHost {
         if (font_reader.joinable()) font_reader.join();
         std::string why;
         if (event_log.is_open() && !event_log.commit(why))
-            write_stderr("zoq: " + trf("cannot write %s: %s", {escape_text(opts.event_log), why}) +
-                         "\n");
+            write_stderr(
+                "zoq: " + trf("cannot write %s: %s", {escape_text(opts.event_log), host::tr(why)}) +
+                "\n");
         sound_close(sound);
         virtual_pads_close(virtual_pads);
         gamepads_stop(pads);
@@ -158,14 +159,16 @@ struct SdlHost final : PacedHost {
                 gamepads_watch_file(pads, opts.virtual_pad);
             else
                 write_stderr(
-                    "zoq: " + trf("cannot read %s: %s", {escape_text(opts.virtual_pad), error}) +
+                    "zoq: " +
+                    trf("cannot read %s: %s", {escape_text(opts.virtual_pad), host::tr(error)}) +
                     "\n");
         }
         if (!opts.event_log.empty()) {
             inputs = run_inputs(opts);
             if (!event_log.open(opts.event_log, OutputMode::live, inputs, error))
                 write_stderr(
-                    "zoq: " + trf("cannot write %s: %s", {escape_text(opts.event_log), error}) +
+                    "zoq: " +
+                    trf("cannot write %s: %s", {escape_text(opts.event_log), host::tr(error)}) +
                     "\n");
         }
     }
@@ -393,7 +396,8 @@ int run_window(const Options& o) {
     // refused; one that shows only the usage screen leaves it alone.
     if (!o.event_log.empty() && question_file_opens(o) &&
         !output_allowed(o.event_log, OutputMode::live, run_inputs(o), why)) {
-        write_stderr("zoq: " + trf("cannot write %s: %s", {escape_text(o.event_log), why}) + "\n");
+        write_stderr(
+            "zoq: " + trf("cannot write %s: %s", {escape_text(o.event_log), host::tr(why)}) + "\n");
         return runner::STATUS_BAD_INPUT;
     }
     // Ours end the run as headless does (128 + N); SDL's would quit with 0.
@@ -407,7 +411,8 @@ int run_window(const Options& o) {
     OutputFile record;
     if (!o.record.empty() && question_file_opens(o) &&
         !record.open(o.record, OutputMode::live, run_inputs(o), why)) {
-        write_stderr("zoq: " + trf("cannot write %s: %s", {escape_text(o.record), why}) + "\n");
+        write_stderr("zoq: " + trf("cannot write %s: %s", {escape_text(o.record), host::tr(why)}) +
+                     "\n");
         return runner::STATUS_BAD_INPUT;
     }
     const std::string state = o.resume && question_file_opens(o) ? saved_game_path(o) : "";
@@ -431,7 +436,8 @@ int run_window(const Options& o) {
     const int status = run_paced(o, platform, &plan);
     if (plan.program_ended) saved.remove();
     if (record.is_open() && !record.commit(why))
-        write_stderr("zoq: " + trf("cannot write %s: %s", {escape_text(o.record), why}) + "\n");
+        write_stderr("zoq: " + trf("cannot write %s: %s", {escape_text(o.record), host::tr(why)}) +
+                     "\n");
     return status;
 }
 

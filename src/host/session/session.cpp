@@ -143,8 +143,16 @@ int run_session(pc98::Machine& m, const Options& o, pc98::HostLink& link, bool c
 
     // The program says only its usage when its file does not open; the
     // user also learns which file and why.
-    if (status == 255 && !m.dos.failed_open.empty())
-        write_stderr("zoq: " + trf("%s (try zoq --help)", {escape_text(m.dos.failed_open)}) + "\n");
+    if (status == 255 && !m.dos.failed_open.empty()) {
+        // "NAME: REASON", the reason the C library's.
+        const std::string& failed = m.dos.failed_open;
+        const size_t at = failed.rfind(": ");
+        const std::string said =
+            at == std::string::npos
+                ? failed
+                : failed.substr(0, at + 2) + std::string(tr(failed.substr(at + 2)));
+        write_stderr("zoq: " + trf("%s (try zoq --help)", {escape_text(said)}) + "\n");
+    }
 
     // What stays on the DOS screen after the program ends, as characters only:
     // nothing the program wrote can reach the user's terminal as a control code.

@@ -220,11 +220,16 @@ bool load_config(Options& o) {
     }
     std::string text, why;
     if (!pc98::read_regular_file(path, CONFIG_MAX_BYTES, text, &why)) {
-        write_stderr("zoq: " + trf("cannot read the settings in %s: %s", {escape_text(path), why}) +
+        write_stderr("zoq: " +
+                     trf("cannot read the settings in %s: %s", {escape_text(path), host::tr(why)}) +
                      "\n");
         return !named;
     }
     o.bindings.file = path;
+    // Its lang = speaks for its own messages too, wherever the line stands.
+    Options ahead = o;
+    apply_config(text, ahead);
+    choose_words(ahead.language);
     MessageCap cap;
     for (const ConfigError& e : apply_config(text, o))
         if (cap.show(e.line, e.message))

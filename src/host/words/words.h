@@ -4,6 +4,7 @@
 // looked up at run time but that table. The program's own screens are
 // another matter: the machine's catalogues (pc98/catalogue.h).
 #pragma once
+#include <array>
 #include <initializer_list>
 #include <string>
 #include <string_view>
@@ -34,6 +35,10 @@ constexpr std::string_view words_id(std::string_view english) {
 constexpr const char* words_text(const char* english) {
     return english;
 }
+
+// The C library's reasons (strerror) the catalogue has: tr() gives them in
+// the user's words like any other.
+extern const std::array<std::string_view, 14> REASONS;
 
 // Columns a text takes on a terminal or in the frame's cells: a wide
 // character (kanji, kana, full-width forms) two.
