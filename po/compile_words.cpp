@@ -253,6 +253,7 @@ bool write(const std::string& path, const std::string& text) {
 
 int main(int argc, char** argv) {
     std::string table_out, script_out, po;
+    bool usage = false;
     for (int i = 1; i < argc; ++i) {
         const std::string_view a = argv[i];
         if (a == "-o" && i + 1 < argc)
@@ -262,9 +263,9 @@ int main(int argc, char** argv) {
         else if (po.empty() && !a.starts_with("-"))
             po = a;
         else
-            po.clear(), i = argc;
+            usage = true;
     }
-    if (po.empty()) {
+    if (usage || po.empty()) {
         std::cerr << "usage: compile_words [-o TABLE.cpp] [-j WORDS.js] LANG.po\n";
         return 1;
     }

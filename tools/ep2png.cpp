@@ -13,6 +13,7 @@
 #include "host/png/png.h"
 
 static const char* const USAGE =
+    // cells: 80
     host::words_text("usage: ep2png [--palette PICTURE.pc] [--scale N] SHEET.ep OUT.png\n"
                      "Builds the sprites as the game does and writes them side by side, 64 x 64\n"
                      "each, transparent where the game lets the screen show through. Colours\n"

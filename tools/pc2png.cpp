@@ -11,6 +11,7 @@
 #include "host/png/png.h"
 
 static const char* const USAGE =
+    // cells: 80
     host::words_text("usage: pc2png PICTURE.pc OUT.png\n"
                      "Writes the picture as the game shows it: a 640 x 400, 4-bit palette\n"
                      "PNG whose colour numbers are the picture's own.\n");

@@ -12,6 +12,7 @@
 #include "host/png/png.h"
 
 static const char* const USAGE =
+    // cells: 80
     host::words_text("usage: png2ep [--palette PICTURE.pc] IN.png OUT.ep\n"
                      "Makes a sprite sheet from a PNG holding 1 to 7 sprites side by side:\n"
                      "either 32 x 32 cells each (the PNG is 32 high) or 64 x 64 pixels each in\n"

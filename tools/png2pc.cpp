@@ -12,6 +12,7 @@
 #include "host/png/png.h"
 
 static const char* const USAGE =
+    // cells: 80
     host::words_text("usage: png2pc [--quantise] [--dither] IN.png OUT.pc\n"
                      "Makes a picture file from a 640 x 400 PNG. A palette PNG of at most 16\n"
                      "colours keeps its colour numbers; any other PNG may hold at most 16\n"

@@ -12,8 +12,10 @@
 
 namespace {
 
+// cells: 80
 const char* const USAGE = host::words_text("usage: zoq-check [--] FILE\n");
 const char* const HELP =
+    // cells: 80
     host::words_text("usage: zoq-check [--] FILE\n"
                      "\n"
                      "Reads a zoq question file as the game reads it and reports, with line\n"

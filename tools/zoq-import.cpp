@@ -16,6 +16,7 @@ namespace {
 
 const char* const TOOL = "zoq-import";
 const char* const USAGE =
+    // cells: 80
     host::words_text("usage: zoq-import [--tsv] [--sjis] [--title TEXT] [-o OUT] SHEET.csv\n"
                      "       zoq-import --csv [--tsv] [--header] [--bom] [-o OUT] QUESTIONS.txt\n"
                      "Makes a question file from a spreadsheet saved as CSV or TSV (UTF-8 with\n"

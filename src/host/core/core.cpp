@@ -23,7 +23,7 @@ struct StartAfresh {};
 std::vector<std::string> resume_prompt() {
     return {
         "",
-        // cells: 80
+        // cells: 78
         "  " + std::string(tr("This quiz was left in the middle of a game.")),
         "",
         // cells: 67

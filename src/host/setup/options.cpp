@@ -36,37 +36,61 @@ struct OptionInfo {
 };
 
 constexpr OptionInfo OPTIONS[] = {
+    // cells: 56
     {"--help", Kind::flag, "", words_id("show this help and exit")},
+    // cells: 56
     {"--version", Kind::flag, "", words_id("show the version and exit")},
+    // cells: 56
     {"--data-dir", Kind::text, "DIR", words_id("where zoq.ep, zoq1.pc and zoq2.pc are found")},
     {"--start-time", Kind::number, "SECONDS",
+     // cells: 56
      words_id("time of day at power-on, seconds since 1970")},
+    // cells: 56
     {"--font", Kind::text, "FILE", words_id("Unifont JP .hex file for the text screen")},
     {"--lang", Kind::text, "LANG",
-     words_id("language of the program's text and of zoq's words: ja or en")},
+     // cells: 56
+     words_id("language of the program's text and zoq's words: ja, en")},
+    // cells: 56
     {"--scale", Kind::number, "N", words_id("window: scale the 640x400 screen by N (1..8)")},
+    // cells: 56
     {"--fullscreen", Kind::flag, "", words_id("window: start full screen (F11 toggles)")},
+    // cells: 56
     {"--aspect", Kind::flag, "", words_id("window: show the screen at 4:3")},
+    // cells: 56
     {"--mute", Kind::flag, "", words_id("window: no sound")},
+    // cells: 56
     {"--volume", Kind::number, "N", words_id("beeper volume 0..100, 100 full scale (default 50)")},
     {"--no-pause", Kind::flag, "",
+     // cells: 56
      words_id("window: keep running when minimized or without focus")},
     {"--config", Kind::text, "FILE",
-     words_id("read the settings from FILE (default ~/.config/zoq/zoq.conf)")},
+     // cells: 56
+     words_id("settings from FILE (default ~/.config/zoq/zoq.conf)")},
+    // cells: 56
     {"--no-config", Kind::flag, "", words_id("read no settings file")},
     {"--verbose", Kind::flag, "",
+     // cells: 56
      words_id("window: show SDL's, ALSA's and Wayland's own messages")},
     {"--event-log", Kind::text, "FILE",
+     // cells: 56
      words_id("window: log the first frame's and each key's time")},
     {"--record", Kind::text, "FILE",
-     words_id("write the game's keys to FILE as a script that replays it")},
+     // cells: 56
+     words_id("write the game's keys to FILE, a script that replays it")},
+    // cells: 56
     {"--no-resume", Kind::flag, "", words_id("window: do not offer to resume an unfinished game")},
     {"--virtual-pad", Kind::text, "FILE",
+     // cells: 56
      words_id("window: a simulated gamepad fed from FILE (tests)")},
+    // cells: 56
     {"--headless", Kind::flag, "", words_id("run without a window, in virtual time")},
+    // cells: 56
     {"--script", Kind::text, "FILE", words_id("headless: key script to run")},
+    // cells: 56
     {"--snapshots", Kind::text, "DIR", words_id("headless: folder for the script's snapshots")},
+    // cells: 56
     {"--trace", Kind::text, "FILE", words_id("headless: write the event trace to FILE")},
+    // cells: 56
     {"--wav", Kind::text, "FILE", words_id("headless: write the beeper's sound to FILE")},
 };
 
@@ -139,6 +163,7 @@ bool apply(Options& o, const OptionInfo& option, std::string_view value) {
 
 std::string usage_text() {
     std::string s = std::string(
+        // cells: 80
         tr("Usage: zoq [OPTIONS] QUESTION_FILE [IGNORED...]\n"
            "       zoq --headless [--script FILE] [--snapshots DIR] [--trace FILE]\n"
            "           [--wav FILE] [--start-time SECONDS] [--data-dir DIR] "
@@ -155,6 +180,7 @@ std::string usage_text() {
             left += "  ";
         s += left + std::string(tr(o.help)) + "\n";
     }
+    // cells: 80
     s += tr("\nKeys: arrows (or keypad 8 4 6 2) and RETURN/SPACE on the menu, ESC to leave.\n"
             "One player answers with Z X C or keypad 1 2 3; with two, player 1 has Z X C\n"
             "and player 2 keypad 1 2 3, or M , . on a keyboard without a keypad (I J K L\n"
@@ -165,14 +191,17 @@ std::string usage_text() {
             "Gamepads: the d-pad and left stick are the arrows, X A B answer lines 1 2 3,\n"
             "Start is RETURN and Back ESC; the first pad plays as player 1, the second as\n"
             "player 2.\n");
+    // cells: 80
     s += trf("\nData files (zoq.ep, zoq1.pc, zoq2.pc) are looked for in the current folder,\n"
              "then in --data-dir or else ../share/zoq beside zoq and %s;\n"
              "names match whatever their case, as on DOS.\n",
              {ZOQ_INSTALLED_DATA});
+    // cells: 80
     s += tr("\nSettings: ~/.config/zoq/zoq.conf (or $XDG_CONFIG_HOME/zoq/zoq.conf), one\n"
             "NAME = VALUE a line: scale, fullscreen, aspect, volume, mute, pause, lang, and\n"
             "bindings such as key.y = Z or pad1.y = RETURN. Options win over it; headless\n"
             "runs read it only with --config.\n");
+    // cells: 80
     s += tr("\nScript lines (headless, times in machine milliseconds): wait MS, down KEY,\n"
             "up KEY, press KEY [MS], until TEXT, settle (until the program waits for a key\n"
             "with its screen finished), timeout MS, snap NAME, at MS (the machine's clock\n"
@@ -180,6 +209,7 @@ std::string usage_text() {
             "lang LANG lines. A script runs for at most 12 hours of machine time; a run\n"
             "without one for at most 10 minutes. A window closed in the middle of a game\n"
             "offers to resume it at its next start (kept in ~/.local/state/zoq).\n");
+    // cells: 80
     s += tr("\nHeadless exit status: the program's own (0, or 255 after its usage message),\n"
             "2 for bad options or script or an output that could not be written, 3 when an\n"
             "'until' or 'settle' timed out, 4 when the script ran out, or its time did,\n"
