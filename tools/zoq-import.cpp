@@ -15,8 +15,8 @@
 namespace {
 
 const char* const TOOL = "zoq-import";
-const char USAGE[] = "usage: zoq-import [--tsv] [--sjis] [--csv-safe] [--title TEXT] [-o OUT] "
-                     "SHEET.csv\n"
+const char USAGE[] = "usage: zoq-import [--tsv] [--sjis] [--csv-safe] [--title TEXT] [-o OUT]\n"
+                     "                  SHEET.csv\n"
                      "       zoq-import --csv [--tsv] [--header] [--bom] [--csv-safe] [-o OUT]\n"
                      "                  QUESTIONS.txt\n"
                      "Makes a question file from a spreadsheet saved as CSV or TSV (UTF-8 with\n"
