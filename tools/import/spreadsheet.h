@@ -36,9 +36,9 @@ Sheet read_spreadsheet(std::string_view bytes, char delimiter = 0, bool formula_
 
 // The question file for the questions: the title line, the count, one
 // record a line. UTF-8 with LF line ends, or Shift-JIS with CR LF; when
-// those Shift-JIS bytes would also read as UTF-8, which the game would take
-// them for, a comment line after the title (SJIS_NOTE) stops that, and a
-// note says so. The title is made safe as the texts are; findings on it
+// those Shift-JIS bytes are also valid UTF-8 (which the game may take them
+// for), a comment line after the title (SJIS_NOTE) makes them no UTF-8, and
+// a note says so. The title is made safe as the texts are; findings on it
 // join the sheet's.
 std::string write_question_file(Sheet& s, std::string_view title, bool sjis);
 constexpr std::string_view SJIS_NOTE = "※ Shift-JIS";
