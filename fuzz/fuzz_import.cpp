@@ -29,9 +29,13 @@ struct Quiet : pc98::HostLink {
     std::abort();
 }
 
+// As the game tells texts apart: by their Shift-JIS ("£" and "￡" are one
+// character there, and the file read back holds the second).
 bool same(const sheet::Question& a, const sheet::Question& b) {
-    return a.text == b.text && a.correct == b.correct && a.choices[0] == b.choices[0] &&
-           a.choices[1] == b.choices[1] && a.choices[2] == b.choices[2];
+    const auto sjis = [](const std::string& t) { return pc98::utf8_to_sjis(t); };
+    return a.correct == b.correct && sjis(a.text) == sjis(b.text) &&
+           sjis(a.choices[0]) == sjis(b.choices[0]) && sjis(a.choices[1]) == sjis(b.choices[1]) &&
+           sjis(a.choices[2]) == sjis(b.choices[2]);
 }
 
 bool has_non_ascii(const std::string& bytes) {
@@ -124,11 +128,18 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
                     sheet::read_spreadsheet(csv, delimiter == ',' ? 0 : '\t', guard);
                 if (back.errors > 0 || back.questions.size() != asked)
                     differ("its spreadsheet read back", sjis, 0);
-                for (size_t k = 0; k < asked; k++)
-                    if (!same(back.questions[k], read.questions[k]))
+                // The texts read from a file are the game's characters:
+                // they come back exactly.
+                for (size_t k = 0; k < asked; k++) {
+                    const sheet::Question &a = back.questions[k], &b = read.questions[k];
+                    if (a.text != b.text || a.correct != b.correct ||
+                        a.choices[0] != b.choices[0] || a.choices[1] != b.choices[1] ||
+                        a.choices[2] != b.choices[2])
                         differ("its spreadsheet read back", sjis, k);
+                }
+                const std::string again = sheet::write_question_file(back, title, sjis);
                 if (asked == s.questions.size() &&
-                    sheet::write_question_file(back, title, sjis) != file)
+                    (sjis ? again != file : pc98::utf8_to_sjis(again) != pc98::utf8_to_sjis(file)))
                     differ("the file from its spreadsheet", sjis, 0);
             }
     }
