@@ -285,6 +285,9 @@ TEST(Config, WithSettingRewritesOneLineAndKeepsEveryOtherByte) {
         {"\xef\xbb\xbfvolume = 50\nscale = 2\n", "volume", "40",
          "\xef\xbb\xbfvolume = 40\nscale = 2\n"},
         {"\xef\xbb\xbf", "volume", "40", "\xef\xbb\xbfvolume = 40\n"},
+        // A line the value would make too long to read stays, and one follows.
+        {"volume = 5 #" + std::string(1012, 'x'), "volume", "60",
+         "volume = 5 #" + std::string(1012, 'x') + "\nvolume = 60\n"},
         // A line added ends as the others do.
         {"\xef\xbb\xbf# mine\r\nmute = no", "volume", "40",
          "\xef\xbb\xbf# mine\r\nmute = no\r\nvolume = 40\r\n"},

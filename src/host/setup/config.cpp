@@ -45,9 +45,9 @@ std::string_view trim(std::string_view s) {
 // the same reading, so that it replaces the line that counts.
 struct Line {
     int number = 0;
-    std::string_view name, value; // views into the file's text
-    std::string error;            // "" for a line to apply (or a blank one)
-    bool blank = false;           // blank or a comment
+    std::string_view text, name, value; // views into the file's text, trimmed
+    std::string error;                  // "" for a line to apply (or a blank one)
+    bool blank = false;                 // blank or a comment
 };
 
 // Each line of text, in order, to f.
@@ -63,7 +63,7 @@ template <class F> void each_line(std::string_view text, F f) {
         line.name = line.value = {};
         line.error.clear();
         if (l.ends_with('\r')) l.remove_suffix(1);
-        l = trim(l);
+        line.text = l = trim(l);
         line.blank = l.empty() || l[0] == '#';
         if (!line.blank) {
             // The key that types '=' is key.= ; the name ends at the first
@@ -199,7 +199,8 @@ std::string with_setting(std::string_view text, std::string_view name, std::stri
         // A line with no value counts too: "volume =" is to be filled in.
         if (!l.blank && l.name == name) {
             last = l.value;
-            found = true;
+            // One the value would make too long to read has a line after it.
+            found = l.text.size() - l.value.size() + value.size() + 1 <= CONFIG_MAX_LINE;
         }
     });
     std::string out(text);
