@@ -235,8 +235,9 @@ bool save_setting(const Options& o, std::string_view name, std::string_view valu
     std::error_code ec;
     if (!there)
         std::filesystem::create_directories(std::filesystem::path(target).parent_path(), ec);
+    const FileIds none; // the file the run read is the one to replace
     OutputFile out;
-    if (!out.open(target, OutputMode::replace, FileIds{}, why) ||
+    if (!out.open(target, OutputMode::replace, none, why) ||
         (there && !out.keep_attributes(st, why)))
         return fail(why);
     out.write(with_setting(text, name, value));
