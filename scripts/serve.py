@@ -137,12 +137,17 @@ class Handler(http.server.BaseHTTPRequestHandler):
         self.timeout = self.server.idle_seconds
         super().setup()
 
+    # What a request line without a version is answered in: with a status
+    # line, not as HTTP/0.9's bare body.
+    default_request_version = "HTTP/1.1"
+
     def parse_request(self):
         # A request line without a version (HTTP/0.9) would have the reader
         # wait for headers that never come: refused at once.
         line = str(self.raw_requestline, "iso-8859-1").rstrip("\r\n")
         if len(line.split()) == 2:
-            self.command, self.requestline, self.request_version = None, line, "HTTP/1.1"
+            self.command, self.requestline = None, line
+            self.request_version = self.default_request_version
             self.answer(400)
             return False
         return super().parse_request()
@@ -239,6 +244,12 @@ class Server(http.server.ThreadingHTTPServer):
             super().process_request_thread(request, client_address)
         finally:
             self.slots.release()
+
+    def handle_error(self, request, client_address):
+        # A peer that goes away mid-answer (a page left while it loads) is
+        # no fault of the server's.
+        if not isinstance(sys.exc_info()[1], ConnectionError):
+            super().handle_error(request, client_address)
 
 
 def lan_addresses():

@@ -180,6 +180,8 @@ test('a request line without a version is answered 400 at once, not waited on', 
       assert.match(r, /^HTTP\/1\.1 400 Bad Request\r\n/, JSON.stringify(line));
       assert.match(r, /\r\nConnection: close\r\n/, JSON.stringify(line));
     }
+    // A line that is no request at all, answered with a status line too.
+    assert.match(await exchange(server.port, 'GET\r\n', 5000), /^HTTP\/1\.1 400 /);
   } finally {
     await server.stop();
   }
