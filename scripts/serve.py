@@ -7,10 +7,10 @@ browser that takes it, as a web host would: scripts/web.sh runs it.
 On 127.0.0.1 by default; --lan serves the local network too (a phone on
 the same network opens the address printed). Port 0: any free port, the one
 taken printed. Whatever a peer sends is untrusted: a connection silent for
---timeout seconds is closed, at most --max-connections are served at once
-(one more is answered 503 at once, with no thread of its own), and a path
-that is not one of the site's is answered 400. Python's standard library
-only."""
+--timeout seconds, or whose request has not come whole by then, is closed;
+at most --max-connections are served at once (one more is answered 503 at
+once, with no thread of its own); a path that is not one of the site's is
+answered 400. Python's standard library only."""
 
 import argparse
 import email.utils
@@ -22,6 +22,7 @@ import re
 import socket
 import sys
 import threading
+import time
 import urllib.parse
 
 TYPES = {
@@ -141,6 +142,15 @@ class Handler(http.server.BaseHTTPRequestHandler):
     # line, not as HTTP/0.9's bare body.
     default_request_version = "HTTP/1.1"
 
+    def handle_one_request(self):
+        # The request line and headers come whole within the timeout, or
+        # the connection ends; the answer takes as long as the peer reads.
+        self.server.wait_for_head(self.connection, True)
+        try:
+            super().handle_one_request()
+        finally:
+            self.server.wait_for_head(self.connection, False)
+
     def parse_request(self):
         # A request line without a version (HTTP/0.9) would have the reader
         # wait for headers that never come: refused at once.
@@ -150,7 +160,9 @@ class Handler(http.server.BaseHTTPRequestHandler):
             self.request_version = self.default_request_version
             self.answer(400)
             return False
-        return super().parse_request()
+        whole = super().parse_request()
+        self.server.wait_for_head(self.connection, False)
+        return whole
 
     def answer(self, status):
         """A status with no body; a bad request also ends the connection."""
@@ -218,7 +230,31 @@ class Server(http.server.ThreadingHTTPServer):
         self.site = site
         self.idle_seconds = idle_seconds
         self.slots = threading.BoundedSemaphore(max_connections)
+        # The socket timeout bounds each wait, not a head sent a byte at a
+        # time: each connection waiting for one has a time it must be in by.
+        self.heads = {}
+        self.heads_lock = threading.Lock()
         super().__init__(address, Handler)
+        threading.Thread(target=self.end_late_heads, daemon=True).start()
+
+    def wait_for_head(self, connection, waiting):
+        with self.heads_lock:
+            if waiting:
+                self.heads[connection] = time.monotonic() + self.idle_seconds
+            else:
+                self.heads.pop(connection, None)
+
+    def end_late_heads(self):
+        while True:
+            time.sleep(min(1.0, self.idle_seconds / 4))
+            now = time.monotonic()
+            with self.heads_lock:
+                for c in [c for c, until in self.heads.items() if until < now]:
+                    del self.heads[c]
+                    try:
+                        c.shutdown(socket.SHUT_RDWR)
+                    except OSError:
+                        pass
 
     def process_request(self, request, client_address):
         if not self.slots.acquire(blocking=False):
@@ -292,7 +328,8 @@ def main(argv):
     parser.add_argument("--lan", action="store_true",
                         help="serve the local network too, not only this machine")
     parser.add_argument("--timeout", type=positive(float), default=IDLE_SECONDS, metavar="S",
-                        help="close a connection silent for S seconds (default %d)"
+                        help="close a connection silent for S seconds, or whose request has not "
+                        "come whole in S seconds (default %d)"
                         % IDLE_SECONDS)
     parser.add_argument("--max-connections", type=positive(int), default=MAX_CONNECTIONS,
                         metavar="N",

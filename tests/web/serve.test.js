@@ -187,7 +187,7 @@ test('a request line without a version is answered 400 at once, not waited on', 
   }
 });
 
-test('a silent connection is closed after --timeout, one kept alive too', async () => {
+test('a silent connection is closed after --timeout, one kept alive too, a dripped head too', async () => {
   const server = await start(['--timeout', '1']);
   try {
     assert.strictEqual(await exchange(server.port, '', 10000), '');
@@ -195,6 +195,24 @@ test('a silent connection is closed after --timeout, one kept alive too', async 
     assert.strictEqual(await exchange(server.port, 'GET /index.html HTTP/1.1\r\nHost:', 10000), '');
     const r = await exchange(server.port, 'GET /index.html HTTP/1.1\r\nHost: x\r\n\r\n', 10000);
     assert.match(r, /^HTTP\/1\.1 200 OK\r\n/);
+    // A head sent a line at a time, never ending: each wait is short, the
+    // whole is not.
+    const dripped = await new Promise((resolve, reject) => {
+      const sock = net.connect(server.port, '127.0.0.1', () => sock.write('GET /index.html HTTP/1.1\r\n'));
+      const drip = setInterval(() => sock.write('X-Drip: 1\r\n'), 200);
+      const timer = setTimeout(() => {
+        clearInterval(drip);
+        sock.destroy();
+        reject(new Error('a dripped head still open after 10 s'));
+      }, 10000);
+      sock.on('error', () => {});
+      sock.on('close', () => {
+        clearInterval(drip);
+        clearTimeout(timer);
+        resolve(true);
+      });
+    });
+    assert.ok(dripped);
   } finally {
     await server.stop();
   }
@@ -208,9 +226,10 @@ test('at most --max-connections at once: one more is a 503 at once, with no thre
     // Taken in turn, so the silent ones were all accepted before this one.
     const r = await exchange(server.port, 'GET /index.html HTTP/1.1\r\nHost: x\r\n\r\n', 5000);
     assert.ok(r === '' || /^HTTP\/1\.1 503 Service Unavailable\r\n/.test(r), JSON.stringify(r));
-    // The thread that accepts, and one for each connection served.
+    // The thread that accepts, the one that ends late heads, and one for
+    // each connection served.
     const threads = fs.readdirSync('/proc/' + server.pid + '/task').length;
-    assert.ok(threads <= max + 1, threads + ' threads');
+    assert.ok(threads <= max + 2, threads + ' threads');
     // The kernel holds a fair queue of connections until they are taken.
     let ss = '';
     try {
