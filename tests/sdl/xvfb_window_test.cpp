@@ -825,6 +825,34 @@ TEST_F(Window, TheVolumeKeysChangeTheSoundAndKeepItInTheSettingsFile) {
     EXPECT_EQ(xt::read_text(zoq.err), "");
 }
 
+// F9 through a link into a dotfiles folder: the file there, begun with a
+// byte-order mark and readable by its owner only, is read as it is and
+// replaced in its place, the one line changed, its mode kept; the window
+// says once where the settings go.
+TEST_F(Window, F9SavesThroughTheUsersOwnLinkKeepingTheFileAsItWas) {
+    const std::string conf = dir + "/zoq/zoq.conf", target = dir + "/dotfiles/zoq.conf";
+    fs::create_directories(dir + "/zoq");
+    fs::create_directories(dir + "/dotfiles");
+    { std::ofstream(target) << "\xef\xbb\xbfvolume = 70\n# mine\nscale = 1\n"; }
+    fs::permissions(target, fs::perms::owner_read | fs::perms::owner_write);
+    fs::create_symlink("../dotfiles/zoq.conf", conf);
+    start({});
+    const ::Window w = open_window();
+    ASSERT_NE(w, 0u) << xt::read_text(zoq.err);
+    sleep_ms(500);
+    key("F9");
+    EXPECT_TRUE(wait_title(w, "zoq (volume 60)")) << title(w);
+    key("F9");
+    EXPECT_TRUE(wait_title(w, "zoq (volume 50)")) << title(w);
+    EXPECT_EQ(xt::read_text(target), "\xef\xbb\xbfvolume = 50\n# mine\nscale = 1\n");
+    EXPECT_TRUE(fs::is_symlink(conf));
+    EXPECT_EQ(fs::status(target).permissions() & fs::perms::all,
+              fs::perms::owner_read | fs::perms::owner_write);
+    EXPECT_EQ(xt::read_text(zoq.err),
+              "zoq: " + conf + " is a symbolic link: the settings are saved in " +
+                  fs::canonical(dir + "/dotfiles").string() + "/zoq.conf\n");
+}
+
 // A window closed in the middle of a question leaves its record, in the
 // state folder and in --record's file; the headless host plays that into
 // the same screen, and the next start asks: RETURN resumes the question

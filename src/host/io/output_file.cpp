@@ -189,6 +189,25 @@ bool OutputFile::open(const std::string& path, OutputMode mode, const FileIds& i
     return true;
 }
 
+bool OutputFile::keep_attributes(const struct stat& st, std::string& why) {
+    struct stat now;
+    if (fd_ < 0 || temp_.empty() || ::fstat(fd_, &now) != 0) {
+        why = std::strerror(fd_ < 0 ? EBADF : errno);
+        return false;
+    }
+    // The owner first: a change of owner may clear the mode's set-id bits.
+    if ((now.st_uid != st.st_uid || now.st_gid != st.st_gid) &&
+        ::fchown(fd_, st.st_uid, st.st_gid) != 0) {
+        why = "its owner and group cannot be kept (" + std::string(std::strerror(errno)) + ")";
+        return false;
+    }
+    if (::fchmod(fd_, st.st_mode & 07777) != 0) {
+        why = std::strerror(errno);
+        return false;
+    }
+    return true;
+}
+
 void OutputFile::write(const void* data, size_t size) {
     if (fd_ < 0 || error_ != 0) return;
     const char* p = static_cast<const char*>(data);

@@ -62,6 +62,7 @@ struct SdlHost final : PacedHost {
     std::vector<std::pair<uint16_t, KeyList>> bound;
     int volume = 50;
     bool muted = false;
+    bool told_link = false; // that the settings go through a symbolic link
     // --event-log: written as it goes (the benchmarks read it while the
     // window runs), and first opened with the window: a run that shows only
     // the usage screen leaves an older log alone.
@@ -314,10 +315,15 @@ struct SdlHost final : PacedHost {
                                muted ? "zoq (sound off)"
                                      : ("zoq (volume " + std::to_string(volume) + ")").c_str());
         title_until = now_ns() + TITLE_NOTE_NS;
-        std::string why;
-        if ((volume_changed && !save_setting(opts, "volume", std::to_string(volume), why)) ||
-            (mute_changed && !save_setting(opts, "mute", muted ? "yes" : "no", why)))
+        std::string why, followed;
+        if ((volume_changed &&
+             !save_setting(opts, "volume", std::to_string(volume), why, &followed)) ||
+            (mute_changed && !save_setting(opts, "mute", muted ? "yes" : "no", why, &followed)))
             write_stderr("zoq: the settings were not saved: " + why + "\n");
+        if (!followed.empty() && !told_link) {
+            told_link = true;
+            write_stderr("zoq: " + followed + "\n");
+        }
     }
 
     // key.NAME lines name a key as it is labelled: what it types on this
