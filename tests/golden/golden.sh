@@ -21,7 +21,7 @@ expected=$golden/expected/$name
 
 tab=$(printf '\t')
 found=no
-while IFS=$tab read -r row questions start script lang files; do
+while IFS=$tab read -r row questions start script lang files options; do
     if [ "$row" = "$name" ]; then
         found=yes
         break
@@ -39,6 +39,11 @@ ln -s "$source/assets" "$dir/assets"
 set -- --headless --no-config --start-time "$start" --data-dir assets \
     --trace trace.txt --snapshots snaps
 [ "$lang" = - ] || set -- "$@" --lang "$lang"
+# Further host options, split at blanks; a row of six fields has none.
+case ${options:--} in
+-) ;;
+*) set -- "$@" $options ;;
+esac
 if [ "$script" != - ]; then
     cp "$golden/scripts/$script" "$dir/script.txt"
     set -- "$@" --script script.txt
@@ -65,6 +70,8 @@ for f in stdout.txt stderr.txt; do
     [ -s "$dir/got/$f" ] || rm "$dir/got/$f"
 done
 [ ! -f "$dir/trace.txt" ] || cp "$dir/trace.txt" "$dir/got/"
+# The record a row's --record record.txt wrote.
+[ ! -f "$dir/record.txt" ] || cp "$dir/record.txt" "$dir/got/"
 # Each snapshot's text as it is, its picture as the SHA-256 of its pixels.
 for png in "$dir"/snaps/*.png; do
     [ -f "$png" ] || continue

@@ -195,6 +195,7 @@ TEST(Sjis, BundledAndFixtureFilesKeepTheirReading) {
         {"assets/sample-mini.txt", UTF8},
         {"tests/e2e/fixtures/katakana-sjis.txt", SJIS},
         {"tests/e2e/fixtures/koto-sjis.txt", SJIS},
+        {"tests/fixtures/edges/question-edges.txt", SJIS},
         {"tests/fixtures/malformed/invalid-sjis.txt", SJIS},
         {"tests/fixtures/malformed/no-sjis-form.txt", UTF8},
         {"tests/fixtures/pitfalls/wide-digit.txt", UTF8},

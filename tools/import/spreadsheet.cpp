@@ -42,6 +42,19 @@ bool decode(std::string_view bytes, std::string& out, Sheet& s) {
     return true;
 }
 
+bool has_non_ascii(std::string_view bytes) {
+    return std::any_of(bytes.begin(), bytes.end(), [](char c) { return c & 0x80; });
+}
+
+std::string crlf(std::string_view lf) {
+    std::string out;
+    for (char c : lf) {
+        if (c == '\n') out += '\r';
+        out += c;
+    }
+    return out;
+}
+
 void by_row(Sheet& s) {
     std::stable_sort(s.findings.begin(), s.findings.end(),
                      [](const Finding& a, const Finding& b) { return a.row < b.row; });
@@ -188,7 +201,7 @@ std::string make_safe(std::string_view text, bool field, int row, const std::str
 
 } // namespace
 
-Sheet read_spreadsheet(std::string_view bytes, char delimiter) {
+Sheet read_spreadsheet(std::string_view bytes, char delimiter, bool formula_guard) {
     Sheet s;
     std::string text;
     if (!decode(bytes, text, s)) return s;
@@ -200,6 +213,10 @@ Sheet read_spreadsheet(std::string_view bytes, char delimiter) {
         delimiter = first != rows.end() && first->fields.size() >= 5 ? '\t' : ',';
     }
     if (!split_rows(text, delimiter, rows, s)) return s;
+    if (formula_guard)
+        for (Row& row : rows)
+            for (std::string& f : row.fields)
+                if (f.starts_with('\'')) f.erase(0, 1);
 
     bool first = true;
     for (const Row& row : rows) {
@@ -231,6 +248,7 @@ Sheet read_spreadsheet(std::string_view bytes, char delimiter) {
         }
         Question q;
         q.correct = correct;
+        q.row = row.number;
         q.text = make_safe(row.fields[0], true, row.number, std::string(COLUMN[0]), s);
         for (int c = 0; c < 3; c++) {
             q.choices[c] =
@@ -255,20 +273,53 @@ Sheet read_spreadsheet(std::string_view bytes, char delimiter) {
 }
 
 std::string write_question_file(Sheet& s, std::string_view title, bool sjis) {
-    std::string out = make_safe(title, false, 0, std::string(words_id("title")), s) + "\n";
+    const std::string safe_title = make_safe(title, false, 0, std::string(words_id("title")), s);
+    std::string out = safe_title + "\n";
     out += "A:" + std::to_string(s.questions.size()) + ",\n";
     for (const Question& q : s.questions)
         out += "@:" + q.text + "," + std::to_string(q.correct) + ",0," + q.choices[0] + "," +
                q.choices[1] + "," + q.choices[2] + ";\n";
-    by_row(s);
-    // Every character has a Shift-JIS form, so the game never takes UTF-8
-    // for Shift-JIS: no byte-order mark is needed.
-    if (!sjis) return out;
-    std::string bytes;
-    for (char c : pc98::utf8_to_sjis(out)) {
-        if (c == '\n') bytes += '\r';
-        bytes += c;
+    // In UTF-8 every character has a Shift-JIS form (make_safe refuses any
+    // other), and then the game's rule reads the file as UTF-8 whatever it
+    // holds: no byte-order mark is needed.
+    if (!sjis) {
+        by_row(s);
+        return out;
     }
+    std::string bytes = crlf(pc98::utf8_to_sjis(out));
+    // Shift-JIS can be UTF-8 too: half-width katakana in pairs are Cyrillic
+    // or Greek letters there ("ﾐｱ" is "б"), and the game reads them so.
+    // Other pairs make a letter it has no form for ("ﾈｺ" is "Ⱥ"): it keeps
+    // those Shift-JIS, though zoq-check warns. A line beginning with a
+    // double-byte character of lead 81h-9Fh can be no UTF-8 at all.
+    if (!has_non_ascii(bytes) || !pc98::utf8_valid(bytes)) {
+        by_row(s);
+        return bytes;
+    }
+    const bool game_misreads = pc98::text_is_utf8(bytes);
+    bytes.insert(bytes.find('\n') + 1, crlf(pc98::utf8_to_sjis(std::string(SJIS_NOTE) + "\n")));
+    const auto misread = [&](int row, std::string_view where, const std::string& text) {
+        const std::string as_sjis = pc98::utf8_to_sjis(text);
+        if (!has_non_ascii(as_sjis)) return false;
+        add(s, row, Finding::note,
+            game_misreads
+                ? trf("%s: \"%s\" in Shift-JIS is also the UTF-8 of \"%s\", and the game would "
+                      "read the file as UTF-8; a comment line \"%s\" after the title makes it "
+                      "read Shift-JIS",
+                      {tr(where), text, as_sjis, SJIS_NOTE})
+                : trf("%s: \"%s\" in Shift-JIS is also the UTF-8 of \"%s\", and the file could "
+                      "be taken for UTF-8; a comment line \"%s\" after the title makes it read "
+                      "Shift-JIS",
+                      {tr(where), text, as_sjis, SJIS_NOTE}));
+        return true;
+    };
+    bool said = misread(0, words_id("title"), safe_title);
+    for (size_t k = 0; !said && k < s.questions.size(); k++) {
+        const Question& q = s.questions[k];
+        said = misread(q.row, COLUMN[0], q.text);
+        for (int c = 0; !said && c < 3; c++) said = misread(q.row, COLUMN[1 + c], q.choices[c]);
+    }
+    by_row(s);
     return bytes;
 }
 
@@ -367,6 +418,7 @@ Sheet read_question_file(std::string_view bytes) {
         fields.find_marker('@');
         const size_t line = fields.at;
         Question q;
+        q.row = line_at(data, line);
         std::string text[4];
         bool complete = fields.field(",", "", text[0]);
         q.correct = complete ? fields.number(complete) : 0;
@@ -377,7 +429,7 @@ Sheet read_question_file(std::string_view bytes) {
         q.text = pc98::sjis_to_utf8(text[0]);
         for (int c = 0; c < 3; c++) q.choices[c] = pc98::sjis_to_utf8(text[1 + c]);
         if (q.correct < 1 || q.correct > 3)
-            add(s, line_at(data, line), Finding::warning,
+            add(s, q.row, Finding::warning,
                 trf("correct choice %s: it must be 1, 2 or 3", {std::to_string(q.correct)}));
         s.questions.push_back(std::move(q));
     }
@@ -395,8 +447,14 @@ Sheet read_question_file(std::string_view bytes) {
     return s;
 }
 
-std::string write_spreadsheet(const std::vector<Question>& questions, char delimiter,
-                              bool header_row) {
+namespace {
+
+// The first characters a spreadsheet takes for the start of a formula.
+constexpr std::string_view FORMULA_START = "=+-@\t\r";
+
+} // namespace
+
+std::string write_spreadsheet(Sheet& s, char delimiter, bool header_row, bool formula_guard) {
     std::string out;
     auto put = [&](const std::string(&fields)[5]) {
         for (int f = 0; f < 5; f++) {
@@ -412,12 +470,34 @@ std::string write_spreadsheet(const std::vector<Question>& questions, char delim
         }
         out += "\r\n";
     };
+    // A text of the file as its cell: guarded, or warned of.
+    auto cell = [&](const std::string& t, int row, std::string_view where) {
+        const bool formula = !t.empty() && FORMULA_START.find(t[0]) != std::string_view::npos;
+        const std::string c = quote_char(static_cast<uint8_t>(t.empty() ? 0 : t[0]));
+        if (formula && !formula_guard)
+            add(s, row, Finding::warning,
+                trf("%s: begins with %s: a spreadsheet may run it as a formula (--csv-safe "
+                    "writes it with a leading \"'\")",
+                    {tr(where), c}));
+        if (!formula_guard || !(formula || t.starts_with('\''))) return t;
+        add(s, row, Finding::note,
+            formula ? trf("%s: written with a leading \"'\" before %s: a spreadsheet may run it "
+                          "as a formula",
+                          {tr(where), c})
+                    : trf("%s: written with a leading \"'\" before %s: zoq-import --csv-safe "
+                          "takes one off again",
+                          {tr(where), c}));
+        return "'" + t;
+    };
     // The header is the file's, in English whatever the user's words.
     if (header_row)
         put({std::string(COLUMN[0]), std::string(COLUMN[1]), std::string(COLUMN[2]),
              std::string(COLUMN[3]), std::string(COLUMN[4])});
-    for (const Question& q : questions)
-        put({q.text, q.choices[0], q.choices[1], q.choices[2], std::to_string(q.correct)});
+    for (const Question& q : s.questions)
+        put({cell(q.text, q.row, COLUMN[0]), cell(q.choices[0], q.row, COLUMN[1]),
+             cell(q.choices[1], q.row, COLUMN[2]), cell(q.choices[2], q.row, COLUMN[3]),
+             std::to_string(q.correct)});
+    by_row(s);
     return out;
 }
 

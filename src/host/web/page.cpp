@@ -19,6 +19,7 @@
 #include "host/io/text_escape.h"
 #include "host/render/font.h"
 #include "host/render/frame.h"
+#include "host/runner/record.h"
 #include "host/runner/runner.h"
 #include "host/session/session.h"
 #include "host/setup/options.h"
@@ -224,6 +225,10 @@ constexpr uint64_t SCRIPT_MAX_BYTES = 16u << 20;
 int run_page(const Options& given, const std::string& script, const std::string& resume,
              const std::string& font_start) {
     Options o = given;
+    if (std::string both = shared_output(planned_outputs(o)); !both.empty()) {
+        write_stderr("zoq: " + both + "\n");
+        return runner::STATUS_BAD_INPUT;
+    }
     PageHost platform;
     PageFont fonts(font_start, o.font.empty() ? default_font_path() : o.font);
     PageLink link(o, platform, fonts);
@@ -236,7 +241,16 @@ int run_page(const Options& given, const std::string& script, const std::string&
             write_stderr("zoq: cannot read script: " + escape_text(why) + "\n");
             return runner::STATUS_BAD_INPUT;
         }
-        if (resuming) record = text;
+        if (resuming) {
+            // Only a record the page wrote is resumed; record.js drops one refused.
+            if (auto e = runner::record_fault(text)) {
+                write_stderr("zoq: the game left on this quiz is no record of a game, line " +
+                             std::to_string(e->line) + ": " + escape_text(e->message) + "\n    " +
+                             escape_text(e->source) + "\n");
+                return runner::STATUS_BAD_INPUT;
+            }
+            record = text;
+        }
         if (auto e = link.runner.script.load(std::move(text))) {
             write_stderr("script:" + std::to_string(e->line) + ": " + escape_text(e->message) +
                          "\n    " + escape_text(e->source) + "\n");
