@@ -270,6 +270,9 @@ void mem_write(Machine& m, uint32_t linear, uint8_t value);
 // Two bytes, low first, at linear and linear + 1.
 void mem_write_word(Machine& m, uint32_t linear, uint16_t value);
 uint16_t mem_read_word(Machine& m, uint32_t linear);
+// N words of one value from linear on, 2 bytes apart, as N mem_write_word
+// in turn leave them; a change to the picture shown counts once.
+void mem_fill_words(Machine& m, uint32_t linear, uint16_t value, uint32_t n);
 // N bytes from linear on, as N byte writes in turn leave them; a change to
 // the picture shown counts once.
 void mem_write_bytes(Machine& m, uint32_t linear, const uint8_t* data, uint32_t n);
