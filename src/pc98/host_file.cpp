@@ -10,9 +10,15 @@
 
 namespace pc98 {
 
-bool read_regular_file(const std::string& path, uint64_t max_bytes, std::string& out,
-                       std::string* why) {
-    std::string problem;
+namespace {
+
+// Opens path and reads it whole into the buffer `room(n)` gives (n bytes:
+// its size and one more, to see that there is no more: a file of /proc says
+// 0 bytes and then gives whatever it holds); `room` returns null to read
+// nothing. Returns the count read, or the problem in `problem`.
+template <typename Room>
+size_t read_whole(const std::string& path, uint64_t max_bytes, std::string& problem,
+                  HostFileStamp* stamp, Room room) {
     // O_NONBLOCK keeps a FIFO without a writer from holding up the open; the
     // type is then checked on the descriptor itself, so nothing can swap it.
     int fd = ::open(path.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
@@ -25,13 +31,19 @@ bool read_regular_file(const std::string& path, uint64_t max_bytes, std::string&
         problem = "Not a regular file";
     else if (static_cast<uint64_t>(st.st_size) > max_bytes)
         problem = "Over " + std::to_string(max_bytes) + " bytes";
-    out.clear();
-    // Read by its size, and one byte more to see that there is no more: a
-    // file of /proc says 0 bytes and then gives whatever it holds.
     size_t got = 0;
-    if (problem.empty()) out.resize(static_cast<size_t>(st.st_size) + 1);
-    while (problem.empty() && got < out.size()) {
-        ssize_t n = ::read(fd, out.data() + got, out.size() - got);
+    uint8_t* at = nullptr;
+    if (problem.empty()) {
+        if (stamp)
+            *stamp = {static_cast<uint64_t>(st.st_dev), static_cast<uint64_t>(st.st_ino),
+                      static_cast<uint64_t>(st.st_size),
+                      int64_t{st.st_mtim.tv_sec} * 1'000'000'000 + st.st_mtim.tv_nsec,
+                      int64_t{st.st_ctim.tv_sec} * 1'000'000'000 + st.st_ctim.tv_nsec};
+        at = room(static_cast<size_t>(st.st_size) + 1);
+    }
+    const size_t want = static_cast<size_t>(st.st_size) + 1;
+    while (problem.empty() && at && got < want) {
+        ssize_t n = ::read(fd, at + got, want - got);
         if (n < 0 && errno == EINTR) continue;
         if (n < 0) problem = std::strerror(errno);
         if (n <= 0) break;
@@ -39,8 +51,41 @@ bool read_regular_file(const std::string& path, uint64_t max_bytes, std::string&
     }
     if (problem.empty() && got > static_cast<size_t>(st.st_size))
         problem = "Holds more than its size says";
-    out.resize(problem.empty() ? got : 0);
     if (fd >= 0) ::close(fd);
+    return problem.empty() ? got : 0;
+}
+
+} // namespace
+
+bool read_regular_file(const std::string& path, uint64_t max_bytes, std::string& out,
+                       std::string* why) {
+    std::string problem;
+    out.clear();
+    const size_t got = read_whole(path, max_bytes, problem, nullptr, [&](size_t n) {
+        out.resize(n);
+        return reinterpret_cast<uint8_t*>(out.data());
+    });
+    out.resize(got);
+    if (why) *why = problem;
+    return problem.empty();
+}
+
+bool read_regular_file_if_changed(const std::string& path, uint64_t max_bytes, HostFileStamp& stamp,
+                                  std::vector<uint8_t>& out, bool& fresh, std::string* why) {
+    std::string problem;
+    const HostFileStamp known = stamp;
+    fresh = false;
+    const size_t got = read_whole(path, max_bytes, problem, &stamp, [&](size_t n) -> uint8_t* {
+        if (stamp == known) return nullptr;
+        fresh = true;
+        out.resize(n);
+        return out.data();
+    });
+    if (fresh) out.resize(got);
+    if (!problem.empty()) {
+        stamp = {};
+        fresh = false;
+    }
     if (why) *why = problem;
     return problem.empty();
 }

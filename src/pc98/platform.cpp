@@ -207,11 +207,12 @@ uint16_t dos_read(int16_t handle, uint16_t seg, uint16_t off, uint16_t count) {
     pc98::tick(m, pc98::COST_FILE_READ_CALL);
     pc98::DosFile* f = pc98::dos_file(m, handle);
     if (!f) return 0;
-    uint32_t left = f->pos < f->data.size() ? static_cast<uint32_t>(f->data.size()) - f->pos : 0;
+    const std::vector<uint8_t>& data = f->data();
+    uint32_t left = f->pos < data.size() ? static_cast<uint32_t>(data.size()) - f->pos : 0;
     uint16_t n = static_cast<uint16_t>(count < left ? count : left);
     if (n > 0) { // the offset wraps within the segment
         const uint16_t first = static_cast<uint16_t>(std::min<uint32_t>(n, 0x10000u - off));
-        const uint8_t* from = f->data.data() + f->pos;
+        const uint8_t* from = data.data() + f->pos;
         pc98::mem_write_bytes(m, linear(seg, off), from, first);
         pc98::mem_write_bytes(m, linear(seg, 0), from + first, n - first);
     }
@@ -266,7 +267,7 @@ int fgetpos(FILE* f, fpos_t* pos) {
 
 int fsetpos(FILE* f, const fpos_t* pos) {
     pc98::tick(M(), pc98::COST_STREAM_POS);
-    if (!f || !pos || *pos < 0 || static_cast<uint32_t>(*pos) > f->data.size()) return -1;
+    if (!f || !pos || *pos < 0 || static_cast<uint32_t>(*pos) > f->data().size()) return -1;
     f->pos = static_cast<uint32_t>(*pos);
     return 0;
 }

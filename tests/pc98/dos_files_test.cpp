@@ -2,6 +2,7 @@
 // names matched as DOS matched them.
 #include <gtest/gtest.h>
 
+#include <chrono>
 #include <filesystem>
 #include <string>
 #include <vector>
@@ -233,6 +234,46 @@ TEST_F(MachineTest, Utf8TextFilesReachTheProgramAsShiftJis) {
     pc::fgetc(f);
     EXPECT_EQ(pc::fgetc(f), 0x93);
     pc::fclose(f);
+}
+
+// Every open of a file reads one copy of its bytes, read once a run while
+// the file stays as it was; a file changed since is read anew, and an open
+// made before keeps what it read.
+TEST_F(MachineTest, OpensOfAFileShareOneReadUntilTheFileChanges) {
+    const std::string path = file("a.bin", "abc");
+    const int16_t h1 = pc::dos_open(path.c_str()), h2 = pc::dos_open(path.c_str());
+    ASSERT_GE(h1, 0);
+    ASSERT_GE(h2, 0);
+    const auto first = dos_file(*m, h1)->bytes;
+    EXPECT_EQ(dos_file(*m, h2)->bytes, first);
+    pc::dos_close(h2);
+    pc::dos_close(h1);
+    const int16_t h3 = pc::dos_open(path.c_str());
+    EXPECT_EQ(dos_file(*m, h3)->bytes, first); // closed, still the one read
+
+    const auto written = std::filesystem::last_write_time(path);
+    file("a.bin", "xyz");
+    std::filesystem::last_write_time(path, written + std::chrono::seconds(1));
+    const int16_t h4 = pc::dos_open(path.c_str());
+    ASSERT_GE(h4, 0);
+    EXPECT_EQ(std::string(dos_file(*m, h4)->data().begin(), dos_file(*m, h4)->data().end()), "xyz");
+    EXPECT_EQ(std::string(dos_file(*m, h3)->data().begin(), dos_file(*m, h3)->data().end()), "abc");
+    pc::dos_close(h3);
+    pc::dos_close(h4);
+    std::filesystem::remove(path);
+    EXPECT_LT(pc::dos_open(path.c_str()), 0);
+
+    // A UTF-8 text file: its text opens share one conversion, a binary open
+    // reads the file's own bytes.
+    const std::string utf8 = file("u.txt", "@:日本,1;\n");
+    pc::FILE* t1 = pc::fopen(utf8.c_str(), "r");
+    pc::FILE* t2 = pc::fopen(utf8.c_str(), "r");
+    pc::FILE* b = pc::fopen(utf8.c_str(), "rb");
+    ASSERT_TRUE(t1 && t2 && b);
+    EXPECT_EQ(t1->bytes, t2->bytes);
+    EXPECT_EQ(std::string(t1->data().begin(), t1->data().end()), "@:\x93\xFA\x96\x7B,1;\n");
+    EXPECT_EQ(std::string(b->data().begin(), b->data().end()), "@:日本,1;\n");
+    for (pc::FILE* f : {t1, t2, b}) pc::fclose(f);
 }
 
 } // namespace
