@@ -215,6 +215,31 @@ TEST_F(MachineTest, NamesMatchAsOnDosExactNameFirst) {
     }
 }
 
+// A folder's names are listed once while it stands still, and anew when a
+// file comes or goes: the run's own outputs are found by any case of their
+// names, a removed file is no longer matched.
+TEST_F(MachineTest, NamesMatchTheFolderAsItIsNow) {
+    const std::filesystem::path old = dir / "old";
+    std::filesystem::create_directories(old);
+    file("old/Q.TXT", "q");
+    const auto settle = [&] {
+        std::filesystem::last_write_time(old, std::filesystem::file_time_type::clock::now() -
+                                                  std::chrono::minutes(1));
+    };
+    settle();
+    const std::string folder = old.string() + "/";
+    EXPECT_EQ(dos_host_path(folder + "q.txt"), folder + "Q.TXT");
+    EXPECT_EQ(dos_host_path(folder + "r.txt"), folder + "r.txt"); // none, as given
+    file("old/R.TXT", "r");
+    EXPECT_EQ(dos_host_path(folder + "r.txt"), folder + "R.TXT");
+    settle();
+    EXPECT_EQ(dos_host_path(folder + "r.txt"), folder + "R.TXT");
+    std::filesystem::remove(old / "R.TXT");
+    settle();
+    EXPECT_EQ(dos_host_path(folder + "r.txt"), folder + "r.txt");
+    EXPECT_EQ(dos_host_path(folder + "Q.txt"), folder + "Q.TXT");
+}
+
 TEST_F(MachineTest, Utf8TextFilesReachTheProgramAsShiftJis) {
     std::string path = file("q.txt", "\xEF\xBB\xBF"
                                      "A:1,\n@:日本?,1,0,ｱ,b,c;\n@:😀,1;\n");
