@@ -7,6 +7,7 @@
 #include <string>
 #include <vector>
 
+#include "host/net/net_game.h"
 #include "host/net/wire.h"
 
 namespace {
@@ -191,6 +192,24 @@ TEST(NetWire, MessagesComeInTheirOrderOnly) {
              Key{40'000'001, 0x29, false}, Digest{1, 5}, RaiseDelay{50'000'000, 35'000'000},
              Digest{2, 6}, Goodbye{Reason::ended, 99}})
         EXPECT_EQ(order.take(m), "") << message_name(m);
+}
+
+TEST(NetWire, TwoHellosNameWhatDiffers) {
+    const net::Hello ours = sample_hello();
+    EXPECT_EQ(net::hello_differences(ours, ours), "");
+    net::Hello theirs = ours;
+    theirs.question_hash = 1;
+    theirs.program_version = "1.2.4";
+    EXPECT_EQ(net::hello_differences(ours, theirs),
+              "program version 1.2.3 here, 1.2.4 there; question file a376e8420e6165d8 here, "
+              "0000000000000001 there");
+    // A start time only one side gave is taken, not refused.
+    theirs = ours;
+    theirs.start_time_ns += 1;
+    theirs.start_time_given = false;
+    EXPECT_EQ(net::hello_differences(ours, theirs), "");
+    theirs.language = "";
+    EXPECT_EQ(net::hello_differences(ours, theirs), "language en here, ja there");
 }
 
 } // namespace

@@ -44,6 +44,11 @@ class Connection {
     // The next whole message read, nullopt when none is; a bad one ends the
     // connection with why().
     std::optional<Message> next();
+    // Bytes as they stand, not a message (tests of a hostile peer).
+    bool send_raw(const std::vector<uint8_t>& bytes) {
+        out_.insert(out_.end(), bytes.begin(), bytes.end());
+        return flush();
+    }
     // Sends what is queued and says no more (within timeout_ms at most).
     void finish(int timeout_ms);
     void close();
