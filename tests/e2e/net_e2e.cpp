@@ -107,7 +107,7 @@ TEST(NetGame, BothSidesAndTheRecordsReplayAreOneGame) {
         ASSERT_EQ(g.host_status, 0) << g.host.err();
         ASSERT_EQ(g.guest_status, 0) << g.guest.err();
         EXPECT_NE(g.host.err().find("input delay " +
-                                    std::string(*delay ? "124 ms (7 frames)" : "18 ms (1 frames)")),
+                                    std::string(*delay ? "124 ms (7 frames)" : "18 ms (1 frame)")),
                   std::string::npos)
             << g.host.err();
         const std::string trace = g.host.trace();
@@ -279,6 +279,9 @@ TEST(NetGame, AHostilePeerIsCutOffWithAMessage) {
         if (!st) support::kill_child(host.child);
         EXPECT_EQ(st.value_or(-1), 6);
         EXPECT_NE(host.err().find(c.says), std::string::npos) << host.err();
+        if (c.then.empty() && c.raw.empty()) {
+            EXPECT_NE(host.err().find("zoq: waiting for player 2\n"), std::string::npos);
+        }
         // Its record is kept.
         EXPECT_NE(host.record().find("start-time 1000000"), std::string::npos);
     }

@@ -15,6 +15,7 @@ constexpr int HELLO_TIMEOUT_MS = 10'000;
 constexpr int POLL_MS = 100;
 constexpr uint64_t KEEPALIVE_NS = 1'000'000'000;
 constexpr uint64_t GOODBYE_WAIT_NS = 5'000'000'000;
+constexpr uint64_t WAITING_SAID_NS = 250'000'000;
 // A byte of conventional memory the program leaves alone, for the test of
 // a desync.
 constexpr uint32_t CORRUPTED_BYTE = 0x9FFFF;
@@ -148,7 +149,8 @@ bool NetGame::connect(const NetOptions& o, Hello& ours) {
     lockstep_->peer_complete(delay_ns_ - 1); // no key can come before one delay
     say("zoq: playing " + std::string(o.role == Role::host ? "player 1" : "player 2") +
         " against " + peer_name() + ", input delay " + ms_text(delay_ns_) + " (" +
-        std::to_string(delay_ns_ / pc98::FRAME_NS_MAX) + " frames)");
+        std::to_string(delay_ns_ / pc98::FRAME_NS_MAX) +
+        (delay_ns_ / pc98::FRAME_NS_MAX == 1 ? " frame)" : " frames)"));
     return true;
 }
 
@@ -340,10 +342,17 @@ void NetGame::wake(pc98::Machine& m) {
         m.memory[CORRUPTED_BYTE] ^= 0x5A;
         corrupted_ = true;
     }
-    // Never past what the other side has said all of: wait for it.
+    // Never past what the other side has said all of: wait for it, and
+    // say so once the wait is long enough to be seen.
+    const uint64_t waiting_since = wall_ns();
+    bool said = false;
     while (!lockstep_->may_run_to(m.now)) {
         send_complete(m);
         pump(m, POLL_MS);
+        if (!said && wall_ns() - waiting_since >= WAITING_SAID_NS) {
+            said = true;
+            say("zoq: waiting for " + std::string(peer_name()));
+        }
     }
     for (const KeyChange& c : lockstep_->take_due(m.now)) apply(m, c);
     while (m.now >= uint64_t(next_second_) * NS_PER_SECOND) {
