@@ -167,6 +167,10 @@ TEST(NetGame, DifferentGamesAreRefusedNamingWhatDiffers) {
     const Case cases[] = {
         {"another language", {"--lang", "en"}, "language ja here, en there"},
         {"another start time", {"--start-time", "1000001"}, "start time 1000000.000000000 here"},
+        // The options end; the guest's question file is another one.
+        {"another question file",
+         {"--", std::string(ZOQ_SOURCE_DIR) + "/tests/fixtures/games/sixty.txt"},
+         "question file "},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
