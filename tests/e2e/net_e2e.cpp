@@ -128,6 +128,51 @@ TEST(NetGame, BothSidesAndTheRecordsReplayAreOneGame) {
     }
 }
 
+TEST(NetGame, ASpectatorSeesTheSameGame) {
+    const std::string dir = work_dir();
+    Side host =
+        start_side(dir, "host", {"--start-time", "1000000", "--host", "127.0.0.1:0"}, HOST_SCRIPT);
+    const uint16_t port = host_port(host);
+    ASSERT_NE(port, 0) << host.err();
+    const std::string at = "127.0.0.1:" + std::to_string(port);
+    // The spectator comes first and waits for the start with the host; its
+    // script presses nothing.
+    Side watcher = start_side(dir, "watcher", {"--watch", at}, "until ～ 結果 ～\n");
+    for (int i = 0; i < 200 && host.err().find("a spectator watches") == std::string::npos; ++i)
+        std::this_thread::sleep_for(std::chrono::milliseconds(25));
+    ASSERT_NE(host.err().find("zoq: a spectator watches (1 in all)"), std::string::npos)
+        << host.err();
+    Side guest = start_side(dir, "guest", {"--join", at}, GUEST_SCRIPT);
+    for (support::Child* c : {&guest.child, &host.child, &watcher.child}) {
+        auto st = support::wait_exit(*c, RUN_MS);
+        if (!st) support::kill_child(*c);
+        EXPECT_EQ(st.value_or(-1), 0) << host.err() << watcher.err();
+    }
+    EXPECT_NE(watcher.err().find("zoq: watching the game, input delay"), std::string::npos);
+    EXPECT_EQ(watcher.trace(), host.trace());
+    EXPECT_EQ(watcher.record(), host.record());
+    EXPECT_EQ(guest.trace(), host.trace());
+    // A spectator's script that presses a key ends its run.
+    const std::string dir2 = dir + "/pressing";
+    std::filesystem::create_directories(dir2);
+    Side host2 =
+        start_side(dir2, "host", {"--start-time", "1000000", "--host", "127.0.0.1:0"}, HOST_SCRIPT);
+    const uint16_t port2 = host_port(host2);
+    Side bad = start_side(dir2, "watcher", {"--watch", "127.0.0.1:" + std::to_string(port2)},
+                          "press RETURN\n");
+    for (int i = 0; i < 200 && host2.err().find("a spectator watches") == std::string::npos; ++i)
+        std::this_thread::sleep_for(std::chrono::milliseconds(25));
+    Side guest2 =
+        start_side(dir2, "guest", {"--join", "127.0.0.1:" + std::to_string(port2)}, GUEST_SCRIPT);
+    for (support::Child* c : {&guest2.child, &host2.child, &bad.child}) {
+        auto st = support::wait_exit(*c, RUN_MS);
+        if (!st) support::kill_child(*c);
+        EXPECT_EQ(st.value_or(-1), c == &bad.child ? 2 : 0) << bad.err();
+    }
+    EXPECT_NE(bad.err().find("a spectator presses none"), std::string::npos) << bad.err();
+    EXPECT_NE(host2.err().find("zoq: a spectator left"), std::string::npos) << host2.err();
+}
+
 TEST(NetGame, AChangedByteOfOneSidesStateStopsBothWithinASecond) {
     const std::string dir = work_dir();
     Game g = play(dir, {}, {"--net-test-corrupt", "3000"});

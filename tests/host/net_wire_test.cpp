@@ -63,6 +63,7 @@ TEST(NetWire, EveryKindComesBackAsItWent) {
         net::Digest{12, 0xDEADBEEFCAFEF00Dull},
         net::Goodbye{net::Reason::out_of_step, 42},
         net::RaiseDelay{5'000'000'000, 70'000'000},
+        net::Watched{1'002'920'800, 0x4A, false, 1},
     };
     for (const net::Message& m : all) {
         const auto bytes = framed(m);
@@ -98,7 +99,8 @@ TEST(NetWire, BadMessagesAreRefusedWithTheirReason) {
         {"just over the bound", {97, 0, 0, 0}, "more than 96"},
         {"another protocol", raw(2, 5, key_payload), "protocol version 2"},
         {"kind 0", raw(1, 0, {}), "unknown kind 0"},
-        {"kind past the last", raw(1, 10, {}), "unknown kind 10"},
+        {"kind past the last", raw(1, 11, {}), "unknown kind 11"},
+        {"a watched key for player 3", raw(1, 10, cat({u64(100), {0x29, 1, 2}})), "for player 3"},
         {"key cut short", raw(1, 5, {1, 2, 3}), "a malformed key"},
         {"key with a byte more", raw(1, 5, cat({key_payload, {0}})), "1 bytes too many"},
         {"key scan code out of range", raw(1, 5, cat({u64(100), {0x80, 1}})), "scan code 128"},
@@ -173,6 +175,10 @@ TEST(NetWire, MessagesComeInTheirOrderOnly) {
          Role::guest,
          {guest, Complete{500}, RaiseDelay{400, 1}},
          "already past"},
+        {"a watched key to a player",
+         Role::guest,
+         {guest, Watched{100, 0x4A, true, 1}},
+         "a watched key to a player"},
         {"anything after goodbye",
          Role::guest,
          {guest, Goodbye{Reason::left, 0}, Ping{}},

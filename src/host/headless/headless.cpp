@@ -211,13 +211,14 @@ void plug_net_game(HeadlessLink& link, net::NetGame& game) {
     // The other side may play on after this script's last step.
     link.runner.after_steps_ns = UINT64_MAX;
     link.runner.key_source = [&link, &game](pc98::Machine& m, bool down, uint8_t scan) {
-        if (!game.local_key(m, down, scan))
-            link.runner.stop(m, STATUS_BAD_INPUT,
-                             "zoq: the script presses " + runner::key_label(scan) +
-                                 ", which is not a key of player " +
-                                 (game.player() == net::Player::one
-                                      ? "1 (Z X C and the menu keys)"
-                                      : "2 (Z X C or keypad 1 2 3 and the menu keys)"));
+        if (game.local_key(m, down, scan)) return;
+        std::string whose = game.player() == net::Player::one
+                                ? "a key of player 1 (Z X C and the menu keys)"
+                                : "a key of player 2 (Z X C or keypad 1 2 3 and the menu keys)";
+        if (game.watching()) whose = "a key of anyone's: a spectator presses none";
+        link.runner.stop(m, STATUS_BAD_INPUT,
+                         "zoq: the script presses " + runner::key_label(scan) + ", which is not " +
+                             whose);
     };
     game.apply = [&link](pc98::Machine& m, const net::KeyChange& c) {
         link.runner.hand_key(m, c.down, c.scan);

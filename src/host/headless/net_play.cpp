@@ -15,14 +15,20 @@ int connect_net_game(Options& o, net::NetGame& game) {
     game.say = [](const std::string& line) { write_stderr(escape_text(line, true) + "\n"); };
     game.interrupted = [] { return ending_signal(); };
     net::NetOptions n;
-    n.role = o.net_host.empty() ? net::Role::guest : net::Role::host;
-    const std::string& given = n.role == net::Role::host ? o.net_host : o.net_join;
+    n.role = !o.net_host.empty()   ? net::Role::host
+             : !o.net_join.empty() ? net::Role::guest
+                                   : net::Role::spectator;
+    const std::string& given = n.role == net::Role::host    ? o.net_host
+                               : n.role == net::Role::guest ? o.net_join
+                                                            : o.net_watch;
     std::string why;
-    auto endpoint = net::parse_endpoint(given, n.role == net::Role::guest, why);
+    auto endpoint = net::parse_endpoint(given, n.role != net::Role::host, why);
     if (!endpoint) {
-        write_stderr("zoq: bad value '" + escape_text(given) + "' for " +
-                     (n.role == net::Role::host ? "--host: " : "--join: ") + why +
-                     " (try zoq --help)\n");
+        write_stderr("zoq: bad value '" + escape_text(given) + "' for --" +
+                     (n.role == net::Role::host    ? "host: "
+                      : n.role == net::Role::guest ? "join: "
+                                                   : "watch: ") +
+                     why + " (try zoq --help)\n");
         return runner::STATUS_BAD_INPUT;
     }
     n.endpoint = *endpoint;

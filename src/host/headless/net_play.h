@@ -7,7 +7,7 @@
 namespace host {
 
 inline bool net_game_wanted(const Options& o) {
-    return !o.net_host.empty() || !o.net_join.empty();
+    return !o.net_host.empty() || !o.net_join.empty() || !o.net_watch.empty();
 }
 
 // Connects and agrees the game; the guest takes the host's start time when

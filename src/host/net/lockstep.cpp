@@ -99,6 +99,17 @@ std::string Lockstep::peer_key(const Key& k) {
     return "";
 }
 
+std::string Lockstep::watched_key(const Watched& k) {
+    const Player p = k.player == 0 ? Player::one : Player::two;
+    if (!key_allowed(p, k.scan))
+        return "a key change of scan code " + std::to_string(k.scan) + ", not player " +
+               std::to_string(k.player + 1) + "'s";
+    if (k.at_ns <= peer_complete_) return "a key change in time already complete";
+    if (pending_.size() >= PENDING_KEYS_MAX) return "a flood of key changes";
+    pending_[{k.at_ns, k.player, seq_++}] = KeyChange{k.at_ns, k.scan, k.down, p};
+    return "";
+}
+
 std::vector<KeyChange> Lockstep::take_due(uint64_t now) {
     std::vector<KeyChange> due;
     while (!pending_.empty() && std::get<0>(pending_.begin()->first) <= now) {

@@ -65,6 +65,8 @@ class Lockstep {
     // The other side's messages, checked (a wire::Order has seen them
     // already): "" or why the peer is cut off.
     std::string peer_key(const Key& k);
+    // A spectator's: a change of either player's from the host.
+    std::string watched_key(const Watched& k);
     void peer_complete(uint64_t upto) {
         if (upto > peer_complete_) peer_complete_ = upto;
     }

@@ -70,33 +70,111 @@ std::string hello_differences(const Hello& ours, const Hello& theirs) {
 }
 
 const char* NetGame::peer_name() const {
-    return options_.role == Role::host ? "player 2" : "player 1";
+    switch (options_.role) {
+    case Role::host: return "player 2";
+    case Role::guest: return "player 1";
+    default: return "the host";
+    }
 }
 
-std::optional<Message> NetGame::receive(int timeout_ms, std::string& why) {
+namespace {
+
+// The next message of one connection within timeout_ms, pings answered.
+std::optional<Message> receive_on(Connection& conn, Order& order, int timeout_ms,
+                                  const std::function<int()>& interrupted, std::string& why) {
     const uint64_t until = wall_ns() + uint64_t(timeout_ms) * 1'000'000;
     for (;;) {
-        if (auto m = conn_.next()) {
-            if (std::string bad = order_->take(*m); !bad.empty()) return why = bad, std::nullopt;
+        if (auto m = conn.next()) {
+            if (std::string bad = order.take(*m); !bad.empty()) return why = bad, std::nullopt;
             if (const auto* p = std::get_if<Ping>(&*m)) {
-                conn_.send(Pong{p->seq, p->stamp});
+                conn.send(Pong{p->seq, p->stamp});
                 continue;
             }
             return m;
         }
-        if (conn_.bad()) return why = conn_.why(), std::nullopt;
-        if (!conn_.open()) return why = conn_.why(), std::nullopt;
+        if (conn.bad() || !conn.open()) return why = conn.why(), std::nullopt;
         if (interrupted && interrupted()) return why = "interrupted", std::nullopt;
         if (wall_ns() >= until)
             return why = "no answer in " + std::to_string(timeout_ms / 1000) + " s", std::nullopt;
-        if (!conn_.pump(POLL_MS)) {
-            if (auto m = conn_.next()) {
-                if (std::string bad = order_->take(*m); !bad.empty())
-                    return why = bad, std::nullopt;
+        if (!conn.pump(POLL_MS)) {
+            if (auto m = conn.next()) {
+                if (std::string bad = order.take(*m); !bad.empty()) return why = bad, std::nullopt;
                 return m;
             }
-            return why = conn_.why(), std::nullopt;
+            return why = conn.why(), std::nullopt;
         }
+    }
+}
+
+} // namespace
+
+std::optional<Message> NetGame::receive(int timeout_ms, std::string& why) {
+    return receive_on(conn_, *order_, timeout_ms, interrupted, why);
+}
+
+bool NetGame::welcome_watcher(Connection&& c, const Hello& theirs) {
+    if (watchers_.size() >= WATCHERS_MAX || history_.size() >= HISTORY_MAX) {
+        c.send(Goodbye{Reason::taken, 0});
+        c.finish(200);
+        return false;
+    }
+    c.send(ours_);
+    if (std::string d = hello_differences(ours_, theirs); !d.empty()) {
+        c.send(Goodbye{Reason::refused, 0});
+        c.finish(200);
+        say("zoq: a spectator's game differs: " + d);
+        return false;
+    }
+    Watcher w{std::move(c), Order(Role::spectator)};
+    w.order.take(theirs);
+    if (lockstep_) {
+        // The game so far, then on with it.
+        w.conn.send(Start{delay_ns_});
+        for (const KeyChange& k : history_)
+            w.conn.send(Watched{k.at_ns, k.scan, k.down, static_cast<uint8_t>(k.player)});
+        w.conn.send(Complete{watch_complete_});
+    }
+    watchers_.push_back(std::move(w));
+    say("zoq: a spectator watches (" + std::to_string(watchers_.size()) + " in all)");
+    return true;
+}
+
+// A connection that came while the game is on: a spectator is shown the
+// game so far; anyone else is told it is taken.
+void NetGame::accept_watchers() {
+    if (!listener_) return;
+    while (auto c = listener_->accept(0)) {
+        Order order(Role::guest);
+        std::string why;
+        auto hello = receive_on(*c, order, 2000, interrupted, why);
+        if (!hello || !std::holds_alternative<Hello>(*hello) ||
+            std::get<Hello>(*hello).role != Role::spectator) {
+            c->send(Goodbye{Reason::taken, 0});
+            c->finish(200);
+            continue;
+        }
+        welcome_watcher(std::move(*c), std::get<Hello>(*hello));
+    }
+}
+
+void NetGame::tell_watchers(const Message& m) {
+    for (size_t i = 0; i < watchers_.size();) {
+        Watcher& w = watchers_[i];
+        bool alive = w.conn.send(m) && w.conn.pump(0);
+        while (alive) {
+            auto got = w.conn.next();
+            if (!got) break;
+            if (!w.order.take(*got).empty() || std::holds_alternative<Goodbye>(*got))
+                alive = false;
+            else if (const auto* p = std::get_if<Ping>(&*got))
+                w.conn.send(Pong{p->seq, p->stamp});
+        }
+        if (alive && !w.conn.bad()) {
+            ++i;
+            continue;
+        }
+        say("zoq: a spectator left");
+        watchers_.erase(watchers_.begin() + static_cast<std::ptrdiff_t>(i));
     }
 }
 
@@ -107,8 +185,8 @@ bool NetGame::connect(const NetOptions& o, Hello& ours) {
     const std::string where = o.endpoint.address + ":" + std::to_string(o.endpoint.port);
     std::string why;
     if (o.role == Role::host) {
-        Listener listener;
-        if (!listener.listen(o.endpoint, why)) {
+        listener_.emplace();
+        if (!listener_->listen(o.endpoint, why)) {
             say("zoq: cannot listen on port " + std::to_string(o.endpoint.port) + ": " + why);
             return false;
         }
@@ -119,15 +197,26 @@ bool NetGame::connect(const NetOptions& o, Hello& ours) {
         } else {
             addresses = o.endpoint.address;
         }
-        say("zoq: waiting for player 2 on port " + std::to_string(listener.port()) + " (" +
+        say("zoq: waiting for player 2 on port " + std::to_string(listener_->port()) + " (" +
             addresses + ")");
-        std::optional<Connection> c;
-        while (!c) {
+        ours_ = ours;
+        // Spectators may come first: they wait for the start with the host.
+        for (;;) {
             if (interrupted && interrupted()) return false;
-            c = listener.accept(POLL_MS * 2);
+            auto c = listener_->accept(POLL_MS * 2);
+            if (!c) continue;
+            Order order(Role::guest);
+            auto first = receive_on(*c, order, HELLO_TIMEOUT_MS, interrupted, why);
+            const auto* hello = first ? std::get_if<Hello>(&*first) : nullptr;
+            if (hello && hello->role == Role::spectator) {
+                welcome_watcher(std::move(*c), *hello);
+                continue;
+            }
+            conn_ = std::move(*c);
+            order_.emplace(std::move(order));
+            pending_hello_ = first;
+            break;
         }
-        conn_ = std::move(*c);
-        order_.emplace(Role::guest);
     } else {
         auto c = connect_to(o.endpoint, CONNECT_TIMEOUT_MS, why);
         if (!c) {
@@ -135,7 +224,7 @@ bool NetGame::connect(const NetOptions& o, Hello& ours) {
             return false;
         }
         conn_ = std::move(*c);
-        order_.emplace(Role::host);
+        order_.emplace(Role::host, o.role == Role::spectator);
         conn_.send(ours);
     }
     if (!handshake(ours, why)) {
@@ -147,15 +236,20 @@ bool NetGame::connect(const NetOptions& o, Hello& ours) {
     }
     lockstep_.emplace(o.role == Role::host ? Player::one : Player::two, delay_ns_);
     lockstep_->peer_complete(delay_ns_ - 1); // no key can come before one delay
-    say("zoq: playing " + std::string(o.role == Role::host ? "player 1" : "player 2") +
-        " against " + peer_name() + ", input delay " + ms_text(delay_ns_) + " (" +
+    for (Watcher& w : watchers_) w.conn.send(Start{delay_ns_});
+    say("zoq: " +
+        std::string(o.role == Role::host    ? "playing player 1 against player 2"
+                    : o.role == Role::guest ? "playing player 2 against player 1"
+                                            : "watching the game") +
+        ", input delay " + ms_text(delay_ns_) + " (" +
         std::to_string(delay_ns_ / pc98::FRAME_NS_MAX) +
         (delay_ns_ / pc98::FRAME_NS_MAX == 1 ? " frame)" : " frames)"));
     return true;
 }
 
 bool NetGame::handshake(Hello& ours, std::string& why) {
-    auto first = receive(HELLO_TIMEOUT_MS, why);
+    auto first = pending_hello_ ? std::move(pending_hello_) : receive(HELLO_TIMEOUT_MS, why);
+    pending_hello_.reset();
     if (!first) return false;
     if (const auto* g = std::get_if<Goodbye>(&*first))
         return why = g->reason == Reason::taken ? "the host is in a game already"
@@ -163,17 +257,13 @@ bool NetGame::handshake(Hello& ours, std::string& why) {
                false;
     const auto* theirs = std::get_if<Hello>(&*first);
     if (!theirs) return why = std::string("a ") + message_name(*first) + " before the hello", false;
-    if (theirs->role == Role::spectator) {
-        conn_.send(Goodbye{Reason::taken, 0});
-        return why = "watching a game is not offered yet", false;
-    }
     const Hello peer = *theirs;
     if (options_.role == Role::host) conn_.send(ours);
     if (std::string d = hello_differences(ours, peer); !d.empty()) {
         conn_.send(Goodbye{Reason::refused, 0});
         return why = "the games differ: " + d, false;
     }
-    if (options_.role == Role::guest) {
+    if (options_.role != Role::host) {
         if (!ours.start_time_given) ours.start_time_ns = peer.start_time_ns;
         auto start = receive(HELLO_TIMEOUT_MS, why);
         if (!start) return false;
@@ -224,6 +314,7 @@ void NetGame::send(pc98::Machine* m, const Message& msg) {
 }
 
 bool NetGame::local_key(pc98::Machine& m, bool down, uint8_t scan) {
+    if (options_.role == Role::spectator) return false;
     const auto c = lockstep_->local_key(m.now, scan, down);
     if (!c) return false;
     send(&m, Key{c->at_ns, c->scan, c->down});
@@ -232,6 +323,7 @@ bool NetGame::local_key(pc98::Machine& m, bool down, uint8_t scan) {
 }
 
 void NetGame::send_complete(pc98::Machine& m) {
+    if (options_.role == Role::spectator) return;
     const uint64_t upto = lockstep_->own_complete(m.now);
     if (upto <= sent_complete_) return;
     sent_complete_ = upto;
@@ -264,7 +356,9 @@ void NetGame::take(pc98::Machine& m, const Message& msg) {
         if (second != idle_window_) idle_window_ = second, idle_count_ = 0;
         if (++idle_count_ > IDLE_MESSAGES_PER_SECOND) cut_off(m, "a flood of messages");
     }
-    if (const auto* k = std::get_if<Key>(&msg)) {
+    if (const auto* w = std::get_if<Watched>(&msg)) {
+        if (std::string why = lockstep_->watched_key(*w); !why.empty()) cut_off(m, why);
+    } else if (const auto* k = std::get_if<Key>(&msg)) {
         if (std::string why = lockstep_->peer_key(*k); !why.empty()) cut_off(m, why);
     } else if (const auto* c = std::get_if<Complete>(&msg)) {
         lockstep_->peer_complete(c->upto_ns);
@@ -332,6 +426,7 @@ void NetGame::arm(pc98::Machine& m) {
     next = std::min(next, sent_complete_ + 1);
     if (!corrupted_) next = std::min(next, options_.corrupt_at_ns);
     next = std::min(next, options_.kill_at_ns);
+    if (listener_) next = std::min(next, watch_complete_ + delay_ns_);
     pc98::set_wake(m, pc98::WAKE_NET, std::max(next, m.now));
 }
 
@@ -354,11 +449,26 @@ void NetGame::wake(pc98::Machine& m) {
             say("zoq: waiting for " + std::string(peer_name()));
         }
     }
-    for (const KeyChange& c : lockstep_->take_due(m.now)) apply(m, c);
+    for (const KeyChange& c : lockstep_->take_due(m.now)) {
+        apply(m, c);
+        if (listener_) {
+            history_.push_back(c);
+            tell_watchers(Watched{c.at_ns, c.scan, c.down, static_cast<uint8_t>(c.player)});
+        }
+    }
+    if (listener_) {
+        accept_watchers();
+        // Every change up to now is out: the spectators may run to here.
+        if (m.now >= watch_complete_ + delay_ns_ || (!watchers_.empty() && watch_complete_ == 0)) {
+            watch_complete_ = m.now;
+            tell_watchers(Complete{m.now});
+        }
+    }
     while (m.now >= uint64_t(next_second_) * NS_PER_SECOND) {
         const uint64_t d = pc98::state_digest(m);
         const uint32_t second = next_second_++;
-        send(&m, Digest{second, d});
+        if (options_.role != Role::spectator) send(&m, Digest{second, d});
+        if (listener_) tell_watchers(Digest{second, d});
         if (auto bad = lockstep_->own_digest(second, d)) {
             send(nullptr, Goodbye{Reason::out_of_step, m.now});
             conn_.finish(500);
@@ -374,6 +484,12 @@ void NetGame::wake(pc98::Machine& m) {
 }
 
 void NetGame::finish(pc98::Machine& m, Reason why) {
+    for (Watcher& w : watchers_) {
+        w.conn.send(Complete{UINT64_MAX});
+        w.conn.send(Goodbye{why, m.now});
+        w.conn.finish(1000);
+    }
+    watchers_.clear();
     if (!conn_.open()) return;
     auto stop_before = stop;
     // What the other side says now cannot end the run again: it is said.

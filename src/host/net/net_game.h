@@ -7,6 +7,7 @@
 #include <functional>
 #include <optional>
 #include <string>
+#include <vector>
 
 #include "host/net/lockstep.h"
 #include "host/net/tcp.h"
@@ -24,6 +25,10 @@ constexpr uint64_t SILENCE_NS = 5'000'000'000;
 constexpr int PINGS = 5;
 // More messages than this in a second of wall time that move nothing on.
 constexpr int IDLE_MESSAGES_PER_SECOND = 1000;
+// Spectators a host takes, and the key changes it keeps to show one the
+// game so far.
+constexpr size_t WATCHERS_MAX = 4;
+constexpr size_t HISTORY_MAX = 1u << 20;
 
 struct NetOptions {
     Role role = Role::host;
@@ -53,6 +58,7 @@ class NetGame {
     bool connect(const NetOptions& o, Hello& ours);
     uint64_t delay_ns() const { return delay_ns_; }
     Player player() const { return lockstep_->self(); }
+    bool watching() const { return options_.role == Role::spectator; }
 
     void start(pc98::Machine& m);
     // A key of this side at the machine's now: false when it is not this
@@ -67,7 +73,17 @@ class NetGame {
     uint64_t bytes_out() const { return conn_.bytes_out(); }
 
   private:
+    struct Watcher {
+        Connection conn;
+        Order order;
+    };
     NetOptions options_;
+    Hello ours_;
+    std::optional<Listener> listener_; // the host's, open for spectators
+    std::vector<Watcher> watchers_;
+    std::vector<KeyChange> history_; // the merged timeline so far, for a spectator
+    uint64_t watch_complete_ = 0;
+    std::optional<Message> pending_hello_;
     Connection conn_;
     std::optional<Order> order_;
     std::optional<Lockstep> lockstep_;
@@ -82,6 +98,9 @@ class NetGame {
 
     const char* peer_name() const;
     bool handshake(Hello& ours, std::string& why);
+    bool welcome_watcher(Connection&& c, const Hello& theirs);
+    void accept_watchers();
+    void tell_watchers(const Message& m);
     std::optional<Message> receive(int timeout_ms, std::string& why);
     void send(pc98::Machine* m, const Message& msg);
     void pump(pc98::Machine& m, int timeout_ms);

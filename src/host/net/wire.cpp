@@ -16,6 +16,7 @@ enum Kind : uint8_t {
     K_DIGEST,
     K_GOODBYE,
     K_RAISE_DELAY,
+    K_WATCHED,
 };
 
 struct Writer {
@@ -95,8 +96,9 @@ const char* role_name(Role r) {
 }
 
 const char* message_name(const Message& m) {
-    static const char* const names[] = {"hello",    "start",  "ping",    "pong",       "key",
-                                        "complete", "digest", "goodbye", "raise-delay"};
+    static const char* const names[] = {"hello",       "start",      "ping",   "pong",
+                                        "key",         "complete",   "digest", "goodbye",
+                                        "raise-delay", "watched key"};
     return names[m.index()];
 }
 
@@ -134,9 +136,14 @@ void encode(const Message& m, std::vector<uint8_t>& out) {
             } else if constexpr (std::is_same_v<T, Goodbye>) {
                 w.u8(static_cast<uint8_t>(v.reason));
                 w.u64(v.at_ns);
-            } else {
+            } else if constexpr (std::is_same_v<T, RaiseDelay>) {
                 w.u64(v.at_ns);
                 w.u64(v.delay_ns);
+            } else {
+                w.u64(v.at_ns);
+                w.u8(v.scan);
+                w.u8(v.down);
+                w.u8(v.player);
             }
         },
         m);
@@ -235,6 +242,18 @@ Decoded decode(const uint8_t* data, size_t size) {
         d.message = rd;
         break;
     }
+    case K_WATCHED: {
+        Watched k;
+        k.at_ns = r.u64();
+        k.scan = r.u8();
+        flag(k.down);
+        k.player = r.u8();
+        if (r.ok && (k.scan >= 0x80 || k.player > 1))
+            return bad("a watched key of scan code " + std::to_string(k.scan) + " for player " +
+                       std::to_string(k.player + 1));
+        d.message = k;
+        break;
+    }
     default: return bad("a message of unknown kind " + std::to_string(kind));
     }
     if (!r.ok) return bad(std::string("a malformed ") + message_name(d.message));
@@ -270,6 +289,16 @@ std::string Order::take(const Message& m) {
     // The game's own messages: only from a player, once the game began.
     if (peer_ == Role::spectator) return "a " + name + " from a spectator";
     if (!started_ && peer_ == Role::host) return "a " + name + " before the start";
+    if (std::holds_alternative<Key>(m) && watching_) return "a key change to a spectator";
+    if (std::holds_alternative<Watched>(m) && !watching_) return "a watched key to a player";
+    if (const auto* w = std::get_if<Watched>(&m)) {
+        if (any_complete_ && w->at_ns <= complete_)
+            return "a key change at " + std::to_string(w->at_ns) +
+                   " ns, at or before the inputs said complete";
+        if (w->at_ns < last_key_) return "a key change earlier than the one before";
+        last_key_ = w->at_ns;
+        return "";
+    }
     if (const auto* k = std::get_if<Key>(&m)) {
         if (any_complete_ && k->at_ns <= complete_)
             return "a key change at " + std::to_string(k->at_ns) +
@@ -285,6 +314,8 @@ std::string Order::take(const Message& m) {
         return "";
     }
     if (const auto* g = std::get_if<Digest>(&m)) {
+        // A spectator may come in late: its first digest is the host's second then.
+        if (watching_ && g->second > next_second_ && next_second_ == 1) next_second_ = g->second;
         if (g->second != next_second_)
             return "the digest of second " + std::to_string(g->second) + " where " +
                    std::to_string(next_second_) + " was due";

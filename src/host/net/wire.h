@@ -77,7 +77,16 @@ struct RaiseDelay {
     uint64_t delay_ns = 0;
 };
 
-using Message = std::variant<Hello, Start, Ping, Pong, Key, Complete, Digest, Goodbye, RaiseDelay>;
+// To a spectator: a key change of the merged timeline, with its player.
+struct Watched {
+    uint64_t at_ns = 0;
+    uint8_t scan = 0;
+    bool down = false;
+    uint8_t player = 0; // 0: player 1, 1: player 2
+};
+
+using Message =
+    std::variant<Hello, Start, Ping, Pong, Key, Complete, Digest, Goodbye, RaiseDelay, Watched>;
 const char* message_name(const Message& m);
 
 // Appends the message, framed, to out.
@@ -99,7 +108,8 @@ Decoded decode(const uint8_t* data, size_t size);
 // only forward in machine time, digests second after second.
 class Order {
   public:
-    explicit Order(Role peer) : peer_(peer) {}
+    // watching: this side is a spectator, the peer the host.
+    explicit Order(Role peer, bool watching = false) : peer_(peer), watching_(watching) {}
     // "" when m may come now; else why not. Takes m into the state.
     std::string take(const Message& m);
     bool started() const { return started_; }
@@ -107,6 +117,7 @@ class Order {
 
   private:
     Role peer_;
+    bool watching_ = false;
     bool hello_ = false, started_ = false, goodbye_ = false;
     uint64_t last_key_ = 0, complete_ = 0, raise_at_ = 0;
     bool any_complete_ = false;

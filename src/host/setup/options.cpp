@@ -62,6 +62,7 @@ constexpr OptionInfo OPTIONS[] = {
     {"--wav", Kind::text, "FILE", "headless: write the beeper's sound to FILE"},
     {"--host", Kind::text, "[ADDR:]PORT", "headless: host a two-player game over the network"},
     {"--join", Kind::text, "HOST:PORT", "headless: join a hosted game as player 2"},
+    {"--watch", Kind::text, "HOST:PORT", "headless: watch a hosted game, pressing no keys"},
     {"--net-delay", Kind::number, "MS", "network game: input delay (default: measured)"},
     {"--net-test-corrupt", Kind::number, "MS",
      "network game, tests: change a byte of state at machine time MS"},
@@ -132,6 +133,7 @@ bool apply(Options& o, const OptionInfo& option, std::string_view value) {
         if (n == "--wav") o.wav = v;
         if (n == "--host") o.net_host = v;
         if (n == "--join") o.net_join = v;
+        if (n == "--watch") o.net_watch = v;
         return true;
     }
     if (n == "--fullscreen") o.fullscreen = true;
@@ -267,21 +269,21 @@ ParseResult parse_options(int argc, char** argv, Options& out) {
         error("--config and --no-config exclude each other");
         return ParseResult::exit_error;
     }
-    if (out.gave("--host") && out.gave("--join")) {
-        error("--host and --join exclude each other");
+    if (out.gave("--host") + out.gave("--join") + out.gave("--watch") > 1) {
+        error("--host, --join and --watch exclude each other");
         return ParseResult::exit_error;
     }
-    if (out.net_host.empty() && out.net_join.empty()) {
+    if (out.net_host.empty() && out.net_join.empty() && out.net_watch.empty()) {
         for (const char* only : {"--net-delay", "--net-test-corrupt", "--net-test-kill"}) {
             if (out.gave(only)) {
-                error("option " + std::string(only) + " needs --host or --join");
+                error("option " + std::string(only) + " needs --host, --join or --watch");
                 return ParseResult::exit_error;
             }
         }
     }
     if (!out.headless) {
         for (const char* only :
-             {"--script", "--snapshots", "--trace", "--wav", "--host", "--join"}) {
+             {"--script", "--snapshots", "--trace", "--wav", "--host", "--join", "--watch"}) {
             if (out.gave(only)) {
                 error("option " + std::string(only) + " needs --headless");
                 return ParseResult::exit_error;
