@@ -1,8 +1,8 @@
-// The page's layout: the canvas at the largest whole number of device pixels
-// per pixel that fits (a plain fit below one), the buttons under it or beside
-// it, whichever leaves the bigger picture; the loading bar; what went wrong,
-// with what to do; the screenshot button. Loaded in <head>, so that a link
-// that starts a game never shows the first view meanwhile.
+// The page's layout: the picture as large as the space the buttons leave,
+// under it or beside it, whichever leaves the bigger picture; the loading
+// bar; what went wrong, with what to do; the screenshot button. Loaded in
+// <head>, so that a link that starts a game never shows the first view
+// meanwhile.
 'use strict';
 
 (function () {
@@ -13,14 +13,39 @@
 
   const $ = (id) => document.getElementById(id);
   const MODES = ['below', 'beside'];
+  // A whole number of device pixels per pixel wherever it fills this much
+  // of the space; else the picture fills it, sharp-bilinear.
+  const WHOLE_ENOUGH = 0.9;
+  const EXACT = 'zoq.pixel-exact';
 
-  // The canvas's size in the stage box r (CSS px): `scale` is in device
-  // pixels per pixel, whole unless under one.
-  function sizeIn(r, tall, dpr) {
-    const s = Math.floor(Math.min(r.width * dpr / 640, r.height * dpr / tall));
-    if (s >= 1) return { scale: s, w: 640 * s / dpr, h: tall * s / dpr };
+  // The program's frame, 640x400, as it drew it: the screenshot, the
+  // snapshots and the tests read it; the canvas shows it scaled.
+  const frame = document.createElement('canvas');
+  frame.width = 640;
+  frame.height = 400;
+  // How many canvas pixels a frame pixel takes, across and down.
+  let prescale = 1;
+  function paint() {
+    const c = $('canvas').getContext('2d', { alpha: false });
+    c.imageSmoothingEnabled = false;
+    c.drawImage(frame, 0, 0, 640 * prescale, 400 * prescale);
+  }
+
+  // The canvas's size in the stage box r (CSS px). `scale` is in device
+  // pixels per pixel across; `prescale` the whole number the frame is
+  // scaled by, nearest-neighbour, into the canvas, which the browser then
+  // scales down to its size smoothly (none when the scale is whole).
+  // Pixel-exact: the largest whole scale that fits, a plain fit below one.
+  function sizeIn(r, tall, dpr, exact) {
     const f = Math.max(0, Math.min(r.width / 640, r.height / tall));
-    return { scale: f * dpr, w: 640 * f, h: tall * f };
+    const whole = Math.floor(f * dpr);
+    if (whole >= 1 && (exact || (tall === 400 && whole >= WHOLE_ENOUGH * f * dpr))) {
+      return { scale: whole, w: 640 * whole / dpr, h: tall * whole / dpr, prescale: 1, smooth: false };
+    }
+    if (exact) return { scale: f * dpr, w: 640 * f, h: tall * f, prescale: 1, smooth: true };
+    const w = Math.floor(640 * f * dpr) / dpr, h = Math.floor(tall * f * dpr) / dpr;
+    return { scale: w * dpr / 640, w, h, smooth: true,
+      prescale: Math.max(1, Math.ceil(Math.max(w * dpr / 640, h * dpr / 400) - 1e-6)) };
   }
   // Nothing sticks out of the viewport.
   function fits() {
@@ -39,10 +64,14 @@
     // Not while the page is still being read (a resize then finds half of
     // it): DOMContentLoaded fits it first.
     if (document.readyState === 'loading') return;
-    const canvas = $('canvas'), stage = $('stage'), body = document.body;
+    const canvas = $('canvas'), stage = $('stage'), body = document.body, touch = $('touch');
     const tall = $('aspect') && $('aspect').checked ? 480 : 400;
+    const exact = !!($('exact') && $('exact').checked);
     const dpr = devicePixelRatio || 1;
     if (!again && inputs(tall, dpr) === fitted) return;
+    // Measured with the stage taking all the space the buttons leave.
+    body.style.removeProperty('--stage-h');
+    touch.style.removeProperty('--key-h');
     // Each arrangement tried: one that fits the viewport before one that
     // does not, then the bigger picture, then the first (buttons below).
     // Beside gains nothing while the width limits the picture.
@@ -50,24 +79,41 @@
     for (const mode of MODES) {
       body.dataset.layout = mode;
       const r = stage.getBoundingClientRect();
-      const got = { mode, fits: fits(), ...sizeIn(r, tall, dpr) };
+      const got = { mode, fits: fits(), ...sizeIn(r, tall, dpr, exact) };
       if (!best || got.fits > best.fits ||
           (got.fits === best.fits && got.scale > best.scale + 1e-6)) best = got;
       if (got.fits && r.width * tall <= r.height * 640) break;
     }
     body.dataset.layout = best.mode;
+    // Under the picture, what it does not use goes to the buttons: the
+    // stage as tall as the picture, the on-screen keys taller with the rest.
+    if (best.mode === 'below') {
+      body.style.setProperty('--stage-h', Math.ceil(best.h * dpr) / dpr + 'px');
+      if (!touch.hidden) {
+        const key = touch.querySelector('button').offsetWidth;
+        const spare = innerHeight - parseFloat(getComputedStyle(body).paddingBottom) -
+          Math.max(touch.getBoundingClientRect().bottom, $('controls').getBoundingClientRect().bottom);
+        if (spare > 3) touch.style.setProperty('--key-h', Math.min(1.75 * key, key + spare / 3 - 1) + 'px');
+      }
+    }
     const r = stage.getBoundingClientRect();
     // On whole device pixels of the viewport, so that each pixel spans the
-    // same number of them; on top when the buttons are under it on a touch
-    // screen, else in the middle.
+    // same number of them; on top when the buttons are under it, else in
+    // the middle.
     const snap = (v) => Math.round(v * dpr) / dpr;
-    const top = best.mode === 'below' && !$('touch').hidden ? 0 : (r.height - best.h) / 2;
+    const top = best.mode === 'below' ? 0 : (r.height - best.h) / 2;
     const x = snap(r.left + (r.width - best.w) / 2) - r.left, y = snap(r.top + top) - r.top;
     canvas.style.width = best.w + 'px';
     canvas.style.height = best.h + 'px';
     canvas.style.left = x + 'px';
     canvas.style.top = y + 'px';
-    canvas.classList.toggle('shrunk', best.scale < 1);
+    canvas.classList.toggle('smooth', best.smooth);
+    if (best.prescale !== prescale || canvas.width !== 640 * prescale) {
+      prescale = best.prescale;
+      canvas.width = 640 * prescale;
+      canvas.height = 400 * prescale;
+      paint();
+    }
     for (const [k, v] of [['x', x], ['y', y], ['w', best.w], ['h', best.h]]) {
       stage.style.setProperty('--canvas-' + k, v + 'px');
     }
@@ -75,20 +121,13 @@
   }
 
   // Refitted when the window, full screen or the buttons change (other
-  // parts of the page add buttons and panels).
-  let queued = false;
-  function refit() {
-    if (queued) return;
-    queued = true;
-    requestAnimationFrame(() => {
-      queued = false;
-      fit(false);
-    });
-  }
+  // parts of the page add buttons and panels): before the frame is drawn,
+  // so that no frame shows the old fit; the same inputs again end it.
+  const refit = () => fit(false);
   addEventListener('resize', () => fit());
   document.addEventListener('fullscreenchange', () => fit());
   document.addEventListener('change', (e) => {
-    if (e.target.id === 'aspect') fit();
+    if (e.target.id === 'aspect' || e.target.id === 'exact') fit();
   });
 
   // ---- the bar over the canvas while the machine, its font or zoq-check
@@ -141,7 +180,7 @@
 
   function save() {
     const file = name(new Date());
-    $('canvas').toBlob((png) => {
+    frame.toBlob((png) => {
       const a = document.createElement('a');
       a.href = URL.createObjectURL(png);
       a.download = file;
@@ -151,6 +190,19 @@
   }
 
   document.addEventListener('DOMContentLoaded', () => {
+    // Pixel-exact: the old rule, kept in this browser.
+    try {
+      $('exact').checked = localStorage.getItem(EXACT) === 'yes';
+    } catch (e) {
+      // storage refused: the default
+    }
+    $('exact').addEventListener('change', () => {
+      try {
+        localStorage.setItem(EXACT, $('exact').checked ? 'yes' : 'no');
+      } catch (e) {
+        // kept for the visit only
+      }
+    });
     const watch = new ResizeObserver(refit);
     for (const id of ['controls', 'touch']) watch.observe($(id));
     // The whole page full screen, buttons and all, where the browser can.
@@ -167,5 +219,5 @@
     fit();
   });
 
-  window.zoqLayout = { fit, loading, advise };
+  window.zoqLayout = { fit, loading, advise, frame, paint };
 })();

@@ -24,8 +24,8 @@
     return wholeFont;
   }
 
-  const canvas = $('canvas');
-  const ctx2d = canvas.getContext('2d', { alpha: false });
+  // The program draws on the frame; the layout shows it on the canvas.
+  const ctx2d = zoqLayout.frame.getContext('2d', { alpha: false });
   const image = ctx2d.createImageData(640, 400);
 
   // ---- sound: audio.js
@@ -192,6 +192,7 @@
         host.drawn = true;
         image.data.set(rgba);
         ctx2d.putImageData(image, 0, 0);
+        zoqLayout.paint();
         if (!performance.getEntriesByName('zoq-first-frame').length) performance.mark('zoq-first-frame');
         fetchWholeFont();
       },

@@ -93,7 +93,7 @@ async function press(page, code) {
 }
 // A frame's worth of the canvas, to see the question's clock move.
 const canvasSum = (page) => page.evaluate(() => {
-  const d = document.getElementById('canvas').getContext('2d').getImageData(0, 0, 640, 400).data;
+  const d = window.zoqLayout.frame.getContext('2d').getImageData(0, 0, 640, 400).data;
   let h = 0;
   for (let i = 0; i < d.length; i += 4) h = (h * 31 + d[i] + 7 * d[i + 1] + 13 * d[i + 2]) >>> 0;
   return h;

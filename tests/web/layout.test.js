@@ -1,6 +1,6 @@
 // The page's layout in headless Chromium on phone, tablet and desktop
-// screens: the whole canvas in view at a whole number of device pixels per
-// pixel, every button on screen and tappable, the first view and zoq-check's
+// screens: the whole canvas in view, filling the space sharp-bilinear or at
+// a whole number of device pixels per pixel, every button on screen and tappable, the first view and zoq-check's
 // report within the width, full screen with the buttons; what went wrong
 // said on the page with what to do; the first view without JavaScript, the
 // loading bar, the screenshot button; the page's panels within a phone's
@@ -17,19 +17,24 @@ const { serve, launch, untilScreen, openPage, done, choose } = require('./harnes
 const SOURCE = path.resolve(__dirname, '../..');
 const SITE = process.env.ZOQ_SITE;
 
-// Each screen, its arrangement and the device pixels per pixel that fit
-// ('fit': not one, so the plain fit).
+// Each screen, its arrangement and the device pixels per pixel: a whole
+// number, or 'fill' (the picture fills the space, sharp-bilinear); `row`,
+// the least height of a text row of the picture in CSS px.
 const SCREENS = [
   { name: 'phone', width: 390, height: 844, deviceScaleFactor: 3, isMobile: true, hasTouch: true,
-    scale: 1, buttons: 'below' },
+    scale: 'fill', buttons: 'below', row: 9 },
   { name: 'phone on its side', width: 844, height: 390, deviceScaleFactor: 3, isMobile: true,
-    hasTouch: true, scale: 2, buttons: 'beside' },
+    hasTouch: true, scale: 'fill', buttons: 'beside', row: 12.5 },
   { name: 'tablet', width: 820, height: 1180, deviceScaleFactor: 2, isMobile: true, hasTouch: true,
-    scale: 2, buttons: 'below' },
-  { name: 'laptop at 150%', width: 1280, height: 720, deviceScaleFactor: 1.5, scale: 2, buttons: 'below' },
-  { name: 'desktop', width: 1920, height: 1080, deviceScaleFactor: 1, scale: 2, buttons: 'below' },
+    scale: 'fill', buttons: 'below', row: 20 },
+  { name: 'laptop at 150%', width: 1280, height: 720, deviceScaleFactor: 1.5, scale: 'fill', buttons: 'below' },
+  { name: 'desktop', width: 1920, height: 1080, deviceScaleFactor: 1, scale: 'fill', buttons: 'below', row: 40 },
   { name: 'small phone', width: 320, height: 568, deviceScaleFactor: 1, isMobile: true, hasTouch: true,
-    scale: 'fit', buttons: 'below' },
+    scale: 'fill', buttons: 'below', row: 7.9 },
+  { name: 'phone at 2x', width: 360, height: 640, deviceScaleFactor: 2, isMobile: true, hasTouch: true,
+    scale: 'fill', buttons: 'below', row: 9 },
+  // Two whole device pixels a pixel fill 98 % of the width: whole.
+  { name: 'desktop window', width: 1312, height: 900, deviceScaleFactor: 1, scale: 2, buttons: 'below' },
 ];
 
 let site, browser;
@@ -83,6 +88,7 @@ function measure(page) {
       width: innerWidth, height: innerHeight, dpr: devicePixelRatio,
       scrollWidth: document.documentElement.scrollWidth, scrollHeight: document.documentElement.scrollHeight,
       canvas: box(canvas), stage: box(document.getElementById('stage')), buttons,
+      backing: canvas.width + 'x' + canvas.height, smooth: getComputedStyle(canvas).imageRendering === 'auto',
     };
   });
 }
@@ -103,7 +109,7 @@ async function assertEven(page, m, scale, label) {
     const c = new OffscreenCanvas(picture.width, picture.height).getContext('2d');
     c.drawImage(picture, 0, 0);
     const screen = c.getImageData(0, 0, picture.width, picture.height);
-    const game = document.getElementById('canvas').getContext('2d').getImageData(0, 0, 640, 400).data;
+    const game = window.zoqLayout.frame.getContext('2d').getImageData(0, 0, 640, 400).data;
     const left = m.canvas.left * m.dpr, top = m.canvas.top * m.dpr;
     if (Math.abs(left - Math.round(left)) > 0.05 || Math.abs(top - Math.round(top)) > 0.05) {
       return ['the canvas is not on whole device pixels: ' + left + ', ' + top];
@@ -126,21 +132,35 @@ async function assertEven(page, m, scale, label) {
   assert.deepStrictEqual(wrong, [], label + ': the canvas on the screen');
 }
 
-// The canvas whole at `scale` device pixels per pixel; every button on
-// screen and tappable, under the canvas or beside it; nothing to scroll.
+// The canvas whole at `scale` device pixels per pixel, or filling the
+// stage ('fill'); every button on screen and tappable, under the canvas or
+// beside it; nothing to scroll; under it, no gap but the page's 8 px.
 function assertFits(m, screen, label) {
   inView(m, m.canvas, label + ': the canvas');
   const w = m.canvas.right - m.canvas.left, h = m.canvas.bottom - m.canvas.top;
-  if (screen.scale === 'fit') {
-    // As wide or as tall as the stage, in proportion.
-    assert.ok(w * m.dpr < 640 && Math.abs(w * 400 - h * 640) < 640, label + ': ' + JSON.stringify(m.canvas));
-    assert.ok(Math.abs(w - (m.stage.right - m.stage.left)) < 0.5 ||
-      Math.abs(h - (m.stage.bottom - m.stage.top)) < 0.5,
+  if (screen.scale === 'fill') {
+    // As wide or as tall as the stage, in proportion, on whole device
+    // pixels; as wide as the view when the buttons are under it.
+    const px = 1 / m.dpr + 0.01;
+    assert.ok(Math.abs(w * 400 - h * 640) < 640 * px, label + ': ' + JSON.stringify(m.canvas));
+    assert.ok(Math.abs(w - (m.stage.right - m.stage.left)) < px ||
+      Math.abs(h - (m.stage.bottom - m.stage.top)) < px,
       label + ': the canvas does not fill the stage ' + JSON.stringify(m.stage));
+    if (screen.buttons === 'below' && m.height - m.width * 400 / 640 > 200) {
+      assert.ok(Math.abs(w - m.width) < px, label + ': not the whole width: ' + w);
+    }
+    // The frame scaled by the whole number just above into the canvas.
+    const k = Math.max(1, Math.ceil(Math.max(w / 640, h / 400) * m.dpr - 1e-3));
+    assert.strictEqual(m.backing, (640 * k) + 'x' + (400 * k), label + ': the canvas\'s pixels');
+    assert.ok(m.smooth, label + ': scaled down smoothly');
   } else {
     assert.ok(Math.abs(w * m.dpr - 640 * screen.scale) < 0.5 &&
       Math.abs(h * m.dpr - 400 * screen.scale) < 0.5,
       label + ': the canvas is not ' + screen.scale + ' device pixels a pixel: ' + JSON.stringify(m.canvas));
+    assert.strictEqual(m.backing, '640x400', label + ': the canvas\'s pixels');
+  }
+  if (screen.row) {
+    assert.ok(h * 16 / 400 >= screen.row, label + ': a text row ' + (h * 16 / 400) + ' CSS px tall');
   }
   assert.ok(m.scrollWidth <= m.width && m.scrollHeight <= m.height,
     label + ': the page scrolls (' + m.scrollWidth + 'x' + m.scrollHeight + ')');
@@ -156,16 +176,42 @@ function assertFits(m, screen, label) {
         label + ': ' + b.what + ' is not beside it');
     }
   }
+  if (screen.buttons === 'below') {
+    const under = Math.min(...m.buttons.map((b) => b.top)) - m.canvas.bottom;
+    assert.ok(under < 8 + 10, label + ': a gap of ' + under + ' px under the canvas');
+  }
 }
 
-test('on phones, tablets and desktops the canvas fits whole in device pixels, every button on screen',
+// Sharp-bilinear: every pixel of the frame a block of prescale by prescale
+// canvas pixels of its colour.
+async function assertPrescaled(page, label) {
+  const wrong = await page.evaluate(() => {
+    const c = document.getElementById('canvas');
+    const k = c.width / 640, got = c.getContext('2d').getImageData(0, 0, c.width, c.height).data;
+    const game = window.zoqLayout.frame.getContext('2d').getImageData(0, 0, 640, 400).data;
+    const out = [];
+    for (let y = 0; y < c.height && out.length < 5; y++) {
+      for (let x = 0; x < c.width && out.length < 5; x++) {
+        const i = (y * c.width + x) * 4, g = (Math.floor(y / k) * 640 + Math.floor(x / k)) * 4;
+        if (got[i] !== game[g] || got[i + 1] !== game[g + 1] || got[i + 2] !== game[g + 2]) {
+          out.push(x + ',' + y);
+        }
+      }
+    }
+    return out;
+  });
+  assert.deepStrictEqual(wrong, [], label + ': the canvas is not the frame scaled whole');
+}
+
+test('on phones, tablets and desktops the picture fills the space, sharp, every button on screen',
   async () => {
   for (const screen of SCREENS) {
     const page = await open('q=sample-mini.txt&mute=1', screen);
     await untilScreen(page, 'Ｅnd Programe');
     const m = await measure(page);
     assertFits(m, screen, screen.name);
-    if (screen.scale !== 'fit') await assertEven(page, m, screen.scale, screen.name);
+    if (screen.scale !== 'fill') await assertEven(page, m, screen.scale, screen.name);
+    else await assertPrescaled(page, screen.name);
     // More buttons, as other parts of the page add: they wrap, the canvas
     // makes room.
     await page.evaluate(() => {
@@ -177,11 +223,30 @@ test('on phones, tablets and desktops the canvas fits whole in device pixels, ev
     });
     const more = await measure(page);
     let scale = screen.scale;
-    if (scale !== 'fit') {
+    if (more.backing === '640x400' && scale !== 'fill') {
       scale = Math.round((more.canvas.right - more.canvas.left) * more.dpr / 640);
       assert.ok(scale >= 1 && scale <= screen.scale, screen.name + ': ' + scale + ' device pixels a pixel');
+    } else {
+      scale = 'fill';
     }
-    assertFits(more, { ...screen, scale }, screen.name + ', more buttons');
+    assertFits(more, { ...screen, scale, row: 0 }, screen.name + ', more buttons');
+    await done(page);
+  }
+});
+
+test('pixel-exact: a whole number of device pixels per pixel, kept for the next visit', async () => {
+  for (const [screen, scale] of [[SCREENS[0], 1], [SCREENS[4], 2]]) {
+    const page = await open('q=sample-mini.txt&mute=1', screen);
+    await untilScreen(page, 'Ｅnd Programe');
+    await page.click('#exact');
+    const m = await measure(page);
+    assertFits(m, { ...screen, scale, row: 0 }, screen.name + ', pixel-exact');
+    await assertEven(page, m, scale, screen.name + ', pixel-exact');
+    await page.reload();
+    await untilScreen(page, 'Ｅnd Programe');
+    assert.strictEqual(await page.$eval('#exact', (e) => e.checked), true, screen.name + ': kept');
+    await page.click('#exact');
+    assertFits(await measure(page), screen, screen.name + ', pixel-exact off');
     await done(page);
   }
 });
@@ -405,7 +470,7 @@ test('the screenshot button saves the canvas as a PNG named as the window names 
     const c = new OffscreenCanvas(640, 400).getContext('2d');
     c.drawImage(picture, 0, 0);
     const got = c.getImageData(0, 0, 640, 400).data;
-    const want = document.getElementById('canvas').getContext('2d').getImageData(0, 0, 640, 400).data;
+    const want = window.zoqLayout.frame.getContext('2d').getImageData(0, 0, 640, 400).data;
     return got.every((v, i) => v === want[i]);
   }, Array.from(png));
   assert.ok(same, 'the PNG is not the canvas');
