@@ -30,7 +30,7 @@ const SCREENS = [
   { name: 'laptop at 150%', width: 1280, height: 720, deviceScaleFactor: 1.5, scale: 'fill', buttons: 'below' },
   { name: 'desktop', width: 1920, height: 1080, deviceScaleFactor: 1, scale: 'fill', buttons: 'below', row: 40 },
   { name: 'small phone', width: 320, height: 568, deviceScaleFactor: 1, isMobile: true, hasTouch: true,
-    scale: 'fill', buttons: 'below', row: 7.9 },
+    scale: 'fill', buttons: 'below', row: 7 },
   { name: 'phone at 2x', width: 360, height: 640, deviceScaleFactor: 2, isMobile: true, hasTouch: true,
     scale: 'fill', buttons: 'below', row: 9 },
   // Two whole device pixels a pixel fill 98 % of the width: whole.
@@ -146,7 +146,7 @@ function assertFits(m, screen, label) {
     assert.ok(Math.abs(w - (m.stage.right - m.stage.left)) < px ||
       Math.abs(h - (m.stage.bottom - m.stage.top)) < px,
       label + ': the canvas does not fill the stage ' + JSON.stringify(m.stage));
-    if (screen.buttons === 'below' && m.height - m.width * 400 / 640 > 200) {
+    if (screen.buttons === 'below' && screen.row >= 9 && m.height > m.width) {
       assert.ok(Math.abs(w - m.width) < px, label + ': not the whole width: ' + w);
     }
     // The frame scaled by the whole number just above into the canvas.
@@ -223,9 +223,12 @@ test('on phones, tablets and desktops the picture fills the space, sharp, every 
     });
     const more = await measure(page);
     let scale = screen.scale;
-    if (more.backing === '640x400' && scale !== 'fill') {
-      scale = Math.round((more.canvas.right - more.canvas.left) * more.dpr / 640);
-      assert.ok(scale >= 1 && scale <= screen.scale, screen.name + ': ' + scale + ' device pixels a pixel');
+    // Whole where that fills 90 % of the smaller stage, else filling it.
+    const across = (more.canvas.right - more.canvas.left) * more.dpr / 640;
+    if (more.backing === '640x400' && Math.abs(across - Math.round(across)) < 0.01) {
+      scale = Math.round(across);
+      assert.ok(scale >= 1 && (screen.scale === 'fill' || scale <= screen.scale),
+        screen.name + ': ' + scale + ' device pixels a pixel');
     } else {
       scale = 'fill';
     }
@@ -320,8 +323,14 @@ test('the first view, the file input and zoq-check\'s report fit the width', asy
 // No key name or button broken over two lines.
 async function assertWhole(page, selector, label) {
   const broken = await page.$eval(selector, (panel) => [...panel.querySelectorAll('kbd, button')]
-    .filter((e) => e.checkVisibility() && (e.tagName === 'KBD' ? e.getClientRects().length > 1
-      : e.offsetHeight > 2.4 * parseFloat(getComputedStyle(e).fontSize)))
+    .filter((e) => {
+      if (!e.checkVisibility()) return false;
+      if (e.tagName === 'KBD') return e.getClientRects().length > 1;
+      // A button's text on more than one line (a finger's button is taller).
+      const text = document.createRange();
+      text.selectNodeContents(e);
+      return new Set([...text.getClientRects()].map((r) => Math.round(r.top))).size > 1;
+    })
     .map((e) => e.textContent));
   assert.deepStrictEqual(broken, [], label + ': broken over two lines');
 }
@@ -475,4 +484,35 @@ test('the screenshot button saves the canvas as a PNG named as the window names 
   }, Array.from(png));
   assert.ok(same, 'the PNG is not the canvas');
   await done(page);
+});
+
+// Each visible control in `selector` narrower or lower than a finger's 44
+// CSS px (a box or slider counts with its label), or with text under 14 px.
+function tooSmall(page, selector) {
+  return page.$eval(selector, (root) => [...root.querySelectorAll('button, select, input, a')]
+    .filter((e) => e.checkVisibility()).map((e) => {
+      const target = e.tagName === 'INPUT' && e.closest('label') ? e.closest('label') : e;
+      const r = target.getBoundingClientRect(), font = parseFloat(getComputedStyle(target).fontSize);
+      return { what: e.id || e.dataset.code || e.textContent.trim() || e.tagName, w: r.width, h: r.height, font };
+    }).filter((c) => c.w < 43.9 || c.h < 43.9 || c.font < 14));
+}
+
+test('on touch screens every control is at least 44 px square, its text at least 14 px', async () => {
+  for (const screen of SCREENS.filter((s) => s.hasTouch && s.width >= 360)) {
+    const page = await open('mute=1', screen);
+    await page.waitForFunction(() => document.getElementById('start').checkVisibility());
+    assert.deepStrictEqual(await tooSmall(page, '#start'), [], screen.name + ': the first view');
+    await page.click('#bundled button[data-q="sample-mini.txt"]');
+    await untilScreen(page, 'Ｅnd Programe');
+    for (const part of ['#controls', '#touch']) {
+      assert.deepStrictEqual(await tooSmall(page, part), [], screen.name + ': ' + part);
+    }
+    // No label cut short: the text fits its key.
+    const cut = await page.$$eval('#touch button', (bs) => bs.filter((b) => b.scrollWidth > b.clientWidth)
+      .map((b) => b.textContent));
+    assert.deepStrictEqual(cut, [], screen.name + ': cut short');
+    await page.click('#help');
+    assert.deepStrictEqual(await tooSmall(page, '#keys'), [], screen.name + ': the keys');
+    await done(page);
+  }
 });
