@@ -322,6 +322,24 @@
   }
   $('help').addEventListener('click', () => showHelp($('keys').hidden));
   $('keys-close').addEventListener('click', () => showHelp(false));
+  // A tap outside the keys panel takes it away and does nothing else: not
+  // the button under it, nor the click that follows.
+  let swallow = null;
+  document.addEventListener('pointerdown', (e) => {
+    if ($('keys').hidden || $('keys').contains(e.target) || $('help').contains(e.target)) return;
+    e.preventDefault();
+    e.stopPropagation();
+    swallow = e.target;
+    showHelp(false);
+  }, true);
+  document.addEventListener('click', (e) => {
+    if (!swallow) return;
+    if (swallow.contains(e.target) || e.target.contains(swallow)) {
+      e.preventDefault();
+      e.stopPropagation();
+    }
+    swallow = null;
+  }, true);
 
   // ---- changing keys: a row, then the key for it, written as the window's
   // settings file has it (key.NAME = PC-98 key)

@@ -516,3 +516,36 @@ test('on touch screens every control is at least 44 px square, its text at least
     await done(page);
   }
 });
+
+test('the keys panel: its buttons in view, a tap outside takes it away and nothing else', async () => {
+  for (const screen of [SCREENS[0], SCREENS[6], SCREENS[1]]) {
+    const page = await open('q=sample-mini.txt&mute=1', screen);
+    await untilScreen(page, 'Ｅnd Programe');
+    await page.tap('#help');
+    const seen = await page.evaluate(() => {
+      const panel = document.getElementById('keys').getBoundingClientRect();
+      return ['keys-change', 'keys-close'].map((id) => {
+        const r = document.getElementById(id).getBoundingClientRect();
+        const hit = document.elementFromPoint(r.left + r.width / 2, r.top + r.height / 2);
+        return r.top >= panel.top && r.bottom <= panel.bottom + 0.5 && hit === document.getElementById(id);
+      });
+    });
+    assert.deepStrictEqual(seen, [true, true], screen.name + ': the panel\'s buttons in view');
+    // A tap on a touch key, on full screen, on mute: the panel goes, the key is not
+    // pressed, the page stays as it was.
+    const muted = await page.$eval('#mute', (e) => e.checked);
+    for (const under of ['#touch [data-code=KeyZ]', '#fullscreen', '#mute']) {
+      if (!await page.$eval('#keys', (e) => !e.hidden)) await page.tap('#help');
+      const box = await (await page.$(under)).boundingBox();
+      await page.touchscreen.touchStart(box.x + box.width / 2, box.y + box.height / 2);
+      const got = await page.evaluate(() => ({ open: !document.getElementById('keys').hidden,
+        held: !!document.querySelector('#touch .held') }));
+      await page.touchscreen.touchEnd();
+      await new Promise((r) => setTimeout(r, 100));
+      assert.deepStrictEqual(got, { open: false, held: false }, screen.name + ': a tap on ' + under);
+      assert.strictEqual(await page.evaluate(() => !!document.fullscreenElement), false, under);
+      assert.strictEqual(await page.$eval('#mute', (e) => e.checked), muted, under);
+    }
+    await done(page);
+  }
+});
