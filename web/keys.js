@@ -402,7 +402,7 @@
   document.addEventListener('change', (e) => {
     if (e.target !== $('lang')) return;
     if (page() && page().running() && played &&
-        !confirm('Start the program again in the new language? The game so far ends.')) {
+        !confirm(zoqWords.askLanguage)) {
       e.stopImmediatePropagation();
       $('lang').value = langNow;
       return;
@@ -412,11 +412,12 @@
 
   updatePause(); // a run that started before this script
   window.zoqKeys = {
-    // A run has started on a fresh machine: nothing held, not paused.
-    newRun() {
+    // A run has started on a fresh machine: nothing held, not paused; a
+    // resumed game is a game under way.
+    newRun(resumed = false) {
       forget();
       paused = false;
-      played = false;
+      played = resumed;
       updatePause();
     },
     // The pads (gamepad.js): a button held or let go, which pads are in.

@@ -114,7 +114,8 @@
     return fetchBytes(url.href, 'script=' + given);
   }
 
-  async function start(name, bytes, resumed) {
+  // declined: the player has said no to resuming this file's game.
+  async function start(name, bytes, resumed, declined) {
     if (machine) machine.stop();
     machine = null;
     lastRun = { name, bytes };
@@ -136,7 +137,8 @@
     const args = script ? ['--script', '/script.txt'] : [];
     // The player's game is recorded (record.js); a resumed one replays its record first.
     const rec = !script && name && window.zoqRecord
-      ? zoqRecord.run(bytes, resumed, (r) => start(name, bytes, r)) : null;
+      ? zoqRecord.run(bytes, resumed, (r) => start(name, bytes, r),
+        { name, bundled: BUNDLED.includes(name) && bytes === bundledBytes[name], declined }) : null;
     if (rec && resumed) args.push('--resume', '/resume.txt');
     // The record plays in its own language: the menu says which.
     const recorded = rec && resumed && /^lang (\S+)$/m.exec(resumed);
@@ -231,7 +233,7 @@
     };
     machine = host;
     // Paused at once if the page is hidden (keys.js may load after a run starts).
-    if (window.zoqKeys) zoqKeys.newRun();
+    if (window.zoqKeys) zoqKeys.newRun(!!(rec && resumed));
     await createZoqMachine({
       arguments: args,
       zoqHost: host,
@@ -255,7 +257,9 @@
     });
   }
 
-  async function startBundled(name) {
+  // The bundled files' bytes as fetched: a record of one of them names it.
+  const bundledBytes = {};
+  async function startBundled(name, resumed, declined) {
     zoqLayout.loading(true);
     let bytes;
     try {
@@ -265,7 +269,18 @@
       show('start');
       return;
     }
-    start(name, bytes);
+    bundledBytes[name] = bytes;
+    start(name, bytes, resumed, declined);
+  }
+
+  // The first view offers the game left unfinished at once, on the file it
+  // was played on.
+  function offerLast() {
+    const last = window.zoqRecord && zoqRecord.last();
+    if (!last) return;
+    const run = (resumed, declined) => (last.bundled ? startBundled(last.name, resumed, declined)
+      : start(last.name, last.bytes, resumed, declined));
+    zoqRecord.offer(() => run(last.record), () => run(null, true), zoqWords.leftUnfinished(last.name));
   }
 
   // ---- the player's own file: zoq-check first, the game after
@@ -358,7 +373,10 @@
   openLink().then((linked) => {
     if (linked) return;
     if (q && BUNDLED.includes(q)) startBundled(q);
-    else show('start');
+    else {
+      show('start');
+      offerLast();
+    }
   });
 
   window.zoqPage = { audio, snaps, start, openFile, queue, queueKey, running: () => !!machine };
