@@ -460,3 +460,36 @@ test('a new language asks once a game is under way, and a no keeps the game', as
   assert.strictEqual(asked.length, 2);
   await done(page);
 });
+
+test('the page stops listening for pads after 10 s without one and when the last goes; a key or the keys panel listens again',
+  async () => {
+  const page = await open('q=sample-mini.txt&mute=1');
+  await untilScreen(page, MENU);
+  // What the browser is told to watch: the page's gamepad listeners.
+  const cdp = await page.createCDPSession();
+  const listeners = async () => {
+    const { result } = await cdp.send('Runtime.evaluate', { expression: 'window' });
+    const { listeners: all } = await cdp.send('DOMDebugger.getEventListeners', { objectId: result.objectId });
+    return all.filter((l) => l.type.startsWith('gamepad')).length;
+  };
+  assert.strictEqual(await listeners(), 0, 'before the first key');
+  await press(page, 'ShiftLeft');
+  assert.strictEqual(await listeners(), 2, 'after the first key');
+  await sleep(10500);
+  assert.strictEqual(await listeners(), 0, '10 s without a pad');
+  await press(page, 'ShiftLeft');
+  assert.strictEqual(await listeners(), 2, 'a key listens again');
+  // A pad for a while, then gone: no listening, no polling.
+  await page.evaluate(() => window.plugPad(0));
+  await sleep(10500);
+  assert.strictEqual(await listeners(), 2, 'a pad there');
+  await page.evaluate(() => window.unplugPad(0));
+  assert.strictEqual(await listeners(), 0, 'the last pad gone');
+  const after = await page.evaluate(() => window.frames);
+  await sleep(300);
+  assert.ok(await page.evaluate(() => window.frames) - after <= 1, 'still polling');
+  await page.click('#help');
+  assert.strictEqual(await listeners(), 2, 'the keys panel listens again');
+  await cdp.detach();
+  await done(page);
+});
