@@ -9,7 +9,7 @@
   const root = document.documentElement;
   const params = new URLSearchParams(location.search);
   // Until the page shows a panel or starts a run (loading() below).
-  if (params.has('q') || /^#quiz=/.test(location.hash)) root.classList.add('starting');
+  if (params.has('q') || /^#(.*&)?quiz=/.test(location.hash)) root.classList.add('starting');
 
   const $ = (id) => document.getElementById(id);
   const MODES = ['below', 'beside'];

@@ -305,9 +305,23 @@
     if (/^\.{0,2}$/.test(name)) name = 'questions.txt';
     await checkFile(name, bytes, false);
   }
+  // The first question of a file, as text: the first record's question,
+  // in the reading zoq-check took.
+  function firstQuestion(bytes, report) {
+    const sjis = !/: note: read as UTF-8/.test(report);
+    let text;
+    try {
+      text = new TextDecoder(sjis ? 'shift_jis' : 'utf-8').decode(bytes);
+    } catch (e) {
+      return '';
+    }
+    const m = /@:([^,;]*)/.exec(text);
+    return m ? m[1].trim().slice(0, 200) : '';
+  }
   // zoq-check's report; a clean file plays at once unless the player is to
-  // choose (a file from a link plays only when asked).
-  async function checkFile(name, bytes, offer) {
+  // choose (a quiz from a link plays only when asked: its title, else its
+  // first question, and how many, with the findings folded away).
+  async function checkFile(name, bytes, offer, title) {
     zoqLayout.loading('Checking the file…');
     await loadChecker();
     let out = '';
@@ -321,12 +335,24 @@
       start(name, bytes);
       return;
     }
-    $('check-title').textContent = status === 0 ? 'A quiz from a link, checked'
-      : status === 1 ? 'This file has errors' : 'This file cannot be read';
+    const W = zoqWords;
+    const count = /: (\d+) question\(s\), \d+ error/.exec(out);
+    const first = status === 0 ? firstQuestion(bytes, out) : '';
+    $('check-title').textContent = status === 0 ? (title || first || name)
+      : offer ? (status === 1 ? W.linkErrors : W.linkUnreadable)
+        : (status === 1 ? W.fileErrors : W.fileUnreadable);
+    const about = [];
+    if (status === 0 && count) about.push(W.questions(Number(count[1])));
+    if (status === 0 && title && first) about.push(W.firstQuestion(first));
+    $('check-about').textContent = about.join(' · ');
+    $('check-about').hidden = !about.length;
     $('check-output').textContent = out;
-    $('play-anyway').textContent = status === 0 ? 'Play it' : 'Play it anyway';
+    $('check-details').open = status !== 0;
+    $('play-anyway').textContent = status === 0 ? W.play : W.playAnyway;
+    $('play-anyway').classList.toggle('big', status === 0);
     $('play-anyway').onclick = () => start(name, bytes);
     show('check');
+    if (status === 0) $('play-anyway').focus();
   }
 
   for (const b of document.querySelectorAll('#bundled button')) {
@@ -354,17 +380,25 @@
 
   // A file in the link (share.js): checked, then offered; nothing in it runs
   // but the game, and only when the player says so.
+  // The fragment: quiz=DATA, and beside it title=TEXT (percent-coded
+  // UTF-8), the quiz's title as its author gave it.
+  const TITLE_MAX = 120;
   async function openLink() {
+    const fragment = new URLSearchParams(location.hash.slice(1));
+    if (!fragment.has('quiz')) return false;
     let bytes;
     try {
-      bytes = await zoqShare.fromHash(location.hash);
+      bytes = await zoqShare.fromHash('#quiz=' + fragment.get('quiz'));
     } catch (e) {
       problem('This link holds no quiz that can be read: ' + e.message);
       show('start');
       return true;
     }
     if (!bytes) return false;
-    await checkFile('quiz.txt', bytes, true);
+    // Plain text of one line: control characters and bidi overrides out.
+    const title = (fragment.get('title') || '').replace(/[\u0000-\u001f\u007f-\u009f\u202a-\u202e\u2066-\u2069]/g, ' ')
+      .replace(/\s+/g, ' ').trim().slice(0, TITLE_MAX);
+    await checkFile('quiz.txt', bytes, true, title);
     return true;
   }
   addEventListener('hashchange', openLink);

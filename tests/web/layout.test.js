@@ -549,3 +549,47 @@ test('the keys panel: its buttons in view, a tap outside takes it away and nothi
     await done(page);
   }
 });
+
+test('a quiz from a link: its title or first question, how many, a big Play; the findings folded unless an error',
+  async () => {
+  const zlib = require('zlib');
+  const link = (file, title) => '#quiz=' + zlib.deflateRawSync(fs.readFileSync(path.join(SOURCE, file)))
+    .toString('base64url') + (title === undefined ? '' : '&title=' + encodeURIComponent(title));
+  const cases = [
+    { hash: link('assets/sample-en.txt', 'Odds and ends, 5th grade'), title: 'Odds and ends, 5th grade',
+      about: '35 questions · The first question: Which planet is known as the Red Planet?' },
+    { hash: link('tests/e2e/fixtures/koto-sjis.txt'), title: '箏の弦は何本？', about: '1 question' },
+    // Nothing of a title steers the page: control and bidi characters out.
+    { hash: link('assets/sample-mini.txt', 'A\u202e<b>b</b>\u0007\nc'), title: 'A <b>b</b> c',
+      about: '5 questions · The first question: １たす１はいくつ？' },
+    { hash: link('tests/fixtures/malformed/count-0.txt', 'Broken'), title: 'This quiz from a link has errors',
+      about: null, open: true },
+  ];
+  for (const screen of [SCREENS[0], SCREENS[4]]) {
+    for (const c of cases) {
+      const page = await openPage(await browserAt(screen.deviceScaleFactor), site.url + '?mute=1' + c.hash,
+        (p) => p.setViewport(screen));
+      await page.waitForFunction(() => !document.getElementById('check').hidden, { timeout: 30000 });
+      const got = await page.evaluate(() => {
+        const $ = (id) => document.getElementById(id);
+        const play = $('play-anyway').getBoundingClientRect();
+        return { title: $('check-title').textContent, about: $('check-about').hidden ? null : $('check-about').textContent,
+          open: $('check-details').open, report: $('check-output').checkVisibility(),
+          play: $('play-anyway').textContent, tall: play.height, wide: play.width };
+      });
+      const label = screen.name + ': ' + c.title;
+      assert.strictEqual(got.title, c.title, label);
+      assert.strictEqual(got.about, c.about, label);
+      assert.strictEqual(got.open, !!c.open, label + ': the findings');
+      assert.strictEqual(got.report, !!c.open, label + ': the findings shown');
+      assert.strictEqual(got.play, c.open ? 'Play it anyway' : 'Play', label);
+      if (!c.open) assert.ok(got.tall >= 48 && got.wide >= 120, label + ': a big Play ' + JSON.stringify(got));
+      await assertWithinWidth(page, '#check', label);
+      if (c === cases[0]) {
+        await page.click('#play-anyway');
+        await untilScreen(page, 'Ｅnd Programe');
+      }
+      await done(page);
+    }
+  }
+});
