@@ -57,7 +57,7 @@
   function inputs(tall, dpr) {
     const c = $('controls'), t = $('touch');
     return [innerWidth, innerHeight, dpr, tall, document.body.dataset.layout, c.offsetWidth,
-      c.offsetHeight, t.offsetWidth, t.offsetHeight].join();
+      c.offsetHeight, t.offsetWidth, t.offsetHeight, $('companion').offsetHeight].join();
   }
 
   function fit(again = true) {
@@ -69,9 +69,13 @@
     const exact = !!($('exact') && $('exact').checked);
     const dpr = devicePixelRatio || 1;
     if (!again && inputs(tall, dpr) === fitted) return;
-    // Measured with the stage taking all the space the buttons leave.
+    // Measured with the stage taking all the space the buttons leave; the
+    // text view takes what the picture leaves, and scrolls in it.
     body.style.removeProperty('--stage-h');
     touch.style.removeProperty('--key-h');
+    const view = $('companion'), textView = body.classList.contains('text-view');
+    view.style.display = 'none';
+    body.classList.remove('text-view');
     // Each arrangement tried: one that fits the viewport before one that
     // does not, then the bigger picture, then the first (buttons below).
     // Beside gains nothing while the width limits the picture.
@@ -85,6 +89,8 @@
       if (got.fits && r.width * tall <= r.height * 640) break;
     }
     body.dataset.layout = best.mode;
+    view.style.display = '';
+    body.classList.toggle('text-view', textView);
     // Under the picture, what it does not use goes to the buttons: the
     // stage as tall as the picture, the on-screen keys taller with the rest.
     if (best.mode === 'below') {
@@ -92,7 +98,7 @@
       if (!touch.hidden) {
         const key = touch.querySelector('button').offsetWidth;
         const spare = innerHeight - parseFloat(getComputedStyle(body).paddingBottom) -
-          Math.max(touch.getBoundingClientRect().bottom, $('controls').getBoundingClientRect().bottom);
+          Math.max(...['touch', 'controls', 'companion'].map((id) => $(id).getBoundingClientRect().bottom));
         if (spare > 3) touch.style.setProperty('--key-h', Math.min(1.75 * key, key + spare / 3 - 1) + 'px');
       }
     }
@@ -204,7 +210,7 @@
       }
     });
     const watch = new ResizeObserver(refit);
-    for (const id of ['controls', 'touch']) watch.observe($(id));
+    for (const id of ['controls', 'touch', 'companion']) watch.observe($(id));
     // The whole page full screen, buttons and all, where the browser can.
     $('fullscreen').hidden = !root.requestFullscreen;
     $('fullscreen').addEventListener('click', () => {
@@ -212,6 +218,10 @@
       else root.requestFullscreen().catch(() => {});
     });
     $('screenshot').addEventListener('click', save);
+    $('more').addEventListener('click', () => {
+      const open = $('controls').classList.toggle('open');
+      $('more').setAttribute('aria-expanded', String(open));
+    });
     if (location.protocol === 'file:') {
       $('problem').textContent = FROM_FILE;
       $('problem').hidden = false;

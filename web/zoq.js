@@ -53,7 +53,7 @@
   addEventListener('blur', () => queue({ kind: 2 }));
   addEventListener('pointerdown', startAudio);
 
-  for (const b of document.querySelectorAll('#touch button')) {
+  for (const b of document.querySelectorAll('#touch button, #companion button')) {
     const code = b.dataset.code;
     const up = (e) => {
       e.preventDefault();
@@ -167,6 +167,7 @@
         wake = null;
         audio.silence();
         zoqTimeLeft.show(-1);
+        zoqCompanion.timeLeft(-1);
       },
       wait(ms, input, wakeUp) {
         if (host.stopped) return;
@@ -201,9 +202,15 @@
       text(t) {
         if (host.stopped) return;
         $('screen').textContent = t;
+        zoqCompanion.text(t);
       },
       timeLeft(secondsLeft) {
-        if (!host.stopped) zoqTimeLeft.show(secondsLeft, $('lang').value);
+        if (host.stopped) return;
+        zoqTimeLeft.show(secondsLeft, $('lang').value);
+        zoqCompanion.timeLeft(secondsLeft);
+      },
+      screenTable(t) {
+        if (!host.stopped) zoqCompanion.table(t);
       },
       beep,
       snap(snapName) {

@@ -88,6 +88,8 @@ function measure(page) {
       width: innerWidth, height: innerHeight, dpr: devicePixelRatio,
       scrollWidth: document.documentElement.scrollWidth, scrollHeight: document.documentElement.scrollHeight,
       canvas: box(canvas), stage: box(document.getElementById('stage')), buttons,
+      companion: document.getElementById('companion').checkVisibility()
+        ? box(document.getElementById('companion')) : null,
       backing: canvas.width + 'x' + canvas.height, smooth: getComputedStyle(canvas).imageRendering === 'auto',
     };
   });
@@ -177,7 +179,8 @@ function assertFits(m, screen, label) {
     }
   }
   if (screen.buttons === 'below') {
-    const under = Math.min(...m.buttons.map((b) => b.top)) - m.canvas.bottom;
+    const under = Math.min(...m.buttons.map((b) => b.top), m.companion ? m.companion.top : Infinity) -
+      m.canvas.bottom;
     assert.ok(under < 8 + 10, label + ': a gap of ' + under + ' px under the canvas');
   }
 }
@@ -241,6 +244,7 @@ test('pixel-exact: a whole number of device pixels per pixel, kept for the next 
   for (const [screen, scale] of [[SCREENS[0], 1], [SCREENS[4], 2]]) {
     const page = await open('q=sample-mini.txt&mute=1', screen);
     await untilScreen(page, 'Ｅnd Programe');
+    if (screen.hasTouch) await page.click('#more');
     await page.click('#exact');
     const m = await measure(page);
     assertFits(m, { ...screen, scale, row: 0 }, screen.name + ', pixel-exact');
@@ -248,6 +252,7 @@ test('pixel-exact: a whole number of device pixels per pixel, kept for the next 
     await page.reload();
     await untilScreen(page, 'Ｅnd Programe');
     assert.strictEqual(await page.$eval('#exact', (e) => e.checked), true, screen.name + ': kept');
+    if (screen.hasTouch) await page.click('#more');
     await page.click('#exact');
     assertFits(await measure(page), screen, screen.name + ', pixel-exact off');
     await done(page);
@@ -534,7 +539,7 @@ test('the keys panel: its buttons in view, a tap outside takes it away and nothi
     // A tap on a touch key, on full screen, on mute: the panel goes, the key is not
     // pressed, the page stays as it was.
     const muted = await page.$eval('#mute', (e) => e.checked);
-    for (const under of ['#touch [data-code=KeyZ]', '#fullscreen', '#mute']) {
+    for (const under of ['#touch [data-code=ArrowUp]', '#fullscreen', '#mute']) {
       if (!await page.$eval('#keys', (e) => !e.hidden)) await page.tap('#help');
       const box = await (await page.$(under)).boundingBox();
       await page.touchscreen.touchStart(box.x + box.width / 2, box.y + box.height / 2);
@@ -592,4 +597,84 @@ test('a quiz from a link: its title or first question, how many, a big Play; the
       await done(page);
     }
   }
+});
+
+test('the text view shows the question and choices the picture shows; a tap on a choice presses its key',
+  async () => {
+  const zlib = require('zlib');
+  const long = 'Q'.repeat(64) + ' long end?';
+  const files = {
+    'sample-mini.txt': fs.readFileSync(path.join(SOURCE, 'assets/sample-mini.txt')),
+    'sample-en.txt': fs.readFileSync(path.join(SOURCE, 'assets/sample-en.txt')),
+    'koto-sjis.txt': fs.readFileSync(path.join(SOURCE, 'tests/e2e/fixtures/koto-sjis.txt')),
+    // A question that runs on into the next row, a choice up to column 80.
+    'row-80.txt': Buffer.from('Row 80\nA:1,\n@:' + long + ',1,0,' + 'c'.repeat(54) + ',b,a;\n'),
+  };
+  // Each file's records: the question and its three choices.
+  const records = (bytes) => {
+    const sjis = bytes.includes(Buffer.from('Shift-JIS'));
+    const text = new TextDecoder(sjis ? 'shift_jis' : 'utf-8').decode(bytes);
+    return [...text.matchAll(/@:([^,]*),\d,\d,([^,]*),([^,]*),([^;]*);/g)].map((m) => m.slice(1));
+  };
+  for (const screen of [SCREENS[0], SCREENS[6], SCREENS[2]]) {
+    for (const [name, bytes] of Object.entries(files)) {
+      const page = await openPage(await browserAt(screen.deviceScaleFactor),
+        site.url + '?mute=1#quiz=' + zlib.deflateRawSync(bytes).toString('base64url'),
+        (p) => p.setViewport(screen));
+      await page.evaluate(() => localStorage.clear());
+      await page.waitForFunction(() => !document.getElementById('check').hidden, { timeout: 30000 });
+      await page.click('#play-anyway');
+      await untilScreen(page, 'Ｅnd Programe');
+      await new Promise((r) => setTimeout(r, 100));
+      await page.keyboard.press('Enter', { delay: 80 });
+      await untilScreen(page, '残り');
+      await new Promise((r) => setTimeout(r, 300));
+      const got = await page.evaluate(() => ({
+        shown: document.getElementById('companion').checkVisibility(),
+        question: document.getElementById('companion-question').textContent,
+        choices: [...document.querySelectorAll('#companion .choices .says')].map((e) => e.textContent),
+        rows: document.getElementById('screen').textContent.split('\n'),
+        said: document.getElementById('screen-said').textContent,
+      }));
+      const label = screen.name + ', ' + name;
+      assert.ok(got.shown, label + ': the text view is on');
+      const record = records(bytes).find((r) => r[0] === got.question);
+      assert.ok(record, label + ': "' + got.question + '" is no question of the file');
+      assert.deepStrictEqual([...got.choices].sort(), record.slice(1).sort(), label + ': the choices');
+      // In the picture's order: choice n on the picture's line n.
+      got.choices.forEach((c, i) => {
+        const line = got.rows[13 + 2 * i] + (c.length > 40 ? got.rows[14 + 2 * i] : '');
+        assert.ok(line.includes(c.slice(0, 40)), label + ': choice ' + (i + 1) + ' ' + c + ' not on ' + line);
+      });
+      assert.doesNotMatch(got.said, /ﾛ/, label + ': the frames read aloud');
+      assert.ok(got.said.includes(got.rows[6].trim()), label + ': the mirror for screen readers');
+      if (name === 'sample-mini.txt') {
+        // A tap on choice 2 is player 1's second line, as its key.
+        const box = await (await page.$('#companion .choices button:nth-child(2)')).boundingBox();
+        await page.touchscreen.tap(box.x + box.width / 2, box.y + box.height / 2);
+        await page.waitForFunction(() => Object.keys(localStorage).some((k) => k.startsWith('zoq.record.') &&
+          /^up X$/m.test(localStorage.getItem(k))), { timeout: 5000 });
+        const rec = await page.evaluate(() => Object.entries(localStorage)
+          .find(([k]) => k.startsWith('zoq.record.'))[1]);
+        assert.deepStrictEqual(rec.split('\n').filter((l) => /^(down|up) /.test(l)),
+          ['down RETURN', 'up RETURN', 'down X', 'up X'], label);
+        assert.strictEqual(await page.$eval('#companion .p2', (e) => e.hidden), true, label + ': one player');
+      }
+      await page.evaluate(() => localStorage.clear());
+      await done(page);
+    }
+  }
+  // The two-player game: player 2's row of three as well, pressing player 2's keys.
+  const page = await open('q=sample-mini.txt&mute=1', SCREENS[0]);
+  await untilScreen(page, 'Ｅnd Programe');
+  await new Promise((r) => setTimeout(r, 100));
+  await page.keyboard.press('ArrowDown', { delay: 80 });
+  await page.keyboard.press('Enter', { delay: 80 });
+  await untilScreen(page, '残り');
+  await page.waitForSelector('#companion .p2:not([hidden])', { timeout: 5000 });
+  const box = await (await page.$('#companion .p2 button:nth-child(3)')).boundingBox();
+  await page.touchscreen.tap(box.x + box.width / 2, box.y + box.height / 2);
+  await page.waitForFunction(() => Object.values(localStorage).some((v) => /^up KP3$/m.test(v)), { timeout: 5000 });
+  await page.evaluate(() => localStorage.clear());
+  await done(page);
 });
