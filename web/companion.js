@@ -43,13 +43,14 @@
     return $('text-view').checked;
   }
   function render() {
-    const view = $('companion');
-    if (view.hidden === on()) {
-      view.hidden = !on();
-      document.body.classList.toggle('text-view', on());
+    // Only while the program runs: the first view keeps its place.
+    const view = $('companion'), shown = on() && !!table;
+    if (view.hidden === shown) {
+      view.hidden = !shown;
+      document.body.classList.toggle('text-view', shown);
       if (window.zoqLayout) zoqLayout.fit();
     }
-    if (!table || !on()) return;
+    if (!shown) return;
     const asking = secondsLeft >= 0;
     view.classList.toggle('asking', asking);
     $('companion-question').textContent = asking ? read(table.question.row, table.question.column) : '';
@@ -115,6 +116,12 @@
     text(t) {
       rows = t.split('\n');
       $('screen-said').textContent = spoken(t);
+      render();
+    },
+    // The run has ended: no text view until the next.
+    ended() {
+      table = null;
+      secondsLeft = -1;
       render();
     },
     timeLeft(s) {

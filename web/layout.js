@@ -93,7 +93,8 @@
     body.classList.toggle('text-view', textView);
     // Under the picture, what it does not use goes to the buttons: the
     // stage as tall as the picture, the on-screen keys taller with the rest.
-    if (best.mode === 'below') {
+    // Not under the first view or a file's report, which take the stage.
+    if (best.mode === 'below' && $('start').hidden && $('check').hidden) {
       body.style.setProperty('--stage-h', Math.ceil(best.h * dpr) / dpr + 'px');
       if (!touch.hidden) {
         const key = touch.querySelector('button').offsetWidth;

@@ -93,6 +93,7 @@
   function show(which) {
     for (const id of ['start', 'check', 'ended']) $(id).hidden = id !== which;
     if (which) zoqLayout.loading(null);
+    zoqLayout.fit();
   }
   // Why a run did not start or ended early, as text (it quotes the script).
   function problem(text) {
@@ -230,6 +231,7 @@
       },
       exit(status) {
         machine = null;
+        zoqCompanion.ended();
         if (rec) rec.ended(status);
         document.body.dataset.exit = String(status);
         // The program's own ends are 0 and 255; any other is the host's,
