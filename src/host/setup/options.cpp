@@ -169,7 +169,8 @@ bool apply(Options& o, const OptionInfo& option, std::string_view value) {
         if (n == "--clock") {
             const std::optional<int> seconds = runner::parse_clock(v);
             if (!seconds)
-                return error(trf("bad value '%s' for --clock (%s)", {v, runner::CLOCK_VALUES}));
+                return error(
+                    trf("bad value '%s' for %s (%s)", {v, "--clock", runner::CLOCK_VALUES}));
             o.clock = *seconds;
         }
         if (n == "--event-log") o.event_log = v;
