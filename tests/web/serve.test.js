@@ -296,6 +296,9 @@ test('five phones play a link and send their results by room code; the studio\'s
   } finally {
     await browser.close();
     await s.stop();
+  }
+});
+
 test('a path that names no file of the site is a 400, and the server goes on', async () => {
   const server = await start();
   const bad = [
