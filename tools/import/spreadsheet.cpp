@@ -116,15 +116,30 @@ bool split_rows(std::string_view text, char delimiter, std::vector<Row>& rows, S
     return true;
 }
 
+std::string trim_copy(std::string_view field) {
+    const size_t from = field.find_first_not_of(' ');
+    if (from == std::string_view::npos) return "";
+    return std::string(field.substr(from, field.find_last_not_of(' ') - from + 1));
+}
+
 bool blank(const Row& row) {
     return std::all_of(row.fields.begin(), row.fields.end(),
                        [](const std::string& f) { return f.empty(); });
 }
 
-int correct_number(std::string_view field) {
+// 1, 2 or 3, else 0; *full_width when it was written "１" "２" "３", as a
+// Japanese sheet often has it.
+int correct_number(std::string_view field, bool* full_width) {
+    *full_width = false;
     const size_t from = field.find_first_not_of(' ');
     if (from == std::string_view::npos) return 0;
     field = field.substr(from, field.find_last_not_of(' ') - from + 1);
+    // U+FF11..U+FF13 in UTF-8.
+    if (field.size() == 3 && field[0] == '\xEF' && field[1] == '\xBC' && field[2] >= '\x91' &&
+        field[2] <= '\x93') {
+        *full_width = true;
+        return field[2] - '\x90';
+    }
     return field.size() == 1 && field[0] >= '1' && field[0] <= '3' ? field[0] - '0' : 0;
 }
 
@@ -236,7 +251,12 @@ Sheet read_spreadsheet(std::string_view bytes, char delimiter, bool formula_guar
                     {std::to_string(std::min(row.fields.size(), used))}));
             continue;
         }
-        const int correct = correct_number(row.fields[4]);
+        bool full_width = false;
+        const int correct = correct_number(row.fields[4], &full_width);
+        if (full_width)
+            add(s, row.number, Finding::note,
+                trf("correct choice: full-width '%s' read as %s",
+                    {trim_copy(row.fields[4]), std::to_string(correct)}));
         if (header && correct == 0) {
             add(s, row.number, Finding::note, std::string(tr("taken as the header row")));
             continue;
