@@ -598,7 +598,7 @@
   // A spreadsheet through zoq-import's own code: its file, or null with its
   // messages shown.
   let importer = null;
-  async function importSheet(sheet, tsv) {
+  async function importSheet(sheet, tsv, fileName) {
     if (!importer) {
       importer = Promise.all([WebAssembly.compileStreaming(fetch('zoq-import.wasm')),
         new Promise((resolve, reject) => {
@@ -615,9 +615,12 @@
       print: (s) => { out += s + '\n'; }, printErr: (s) => { out += s + '\n'; } });
     M.FS.mkdir('/q');
     M.FS.chdir('/q');
-    const name = tsv ? 'sheet.tsv' : 'sheet.csv';
+    // The messages name the file as its author named it; after "--", a
+    // name like an option is a name.
+    const given = String(fileName || '').replace(/[\/\0]/g, '_');
+    const name = given && given !== '.' && given !== '..' && given !== NAME ? given : tsv ? 'sheet.tsv' : 'sheet.csv';
     M.FS.writeFile(name, sheet);
-    const status = M.callMain([...(tsv ? ['--tsv'] : []), '-o', NAME, name]);
+    const status = M.callMain([...(tsv ? ['--tsv'] : []), '-o', NAME, '--', name]);
     studio.imported = out;
     problem(out.trim() ? 'zoq-import:\n' + out : null);
     return status === 0 ? M.FS.readFile(NAME) : null;
@@ -625,7 +628,7 @@
   async function importFile(file) {
     let bytes = new Uint8Array(await file.arrayBuffer());
     if (/\.(csv|tsv)$/i.test(file.name)) {
-      const made = await importSheet(bytes, /\.tsv$/i.test(file.name));
+      const made = await importSheet(bytes, /\.tsv$/i.test(file.name), file.name);
       if (!made) return;
       bytes = made;
     }

@@ -228,6 +228,8 @@ test('a sheet imported in the studio gives zoq-import\'s bytes, and its messages
   const sheets = {
     'sheet.csv': 'question,choice 1,choice 2,choice 3,correct\n"Which, of these?",犬,"猫; or not",鳥,2\n日本の首都は？,東京,大阪,京都,1\n',
     'sheet.tsv': '富士山の高さは？\t3776 m\t3000 m\t4000 m\t1\n',
+    // A Japanese sheet's answer column, full-width.
+    'zenkaku.csv': '日本の首都は？,東京,大阪,京都,１\n富士山は？,山,川,海,３\n',
   };
   const page = await studio();
   await settled(page);
