@@ -234,8 +234,19 @@ Sheet read_spreadsheet(std::string_view bytes, char delimiter, bool formula_guar
                 if (f.starts_with('\'')) f.erase(0, 1);
 
     bool first = true;
+    int blank_from = 0, blanks = 0; // empty rows before this one
     for (const Row& row : rows) {
-        if (blank(row)) continue;
+        if (blank(row)) {
+            if (blanks++ == 0) blank_from = row.number;
+            continue;
+        }
+        // Said where the table goes on after them; those at its end are none of its.
+        if (blanks == 1)
+            add(s, blank_from, Finding::note, std::string(tr("an empty row, skipped")));
+        else if (blanks > 1)
+            add(s, blank_from, Finding::note,
+                trf("%s empty rows, skipped", {std::to_string(blanks)}));
+        blanks = 0;
         const bool header = first;
         first = false;
         // Spreadsheets export empty cells to the right of the table too.
