@@ -18,6 +18,7 @@
 #include <string_view>
 #include <vector>
 
+#include "pc98/format_spelling.h"
 #include "pc98/sjis.h"
 
 namespace {
@@ -31,33 +32,12 @@ struct Language {
     std::vector<Entry> entries;
 };
 
-std::string spelled(std::string_view text) {
-    std::string out;
-    for (unsigned char c : text) {
-        if (c == 0x1B) {
-            out += "\\e";
-        } else if (c == '\n') {
-            out += "\\n";
-        } else if (c == '"' || c == '\\') {
-            out += '\\';
-            out += static_cast<char>(c);
-        } else if (c < 0x20 || c == 0x7F) {
-            char hex[8];
-            std::snprintf(hex, sizeof hex, "\\x%02X", c);
-            out += hex;
-        } else {
-            out += static_cast<char>(c);
-        }
-    }
-    return out;
-}
-
 struct Faults {
     std::string code;
     int count = 0;
     void add(const std::string& what, std::string_view original = {}) {
         std::cerr << "compile_catalogue: " << code << ": ";
-        if (!original.empty()) std::cerr << '"' << spelled(original) << "\": ";
+        if (!original.empty()) std::cerr << '"' << pc98::spell_format(original) << "\": ";
         std::cerr << what << "\n";
         ++count;
     }

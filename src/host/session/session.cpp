@@ -12,11 +12,12 @@
 #include <utility>
 #include <vector>
 
-#include "data_files.h"
+#include "graphics/data_files.h"
 #include "host/io/terminal.h"
 #include "host/io/text_escape.h"
 #include "host/render/frame.h"
 #include "host/runner/runner.h"
+#include "host/setup/config.h"
 #include "pc98/catalogue.h"
 #include "pc98/host_file.h"
 
@@ -93,6 +94,17 @@ void find_bundled_question_file(Options& o) {
             return;
         }
     }
+}
+
+std::optional<int> prepare_run(int argc, char** argv, Options& options) {
+    switch (parse_options(argc, argv, options)) {
+    case ParseResult::exit_ok: return 0;
+    case ParseResult::exit_error: return runner::STATUS_BAD_INPUT;
+    case ParseResult::run: break;
+    }
+    if (!load_config(options)) return runner::STATUS_BAD_INPUT;
+    find_bundled_question_file(options);
+    return std::nullopt;
 }
 
 bool question_file_opens(const Options& o) {

@@ -304,7 +304,7 @@ int main(int argc, char** argv) {
         argv[2] = argv[0];
     }
     host::Options options;
-    int status = 2;
+    int status = runner::STATUS_BAD_INPUT;
     if (host::parse_options(argc, argv, options) == host::ParseResult::run) {
         try {
             status = host::run_page(options, script, resume, font_start);
