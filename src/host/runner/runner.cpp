@@ -2,6 +2,7 @@
 
 #include <cstdio>
 
+#include "pc98/digest.h"
 #include "pc98/scancodes.h"
 #include "program.h"
 
@@ -162,6 +163,13 @@ bool Runner::run_step(pc98::Machine& m, const Step& s) {
         if (!snap || !snap(m, s.text, error))
             step_failed(m, STATUS_BAD_INPUT, s, "snapshot failed: " + error);
         event("snap " + s.text);
+        return true;
+    }
+    case StepKind::digest: {
+        char hex[17];
+        std::snprintf(hex, sizeof hex, "%016llx",
+                      static_cast<unsigned long long>(pc98::state_digest(m)));
+        event(std::string("digest ") + hex);
         return true;
     }
     case StepKind::act: {

@@ -211,6 +211,10 @@ std::optional<ScriptError> parse_line(ScriptState& state, std::string_view raw,
         step.kind = StepKind::snap;
         step.text = std::string(arg);
         out.push_back(step);
+    } else if (cmd == "digest") {
+        if (!arg.empty()) return fail("digest takes no arguments");
+        step.kind = StepKind::digest;
+        out.push_back(step);
     } else {
         return fail("unknown command '" + clip_quote(cmd) + "'");
     }

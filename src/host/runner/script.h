@@ -25,6 +25,7 @@ enum class StepKind {
     settle, // run until the program senses the keyboard with nothing drawn since
             // its previous sense; ns is the timeout
     snap,   // a snapshot named text
+    digest, // the machine's state digest into the trace
     act,    // call act (tests: marks, keys decided on the screen)
 };
 
