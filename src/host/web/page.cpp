@@ -7,6 +7,7 @@
 // machine speed first. The machine starts on the font less its kanji while
 // the page fetches the whole.
 #include <cmath>
+#include <cstdio>
 #include <cstdlib>
 #include <exception>
 #include <stdexcept>
@@ -14,7 +15,10 @@
 #include <utility>
 #include <vector>
 
+#include <emscripten/emscripten.h>
+
 #include "host/core/core.h"
+#include "host/core/screen_facts.h"
 #include "host/io/terminal.h"
 #include "host/io/text_escape.h"
 #include "host/render/font.h"
@@ -23,6 +27,7 @@
 #include "host/session/session.h"
 #include "host/setup/options.h"
 #include "host/web/rgba.h"
+#include "pc98/digest.h"
 #include "pc98/host_file.h"
 #include "pc98/machine.h"
 #include "pc98/sjis.h"
@@ -147,22 +152,6 @@ std::string screen_text(const pc98::Machine& m) {
     return text;
 }
 
-// The answer clock as the game draws it (print_timer_bar): ten blocks on row
-// 20 after a six-cell label, red for the seconds left, white for those gone.
-// Its text never changes, only its colours. -1 when the row holds no clock.
-int clock_seconds_left(const pc98::Console& c) {
-    constexpr int ROW = 19, FIRST = 26, SECONDS = 10;
-    constexpr uint16_t BLOCK = 0x81A1; // ■
-    constexpr uint8_t COLOUR = 0xE0, RED = 0x40;
-    int left = 0;
-    for (int s = 0; s < SECONDS; ++s) {
-        const pc98::Cell& cell = c.cells[ROW][FIRST + 2 * s];
-        if (cell.code != BLOCK || cell.kind != pc98::CellKind::left) return -1;
-        left += (cell.attr & COLOUR) == RED;
-    }
-    return left;
-}
-
 // The core, and beside it the script's runner, each on its own wake-up.
 // The text mirror follows the screen a frame at a time, and is written only
 // when its text differs: the clock redraws the same characters many times a
@@ -283,6 +272,28 @@ int run_page(const Options& given, const std::string& script, const std::string&
 } // namespace
 
 } // namespace host
+
+// For the page's scripts while the machine runs, as
+// Module.ccall("zoq_page_layout", "string") and the like.
+extern "C" {
+// Where the play screen's parts stand, as JSON (host/core/screen_facts.h):
+// a view of the screen of the page's own finds the question and the choices
+// there.
+EMSCRIPTEN_KEEPALIVE const char* zoq_page_layout() {
+    static const std::string json = host::layout_json();
+    return json.c_str();
+}
+// The machine's state digest as 16 hex digits (pc98/digest.h); "" while no
+// machine runs.
+EMSCRIPTEN_KEEPALIVE const char* zoq_page_state_digest() {
+    static char hex[17];
+    hex[0] = 0;
+    if (pc98::detail::current)
+        std::snprintf(hex, sizeof hex, "%016llx",
+                      static_cast<unsigned long long>(pc98::state_digest(*pc98::detail::current)));
+    return hex;
+}
+}
 
 // The page's arguments first: "--script FILE" or "--resume FILE" (a
 // record) when it has one (the common options give --script to the headless
