@@ -389,13 +389,19 @@ void PacedLink::end_replay(pc98::Machine& m) {
 
 namespace {
 
-// The core, and the runner that replays a record before it.
-struct ReplayLink final : pc98::HostLink {
+// The one composition of the core, the runner and the host's own links:
+// every frame to the host's links, then the core; each wake-up to whose it
+// is.
+struct SessionLink final : pc98::HostLink {
     PacedLink& paced;
+    const std::vector<pc98::HostLink*>& clients;
     runner::Runner runner;
 
-    explicit ReplayLink(PacedLink& p) : paced(p) {}
-    void frame(pc98::Machine& m) override { paced.frame(m); }
+    SessionLink(PacedLink& p, const std::vector<pc98::HostLink*>& c) : paced(p), clients(c) {}
+    void frame(pc98::Machine& m) override {
+        for (pc98::HostLink* c : clients) c->frame(m);
+        paced.frame(m);
+    }
     void wake(pc98::Machine& m, pc98::WakeSet due) override {
         if (due & pc98::wake_bit(pc98::WAKE_RUNNER)) runner.wake(m);
         if (due & pc98::wake_bit(pc98::WAKE_PACER)) paced.wake(m, due);
@@ -406,57 +412,67 @@ struct ReplayLink final : pc98::HostLink {
     void error_output(std::string_view text) override { paced.error_output(text); }
 };
 
-int run_recorded(const Options& o, PacedHost& platform, RecordPlan& plan) {
+int run_once(const Options& o, PacedHost& platform, PacedSession& session) {
     Options run = o;
+    RecordPlan* plan = session.script ? nullptr : session.plan;
     runner::Script record;
-    const bool resume = !plan.resume.empty() && !record.load(plan.resume);
+    const bool resume = plan && !plan->resume.empty() && !record.load(plan->resume);
     if (resume) take_record_start(record, run, false);
     pc98::Machine m(machine_config(run));
-    PacedLink link(run, platform);
-    ReplayLink both(link);
+    PacedLink link(run, platform, session.font);
+    SessionLink both(link, session.clients);
+    runner::Runner& r = both.runner;
+    // Once its steps are done the player carries on.
+    r.limit_ns = UINT64_MAX;
+    r.after_steps_ns = UINT64_MAX;
+    if (session.report) r.report = session.report;
+    r.snap = session.snap;
     runner::Recorder recorder;
-    recorder.sink = plan.sink;
-    link.record(&recorder);
+    if (plan) {
+        recorder.sink = plan->sink;
+        link.record(&recorder);
+    }
     if (resume) {
-        recorder.resume(plan.resume);
-        link.begin_replay(plan.ask);
-        runner::Runner& r = both.runner;
+        recorder.resume(plan->resume);
+        link.begin_replay(plan->ask);
         r.script = std::move(record);
-        r.limit_ns = UINT64_MAX;
-        r.after_steps_ns = UINT64_MAX;
         r.script_name = "the record";
         r.steps_done_hook = [&link](pc98::Machine& mm) { link.end_replay(mm); };
-    } else {
+    } else if (session.script) {
+        r.script = *session.script;
+    } else if (plan) {
         recorder.begin(record_start(run, m));
     }
+    const bool steps = resume || session.script;
     link.start(m);
-    if (resume) both.runner.start(m);
+    if (steps) r.start(m);
     const int status = run_session(m, run, both);
     link.finish(m);
-    plan.program_ended = !link.closed() && both.runner.status < 0;
-    if (plan.program_ended) recorder.ended(m);
+    if (plan) {
+        plan->program_ended = !link.closed() && r.status < 0;
+        if (plan->program_ended) recorder.ended(m);
+    }
+    if (session.finished) session.finished(m);
     return status;
 }
 
 } // namespace
 
-int run_paced(const Options& o, PacedHost& platform, RecordPlan* plan) {
-    if (plan) {
-        for (;;) {
-            try {
-                return run_recorded(o, platform, *plan);
-            } catch (const StartAfresh&) {
-                plan->resume.clear();
-                if (plan->declined) plan->declined();
-            }
+int run_paced(const Options& o, PacedHost& platform, PacedSession& session) {
+    for (;;) {
+        try {
+            return run_once(o, platform, session);
+        } catch (const StartAfresh&) {
+            session.plan->resume.clear();
+            if (session.plan->declined) session.plan->declined();
         }
     }
-    pc98::Machine m(machine_config(o));
-    PacedLink link(o, platform);
-    link.start(m);
-    const int status = run_session(m, o, link);
-    link.finish(m);
-    return status;
+}
+
+int run_paced(const Options& o, PacedHost& platform, RecordPlan* plan) {
+    PacedSession session;
+    session.plan = plan;
+    return run_paced(o, platform, session);
 }
 
 } // namespace host

@@ -43,6 +43,8 @@
 #include "host/core/keytable.h"
 #include "host/core/pacer.h"
 #include "host/runner/record.h"
+#include "host/runner/runner.h"
+#include "host/runner/script.h"
 #include "host/setup/options.h"
 #include "pc98/machine.h"
 
@@ -111,7 +113,29 @@ struct RecordPlan {
     bool program_ended = false;
 };
 
+// What a live host adds to the one paced session besides its platform:
+// the window gives a record plan, the page a record plan or a script, its
+// own font and a link of its own that sees each frame.
+struct PacedSession {
+    // Keys recorded as they reach the machine, and a record to resume.
+    RecordPlan* plan = nullptr;
+    // A key script played against machine time (the page's script=): no
+    // record is kept then, and when its steps are done the player goes on.
+    std::optional<runner::Script> script;
+    // Its snapshots, and how a failed step is told (default: standard error).
+    std::function<bool(const pc98::Machine&, const std::string& name, std::string& error)> snap;
+    std::function<void(const std::string& message)> report;
+    // The host's own links: each frame reaches them before the core.
+    std::vector<pc98::HostLink*> clients;
+    // The host's font (nullptr: the options' font, loaded when the screen
+    // first shows).
+    const Font* font = nullptr;
+    // Once the program has ended, with the machine as it was left.
+    std::function<void(const pc98::Machine&)> finished;
+};
+
 // Runs the program paced by the host; returns the process exit status.
+int run_paced(const Options& o, PacedHost& platform, PacedSession& session);
 // With a plan, the keys are recorded as they reach the machine.
 int run_paced(const Options& o, PacedHost& platform, RecordPlan* plan = nullptr);
 
