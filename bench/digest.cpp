@@ -17,6 +17,8 @@
 namespace {
 
 constexpr uint64_t NS_PER_S = 1'000'000'000;
+// The runner keeps its wake-ups in its slot, the digests theirs here.
+constexpr pc98::WakeSlot DIGEST_SLOT = 1;
 using Clock = std::chrono::steady_clock;
 
 struct Link : runner::RunnerLink {
@@ -24,15 +26,15 @@ struct Link : runner::RunnerLink {
     uint64_t taken = 0, sink = 0;
     void start(pc98::Machine& m) {
         runner.start(m);
-        if (every_second) pc98::set_wake(m, pc98::WAKE_PACER, NS_PER_S);
+        if (every_second) pc98::set_wake(m, DIGEST_SLOT, NS_PER_S);
     }
     void wake(pc98::Machine& m, pc98::WakeSet due) override {
-        if (due & pc98::wake_bit(pc98::WAKE_PACER)) {
+        if (due & pc98::wake_bit(DIGEST_SLOT)) {
             sink ^= pc98::state_digest(m);
             ++taken;
-            pc98::set_wake(m, pc98::WAKE_PACER, (taken + 1) * NS_PER_S);
+            pc98::set_wake(m, DIGEST_SLOT, (taken + 1) * NS_PER_S);
         }
-        if (due & pc98::wake_bit(pc98::WAKE_RUNNER)) runner.wake(m);
+        if (due & pc98::wake_bit(runner.slot)) runner.wake(m);
     }
 };
 

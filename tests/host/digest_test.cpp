@@ -18,22 +18,23 @@
 namespace {
 
 constexpr uint64_t NS_PER_S = 1'000'000'000;
+// The runner keeps its wake-ups in its slot, the digests theirs here.
+constexpr pc98::WakeSlot DIGEST_SLOT = 1;
 const std::string SOURCE = ZOQ_SOURCE_DIR;
 
-// The digest at each whole second of machine time, on a wake-up of its own
-// (the paced core's slot, which a headless run leaves free).
+// The digest at each whole second of machine time, on a wake-up of its own.
 struct EverySecond : runner::RunnerLink {
     std::vector<uint64_t> digests;
     void start(pc98::Machine& m) {
         runner.start(m);
-        pc98::set_wake(m, pc98::WAKE_PACER, NS_PER_S);
+        pc98::set_wake(m, DIGEST_SLOT, NS_PER_S);
     }
     void wake(pc98::Machine& m, pc98::WakeSet due) override {
-        if (due & pc98::wake_bit(pc98::WAKE_PACER)) {
+        if (due & pc98::wake_bit(DIGEST_SLOT)) {
             digests.push_back(pc98::state_digest(m));
-            pc98::set_wake(m, pc98::WAKE_PACER, (digests.size() + 1) * NS_PER_S);
+            pc98::set_wake(m, DIGEST_SLOT, (digests.size() + 1) * NS_PER_S);
         }
-        if (due & pc98::wake_bit(pc98::WAKE_RUNNER)) runner.wake(m);
+        if (due & pc98::wake_bit(runner.slot)) runner.wake(m);
     }
 };
 

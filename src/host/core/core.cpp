@@ -32,11 +32,12 @@ const std::vector<std::string> RESUME_PROMPT = {
 PacedLink::PacedLink(const Options& o, PacedHost& platform, const Font* font)
     : opts_(o), platform_(platform), font_(font) {}
 
-void PacedLink::start(pc98::Machine& m) {
+void PacedLink::start(pc98::Machine& m, pc98::WakeSlot slot) {
     platform_.power_on(pc98::beeper_clock_hz(m));
     blank_visible_ = m.visible_changes;
     blank_text_ = m.console.changes;
-    pc98::set_wake(m, pc98::WAKE_PACER, UINT64_MAX);
+    slot_ = slot;
+    pc98::set_wake(m, slot_, UINT64_MAX);
 }
 
 void PacedLink::error_output(std::string_view text) {
@@ -64,7 +65,7 @@ void PacedLink::schedule(pc98::Machine& m) {
     if (ups_pending_ > 0)
         for (int s = 0; s < SOURCES; ++s)
             if (sources_[s].up_pending) at = std::min(at, sources_[s].down_at + MIN_HOLD_NS);
-    pc98::set_wake(m, pc98::WAKE_PACER, std::max(at, m.now + 1));
+    pc98::set_wake(m, slot_, std::max(at, m.now + 1));
 }
 
 void PacedLink::show(pc98::Machine& m) {
@@ -403,8 +404,8 @@ struct SessionLink final : pc98::HostLink {
         paced.frame(m);
     }
     void wake(pc98::Machine& m, pc98::WakeSet due) override {
-        if (due & pc98::wake_bit(pc98::WAKE_RUNNER)) runner.wake(m);
-        if (due & pc98::wake_bit(pc98::WAKE_PACER)) paced.wake(m, due);
+        if (due & pc98::wake_bit(runner.slot)) runner.wake(m);
+        if (due & pc98::wake_bit(paced.slot())) paced.wake(m, due);
     }
     void beeper(pc98::Machine& m, uint64_t ns, bool on, uint16_t divisor) override {
         paced.beeper(m, ns, on, divisor);

@@ -161,8 +161,9 @@ class PacedLink final : public pc98::HostLink {
     PacedLink(const PacedLink&) = delete;
     PacedLink& operator=(const PacedLink&) = delete;
 
-    // Before the program runs. The core keeps the machine's WAKE_PACER wake-up.
-    void start(pc98::Machine& m);
+    // Before the program runs. The core keeps its wake-ups in `slot` of the
+    // machine's (a runner beside it keeps its own in slot 0).
+    void start(pc98::Machine& m, pc98::WakeSlot slot = 1);
     // After the program: the exit frame, the last screen, presented if it
     // changed since the last frame (run_paced() does it).
     void finish(const pc98::Machine& m);
@@ -183,6 +184,7 @@ class PacedLink final : public pc98::HostLink {
     // The record is done: the player's keys and the wall clock from here.
     void end_replay(pc98::Machine& m);
 
+    pc98::WakeSlot slot() const { return slot_; }
     bool shown() const { return shown_; }
     bool closed() const { return closed_; }
     bool paused() const { return paused_; }
@@ -219,6 +221,7 @@ class PacedLink final : public pc98::HostLink {
 
     const Options& opts_;
     PacedHost& platform_;
+    pc98::WakeSlot slot_ = 0;
     const Font* font_;
     Pacer pacer_;
     bool shown_ = false;

@@ -28,7 +28,7 @@ bool text_appeared(const pc98::Console& c, const pc98::ConsoleSearch& text, uint
 } // namespace
 
 void Runner::start(pc98::Machine& m) {
-    pc98::set_wake(m, pc98::WAKE_RUNNER, m.now);
+    pc98::set_wake(m, slot, m.now);
     if (done()) {
         steps_done = true;
         steps_done_at = m.now;
@@ -50,9 +50,9 @@ void Runner::stop(pc98::Machine& m, int st, const std::string& why) {
         report(why);
     else
         std::fprintf(stderr, "%s\n", why.c_str());
-    m.watch_text = false;
-    m.watch_quiet_sense = false;
-    pc98::set_wake(m, pc98::WAKE_RUNNER, UINT64_MAX);
+    m.watch_text &= static_cast<pc98::WakeSet>(~pc98::wake_bit(slot));
+    m.watch_quiet_sense &= static_cast<pc98::WakeSet>(~pc98::wake_bit(slot));
+    pc98::set_wake(m, slot, UINT64_MAX);
     if (note) note(m, "switch off " + std::to_string(st));
     throw pc98::SwitchedOff{st};
 }
@@ -64,7 +64,7 @@ void Runner::step_failed(pc98::Machine& m, int st, const Step& s, const std::str
 }
 
 void Runner::arm_wake(pc98::Machine& m, uint64_t at) {
-    pc98::set_wake(m, pc98::WAKE_RUNNER, at < limit_ns ? at : limit_ns);
+    pc98::set_wake(m, slot, at < limit_ns ? at : limit_ns);
 }
 
 void Runner::wake(pc98::Machine& m) {
@@ -115,11 +115,11 @@ bool Runner::run_step(pc98::Machine& m, const Step& s) {
             deadline = after(m.now, s.ns);
             text_seen = UINT64_MAX;
             if (!s.test) search = pc98::console_search(s.text);
-            m.watch_text = true;
+            m.watch_text |= pc98::wake_bit(slot);
         }
         armed = true;
         if (s.test ? s.test(m) : text_appeared(m.console, search, text_seen)) {
-            m.watch_text = false;
+            m.watch_text &= static_cast<pc98::WakeSet>(~pc98::wake_bit(slot));
             event("until " + s.text);
             return true;
         }
@@ -134,11 +134,11 @@ bool Runner::run_step(pc98::Machine& m, const Step& s) {
         if (!armed) {
             deadline = after(m.now, s.ns);
             quiet_seen = m.quiet_senses;
-            m.watch_quiet_sense = true;
+            m.watch_quiet_sense |= pc98::wake_bit(slot);
         }
         armed = true;
         if (m.quiet_senses != quiet_seen) {
-            m.watch_quiet_sense = false;
+            m.watch_quiet_sense &= static_cast<pc98::WakeSet>(~pc98::wake_bit(slot));
             event("settle");
             return true;
         }

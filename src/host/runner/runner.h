@@ -50,12 +50,16 @@ struct Runner {
     int status = -1;     // the status the runner switched off with, or -1
     std::string failure; // and why
 
+    // The machine's wake-up slot it keeps its wake-ups and watches in; a
+    // host with other parts that keep wake-ups gives each its own.
+    pc98::WakeSlot slot = 0;
+
     // Hooks the runner to m: the first steps run at the program's first
     // platform call.
     void start(pc98::Machine& m);
     // Runs the steps from where they stand until one has to wait for the
-    // machine (its wake-up is the machine's WAKE_RUNNER); call it from
-    // HostLink::wake. Throws SwitchedOff to end the run.
+    // machine (its wake-up is in its slot); call it from HostLink::wake. Throws SwitchedOff to end
+    // the run.
     void wake(pc98::Machine& m);
     // Steps that an act decides on go before the rest; more is left empty,
     // its room kept for the next act.
