@@ -39,6 +39,7 @@ pc98::MachineConfig machine_config(const Options& o) {
     }
     c.data_dirs = o.data_dir.empty() ? default_data_dirs() : std::vector<std::string>{o.data_dir};
     c.data_names = data_file_names();
+    c.timer_8mhz_class = o.timer_8mhz_class;
     return c;
 }
 

@@ -41,6 +41,7 @@ constexpr OptionInfo OPTIONS[] = {
     {"--start-time", Kind::number, "SECONDS", "time of day at power-on, seconds since 1970"},
     {"--font", Kind::text, "FILE", "Unifont JP .hex file for the text screen"},
     {"--lang", Kind::text, "LANG", "language of the program's text: ja (its own) or en"},
+    {"--machine", Kind::text, "CLASS", "the PC-98: 10mhz (default) or 8mhz (port 42h bit 5 set)"},
     {"--scale", Kind::number, "N", "window: scale the 640x400 screen by N (1..8)"},
     {"--fullscreen", Kind::flag, "", "window: start full screen (F11 toggles)"},
     {"--aspect", Kind::flag, "", "window: show the screen at 4:3"},
@@ -110,6 +111,9 @@ bool apply(Options& o, const OptionInfo& option, std::string_view value) {
         if (n == "--lang" && !pc98::language_known(v))
             return error("no language '" + v + "' is built in (" + pc98::language_list() + ")");
         if (n == "--lang") o.language = v;
+        if (n == "--machine" && v != "10mhz" && v != "8mhz")
+            return error("no machine class '" + v + "' (10mhz or 8mhz)");
+        if (n == "--machine") o.timer_8mhz_class = v == "8mhz";
         if (n == "--event-log") o.event_log = v;
         if (n == "--config") o.config = v;
         if (n == "--virtual-pad") o.virtual_pad = v;
@@ -169,11 +173,12 @@ std::string usage_text() {
          "runs read it only with --config.\n";
     s += "\nScript lines (headless, times in machine milliseconds): wait MS, down KEY,\n"
          "up KEY, press KEY [MS], until TEXT, settle (until the program waits for a key\n"
-         "with its screen finished), timeout MS, snap NAME, at MS (the machine's clock\n"
-         "since power-on). A record (--record) begins with start-time SECONDS and\n"
-         "lang LANG lines. A script runs for at most 12 hours of machine time; a run\n"
-         "without one for at most 10 minutes. A window closed in the middle of a game\n"
-         "offers to resume it at its next start (kept in ~/.local/state/zoq).\n";
+         "with its screen finished), timeout MS, snap NAME, digest (the machine's state\n"
+         "digest into the trace), at MS (the machine's clock since power-on). A record\n"
+         "(--record) begins with start-time SECONDS and lang LANG lines. A script runs\n"
+         "for at most 12 hours of machine time; a run without one for at most 10\n"
+         "minutes. A window closed in the middle of a game offers to resume it at its\n"
+         "next start (kept in ~/.local/state/zoq).\n";
     s += "\nHeadless exit status: the program's own (0, or 255 after its usage message),\n"
          "2 for bad options or script or an output that could not be written, 3 when an\n"
          "'until' or 'settle' timed out, 4 when the script ran out, or its time did,\n"
