@@ -240,16 +240,11 @@ void PacedLink::release_all(pc98::Machine& m) {
     sources_.fill(Source{});
     held_.fill(0);
     ups_pending_ = 0;
-    if (recorder_) recorder_->release_all(m);
-    pc98::release_all_keys(m);
+    keys_.release_all(m);
 }
 
 void PacedLink::machine_key(pc98::Machine& m, bool down, uint8_t scan) {
-    if (recorder_) recorder_->key(m, down, scan);
-    if (down)
-        pc98::key_down(m, scan);
-    else
-        pc98::key_up(m, scan);
+    keys_.key(m, down, scan);
 }
 
 void PacedLink::deferred_releases(pc98::Machine& m) {
@@ -405,6 +400,7 @@ struct SessionLink final : pc98::HostLink {
     }
     void wake(pc98::Machine& m, pc98::WakeSet due) override {
         if (due & pc98::wake_bit(runner.slot)) runner.wake(m);
+        if (due & pc98::wake_bit(paced.keys().slot)) paced.keys().wake(m);
         if (due & pc98::wake_bit(paced.slot())) paced.wake(m, due);
     }
     void beeper(pc98::Machine& m, uint64_t ns, bool on, uint16_t divisor) override {
@@ -423,6 +419,10 @@ int run_once(const Options& o, PacedHost& platform, PacedSession& session) {
     PacedLink link(run, platform, session.font);
     SessionLink both(link, session.clients);
     runner::Runner& r = both.runner;
+    // The steps' keys and the player's through one timeline; a replayed
+    // record's are in the record already.
+    r.keys = &link.keys();
+    r.keys_recorded = !resume;
     // Once its steps are done the player carries on.
     r.limit_ns = UINT64_MAX;
     r.after_steps_ns = UINT64_MAX;

@@ -45,6 +45,7 @@
 #include "host/runner/record.h"
 #include "host/runner/runner.h"
 #include "host/runner/script.h"
+#include "host/runner/timeline.h"
 #include "host/setup/options.h"
 #include "pc98/machine.h"
 
@@ -174,7 +175,13 @@ class PacedLink final : public pc98::HostLink {
     void error_output(std::string_view text) override;
 
     // Each key change the machine sees goes into r.
-    void record(runner::Recorder* r) { recorder_ = r; }
+    void record(runner::Recorder* r) {
+        recorder_ = r;
+        keys_.recorder = r;
+    }
+    // The one timeline every key change goes through: the host's keys, and
+    // a script's or a record's beside them.
+    runner::KeyTimeline& keys() { return keys_; }
     // Before start(): a record replays until end_replay(), the machine
     // unpaced and unseen meanwhile (ask: its first screen asks whether to).
     void begin_replay(bool ask) {
@@ -252,6 +259,7 @@ class PacedLink final : public pc98::HostLink {
     std::array<std::optional<KeyList>, 0x100> bound_{}; // by HID usage
     int ups_pending_ = 0;
     runner::Recorder* recorder_ = nullptr;
+    runner::KeyTimeline keys_;
     bool replaying_ = false, asking_ = false;
 };
 

@@ -36,6 +36,12 @@ void Runner::start(pc98::Machine& m) {
     }
 }
 
+KeyTimeline& Runner::timeline() {
+    if (keys) return *keys;
+    own_keys.recorder = recorder;
+    return own_keys;
+}
+
 void Runner::insert_next(std::vector<Step>&& more) {
     const size_t at = pos < steps.size() ? pos + 1 : steps.size();
     steps.insert(steps.begin() + static_cast<std::ptrdiff_t>(at),
@@ -150,13 +156,11 @@ bool Runner::run_step(pc98::Machine& m, const Step& s) {
         return false;
     case StepKind::down:
         event("key down " + key_label(s.scan));
-        if (recorder) recorder->key(m, true, s.scan);
-        pc98::key_down(m, s.scan);
+        timeline().key(m, true, s.scan, keys_recorded);
         return true;
     case StepKind::up:
         event("key up " + key_label(s.scan));
-        if (recorder) recorder->key(m, false, s.scan);
-        pc98::key_up(m, s.scan);
+        timeline().key(m, false, s.scan, keys_recorded);
         return true;
     case StepKind::snap: {
         std::string error = "this host takes no snapshots";

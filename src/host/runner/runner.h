@@ -12,6 +12,7 @@
 
 #include "host/runner/record.h"
 #include "host/runner/script.h"
+#include "host/runner/timeline.h"
 #include "pc98/machine.h"
 
 namespace runner {
@@ -44,6 +45,12 @@ struct Runner {
     std::function<void(const std::string& message)> report;
     // The keys the steps press and release go into it.
     Recorder* recorder = nullptr;
+    // The timeline the steps' keys go through: a session's, shared with its
+    // other sources (its recorder then, not the one above), or the runner's
+    // own. recorded: whether the steps' keys go into the record (not those
+    // of a record being replayed).
+    KeyTimeline* keys = nullptr;
+    bool keys_recorded = true;
     // Once, when the last step has run (a replayed record hands over there).
     std::function<void(pc98::Machine&)> steps_done_hook;
 
@@ -69,6 +76,7 @@ struct Runner {
     [[noreturn]] void stop(pc98::Machine& m, int status, const std::string& why);
 
   private:
+    KeyTimeline own_keys;
     bool armed = false; // the step in progress has its deadline
     uint64_t deadline = 0;
     uint64_t text_seen = 0;     // console changes at the last until test
@@ -77,6 +85,7 @@ struct Runner {
     uint64_t steps_done_at = 0;
     bool steps_done = false;
 
+    KeyTimeline& timeline();
     bool next_lines(); // the script's next steps in place of those done
     bool run_step(pc98::Machine& m, const Step& s); // false: wait for the machine
     [[noreturn]] void step_failed(pc98::Machine& m, int status, const Step& s,
