@@ -1,11 +1,13 @@
 // The key timeline: changes appended while the machine runs reach it at
 // their machine time, in order, and the record; a replayed record's do not
-// go into the record again.
+// go into the record again. A script takes lines while the machine runs.
 #include <gtest/gtest.h>
 
 #include <string>
 
+#include "host/runner/runner.h"
 #include "host/runner/timeline.h"
+#include "host/session/session.h"
 #include "pc98/machine.h"
 
 namespace {
@@ -59,6 +61,34 @@ TEST(KeyTimeline, ChangesComeAtTheirTimeAndIntoTheRecord) {
     for (const char* line :
          {"at 3.000000\ndown X\n", "at 5.000000\ndown Z\nup X\n", "at 8.000000\nup Z\n"})
         EXPECT_NE(record.find(line), std::string::npos) << line << record;
+}
+
+// A script's source hands over its lines as they come: the runner goes on
+// with them once those it had are done. Appended lines are checked as the
+// same script's.
+TEST(KeyTimeline, AScriptTakesLinesWhileTheMachineRuns) {
+    host::Options o;
+    o.program_args = {ZOQ_SOURCE_DIR "/tests/fixtures/games/five.txt"};
+    o.start_time = 1'000'000;
+    o.data_dir = ZOQ_SOURCE_DIR "/assets";
+    pc98::Machine m(host::machine_config(o));
+    runner::RunnerLink link;
+    runner::Runner& r = link.runner;
+    r.report = [](const std::string&) {};
+    r.after_steps_ns = 60'000 * MS;
+    ASSERT_FALSE(r.script.load("until Ｅnd Programe\n"));
+    int handed = 0;
+    r.steps_done_hook = [&](pc98::Machine& mm) {
+        if (handed++ > 0) return;
+        const auto bad = r.append(mm, "settle\nstart-time 5\n");
+        ASSERT_TRUE(bad);
+        EXPECT_EQ(bad->line, 3); // numbered on from the first line
+        EXPECT_FALSE(r.append(mm, "settle\npress ESC"));
+    };
+    r.start(m);
+    EXPECT_EQ(host::run_session(m, o, link, false), 0); // ESC on the menu ends it
+    EXPECT_EQ(handed, 2);
+    EXPECT_LT(r.status, 0);
 }
 
 } // namespace

@@ -42,6 +42,15 @@ KeyTimeline& Runner::timeline() {
     return own_keys;
 }
 
+std::optional<ScriptError> Runner::append(pc98::Machine& m, std::string_view more) {
+    if (auto e = script.append(more)) return e;
+    if (!script.done()) {
+        steps_done = false;
+        arm_wake(m, m.now);
+    }
+    return std::nullopt;
+}
+
 void Runner::insert_next(std::vector<Step>&& more) {
     const size_t at = pos < steps.size() ? pos + 1 : steps.size();
     steps.insert(steps.begin() + static_cast<std::ptrdiff_t>(at),

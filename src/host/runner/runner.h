@@ -6,6 +6,7 @@
 #pragma once
 #include <cstdint>
 #include <functional>
+#include <optional>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -71,6 +72,10 @@ struct Runner {
     // Steps that an act decides on go before the rest; more is left empty,
     // its room kept for the next act.
     void insert_next(std::vector<Step>&& more);
+    // Lines for the script while the machine runs (script.append); the
+    // runner goes on with them at its next wake-up, even after its steps
+    // were done.
+    std::optional<ScriptError> append(pc98::Machine& m, std::string_view more);
     bool done() const { return pos >= steps.size() && script.done(); }
 
     [[noreturn]] void stop(pc98::Machine& m, int status, const std::string& why);
