@@ -1,6 +1,7 @@
 // The settings file on any bytes, read as --config names it: what it says of
 // the file's faults, and of its key names as the window says it, is lines a
-// terminal can be shown as they stand.
+// terminal can be shown as they stand; and the volume keys' rewrite of it
+// lands on the line the reader takes, whatever the file holds.
 #include <sys/mman.h>
 #include <unistd.h>
 
@@ -39,5 +40,9 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     for (const std::string& message : said) fuzz::check_message(message);
     for (const host::KeyBinding& k : o.bindings.keys)
         fuzz::check_message("no key is named '" + host::escape_text(k.key) + "'\n");
+    host::Options saved;
+    const std::string text(reinterpret_cast<const char*>(data), size);
+    host::apply_config(host::with_setting(text, "volume", "37"), saved);
+    if (saved.volume != 37) std::abort();
     return 0;
 }

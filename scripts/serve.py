@@ -2,20 +2,27 @@
 """Serves the page's site folder (build-web/site) over HTTP, gzipped for a
 browser that takes it, as a web host would: scripts/web.sh runs it.
 
-    scripts/serve.py [--port N] [--lan] SITE
+    scripts/serve.py [--port N] [--lan] [--timeout S] [--max-connections N] SITE
 
 On 127.0.0.1 by default; --lan serves the local network too (a phone on
 the same network opens the address printed). Port 0: any free port, the one
-taken printed. Python's standard library only."""
+taken printed. Whatever a peer sends is untrusted: a connection silent for
+--timeout seconds, or whose request has not come whole by then, is closed;
+at most --max-connections are served at once (one more is answered 503 at
+once, with no thread of its own); a path that is not one of the site's is
+answered 400. Python's standard library only."""
 
 import argparse
 import email.utils
 import gzip
 import http.server
+import math
 import os
+import re
 import socket
 import sys
 import threading
+import time
 import urllib.parse
 
 TYPES = {
@@ -32,6 +39,45 @@ TYPES = {
 # Already compressed: sent as they are.
 STORED = {".png"}
 
+# A browser keeps a few connections to a server and opens more as it needs.
+IDLE_SECONDS = 15
+MAX_CONNECTIONS = 64
+# The queue of connections the kernel holds until they are taken.
+BACKLOG = 128
+
+BUSY = (b"HTTP/1.1 503 Service Unavailable\r\nContent-Length: 0\r\nRetry-After: 1\r\n"
+        b"Connection: close\r\n\r\n")
+
+
+class BadPath(Exception):
+    pass
+
+
+def site_parts(url_path):
+    """The path of a request as the site's own: its segments, decoded, with
+    . and .. taken out. BadPath for what names no file of a site: no leading
+    /, a % not followed by two hex digits, bytes that are not UTF-8, a NUL
+    or another control character, a .. above the top."""
+    if not url_path.startswith("/") or re.search(r"%(?![0-9A-Fa-f]{2})", url_path):
+        raise BadPath
+    try:
+        text = urllib.parse.unquote_to_bytes(url_path).decode("utf-8")
+    except UnicodeDecodeError:
+        raise BadPath from None
+    if re.search(r"[\x00-\x1f\x7f]", text):
+        raise BadPath
+    parts = []
+    for part in text.split("/"):
+        if part in ("", "."):
+            continue
+        if part != "..":
+            parts.append(part)
+        elif parts:
+            parts.pop()
+        else:
+            raise BadPath
+    return parts
+
 
 class Site:
     """The folder's files, and their gzipped bytes, made on the first
@@ -42,9 +88,10 @@ class Site:
         self.lock = threading.Lock()
         self.gzipped = {}
 
-    def path(self, url_path):
-        rel = urllib.parse.unquote(url_path).lstrip("/")
-        path = os.path.realpath(os.path.join(self.root, rel))
+    def path(self, parts):
+        """The file for a request's parts, or None; a link in the folder
+        that leads out of it leads nowhere."""
+        path = os.path.realpath(os.path.join(self.root, *parts))
         if os.path.commonpath([self.root, path]) != self.root:
             return None
         if os.path.isdir(path):
@@ -87,17 +134,60 @@ class Handler(http.server.BaseHTTPRequestHandler):
     def do_HEAD(self):
         self.send(False)
 
+    def setup(self):
+        self.timeout = self.server.idle_seconds
+        super().setup()
+
+    # What a request line without a version is answered in: with a status
+    # line, not as HTTP/0.9's bare body.
+    default_request_version = "HTTP/1.1"
+
+    def handle_one_request(self):
+        # The request line and headers come whole within the timeout, or
+        # the connection ends; the answer takes as long as the peer reads.
+        self.server.wait_for_head(self.connection, True)
+        try:
+            super().handle_one_request()
+        finally:
+            self.server.wait_for_head(self.connection, False)
+
+    def parse_request(self):
+        # A request line without a version (HTTP/0.9) would have the reader
+        # wait for headers that never come: refused at once.
+        line = str(self.raw_requestline, "iso-8859-1").rstrip("\r\n")
+        if len(line.split()) == 2:
+            self.command, self.requestline = None, line
+            self.request_version = self.default_request_version
+            self.answer(400)
+            return False
+        whole = super().parse_request()
+        self.server.wait_for_head(self.connection, False)
+        return whole
+
+    def answer(self, status):
+        """A status with no body; a bad request also ends the connection."""
+        self.send_response(status)
+        self.send_header("Content-Length", "0")
+        if status == 400:
+            self.close_connection = True
+            self.send_header("Connection", "close")
+        self.end_headers()
+
     def send(self, with_body):
         site = self.server.site
-        path = site.path(urllib.parse.urlsplit(self.path).path)
+        try:
+            parts = site_parts(urllib.parse.urlsplit(self.path).path)
+        except (BadPath, ValueError):
+            return self.answer(400)
+        path = site.path(parts)
         if path is None:
-            self.send_response(404)
-            self.send_header("Content-Length", "0")
-            self.end_headers()
-            return
-        with open(path, "rb") as f:
-            stat = os.fstat(f.fileno())
-            body = f.read()
+            return self.answer(404)
+        try:
+            with open(path, "rb") as f:
+                stat = os.fstat(f.fileno())
+                body = f.read()
+        except OSError:
+            return self.answer(404)
         ext = os.path.splitext(path)[1].lower()
         compressible = ext not in STORED
         zipped = compressible and takes_gzip(self.headers.get("Accept-Encoding"))
@@ -129,6 +219,75 @@ class Handler(http.server.BaseHTTPRequestHandler):
         pass  # one line a file would drown the addresses
 
 
+class Server(http.server.ThreadingHTTPServer):
+    """A thread for each connection, up to a number: one more is told at
+    once that the server is busy and closed, by the thread that accepts."""
+
+    daemon_threads = True
+    request_queue_size = BACKLOG
+
+    def __init__(self, address, site, idle_seconds, max_connections):
+        self.site = site
+        self.idle_seconds = idle_seconds
+        self.slots = threading.BoundedSemaphore(max_connections)
+        # The socket timeout bounds each wait, not a head sent a byte at a
+        # time: each connection waiting for one has a time it must be in by.
+        self.heads = {}
+        self.heads_lock = threading.Lock()
+        super().__init__(address, Handler)
+        threading.Thread(target=self.end_late_heads, daemon=True).start()
+
+    def wait_for_head(self, connection, waiting):
+        with self.heads_lock:
+            if waiting:
+                self.heads[connection] = time.monotonic() + self.idle_seconds
+            else:
+                self.heads.pop(connection, None)
+
+    def end_late_heads(self):
+        while True:
+            time.sleep(min(1.0, self.idle_seconds / 4))
+            now = time.monotonic()
+            with self.heads_lock:
+                for c in [c for c, until in self.heads.items() if until < now]:
+                    del self.heads[c]
+                    try:
+                        c.shutdown(socket.SHUT_RDWR)
+                    except OSError:
+                        pass
+
+    def process_request(self, request, client_address):
+        if not self.slots.acquire(blocking=False):
+            try:
+                request.setblocking(False)
+                try:
+                    request.recv(65536)  # taken, so that the close is no reset
+                except OSError:
+                    pass
+                request.send(BUSY)
+            except OSError:
+                pass
+            self.shutdown_request(request)
+            return
+        try:
+            super().process_request(request, client_address)
+        except BaseException:
+            self.slots.release()
+            raise
+
+    def process_request_thread(self, request, client_address):
+        try:
+            super().process_request_thread(request, client_address)
+        finally:
+            self.slots.release()
+
+    def handle_error(self, request, client_address):
+        # A peer that goes away mid-answer (a page left while it loads) is
+        # no fault of the server's.
+        if not isinstance(sys.exc_info()[1], ConnectionError):
+            super().handle_error(request, client_address)
+
+
 def lan_addresses():
     """This machine's IPv4 addresses on its networks, loopback left out."""
     found = []
@@ -148,24 +307,44 @@ def lan_addresses():
     return [a for i, a in enumerate(found) if not a.startswith("127.") and a not in found[:i]]
 
 
+def positive(kind):
+    """An argument type: a finite number of kind above 0."""
+    def parse(text):
+        try:
+            value = kind(text)
+        except ValueError:
+            value = 0
+        if not (value > 0 and math.isfinite(value)):
+            raise argparse.ArgumentTypeError("%r is not a %snumber above 0"
+                                             % (text, "whole " if kind is int else ""))
+        return value
+    return parse
+
+
 def main(argv):
     parser = argparse.ArgumentParser(prog="serve.py", description="Serves zoq's site folder.")
     parser.add_argument("site", help="the site folder (build-web/site)")
     parser.add_argument("--port", type=int, default=8098, help="the port (0: any free one)")
     parser.add_argument("--lan", action="store_true",
                         help="serve the local network too, not only this machine")
+    parser.add_argument("--timeout", type=positive(float), default=IDLE_SECONDS, metavar="S",
+                        help="close a connection silent for S seconds, or whose request has not "
+                        "come whole in S seconds (default %d)"
+                        % IDLE_SECONDS)
+    parser.add_argument("--max-connections", type=positive(int), default=MAX_CONNECTIONS,
+                        metavar="N",
+                        help="serve at most N connections at once; one more is answered "
+                        "503 (default %d)" % MAX_CONNECTIONS)
     args = parser.parse_args(argv)
     if not os.path.isfile(os.path.join(args.site, "index.html")):
         print("serve.py: %s: no index.html (build the page first)" % args.site, file=sys.stderr)
         return 2
     try:
-        server = http.server.ThreadingHTTPServer(
-            ("0.0.0.0" if args.lan else "127.0.0.1", args.port), Handler)
+        server = Server(("0.0.0.0" if args.lan else "127.0.0.1", args.port), Site(args.site),
+                        args.timeout, args.max_connections)
     except OSError as e:
         print("serve.py: port %d: %s" % (args.port, e.strerror), file=sys.stderr)
         return 1
-    server.daemon_threads = True
-    server.site = Site(args.site)
     port = server.server_address[1]
     if args.lan:
         addresses = lan_addresses()

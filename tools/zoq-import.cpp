@@ -15,8 +15,10 @@
 namespace {
 
 const char* const TOOL = "zoq-import";
-const char USAGE[] = "usage: zoq-import [--tsv] [--sjis] [--title TEXT] [-o OUT] SHEET.csv\n"
-                     "       zoq-import --csv [--tsv] [--header] [--bom] [-o OUT] QUESTIONS.txt\n"
+const char USAGE[] = "usage: zoq-import [--tsv] [--sjis] [--csv-safe] [--title TEXT] [-o OUT]\n"
+                     "                  SHEET.csv\n"
+                     "       zoq-import --csv [--tsv] [--header] [--bom] [--csv-safe] [-o OUT]\n"
+                     "                  QUESTIONS.txt\n"
                      "Makes a question file from a spreadsheet saved as CSV or TSV (UTF-8 with\n"
                      "or without a byte-order mark, or Shift-JIS): one question a row, in the\n"
                      "columns question, choice 1, choice 2, choice 3, correct choice (1-3). A\n"
@@ -25,7 +27,10 @@ const char USAGE[] = "usage: zoq-import [--tsv] [--sjis] [--title TEXT] [-o OUT]
                      "'，', a ';' '；', a ':' that would make a marker '：', a line break or tab\n"
                      "a space; each change is said with its row.\n"
                      "  --sjis        write Shift-JIS with CR LF line ends, for a PC-98 disk\n"
-                     "                (default: UTF-8 with LF)\n"
+                     "                (default: UTF-8 with LF); when those bytes would also\n"
+                     "                read as UTF-8 (half-width katakana can), a comment line\n"
+                     "                \"※ Shift-JIS\" after the title makes the game read them\n"
+                     "                as Shift-JIS (a note says so)\n"
                      "  --title TEXT  the file's first line (default: \"zoq questions\")\n"
                      "  --tsv         the spreadsheet is tab-separated (with --csv: write TSV)\n"
                      "  --csv         the other way: the questions the game asks from FILE, as\n"
@@ -33,6 +38,11 @@ const char USAGE[] = "usage: zoq-import [--tsv] [--sjis] [--title TEXT] [-o OUT]
                      "                needed)\n"
                      "  --header      with --csv, start with a header row\n"
                      "  --bom         with --csv, start with a byte-order mark, for Excel\n"
+                     "  --csv-safe    with --csv, write a \"'\" before a text beginning with\n"
+                     "                '=', '+', '-', '@', a tab or a CR, which a spreadsheet\n"
+                     "                may run as a formula (warned of without it), and before\n"
+                     "                one beginning with \"'\"; without --csv, take one leading\n"
+                     "                \"'\" off every cell that has one\n"
                      "  -o OUT        write OUT (default: standard output)\n"
                      "Exit status: 0 when written (changes said), 1 on errors (nothing\n"
                      "written), 2 on bad usage or a file that cannot be read.\n";
@@ -59,7 +69,7 @@ void report(const std::string& name, const std::vector<sheet::Finding>& findings
 } // namespace
 
 int main(int argc, char** argv) {
-    bool sjis = false, tsv = false, to_csv = false, header = false, bom = false;
+    bool sjis = false, tsv = false, to_csv = false, header = false, bom = false, safe = false;
     std::string title = "zoq questions", in;
     std::string out = "-"; // standard output unless -o
     int status =
@@ -71,6 +81,7 @@ int main(int argc, char** argv) {
                              {"--csv", false, [&](const char*) { return to_csv = true; }},
                              {"--header", false, [&](const char*) { return header = true; }},
                              {"--bom", false, [&](const char*) { return bom = true; }},
+                             {"--csv-safe", false, [&](const char*) { return safe = true; }},
                              {"--title", true,
                               [&](const char* v) {
                                   title = v;
@@ -84,17 +95,19 @@ int main(int argc, char** argv) {
                             {&in}});
     if (status >= 0) return status;
     std::string bytes, why;
-    if (!pc98::read_regular_file(to_csv ? pc98::dos_host_path(in) : in, pc98::DOS_MAX_FILE_BYTES,
-                                 bytes, &why)) {
+    // A question file is found as the game finds it (Q.TXT answers to
+    // q.txt): the file opened is the input no output may replace.
+    const std::string path = to_csv ? pc98::dos_host_path(in) : in;
+    if (!pc98::read_regular_file(path, pc98::DOS_MAX_FILE_BYTES, bytes, &why)) {
         tool_message(TOOL, "cannot read " + in + ": " + why);
         return 2;
     }
-    sheet::Sheet s =
-        to_csv ? sheet::read_question_file(bytes) : sheet::read_spreadsheet(bytes, tsv ? '\t' : 0);
+    sheet::Sheet s = to_csv ? sheet::read_question_file(bytes)
+                            : sheet::read_spreadsheet(bytes, tsv ? '\t' : 0, safe);
     std::string result;
     if (s.errors == 0)
         result = to_csv ? (bom ? "\xEF\xBB\xBF" : "") +
-                              sheet::write_spreadsheet(s.questions, tsv ? '\t' : ',', header)
+                              sheet::write_spreadsheet(s, tsv ? '\t' : ',', header, safe)
                         : sheet::write_question_file(s, title, sjis);
     report(in, s.findings);
     if (s.errors > 0) return 1;
@@ -107,7 +120,7 @@ int main(int argc, char** argv) {
         return 0;
     }
     host::FileIds inputs;
-    inputs.add(in);
+    inputs.add(path);
     if (!host::write_whole_file(out, result, inputs, why)) {
         tool_message(TOOL, out + ": " + why);
         return 1;

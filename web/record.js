@@ -39,10 +39,46 @@
     try { localStorage.removeItem(key); } catch (e) { /* nothing kept */ }
   }
   const hasKey = (text) => /^down /m.test(text || '');
+  // A record holds what the recorder writes: comments, start-time, lang,
+  // at, down and up lines. Anything else (a snap, an until) makes it no
+  // game to offer; the page host refuses it, too.
+  function fault(text) {
+    const lines = text.split('\n');
+    for (let i = 0; i < lines.length; i++) {
+      const word = lines[i].replace(/^[ \t]+/, '').split(/[ \t\r]/)[0];
+      if (word && word[0] !== '#' && !/^(at|down|up|start-time|lang)$/.test(word)) {
+        return { line: i + 1, word };
+      }
+    }
+    return null;
+  }
 
-  let offer = null;
+  let offer = null, note = null;
   function hideOffer() {
     if (offer) offer.hidden = true;
+    if (note) note.hidden = true;
+  }
+  // Said where the offer would be, until the player's first key or OK.
+  function showNote(text) {
+    if (!note) {
+      note = document.createElement('section');
+      note.id = 'record-refused';
+      note.lang = 'en';
+      note.setAttribute('role', 'status');
+      Object.assign(note.style, {
+        position: 'absolute', left: '8px', bottom: '8px', padding: '0.5em 0.8em',
+        background: 'rgba(0, 0, 24, 0.94)',
+      });
+      const p = document.createElement('p');
+      p.style.margin = '0 0 0.4em';
+      const ok = document.createElement('button');
+      ok.textContent = 'OK';
+      ok.onclick = () => { note.hidden = true; };
+      note.append(p, ok);
+      (document.getElementById('stage') || document.body).appendChild(note);
+    }
+    note.querySelector('p').textContent = text;
+    note.hidden = false;
   }
   function showOffer(resume, afresh) {
     if (!offer) {
@@ -101,6 +137,7 @@
       // The page goes: the record ends at the frame it was left at.
       left() {
         if (current !== rec || !rec.stored || rec.clock < 0) return;
+        if (rec.text && !rec.text.endsWith('\n')) rec.text += '\n';
         rec.text += 'at ' + rec.clock + '\n';
         save(key, rec.text);
       },
@@ -123,7 +160,14 @@
     current = rec;
     hideOffer();
     const saved = resumed ? null : load(key);
-    if (hasKey(saved)) {
+    const bad = hasKey(saved) && fault(saved);
+    if (bad) {
+      // Never offered again: the game starts afresh.
+      drop(key);
+      showNote('The game left on this quiz was no record of a game (line ' + bad.line + ': \'' +
+        bad.word + '\' is no part of one), so it was removed; this game starts afresh.');
+      console.warn('zoq: the record removed:\n' + saved);
+    } else if (hasKey(saved)) {
       showOffer(() => restart(saved), () => {
         rec.stored = true;
         save(key, rec.text);

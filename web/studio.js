@@ -1,7 +1,7 @@
 // The studio: a question file's text with line numbers and a table of its
 // records kept in step, zoq-check's findings as it is typed, the question
 // under the cursor as the game shows it (the program itself, run headless to
-// that question's screen), the file in a link, the draft in local storage.
+// that question's screen), the file in a link, the drafts in local storage.
 // What the author types reaches the page as text, never as markup.
 'use strict';
 
@@ -12,10 +12,48 @@
   // The preview's time of day at power-on: the same draw, the same order of
   // choices, every time.
   const START = 1000000;
+  // Each draft under DRAFT + ':' + its id; the studio's first draft, from
+  // before there were several, under DRAFT alone. This tab's draft in the
+  // session's storage, so a reload keeps it.
   const DRAFT = 'zoq-studio-draft';
+  const CURRENT = 'zoq-studio-current';
   // A pause in typing this long is the end of a change.
   const PAUSE_MS = 40;
   const STARTER = 'My quiz\nA:1,\n@:What is 1 + 1?,1,0,2,3,4;\n';
+  // The game asks at most 200 questions: the table shows this many rows at
+  // a time, the findings list this many.
+  const ROWS = 200;
+  const FINDINGS = 100;
+  // A textarea's every keystroke costs the browser about a millisecond a
+  // thousand lines: a text past these is shown, not edited.
+  const EDIT_LINES = 10000;
+  const EDIT_CHARS = 1 << 17;
+
+  const TEXT = {
+    noQuestion: 'No question yet: a record starts with @:',
+    shown: (n, of) => 'Question ' + n + ' of ' + of + ', as the game shows it.',
+    notShown: (n, why) => 'Question ' + n + ' does not reach its screen: ' + why,
+    moreFindings: (n) => '… and ' + n + ' more',
+    rows: (from, to, of) => 'Records ' + from + '–' + to + ' of ' + of + ' in the table.',
+    lengths: (link, file, fragment) => '(' + link + ' characters; the file ' + file + ' bytes, its fragment ' +
+      fragment + ')',
+    noLink: (why) => 'No link: ' + why,
+    lost: (n) => n + ' characters have no Shift-JIS form: the file has 〓 for them.',
+    tooBig: (lines, chars) => 'This text has ' + lines + ' lines and ' + chars + ' characters, more than ' +
+      'the studio edits (' + EDIT_LINES + ' lines, ' + EDIT_CHARS + ' characters; the game asks at most ' +
+      ROWS + ' questions). It is kept as it is, to read and download.',
+    notSaved: 'This draft could not be kept in the browser\'s storage (full, or a private window): ' +
+      'download it to keep it.',
+    untitled: '(untitled)',
+    draftLabel: (title, when) => title + (when ? ' · ' + when : ''),
+    fromLink: 'The link\'s quiz is open as a new draft: your other drafts are in the list.',
+    fromFile: (name) => name + ' is open as a new draft: your other drafts are in the list.',
+    trimmed: 'Its first part is open as a new draft; the whole text stays in the list.',
+    confirmDelete: (title) => 'Delete the draft "' + title + '"? It cannot be brought back.',
+    noPreview: (why) => 'The preview cannot start: ' + why,
+    badLink: (why) => 'This link holds no quiz that can be read: ' + why,
+    noImporter: 'zoq-import.js did not load',
+  };
 
   const text = $('text');
   const utf8 = new TextEncoder();
@@ -78,9 +116,13 @@
   }
 
   // ---- the records, found as the game finds them: the header's A: first,
-  // then each @: to its ; (the fields split at commas, the last one to the ;)
+  // then each @: to its ; (the fields split at commas, the last one to the
+  // ;). Where each starts and ends, for the last text asked about; a
+  // record's fields only when they are shown.
+  let indexed = { t: null, recs: null };
   function records(t) {
-    const out = [];
+    if (indexed.t === t) return indexed.recs;
+    const recs = { t, start: [], end: [], length: 0 };
     const head = t.indexOf('A:');
     let at = head < 0 ? 0 : head + 2;
     for (;;) {
@@ -88,34 +130,60 @@
       if (start < 0) break;
       const semi = t.indexOf(';', start + 2);
       const end = semi < 0 ? t.length : semi + 1;
-      const f = t.slice(start + 2, semi < 0 ? t.length : semi).split(',');
-      const fields = f.slice(0, 5);
-      while (fields.length < 5) fields.push('');
-      fields.push(f.slice(5).join(','));
-      out.push({ start, end, fields });
+      recs.start.push(start);
+      recs.end.push(end);
       at = end;
     }
+    recs.length = recs.start.length;
+    indexed = { t, recs };
+    return recs;
+  }
+  function fields(recs, i) {
+    studio.work.fields++;
+    const end = recs.end[i];
+    const body = recs.t.slice(recs.start[i] + 2, recs.t[end - 1] === ';' ? end - 1 : end);
+    const f = body.split(',');
+    const out = f.slice(0, 5);
+    while (out.length < 5) out.push('');
+    out.push(f.slice(5).join(','));
     return out;
   }
   function recordText(f) {
     return '@:' + f[0] + ',' + f[1] + ',' + f[2] + ',' + f[3] + ',' + f[4] + ',' + f[5] + ';';
   }
+  // The last record starting at or before the cursor (else the first).
   function current(recs) {
+    if (!recs.length) return -1;
     const at = text.selectionStart;
-    let pick = recs.length ? 0 : -1;
-    recs.forEach((r, i) => { if (r.start <= at) pick = i; });
-    return pick;
+    let lo = 0, hi = recs.length - 1;
+    while (lo < hi) {
+      const mid = (lo + hi + 1) >> 1;
+      if (recs.start[mid] <= at) lo = mid;
+      else hi = mid - 1;
+    }
+    return lo;
   }
 
-  // ---- line numbers
-  function gutter() {
-    const n = text.value.split('\n').length;
-    let s = '';
-    for (let i = 1; i <= n; i++) s += i + '\n';
-    $('gutter').textContent = s;
-    $('gutter').scrollTop = text.scrollTop;
+  // ---- line numbers, those in view (a line is one line high: no wrapping)
+  let lineCount = 1;
+  function countLines() {
+    const t = text.value;
+    let n = 1;
+    for (let i = t.indexOf('\n'); i >= 0; i = t.indexOf('\n', i + 1)) n++;
+    lineCount = n;
   }
-  text.addEventListener('scroll', () => { $('gutter').scrollTop = text.scrollTop; });
+  function gutter() {
+    const g = $('gutter');
+    const height = parseFloat(getComputedStyle(text).lineHeight) || 20;
+    const first = Math.min(Math.floor(text.scrollTop / height), lineCount - 1);
+    const last = Math.min(lineCount, first + Math.ceil(text.clientHeight / height) + 2);
+    let s = '';
+    for (let i = first + 1; i <= last; i++) s += i + '\n';
+    g.textContent = s + '\n';
+    studio.work.lines += last - first;
+    g.scrollTop = text.scrollTop - first * height;
+  }
+  text.addEventListener('scroll', gutter);
   function goToLine(line) {
     const lines = text.value.split('\n');
     let at = 0;
@@ -127,46 +195,72 @@
     schedule(false);
   }
 
-  // ---- the table, one row a record; an edit there rewrites the record's text
+  // ---- the table, one row a record, ROWS of them from `first` (the cursor's
+  // record among them); an edit there rewrites the record's text
   const COLUMNS = [0, 3, 4, 5, 1]; // question, the three choices, the right one
-  function table(recs, at) {
+  let first = 0;
+  function table(recs) {
     const body = $('rows');
     body.replaceChildren();
-    recs.forEach((r, i) => {
+    first = Math.max(0, Math.min(first, recs.length - ROWS));
+    const to = Math.min(recs.length, first + ROWS);
+    for (let i = first; i < to; i++) {
+      const f = fields(recs, i);
       const tr = document.createElement('tr');
-      if (i === at) tr.className = 'current';
+      tr.dataset.record = String(i);
       const n = document.createElement('td');
       n.textContent = String(i + 1);
       tr.appendChild(n);
       for (const c of COLUMNS) {
         const td = document.createElement('td');
         const input = document.createElement('input');
-        input.value = r.fields[c];
+        input.value = f[c];
         input.dataset.record = String(i);
         input.dataset.field = String(c);
+        input.readOnly = text.readOnly;
         if (c === 1) input.size = 2;
         td.appendChild(input);
         tr.appendChild(td);
       }
       body.appendChild(tr);
+      studio.work.rows++;
+    }
+    const windowed = recs.length > ROWS;
+    $('rows-window').hidden = !windowed;
+    $('rows-note').textContent = windowed ? TEXT.rows(first + 1, to, recs.length) : '';
+    $('rows-earlier').disabled = first === 0;
+    $('rows-later').disabled = to === recs.length;
+  }
+  // The rows again when the cursor's record is not among them.
+  function follow(recs, at) {
+    if (at >= 0 && (at < first || at >= first + ROWS)) {
+      first = at - (ROWS >> 1);
+      table(recs);
+    }
+  }
+  for (const [id, by] of [['rows-earlier', -ROWS], ['rows-later', ROWS]]) {
+    $(id).addEventListener('click', () => {
+      first += by;
+      table(records(text.value));
     });
   }
   $('rows').addEventListener('input', (e) => {
     const input = e.target;
     const recs = records(text.value);
-    const r = recs[Number(input.dataset.record)];
-    if (!r) return;
-    const f = r.fields.slice();
+    const i = Number(input.dataset.record);
+    if (text.readOnly || !(i < recs.length)) return;
+    const f = fields(recs, i);
     f[Number(input.dataset.field)] = input.value;
-    const line = recordText(f);
-    text.value = text.value.slice(0, r.start) + line + text.value.slice(r.end);
-    text.setSelectionRange(r.start, r.start);
+    const start = recs.start[i];
+    text.value = text.value.slice(0, start) + recordText(f) + text.value.slice(recs.end[i]);
+    text.setSelectionRange(start, start);
     changed(performance.now(), true);
   });
   $('rows').addEventListener('focusin', (e) => {
-    const r = records(text.value)[Number(e.target.dataset.record)];
-    if (!r) return;
-    text.setSelectionRange(r.start, r.start);
+    const recs = records(text.value);
+    const i = Number(e.target.dataset.record);
+    if (!(i < recs.length)) return;
+    text.setSelectionRange(recs.start[i], recs.start[i]);
     schedule(false);
   });
 
@@ -175,15 +269,17 @@
   const ctx2d = canvas.getContext('2d', { alpha: false });
   const image = ctx2d.createImageData(640, 400);
   let shownKey = null;
-  const studio = { previews: 0, latency: [], file: null, since: 0 };
+  // `work` counts what the studio built: table rows, records split into
+  // fields, line numbers written.
+  const studio = { previews: 0, latency: [], file: null, since: 0, work: { rows: 0, fields: 0, lines: 0 } };
   function oneQuestion(recs, at, encoding) {
     if (at < 0) return null;
-    const r = recs[at];
-    return encode('A:1,\r\n' + text.value.slice(r.start, r.end) + '\r\n', encoding).bytes;
+    return encode('A:1,\r\n' + text.value.slice(recs.start[at], recs.end[at]) + '\r\n', encoding).bytes;
   }
   function preview(recs) {
     const at = current(recs);
-    for (const [i, tr] of [...$('rows').children].entries()) tr.classList.toggle('current', i === at);
+    follow(recs, at);
+    for (const tr of $('rows').children) tr.classList.toggle('current', Number(tr.dataset.record) === at);
     const file = oneQuestion(recs, at, $('encoding').value);
     const english = $('english').checked;
     const key = file && (english ? 'en:' : 'ja:') + file.join(',');
@@ -194,7 +290,7 @@
     shownKey = key;
     if (!file) {
       ctx2d.fillRect(0, 0, 640, 400);
-      $('preview-note').textContent = 'No question yet: a record starts with @:';
+      $('preview-note').textContent = TEXT.noQuestion;
       return;
     }
     P.FS.writeFile('/q/one.txt', file);
@@ -203,11 +299,10 @@
     if (ptr) {
       image.data.set(P.HEAPU8.subarray(ptr, ptr + 640 * 400 * 4));
       ctx2d.putImageData(image, 0, 0);
-      $('preview-note').textContent = 'Question ' + (at + 1) + ' of ' + recs.length + ', as the game shows it.';
+      $('preview-note').textContent = TEXT.shown(at + 1, recs.length);
     } else {
       ctx2d.fillRect(0, 0, 640, 400);
-      $('preview-note').textContent = 'Question ' + (at + 1) + ' does not reach its screen: ' +
-        P.UTF8ToString(P._zoq_preview_message());
+      $('preview-note').textContent = TEXT.notShown(at + 1, P.UTF8ToString(P._zoq_preview_message()));
     }
     studio.file = file;
     studio.previews++;
@@ -219,6 +314,8 @@
   let checking = Promise.resolve();
   function check(bytes, typed) {
     checking = checking.then(async () => {
+      // A task of its own, not the keystroke's.
+      await new Promise((resolve) => setTimeout(resolve, 0));
       const module = await checkWasm;
       let out = '';
       const M = await createZoqCheck({ instantiateWasm: instantiate(module),
@@ -229,7 +326,18 @@
       const status = M.callMain(['--', NAME]);
       const list = $('findings');
       list.replaceChildren();
-      for (const row of out.split('\n').filter((r) => r)) {
+      // Past FINDINGS, the count of the rest, then the summary (the last).
+      let rows = out.split('\n').filter((r) => r);
+      const more = rows.length - FINDINGS;
+      if (more > 0) rows = [...rows.slice(0, FINDINGS - 1), null, rows[rows.length - 1]];
+      for (const row of rows) {
+        if (row === null) {
+          const li = document.createElement('li');
+          li.className = 'more';
+          li.textContent = TEXT.moreFindings(more + 1);
+          list.appendChild(li);
+          continue;
+        }
         const li = document.createElement('li');
         const m = new RegExp('^' + NAME.replace('.', '\\.') + ':(\\d+): ').exec(row);
         if (m) {
@@ -250,7 +358,13 @@
 
   // ---- the links, the draft
   async function share(bytes, typed) {
-    const fragment = await zoqShare.fragment(bytes);
+    let fragment;
+    try {
+      fragment = await zoqShare.fragment(bytes);
+    } catch (e) {
+      for (const which of ['play', 'edit']) $(which + '-length').textContent = TEXT.noLink(e.message);
+      return;
+    }
     const lang = $('english').checked ? '?lang=en' : '';
     const links = { play: 'index.html' + lang + '#' + fragment, edit: 'studio.html#' + fragment };
     for (const [which, href] of Object.entries(links)) {
@@ -258,19 +372,136 @@
       const full = new URL(href, location.href).href;
       a.href = full;
       a.textContent = full.length > 72 ? full.slice(0, 64) + '…' : full;
-      $(which + '-length').textContent = '(' + full.length + ' characters; the file ' +
-        bytes.length + ' bytes, its fragment ' + fragment.length + ')';
+      $(which + '-length').textContent = TEXT.lengths(full.length, bytes.length, fragment.length);
     }
     studio.links = links;
     studio.linkedText = typed;
   }
-  function saveDraft() {
+  // ---- the drafts: every one kept until the author deletes it; a link or
+  // a file opened comes in as a new one beside them
+  let draftKey = null; // this tab's, once stored
+  function storedDrafts() {
+    const out = [];
     try {
-      localStorage.setItem(DRAFT, JSON.stringify({ text: text.value, encoding: $('encoding').value }));
+      for (let i = 0; i < localStorage.length; i++) {
+        const key = localStorage.key(i);
+        if (key !== DRAFT && !key.startsWith(DRAFT + ':')) continue;
+        let d = null;
+        try {
+          d = JSON.parse(localStorage.getItem(key));
+        } catch (e) {
+          d = null;
+        }
+        if (d && typeof d.text === 'string') {
+          out.push({ key, text: d.text, encoding: d.encoding || 'utf-8', saved: Number(d.saved) || 0 });
+        }
+      }
     } catch (e) {
-      // No storage (a private window): the draft lives as long as the tab.
+      // No storage: no drafts but this tab's.
+    }
+    return out.sort((a, b) => b.saved - a.saved);
+  }
+  function title(t) {
+    const line = t.slice(0, 200).split('\n')[0].replace(/^\uFEFF/, '').trim();
+    return line ? (line.length > 40 ? line.slice(0, 39) + '…' : line) : TEXT.untitled;
+  }
+  function listDrafts() {
+    const select = $('drafts');
+    const drafts = storedDrafts();
+    const options = drafts.map((d) => {
+      const o = document.createElement('option');
+      o.value = d.key;
+      o.textContent = TEXT.draftLabel(title(d.text), d.saved ? new Date(d.saved).toLocaleString() : '');
+      return o;
+    });
+    // This tab's text, when it is not (or no longer) stored.
+    const stored = drafts.some((d) => d.key === draftKey);
+    if (!stored) {
+      const o = document.createElement('option');
+      o.value = '';
+      o.textContent = TEXT.draftLabel(title(text.value), '');
+      options.unshift(o);
+    }
+    select.replaceChildren(...options);
+    select.value = stored ? draftKey : '';
+  }
+  function saveDraft() {
+    // The starter, untouched, is no draft yet.
+    if (draftKey === null && text.value === STARTER) return;
+    const key = draftKey || DRAFT + ':' + Date.now().toString(36) + Math.random().toString(36).slice(2, 6);
+    let kept = true;
+    try {
+      localStorage.setItem(key, JSON.stringify({ text: text.value, encoding: $('encoding').value, saved: Date.now() }));
+    } catch (e) {
+      kept = false;
+    }
+    try {
+      if (kept) sessionStorage.setItem(CURRENT, key);
+    } catch (e) {
+      // No session storage: a reload opens the last saved draft.
+    }
+    $('unsaved').textContent = kept ? '' : TEXT.notSaved;
+    if (!kept) return;
+    // A new draft joins the list; the list is read again only then.
+    if (draftKey !== key) {
+      draftKey = key;
+      listDrafts();
+    } else {
+      const o = [...$('drafts').options].find((x) => x.value === key);
+      if (o) o.textContent = TEXT.draftLabel(title(text.value), new Date().toLocaleString());
     }
   }
+  // The edit waiting for its pause, saved now.
+  function flush() {
+    if (!pending.edited) return;
+    clearTimeout(timer);
+    pending = { edited: false, fromTable: true };
+    saveDraft();
+  }
+  function openDraft(d, note = '') {
+    flush();
+    draftKey = d ? d.key : null;
+    load(d ? d.text : STARTER, d ? d.encoding : 'utf-8');
+    listDrafts();
+    $('draft-note').textContent = note;
+  }
+  // A file from a link or the disk: the draft that holds it already, else a
+  // new one.
+  function openAsDraft(t, encoding, note) {
+    flush();
+    const same = storedDrafts().find((d) => d.text === t && d.encoding === encoding);
+    if (same) {
+      openDraft(same);
+      return;
+    }
+    const others = storedDrafts().length > 0;
+    draftKey = null;
+    load(t, encoding);
+    listDrafts();
+    $('draft-note').textContent = others ? note : '';
+  }
+  $('drafts').addEventListener('change', (e) => {
+    const d = storedDrafts().find((x) => x.key === e.target.value);
+    if (d) openDraft(d);
+  });
+  $('new-draft').addEventListener('click', () => openDraft(null));
+  $('delete-draft').addEventListener('click', () => {
+    if (!confirm(TEXT.confirmDelete(title(text.value)))) return;
+    clearTimeout(timer);
+    pending = { edited: false, fromTable: true };
+    if (draftKey !== null) {
+      try {
+        localStorage.removeItem(draftKey);
+      } catch (e) {
+        // No storage: nothing was kept.
+      }
+    }
+    openDraft(storedDrafts()[0] || null);
+  });
+  // Another tab's drafts.
+  window.addEventListener('storage', (e) => {
+    if (e.key === null || e.key === DRAFT || e.key.startsWith(DRAFT + ':')) listDrafts();
+  });
   function problem(message) {
     $('problem').textContent = message || '';
     $('problem').hidden = !message;
@@ -289,6 +520,7 @@
     }, PAUSE_MS);
   }
   function changed(since, fromTable) {
+    if (fromTable) countLines();
     gutter();
     if (!studio.since) studio.since = since;
     schedule(true, fromTable);
@@ -296,16 +528,39 @@
   function refresh(edited, fromTable) {
     if (!P) return;
     const recs = records(text.value);
-    if (edited && !fromTable) table(recs, current(recs));
+    if (edited) editable();
+    if (edited && !fromTable) table(recs);
     preview(recs);
     if (!edited) return;
     saveDraft();
     const file = encode(text.value, $('encoding').value);
-    $('lost').textContent = file.lost ? file.lost + ' characters have no Shift-JIS form: the file has 〓 for them.' : '';
+    $('lost').textContent = file.lost ? TEXT.lost(file.lost) : '';
     check(file.bytes, text.value);
     share(file.bytes, text.value);
   }
-  text.addEventListener('input', () => changed(performance.now(), false));
+  // A text past what the editor takes is read-only, with its first part
+  // offered as a new draft.
+  function editable() {
+    const big = lineCount > EDIT_LINES || text.value.length > EDIT_CHARS;
+    text.readOnly = big;
+    $('big').hidden = !big;
+    $('big-note').textContent = big ? TEXT.tooBig(lineCount, text.value.length) : '';
+  }
+  $('trim').addEventListener('click', () => {
+    const t = text.value;
+    let end = Math.min(t.length, EDIT_CHARS);
+    let line = -1;
+    for (let i = 0; i < EDIT_LINES - 1 && (line = t.indexOf('\n', line + 1)) >= 0; i++);
+    if (line >= 0) end = Math.min(end, line + 1);
+    // At the end of a line or of a record.
+    const cut = Math.max(t.lastIndexOf('\n', end - 1), t.lastIndexOf(';', end - 1));
+    if (end < t.length && cut >= 0) end = cut + 1;
+    openAsDraft(t.slice(0, end), $('encoding').value, TEXT.trimmed);
+  });
+  text.addEventListener('input', () => {
+    countLines();
+    changed(performance.now(), false);
+  });
   for (const ev of ['keyup', 'click', 'select']) text.addEventListener(ev, () => schedule(false));
   $('english').addEventListener('change', () => refresh(true, true));
   $('encoding').addEventListener('change', () => refresh(true, true));
@@ -314,6 +569,9 @@
     text.value = t;
     $('encoding').value = encoding;
     text.setSelectionRange(0, 0);
+    text.scrollTop = 0;
+    first = 0;
+    countLines();
     gutter();
     shownKey = null;
     refresh(true, false);
@@ -330,7 +588,7 @@
           const s = document.createElement('script');
           s.src = 'zoq-import.js';
           s.onload = resolve;
-          s.onerror = () => reject(new Error('zoq-import.js did not load'));
+          s.onerror = () => reject(new Error(TEXT.noImporter));
           document.head.appendChild(s);
         })]).then(([module]) => module);
     }
@@ -355,7 +613,7 @@
       bytes = made;
     }
     const d = decode(bytes);
-    load(d.text, d.encoding);
+    openAsDraft(d.text, d.encoding, TEXT.fromFile(file.name));
   }
   $('open').addEventListener('change', (e) => {
     if (e.target.files[0]) importFile(e.target.files[0]);
@@ -393,35 +651,42 @@
     $('player-frame').replaceWith(blank);
   });
 
-  // ---- the first view: a file from the link, else the draft, else a start
-  (async () => {
-    try {
-      P = await previewer;
-    } catch (e) {
-      problem('The preview cannot start: ' + e.message);
-      return;
-    }
+  // ---- a file from the link: a new draft (a reload keeps what is typed
+  // after, the link gone from the address)
+  async function fromLink() {
     let bytes = null;
     try {
       bytes = await zoqShare.fromHash(location.hash);
     } catch (e) {
-      problem('This link holds no quiz that can be read: ' + e.message);
+      problem(TEXT.badLink(e.message));
     }
-    if (bytes) {
-      const d = decode(bytes);
-      // The link's file becomes the draft: a reload keeps what is typed after.
-      history.replaceState(null, '', location.pathname + location.search);
-      load(d.text, d.encoding);
+    if (!bytes) return false;
+    problem(null);
+    const d = decode(bytes);
+    history.replaceState(null, '', location.pathname + location.search);
+    openAsDraft(d.text, d.encoding, TEXT.fromLink);
+    return true;
+  }
+
+  // ---- the first view: a file from the link, else this tab's draft, else
+  // the last saved, else a start
+  (async () => {
+    try {
+      P = await previewer;
+    } catch (e) {
+      problem(TEXT.noPreview(e.message));
       return;
     }
-    let draft = null;
+    window.addEventListener('hashchange', fromLink);
+    if (await fromLink()) return;
+    const drafts = storedDrafts();
+    let mine = null;
     try {
-      draft = JSON.parse(localStorage.getItem(DRAFT));
+      mine = sessionStorage.getItem(CURRENT);
     } catch (e) {
-      draft = null;
+      mine = null;
     }
-    if (draft && typeof draft.text === 'string') load(draft.text, draft.encoding || 'utf-8');
-    else load(STARTER, 'utf-8');
+    openDraft(drafts.find((d) => d.key === mine) || drafts[0] || null);
   })();
 
   window.zoqStudio = studio;

@@ -5,6 +5,8 @@
 #include <fstream>
 #include <functional>
 #include <string>
+#include <sys/stat.h>
+#include <unistd.h>
 #include <vector>
 
 #include "host/setup/config.h"
@@ -13,6 +15,11 @@
 namespace {
 
 using host::Options;
+
+std::string read_all(const std::filesystem::path& p) {
+    std::ifstream in(p, std::ios::binary);
+    return std::string(std::istreambuf_iterator<char>(in), {});
+}
 
 uint8_t scan(const char* name) {
     return *pc98::scan_code_by_name(name);
@@ -36,6 +43,10 @@ TEST(Config, GoodLinesSetWhatTheySay) {
         {"volume = 100", [](const Options& o) { return o.volume == 100; }},
         {"pause = off", [](const Options& o) { return !o.pause; }},
         {"lang = en", [](const Options& o) { return o.language == "en"; }},
+        // A byte-order mark is blank, as the page takes it.
+        {"\xef\xbb\xbfvolume = 70\n", [](const Options& o) { return o.volume == 70; }},
+        {"\xef\xbb\xbf# mine\n\xef\xbb\xbf volume = 70 \xef\xbb\xbf",
+         [](const Options& o) { return o.volume == 70; }},
         {"lang = en\nlang = ja", [](const Options& o) { return o.language == "ja"; }},
         {"# nothing\n\n   \t\n", [](const Options& o) { return o.scale == 0 && o.volume == 50; }},
         {"key.y = Z",
@@ -268,12 +279,149 @@ TEST(Config, WithSettingRewritesOneLineAndKeepsEveryOtherByte) {
         {"  volume   =   5\t\nvolume = 7\n", "volume", "0", "  volume   =   5\t\nvolume = 0\n"},
         {"# volume = 5\nvolumes = 5\n", "volume", "10", "# volume = 5\nvolumes = 5\nvolume = 10\n"},
         {"mute =\nlang = en", "mute", "no", "mute = no\nlang = en"},
+        {"volume = # later\n", "volume", "40", "volume = 40 # later\n"},
+        {"volume = loud\n", "volume", "40", "volume = 40\n"},
+        // A byte-order mark before the line: the line is still the one read.
+        {"\xef\xbb\xbfvolume = 50\nscale = 2\n", "volume", "40",
+         "\xef\xbb\xbfvolume = 40\nscale = 2\n"},
+        {"\xef\xbb\xbf", "volume", "40", "\xef\xbb\xbfvolume = 40\n"},
+        // A line the value would make too long to read stays, and one follows.
+        {"volume = 5 #" + std::string(1012, 'x'), "volume", "60",
+         "volume = 5 #" + std::string(1012, 'x') + "\nvolume = 60\n"},
+        // A line added ends as the others do.
+        {"\xef\xbb\xbf# mine\r\nmute = no", "volume", "40",
+         "\xef\xbb\xbf# mine\r\nmute = no\r\nvolume = 40\r\n"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.text);
         const std::string got = host::with_setting(c.text, c.name, c.value);
         EXPECT_EQ(got, c.want);
     }
+}
+
+// F8–F10 save into the file the run read: its one line replaced again and
+// again, its permissions (and owner) as they were, through a link the user
+// made to a file of their own, and nowhere else.
+TEST_F(ConfigFile, SavingASettingKeepsTheFileAndFollowsOnlyTheUsersOwnLinks) {
+    namespace fs = std::filesystem;
+    const fs::path conf = dir / "zoq" / "zoq.conf", dotfiles = dir / "dotfiles" / "zoq.conf";
+    fs::create_directories(dotfiles.parent_path());
+    const uid_t me = ::geteuid();
+    // A file of another user: one made and given away where that can be
+    // done (root), else one of the system's.
+    const fs::path theirs = me == 0 ? dir / "theirs.conf" : fs::path("/etc/passwd");
+    auto put = [](const fs::path& p, const std::string& text, mode_t mode) {
+        std::ofstream(p, std::ios::binary) << text;
+        ::chmod(p.c_str(), mode);
+    };
+    auto mode_of = [](const fs::path& p) {
+        struct stat st;
+        return ::stat(p.c_str(), &st) == 0 ? st.st_mode & 07777 : 0u;
+    };
+    const std::string bom = "\xef\xbb\xbf";
+    struct Case {
+        std::string what;
+        std::function<void()> make;
+        fs::path where; // what is to hold the text afterwards
+        std::string after;
+        mode_t mode = 0;
+        std::string says; // in the note of a followed link, or in the reason
+        bool saved = true;
+    } cases[] = {
+        {"a file only its owner reads", [&] { put(conf, "volume = 50\n", 0600); }, conf,
+         "volume = 40\n", 0600, ""},
+        {"a byte-order mark and comments", [&] { put(conf, bom + "volume = 50\n# x\n", 0640); },
+         conf, bom + "volume = 40\n# x\n", 0640, ""},
+        {"a volume line among others, spaced its own way",
+         [&] { put(conf, "# mine\r\n\tvolume\t=\t50\t# loud\r\nscale = 2\r\n", 0644); }, conf,
+         "# mine\r\n\tvolume\t=\t40\t# loud\r\nscale = 2\r\n", 0644, ""},
+        {"a link to the user's own file (a dotfiles folder)",
+         [&] {
+             put(dotfiles, bom + "# kept\nvolume = 50\n", 0600);
+             fs::create_symlink("../dotfiles/zoq.conf", conf);
+         },
+         dotfiles, bom + "# kept\nvolume = 40\n", 0600,
+         conf.string() + " is a symbolic link: the settings are saved in " +
+             fs::canonical(dotfiles.parent_path()).string() + "/zoq.conf"},
+        {"a link to a link to the user's own file",
+         [&] {
+             put(dotfiles, "volume = 50\n", 0600);
+             fs::create_symlink(dotfiles, dir / "zoq" / "via");
+             fs::create_symlink("via", conf);
+         },
+         dotfiles, "volume = 40\n", 0600,
+         "the settings are saved in " + fs::canonical(dotfiles.parent_path()).string() +
+             "/zoq.conf"},
+        {"a dangling link", [&] { fs::create_symlink(dotfiles, conf); }, dotfiles, "", 0,
+         "is a symbolic link to " + dotfiles.string() + ", which does not exist (not followed)",
+         false},
+        {"a link to a folder", [&] { fs::create_symlink(dotfiles.parent_path(), conf); }, conf, "",
+         0, "which is not a regular file (not followed)", false},
+        {"a link to a file of another user",
+         [&] {
+             if (me == 0) {
+                 put(theirs, "volume = 50\n", 0666);
+                 ASSERT_EQ(::chown(theirs.c_str(), 65534, 65534), 0);
+             }
+             fs::create_symlink(theirs, conf);
+         },
+         theirs, "", 0, "a file of another user (not followed)", false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        fs::remove_all(dir / "zoq");
+        fs::remove_all(dotfiles);
+        fs::create_directories(dir / "zoq");
+        c.make();
+        const std::string was = fs::is_regular_file(c.where) ? read_all(c.where) : "";
+        Options o;
+        std::string why, note;
+        const bool ok = host::save_setting(o, "volume", "60", why, &note) &&
+                        host::save_setting(o, "volume", "40", why, &note);
+        EXPECT_EQ(ok, c.saved) << why;
+        if (!c.saved) {
+            EXPECT_EQ(why.rfind(conf.string() + ": ", 0), 0u) << why;
+            EXPECT_NE(why.find(c.says), std::string::npos) << why;
+            EXPECT_EQ(fs::is_regular_file(c.where) ? read_all(c.where) : "", was);
+            EXPECT_TRUE(fs::is_symlink(conf));
+            EXPECT_FALSE(fs::exists(dotfiles));
+            continue;
+        }
+        EXPECT_EQ(read_all(c.where), c.after);
+        EXPECT_EQ(mode_of(c.where), c.mode);
+        EXPECT_NE(note.find(c.says), std::string::npos) << note;
+        EXPECT_EQ(note.empty(), c.where == conf) << note;
+        if (c.where != conf) {
+            EXPECT_TRUE(fs::is_symlink(conf));
+        }
+        // Nothing left beside it.
+        for (const auto& e : fs::directory_iterator(c.where.parent_path()))
+            EXPECT_EQ(e.path().filename().string().find(".part-"), std::string::npos) << e.path();
+    }
+
+    if (me != 0) return;
+    // Root saving a user's file leaves it the user's; and a link made by
+    // another user is not followed, even to root's own file.
+    fs::remove_all(dir / "zoq");
+    fs::create_directories(dir / "zoq");
+    put(conf, "volume = 50\n", 0600);
+    ASSERT_EQ(::chown(conf.c_str(), 65534, 65534), 0);
+    Options o;
+    std::string why;
+    EXPECT_TRUE(host::save_setting(o, "volume", "40", why)) << why;
+    struct stat st;
+    ASSERT_EQ(::stat(conf.c_str(), &st), 0);
+    EXPECT_EQ(st.st_uid, 65534u);
+    EXPECT_EQ(st.st_gid, 65534u);
+    EXPECT_EQ(st.st_mode & 07777, 0600u);
+    fs::remove(conf);
+    put(dotfiles, "volume = 50\n", 0600);
+    fs::create_symlink(dotfiles, conf);
+    ASSERT_EQ(::lchown(conf.c_str(), 65534, 65534), 0);
+    EXPECT_FALSE(host::save_setting(o, "volume", "40", why));
+    EXPECT_NE(why.find("is a symbolic link made by another user (not followed)"), std::string::npos)
+        << why;
+    EXPECT_EQ(read_all(dotfiles), "volume = 50\n");
 }
 
 } // namespace

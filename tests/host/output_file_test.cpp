@@ -2,6 +2,7 @@
 // stand under the name: nothing, an older file, a file the run reads, a
 // planted link, a folder, a device.
 #include <gtest/gtest.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <cerrno>
@@ -107,6 +108,41 @@ TEST(OutputFile, DiscardedOrFailedTheOlderFileStays) {
     EXPECT_FALSE(full.commit(why));
     EXPECT_EQ(why, std::strerror(ENOSPC));
     EXPECT_EQ(std::distance(fs::directory_iterator(dir), fs::directory_iterator{}), 1);
+    fs::remove_all(dir);
+}
+
+// Placed early, as a record that must outlive a killed run: the new file
+// replaces the older at once, what follows goes into it, and a run that
+// ends without a commit leaves it; a FIFO planted meanwhile is not written.
+TEST(OutputFile, PlacedItReplacesTheOlderAtOnceAndGoesOnThere) {
+    const fs::path dir = fs::path(testing::TempDir()) / ("zoq-out3-" + std::to_string(getpid()));
+    fs::remove_all(dir);
+    fs::create_directories(dir);
+    const fs::path out = dir / "game.txt";
+    std::ofstream(out) << "older";
+    host::FileIds none;
+    std::string why;
+    {
+        host::OutputFile f;
+        ASSERT_TRUE(f.open(out.string(), host::OutputMode::replace, none, why)) << why;
+        f.write("first\n");
+        EXPECT_EQ(slurp(out), "older");
+        ASSERT_TRUE(f.place(why)) << why;
+        EXPECT_EQ(slurp(out), "first\n");
+        f.write("next\n");
+        ASSERT_TRUE(f.flush());
+        EXPECT_EQ(slurp(out), "first\nnext\n");
+    }
+    EXPECT_EQ(slurp(out), "first\nnext\n");
+    EXPECT_EQ(std::distance(fs::directory_iterator(dir), fs::directory_iterator{}), 1);
+
+    host::OutputFile g;
+    ASSERT_TRUE(g.open(out.string(), host::OutputMode::replace, none, why)) << why;
+    fs::remove(out);
+    ASSERT_EQ(::mkfifo(out.c_str(), 0600), 0);
+    EXPECT_FALSE(g.place(why));
+    g.discard();
+    EXPECT_TRUE(fs::is_fifo(out));
     fs::remove_all(dir);
 }
 

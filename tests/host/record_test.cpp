@@ -183,4 +183,55 @@ TEST(Record, TheQuestionResumesOrStartsAfresh) {
     }
 }
 
+// A record cut short of its last line break: nothing reaches the sink
+// before the player chose; afresh, the new record starts clean; resumed,
+// the break comes first, so the record and what follows read as lines.
+TEST(Record, ARecordWithoutItsLastLineBreakGoesOnOrGivesWayWhole) {
+    Played left = play_paced({}, play);
+    ASSERT_TRUE(left.record.ends_with("\n"));
+    const std::string cut = left.record.substr(0, left.record.size() - 1);
+    for (bool afresh : {false, true}) {
+        SCOPED_TRACE(afresh ? "afresh" : "resume");
+        host::RecordPlan plan;
+        plan.resume = cut;
+        plan.ask = true;
+        Played p = play_paced(plan, [afresh](Host& h) {
+            const uint16_t key = afresh ? host::HID_ESCAPE : host::HID_RETURN;
+            h.at(200, InputKind::key_down, key);
+            h.at(260, InputKind::key_up, key);
+            h.at(1'500, InputKind::quit);
+        });
+        if (afresh) {
+            EXPECT_TRUE(p.record.starts_with("# A game of zoq")) << p.record;
+            continue;
+        }
+        EXPECT_TRUE(p.record.starts_with("\nat ")) << p.record;
+        EXPECT_FALSE(runner::record_fault(cut + p.record)) << cut + p.record;
+    }
+}
+
+// A record holds what a recorder writes and nothing else; the rest of the
+// script language, or no script at all, is refused by its line.
+TEST(Record, ARecordHoldsOnlyWhatARecorderWrites) {
+    Played live = play_paced({}, play);
+    EXPECT_FALSE(runner::record_fault(live.record)) << live.record;
+    EXPECT_FALSE(runner::record_fault("start-time 5\nlang en\nat 12\n  down RETURN # held\r\n"));
+    const std::string head = "# zoq\nstart-time 1000000\nat 1500.000000\ndown RETURN\n";
+    struct Case {
+        std::string line, word;
+    } cases[] = {{"snap shot", "snap"},     {"until Which one", "until"}, {"wait 100", "wait"},
+                 {"press RETURN", "press"}, {"timeout 10", "timeout"},    {"settle", "settle"}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.line);
+        const auto e = runner::record_fault(head + c.line + "\nup RETURN\n");
+        ASSERT_TRUE(e);
+        EXPECT_EQ(e->line, 5);
+        EXPECT_EQ(e->source, c.line);
+        EXPECT_NE(e->message.find("'" + c.word + "'"), std::string::npos) << e->message;
+    }
+    const auto bad = runner::record_fault(head + "down NOSUCHKEY\n");
+    ASSERT_TRUE(bad);
+    EXPECT_EQ(bad->line, 5);
+}
+
 } // namespace

@@ -1,12 +1,14 @@
 // The real binary in a window on a private X server, driven with xdotool and
 // read back from the server's own pixels.
 #include <gtest/gtest.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <algorithm>
 #include <chrono>
 #include <cmath>
 #include <csignal>
+#include <cstdio>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
@@ -823,6 +825,34 @@ TEST_F(Window, TheVolumeKeysChangeTheSoundAndKeepItInTheSettingsFile) {
     EXPECT_EQ(xt::read_text(zoq.err), "");
 }
 
+// F9 through a link into a dotfiles folder: the file there, begun with a
+// byte-order mark and readable by its owner only, is read as it is and
+// replaced in its place, the one line changed, its mode kept; the window
+// says once where the settings go.
+TEST_F(Window, F9SavesThroughTheUsersOwnLinkKeepingTheFileAsItWas) {
+    const std::string conf = dir + "/zoq/zoq.conf", target = dir + "/dotfiles/zoq.conf";
+    fs::create_directories(dir + "/zoq");
+    fs::create_directories(dir + "/dotfiles");
+    { std::ofstream(target) << "\xef\xbb\xbfvolume = 70\n# mine\nscale = 1\n"; }
+    fs::permissions(target, fs::perms::owner_read | fs::perms::owner_write);
+    fs::create_symlink("../dotfiles/zoq.conf", conf);
+    start({});
+    const ::Window w = open_window();
+    ASSERT_NE(w, 0u) << xt::read_text(zoq.err);
+    sleep_ms(500);
+    key("F9");
+    EXPECT_TRUE(wait_title(w, "zoq (volume 60)")) << title(w);
+    key("F9");
+    EXPECT_TRUE(wait_title(w, "zoq (volume 50)")) << title(w);
+    EXPECT_EQ(xt::read_text(target), "\xef\xbb\xbfvolume = 50\n# mine\nscale = 1\n");
+    EXPECT_TRUE(fs::is_symlink(conf));
+    EXPECT_EQ(fs::status(target).permissions() & fs::perms::all,
+              fs::perms::owner_read | fs::perms::owner_write);
+    EXPECT_EQ(xt::read_text(zoq.err),
+              "zoq: " + conf + " is a symbolic link: the settings are saved in " +
+                  fs::canonical(dir + "/dotfiles").string() + "/zoq.conf\n");
+}
+
 // A window closed in the middle of a question leaves its record, in the
 // state folder and in --record's file; the headless host plays that into
 // the same screen, and the next start asks: RETURN resumes the question
@@ -901,6 +931,212 @@ TEST_F(Window, AGameLeftInTheMiddleResumesAndItsRecordReplaysHeadless) {
     ASSERT_EQ(xt::wait_exit(zoq, 10000), 0);
     EXPECT_NE(xt::read_text(zoq.out).find("Which one is beta?"), std::string::npos)
         << xt::read_text(zoq.out);
+}
+
+// The state file a game of QUESTIONS is kept in, under the state folder
+// state: named by the question file's bytes (FNV-1a, 64 bits).
+std::string state_file(const std::string& state) {
+    uint64_t h = 0xCBF29CE484222325ull;
+    for (unsigned char c : xt::read_text(QUESTIONS)) {
+        h ^= c;
+        h *= 0x100000001B3ull;
+    }
+    char hex[17];
+    std::snprintf(hex, sizeof hex, "%016llx", static_cast<unsigned long long>(h));
+    return state + "/zoq/game-" + hex + ".txt";
+}
+
+size_t count_of(const std::string& text, const std::string& what) {
+    size_t n = 0;
+    for (size_t at = text.find(what); at != std::string::npos; at = text.find(what, at + 1)) ++n;
+    return n;
+}
+
+class SavedGame : public Window {
+  protected:
+    // A game left at the first question, as the headless host records it.
+    std::string left_record() {
+        { std::ofstream(dir + "/left.txt") << "wait 1500\npress RETURN\nwait 1200\nwait 700\n"; }
+        xt::Child h = xt::spawn({ZOQ, "--headless", "--script", dir + "/left.txt", "--record",
+                                 dir + "/left-record.txt", "--start-time", START, "--data-dir",
+                                 DATA, QUESTIONS},
+                                {}, dir);
+        EXPECT_EQ(xt::wait_exit(h, 30000), 4) << xt::read_text(h.err);
+        return xt::read_text(dir + "/left-record.txt");
+    }
+    void plant(const std::string& path, const std::string& text) {
+        fs::create_directories(fs::path(path).parent_path());
+        std::ofstream(path) << text;
+    }
+    // The window with its state folder there.
+    void start_in(const std::string& state, std::vector<std::string> extra) {
+        std::vector<std::string> argv{ZOQ,   "--scale",    "1",  "--start-time",
+                                      START, "--data-dir", DATA, "--mute"};
+        argv.insert(argv.end(), extra.begin(), extra.end());
+        argv.push_back(QUESTIONS);
+        auto e = env();
+        e["XDG_STATE_HOME"] = state;
+        zoq = xt::spawn(argv, e, dir);
+    }
+    // Into a game from the menu, then the window closed.
+    void play_and_close(::Window w) {
+        sleep_ms(1500);
+        key("Return");
+        sleep_ms(800);
+        xt::send_delete(x.dpy, w);
+        EXPECT_EQ(xt::wait_exit(zoq, 10000), 0) << xt::read_text(zoq.err);
+    }
+};
+
+// A record cut short of its last line break, left by a window killed: the
+// next window killed or closed while it asks leaves it byte for byte; ESC
+// there starts a new record, in the state folder and in --record's file,
+// with nothing of the old one in it.
+TEST_F(SavedGame, StartedAfreshTheGameIsANewRecordAndTheOldIsWholeUntilThen) {
+    const std::string record = left_record();
+    ASSERT_TRUE(record.ends_with("\n")) << record;
+    const std::string cut = record.substr(0, record.size() - 1);
+    const std::string state = state_file(dir);
+    plant(state, cut);
+
+    start_in(dir, {});
+    ASSERT_NE(open_window(), 0u) << xt::read_text(zoq.err);
+    sleep_ms(700);
+    xt::kill_child(zoq);
+    EXPECT_EQ(xt::read_text(state), cut);
+    // Closed while it asks: --record's file holds the game left, too.
+    const std::string mine = dir + "/mine.txt";
+    start_in(dir, {"--record", mine});
+    ::Window w = open_window();
+    ASSERT_NE(w, 0u) << xt::read_text(zoq.err);
+    sleep_ms(700);
+    xt::send_delete(x.dpy, w);
+    EXPECT_EQ(xt::wait_exit(zoq, 10000), 0);
+    EXPECT_EQ(xt::read_text(state), cut);
+    EXPECT_EQ(xt::read_text(mine), cut);
+
+    start_in(dir, {"--record", mine});
+    w = open_window();
+    ASSERT_NE(w, 0u) << xt::read_text(zoq.err);
+    sleep_ms(700);
+    EXPECT_EQ(xt::read_text(state), cut);
+    key("Escape");
+    play_and_close(w);
+    const std::string fresh = xt::read_text(state);
+    EXPECT_TRUE(fresh.starts_with("# A game of zoq")) << fresh;
+    EXPECT_EQ(count_of(fresh, "\nstart-time "), 1u) << fresh;
+    EXPECT_EQ(count_of(fresh, "\ndown RETURN\n"), 1u) << fresh;
+    EXPECT_EQ(xt::read_text(mine), fresh);
+    EXPECT_EQ(std::distance(fs::directory_iterator(dir + "/zoq"), fs::directory_iterator{}), 1);
+    EXPECT_EQ(xt::read_text(zoq.err), "");
+}
+
+// No record is kept through a FIFO or a link at the state file's name, nor
+// in a folder others may write to: the window says so once and plays on,
+// and a signal ends it as ever.
+TEST_F(SavedGame, NoRecordThroughAFifoOrALinkNorInAFolderOthersMayWrite) {
+    struct Case {
+        const char* name;
+        const char* says;
+    } cases[] = {{"fifo", "is not a regular file"},
+                 {"link", "is a symbolic link (not followed)"},
+                 {"shared", "may be written by others"}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const std::string state = dir + "/" + c.name, file = state_file(state);
+        fs::create_directories(state + "/zoq");
+        const std::string mine = dir + "/" + c.name + "-mine.txt";
+        { std::ofstream(mine) << "mine\n"; }
+        if (c.name == std::string("fifo")) {
+            ASSERT_EQ(::mkfifo(file.c_str(), 0600), 0);
+        }
+        if (c.name == std::string("link")) fs::create_symlink(mine, file);
+        if (c.name == std::string("shared")) ::chmod((state + "/zoq").c_str(), 0770);
+        start_in(state, {});
+        const ::Window w = open_window();
+        ASSERT_NE(w, 0u) << xt::read_text(zoq.err);
+        if (c.name == std::string("fifo")) {
+            sleep_ms(700);
+            kill(zoq.pid, SIGTERM);
+            EXPECT_EQ(xt::wait_exit(zoq, 10000), 128 + SIGTERM);
+            EXPECT_TRUE(fs::is_fifo(file));
+        } else {
+            play_and_close(w);
+        }
+        const std::string err = xt::read_text(zoq.err);
+        EXPECT_EQ(err.rfind("zoq: the game is not kept for resuming: ", 0), 0u) << err;
+        EXPECT_NE(err.find(c.says), std::string::npos) << err;
+        EXPECT_EQ(count_of(err, "\n"), 1u) << err;
+        EXPECT_EQ(xt::read_text(mine), "mine\n");
+        if (c.name == std::string("shared")) {
+            EXPECT_FALSE(fs::exists(file));
+        }
+    }
+}
+
+// --record and --event-log naming one file (by its name, or another name
+// of it) are refused before the window opens, as the headless host refuses
+// two of its outputs that are one file, and the file stays as it was; so
+// is --record on the saved game's file.
+TEST_F(SavedGame, ARecordAndAnEventLogThatAreOneFileAreRefused) {
+    const std::string same = dir + "/same.txt", other = dir + "/other.txt";
+    { std::ofstream(same) << "mine\n"; }
+    fs::create_hard_link(same, other);
+    xt::Child h = xt::spawn(
+        {ZOQ, "--headless", "--trace", same, "--record", other, "--data-dir", DATA, QUESTIONS}, {},
+        dir);
+    const auto headless = xt::wait_exit(h, 30000);
+    EXPECT_EQ(xt::read_text(h.err),
+              "zoq: --trace " + same + " and --record " + other + " are one file\n");
+    for (const std::string& log : {same, other}) {
+        SCOPED_TRACE(log);
+        start_in(dir, {"--record", same, "--event-log", log});
+        EXPECT_EQ(xt::wait_exit(zoq, 10000), headless);
+        EXPECT_EQ(xt::read_text(zoq.err),
+                  "zoq: --record " + same + " and --event-log " + log + " are one file\n");
+        EXPECT_EQ(xt::read_text(same), "mine\n");
+    }
+    // Nor is --record the file a game left is kept in.
+    const std::string state = state_file(dir);
+    plant(state, "mine\n");
+    start_in(dir, {"--record", state});
+    EXPECT_EQ(xt::wait_exit(zoq, 10000), headless);
+    EXPECT_EQ(xt::read_text(zoq.err),
+              "zoq: --record " + state + " and the saved game " + state + " are one file\n");
+    EXPECT_EQ(xt::read_text(state), "mine\n");
+    EXPECT_EQ(headless, 2);
+}
+
+// A record holding what no recorder writes (a snap, an until) is refused as
+// it is read: said so, set aside beside it as .bad, and the game starts
+// afresh without asking; it is never offered again.
+TEST_F(SavedGame, ARecordHoldingWhatNoRecorderWritesIsSetAside) {
+    const std::string record = left_record();
+    const std::string state = state_file(dir);
+    for (const std::string line : {"snap shot", "until Which one"}) {
+        SCOPED_TRACE(line);
+        const std::string planted = record + line + "\n";
+        plant(state, planted);
+        start_in(dir, {});
+        const ::Window w = open_window();
+        ASSERT_NE(w, 0u) << xt::read_text(zoq.err);
+        play_and_close(w);
+        const std::string err = xt::read_text(zoq.err);
+        EXPECT_EQ(err.rfind("zoq: the game left in " + state + " is no record of a game, line " +
+                                std::to_string(count_of(record, "\n") + 1) + ": '",
+                            0),
+                  0u)
+            << err;
+        EXPECT_NE(err.find("\n    " + line + "\nzoq: it was set aside as " + state +
+                           ".bad; this game starts afresh\n"),
+                  std::string::npos)
+            << err;
+        EXPECT_EQ(xt::read_text(state + ".bad"), planted);
+        // The new game's record, which a headless run takes as it stands.
+        const std::string fresh = xt::read_text(state);
+        EXPECT_EQ(fresh.find(line), std::string::npos) << fresh;
+        EXPECT_NE(fresh.find("\ndown RETURN\n"), std::string::npos) << fresh;
+    }
 }
 
 } // namespace

@@ -17,6 +17,7 @@
 #include "formats/image_formats.h"
 #include "formats/image_quantise.h"
 #include "host/png/png.h"
+#include "pc98/sjis.h"
 #include "support/terminal_text.h"
 
 namespace {
@@ -508,6 +509,10 @@ TEST_F(Tools, ImportSaysWhatItChangesAndWritesNothingOnErrors) {
     ASSERT_TRUE(host::write_file(at("bad.csv"), bad.data(), bad.size(), error));
     const std::string file = "zoq questions\nA:1,\n@:Q,2,0,1，000,b,c;\n";
     ASSERT_TRUE(host::write_file(at("q.txt"), file.data(), file.size(), error));
+    fs::create_hard_link(at("q.txt"), at("link.txt"));
+    const std::string kana = "ﾐｱ ﾐｲ?,ﾐｱ,ﾐｲ,ﾐｳ,1\n", formulas = "=1+1,-2,@SUM(A1),'x,1\n";
+    ASSERT_TRUE(host::write_file(at("kana.csv"), kana.data(), kana.size(), error));
+    ASSERT_TRUE(host::write_file(at("formulas.csv"), formulas.data(), formulas.size(), error));
     const ToolCase cases[] = {
         {"zoq-import", "--bogus x.csv", 2, "zoq-import: unknown option --bogus"},
         {"zoq-import", "", 2, "usage: zoq-import"},
@@ -523,8 +528,33 @@ TEST_F(Tools, ImportSaysWhatItChangesAndWritesNothingOnErrors) {
         {"zoq-import", at("good.csv") + " -o " + at("good.csv"), 1, "is a file this run reads"},
         {"zoq-import", "--csv " + at("q.txt") + " -o " + at("q.csv"), 0, ""},
         {"zoq-import", "--csv --bom --header " + at("q.txt") + " -o " + at("bom.csv"), 0, ""},
+        // The question file is found as the game finds it, and what it
+        // finds is never written over, by any name.
+        {"zoq-import", "--csv " + at("Q.TXT") + " -o " + at("q.txt"), 1,
+         "q.txt: is a file this run reads"},
+        {"zoq-import", "--csv " + at("Q.TXT") + " -o " + at("link.txt"), 1,
+         "link.txt: is a file this run reads"},
+        {"zoq-import", "--sjis " + at("kana.csv") + " -o " + at("kana.txt"), 0,
+         "kana.csv:1: note: question: \"ﾐｱ ﾐｲ?\" in Shift-JIS is also the UTF-8 of \"б в?\", and "
+         "the game would read the file as UTF-8; a comment line \"※ Shift-JIS\" after the title "
+         "makes it read Shift-JIS"},
+        {"zoq-import", at("formulas.csv") + " -o " + at("formulas.txt"), 0, ""},
+        {"zoq-import", "--csv " + at("formulas.txt") + " -o " + at("formulas.back"), 0,
+         "formulas.txt:3: warning: choice 2: begins with '@': a spreadsheet may run it as a "
+         "formula (--csv-safe writes it with a leading \"'\")"},
+        {"zoq-import", "--csv --csv-safe " + at("formulas.txt") + " -o " + at("safe.csv"), 0,
+         "formulas.txt:3: note: question: written with a leading \"'\" before '=': a "
+         "spreadsheet may run it as a formula"},
+        {"zoq-import", "--csv-safe " + at("safe.csv") + " -o " + at("safe.txt"), 0, ""},
     };
     expect_runs(cases);
+    EXPECT_EQ(slurp(at("q.txt")), file);
+    EXPECT_EQ(
+        slurp(at("kana.txt")),
+        pc98::utf8_to_sjis("zoq questions\r\n※ Shift-JIS\r\nA:1,\r\n@:ﾐｱ ﾐｲ?,1,0,ﾐｱ,ﾐｲ,ﾐｳ;\r\n"));
+    EXPECT_EQ(slurp(at("formulas.back")), "=1+1,-2,@SUM(A1),'x,1\r\n");
+    EXPECT_EQ(slurp(at("safe.csv")), "'=1+1,'-2,'@SUM(A1),''x,1\r\n");
+    EXPECT_EQ(slurp(at("safe.txt")), slurp(at("formulas.txt")));
     EXPECT_FALSE(fs::exists(at("bad.txt")));
     EXPECT_EQ(slurp(at("good.txt")), file);
     EXPECT_EQ(slurp(at("good.csv")), good);

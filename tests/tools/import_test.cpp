@@ -3,6 +3,7 @@
 // the sheet said, held to zoq-check's reading.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <filesystem>
 #include <fstream>
 #include <sstream>
@@ -178,8 +179,8 @@ TEST(Import, QuestionFilesAreReadAsTheGameReadsThem) {
         std::getline(lines, title);
         for (std::string line; std::getline(lines, line);)
             if (line.starts_with("A:") || line.starts_with("@:")) kept += line + "\n";
-        sheet::Sheet back =
-            sheet::read_spreadsheet(sheet::write_spreadsheet(s.questions, ',', true));
+        sheet::Sheet csv = s;
+        sheet::Sheet back = sheet::read_spreadsheet(sheet::write_spreadsheet(csv, ',', true));
         EXPECT_EQ(sheet::write_question_file(back, title, false), title + "\n" + kept);
     }
 
@@ -208,6 +209,96 @@ TEST(Import, QuestionFilesAreReadAsTheGameReadsThem) {
         const sheet::Sheet s = sheet::read_question_file(c.bytes);
         EXPECT_EQ(rows_of(s.questions), c.rows);
         EXPECT_EQ(findings_of(s), c.says);
+    }
+}
+
+// Shift-JIS that is also UTF-8 (half-width katakana in pairs, Cyrillic or
+// Greek there, which the game would show) gets the comment line that keeps
+// it Shift-JIS; the game then reads each text as the sheet said.
+TEST(Import, ShiftJisIsNeverWrittenAsBytesTheGameReadsAsUtf8) {
+    const struct {
+        const char* name;
+        std::string csv, title;
+        const char* says; // "" when no line is needed
+    } cases[] = {
+        {"katakana pairs", "ﾐｱ ﾐｲ?,ﾐｱ,ﾐｲ,ﾐｳ,1\n", "zoq questions",
+         "1: note: question: \"ﾐｱ ﾐｲ?\" in Shift-JIS is also the UTF-8 of \"б в?\", and the game "
+         "would read the file as UTF-8; a comment line \"※ Shift-JIS\" after the title makes it "
+         "read Shift-JIS\n"},
+        {"only a choice, second row", "Q,a,b,c,1\nR,d,ﾎｱ,e,2\n", "t",
+         "2: note: choice 2: \"ﾎｱ\" in Shift-JIS is also the UTF-8 of \"α\""},
+        {"only the title", "Q,a,b,c,1\n", "ﾂｰ", "0: note: title: \"ﾂｰ\" in Shift-JIS"},
+        // The UTF-8 of a letter the machine has no form for: the game
+        // keeps Shift-JIS, but zoq-check would warn.
+        {"a pair that is no letter the game has", "ﾈｺ,a,b,c,1\n", "t",
+         "1: note: question: \"ﾈｺ\" in Shift-JIS is also the UTF-8 of \"Ⱥ\", and the file could be "
+         "taken for UTF-8; a comment line"},
+        {"a kanji makes it Shift-JIS already", "ﾐｱ,猫,b,c,1\n", "t", ""},
+        {"ASCII", "Q,a,b,c,1\n", "t", ""},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        sheet::Sheet s = sheet::read_spreadsheet(c.csv);
+        const std::string bytes = sheet::write_question_file(s, c.title, true);
+        ASSERT_EQ(s.errors, 0) << findings_of(s);
+        const std::string said = findings_of(s);
+        if (*c.says == 0) {
+            EXPECT_EQ(said, "");
+            EXPECT_EQ(bytes.find(pc98::utf8_to_sjis("※")), std::string::npos);
+        } else {
+            EXPECT_NE(said.find(c.says), std::string::npos) << said;
+            EXPECT_TRUE(bytes.starts_with(pc98::utf8_to_sjis(c.title + "\r\n※ Shift-JIS\r\nA:")));
+        }
+        const bool ascii = std::all_of(bytes.begin(), bytes.end(), [](char b) { return b > 0; });
+        EXPECT_TRUE(ascii || !pc98::text_is_utf8(bytes));
+        const check::CheckResult r = check::check_questions("q.txt", bytes);
+        EXPECT_EQ(r.errors + r.warnings, 0) << check::format_report("q.txt", r);
+        EXPECT_EQ(rows_of(sheet::read_question_file(bytes).questions), rows_of(s.questions));
+    }
+}
+
+// A cell a spreadsheet may run as a formula is warned of by its line, or
+// with the guard written after a "'"; the guard on reading gives back every
+// text exactly, those that began with "'" too.
+TEST(Import, CsvCellsASpreadsheetWouldRunAreWarnedOfOrGuarded) {
+    const std::string file = "t\nA:3,\n"
+                             "@:=HYPERLINK(\"x\"),1,0,-5,+1,@me;\n"
+                             "@:'quoted,2,0,''twice,a-b,\tx;\n"
+                             "@:plain,3,0,a,b,c;\n";
+    sheet::Sheet s = sheet::read_question_file(file);
+    ASSERT_EQ(s.errors, 0);
+    sheet::Sheet warned = s;
+    EXPECT_EQ(sheet::write_spreadsheet(warned, ',', false),
+              "\"=HYPERLINK(\"\"x\"\")\",-5,+1,@me,1\r\n'quoted,''twice,a-b,\tx,2\r\n"
+              "plain,a,b,c,3\r\n");
+    const std::string formula = ": a spreadsheet may run it as a formula";
+    const std::string hint = formula + " (--csv-safe writes it with a leading \"'\")\n";
+    EXPECT_EQ(findings_of(warned), "3: warning: question: begins with '='" + hint +
+                                       "3: warning: choice 1: begins with '-'" + hint +
+                                       "3: warning: choice 2: begins with '+'" + hint +
+                                       "3: warning: choice 3: begins with '@'" + hint +
+                                       "4: warning: choice 3: begins with '\t'" + hint);
+    for (char delimiter : {',', '\t'}) {
+        SCOPED_TRACE(delimiter == ',' ? "CSV" : "TSV");
+        sheet::Sheet guarded = s;
+        const std::string csv = sheet::write_spreadsheet(guarded, delimiter, true, true);
+        if (delimiter == ',') {
+            EXPECT_EQ(csv, "question,choice 1,choice 2,choice 3,correct choice\r\n"
+                           "\"'=HYPERLINK(\"\"x\"\")\",'-5,'+1,'@me,1\r\n"
+                           "''quoted,'''twice,a-b,'\tx,2\r\nplain,a,b,c,3\r\n");
+            const std::string note =
+                "3: note: question: written with a leading \"'\" before '='" + formula + "\n";
+            EXPECT_TRUE(findings_of(guarded).starts_with(note)) << findings_of(guarded);
+            EXPECT_NE(findings_of(guarded).find("4: note: question: written with a leading \"'\" "
+                                                "before ''': zoq-import --csv-safe takes one off "
+                                                "again\n"),
+                      std::string::npos);
+        }
+        // Tabs become spaces on the way to a question file, as ever.
+        const sheet::Sheet back = sheet::read_spreadsheet(csv, delimiter, true);
+        EXPECT_EQ(back.errors, 0) << findings_of(back);
+        EXPECT_EQ(rows_of(back.questions), "=HYPERLINK(\"x\")|-5|+1|@me|1\n"
+                                           "'quoted|''twice|a-b| x|2\nplain|a|b|c|3\n");
     }
 }
 

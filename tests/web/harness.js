@@ -115,4 +115,39 @@ async function recordSound(page) {
   });
 }
 
-module.exports = { serve, launch, untilScreen, openPage, done, choose, recordSound };
+// A "quiz=" fragment of `mib` MiB of zeros, which deflate a thousandfold.
+async function zerosLink(mib) {
+  const deflate = require('zlib').createDeflateRaw({ level: 9 });
+  const parts = [];
+  deflate.on('data', (c) => parts.push(c));
+  const zeros = Buffer.alloc(1 << 20);
+  for (let i = 0; i < mib; i++) deflate.write(zeros);
+  await new Promise((resolve) => deflate.end(resolve));
+  return 'quiz=' + Buffer.concat(parts).toString('base64url');
+}
+
+// How far the page's JS heap, array buffers and all, rose over its start
+// while `run` ran (bytes), polled through the DevTools protocol.
+async function heapGrowth(page, run) {
+  const cdp = await page.target().createCDPSession();
+  const heap = async () => {
+    const u = await cdp.send('Runtime.getHeapUsage');
+    return u.usedSize + (u.backingStorageSize || 0);
+  };
+  const base = await heap();
+  let peak = base, polling = true;
+  const poll = (async () => {
+    while (polling) peak = Math.max(peak, await heap());
+  })();
+  try {
+    await run();
+  } finally {
+    polling = false;
+    await poll;
+  }
+  peak = Math.max(peak, await heap());
+  await cdp.detach();
+  return peak - base;
+}
+
+module.exports = { serve, launch, untilScreen, openPage, done, choose, recordSound, zerosLink, heapGrowth };

@@ -281,6 +281,15 @@ test('on phones the keys, the change of keys, the offer to resume and what went 
     await page.waitForSelector('#resume:not([hidden])', { timeout: 30000 });
     await assertWithinWidth(page, '#resume', screen.name + ': the offer to resume');
     await assertWhole(page, '#resume', screen.name + ': the offer to resume');
+    // One that is no record of a game: the note that it was removed.
+    await page.evaluate(() => {
+      const key = Object.keys(localStorage).find((k) => k.startsWith('zoq.record.'));
+      localStorage.setItem(key, 'down RETURN\nuntil 残り\n');
+    });
+    await page.reload();
+    await page.waitForSelector('#record-refused:not([hidden])', { timeout: 30000 });
+    await assertWithinWidth(page, '#record-refused', screen.name + ': the record refused');
+    await assertWhole(page, '#record-refused', screen.name + ': the record refused');
     await page.evaluate(() => localStorage.clear());
     await done(page);
     const bad = await open('q=sample-mini.txt&mute=1&start=abc', screen);

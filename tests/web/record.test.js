@@ -126,3 +126,31 @@ test('a game played to its end leaves no record; a fresh game\'s first key repla
   assert.strictEqual(await page.$('#resume:not([hidden])'), null);
   await done(page);
 });
+
+// The key a file's record is kept under: FNV-1a, 64 bits, of its bytes.
+function recordKey(file) {
+  let h = 0xcbf29ce484222325n;
+  for (const b of fs.readFileSync(file)) h = ((h ^ BigInt(b)) * 0x100000001b3n) & 0xffffffffffffffffn;
+  return 'zoq.record.' + h.toString(16).padStart(16, '0');
+}
+
+test('a record holding what no recorder writes is removed with a note and never offered', async () => {
+  const key = recordKey(QUESTIONS);
+  const record = '# A game of zoq\nstart-time 1000000.000000000\nat 1500.000000\ndown RETURN\n' +
+    'at 1600.000000\nup RETURN\n';
+  for (const [line, word] of [['until 残り', 'until'], ['snap shot', 'snap']]) {
+    const planted = (p) => p.evaluateOnNewDocument((k, t) => localStorage.setItem(k, t),
+      key, record + line + '\n');
+    const page = await openPage(browser, site.url + '?q=sample-mini.txt&mute=1', planted);
+    await page.waitForSelector('#record-refused:not([hidden])', { timeout: 30000 });
+    await untilScreen(page, 'Ｅnd Programe');
+    assert.strictEqual(await page.$('#resume:not([hidden])'), null);
+    assert.match(await page.$eval('#record-refused p', (e) => e.textContent),
+      new RegExp("line 7: '" + word + "' is no part of one\\), so it was removed"));
+    assert.strictEqual(await page.evaluate((k) => localStorage.getItem(k), key), null);
+    // The fresh game's first key, and the note goes.
+    await press(page, 'ArrowDown');
+    await page.waitForSelector('#record-refused', { hidden: true });
+    await done(page);
+  }
+});

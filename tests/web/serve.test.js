@@ -2,13 +2,17 @@
 // for a client that takes gzip and as they are for one that does not, with
 // their types; nothing outside the folder; 127.0.0.1 unless --lan, which
 // binds every address and says what a phone can open; Ctrl-C stops it.
+// What a peer sends is untrusted: a bad path is a 400, a request line with
+// no version is answered at once, a silent connection is closed, and the
+// connections served at once are bounded, so are its threads.
 // ZOQ_SITE: the site folder.
 'use strict';
 const assert = require('node:assert');
 const { test } = require('node:test');
-const { spawn } = require('child_process');
+const { execFileSync, spawn } = require('child_process');
 const fs = require('fs');
 const http = require('http');
+const net = require('net');
 const path = require('path');
 const zlib = require('zlib');
 
@@ -18,8 +22,9 @@ const SITE = process.env.ZOQ_SITE;
 // The server on a free port, once it has printed its address.
 async function start(args = []) {
   const child = spawn('python3', [SERVE, '--port', '0', ...args, SITE], { stdio: ['ignore', 'pipe', 'pipe'] });
-  let out = '';
+  let out = '', err = '';
   child.stdout.on('data', (d) => { out += d; });
+  child.stderr.on('data', (d) => { err += d; });
   const port = await new Promise((resolve, reject) => {
     child.stdout.on('data', () => {
       const m = /Ctrl-C/.test(out) && /http:\/\/127\.0\.0\.1:(\d+)\//.exec(out);
@@ -31,7 +36,7 @@ async function start(args = []) {
     child.on('exit', (code, signal) => resolve({ code, signal, out }));
     child.kill('SIGINT'); // what Ctrl-C sends
   });
-  return { port, out: () => out, stop };
+  return { port, pid: child.pid, out: () => out, err: () => err, stop };
 }
 
 function get(port, urlPath, headers = {}) {
@@ -42,6 +47,34 @@ function get(port, urlPath, headers = {}) {
       res.on('end', () => resolve({ status: res.statusCode, headers: res.headers, body: Buffer.concat(chunks) }));
     }).on('error', reject);
   });
+}
+
+// A connection that sends bytes as they are; what came back once the
+// server closed it, or a failure when it stays open past withinMs (a hang).
+function exchange(port, bytes, withinMs = 5000) {
+  return new Promise((resolve, reject) => {
+    const sock = net.connect(port, '127.0.0.1', () => sock.write(bytes));
+    const chunks = [];
+    const timer = setTimeout(() => {
+      sock.destroy();
+      reject(new Error('still open after ' + withinMs + ' ms: ' + JSON.stringify(String(bytes))));
+    }, withinMs);
+    sock.on('data', (c) => chunks.push(c));
+    // A server that refuses may reset instead of closing: the same to a client.
+    sock.on('error', () => {});
+    sock.on('close', () => {
+      clearTimeout(timer);
+      resolve(Buffer.concat(chunks).toString('latin1'));
+    });
+  });
+}
+
+// Connections that connect and say nothing.
+async function idle(port, n) {
+  return Promise.all(Array.from({ length: n }, () => new Promise((resolve, reject) => {
+    const sock = net.connect(port, '127.0.0.1', () => resolve(sock));
+    sock.on('error', reject);
+  })));
 }
 
 // The address a listening TCP socket on this port is bound to (Linux).
@@ -84,9 +117,8 @@ test('the site\'s files, gzipped when the client takes gzip, each with its type'
     }
     const index = await get(server.port, '/?q=sample-mini.txt');
     assert.ok(index.body.equals(fs.readFileSync(path.join(SITE, 'index.html'))), 'the folder\'s index.html');
-    for (const outside of ['/../index.html', '/%2e%2e/%2e%2e/etc/passwd', '/data/../../x', '/nothing.js']) {
-      assert.strictEqual((await get(server.port, outside)).status, 404, outside);
-    }
+    assert.strictEqual((await get(server.port, '/nothing.js')).status, 404);
+    assert.strictEqual((await get(server.port, '/data/../index.html')).status, 200);
   } finally {
     await server.stop();
   }
@@ -109,5 +141,113 @@ test('on 127.0.0.1, or with --lan on every address, saying so; Ctrl-C stops it',
     for (const [, host] of out.matchAll(/^ {2}http:\/\/([\d.]+):\d+\/$/mg)) {
       assert.ok(!host.startsWith('127.'), host);
     }
+  }
+});
+
+test('a path that names no file of the site is a 400, and the server goes on', async () => {
+  const server = await start();
+  const bad = [
+    '/%00', '/index.html%00.js', '/a%00/b', // a NUL
+    '/%zz', '/%', '/index.html%2', '/%%30', // no percent-encoding
+    '/%e9t%e9', '/%c0%ae%c0%ae/x', // no UTF-8
+    '/%0a', '/a%1bb', // control characters
+    '/../index.html', '/%2e%2e/%2e%2e/etc/passwd', '/data/../../x', '/./..', // outside
+  ];
+  try {
+    for (const p of bad) {
+      const r = await get(server.port, p);
+      assert.strictEqual(r.status, 400, p);
+      assert.strictEqual(r.body.length, 0, p);
+      assert.strictEqual(r.headers.connection, 'close', p);
+    }
+    // And as the bytes come, outside the client's own rules.
+    for (const line of ['GET * HTTP/1.1', 'GET index.html HTTP/1.1', 'GET /%00 HTTP/1.0']) {
+      const r = await exchange(server.port, line + '\r\nHost: x\r\n\r\n');
+      assert.match(r, /^HTTP\/1\.1 400 /, line);
+    }
+    assert.strictEqual((await get(server.port, '/index.html')).status, 200);
+  } finally {
+    await server.stop();
+  }
+  assert.doesNotMatch(server.err(), /Traceback/, server.err());
+});
+
+test('a request line without a version is answered 400 at once, not waited on', async () => {
+  const server = await start(); // its silent-connection limit (15 s) far beyond the bound
+  try {
+    for (const line of ['GET /\r\n', 'GET /index.html\n', 'HEAD /\r\n']) {
+      const r = await exchange(server.port, line, 5000);
+      assert.match(r, /^HTTP\/1\.1 400 Bad Request\r\n/, JSON.stringify(line));
+      assert.match(r, /\r\nConnection: close\r\n/, JSON.stringify(line));
+    }
+    // A line that is no request at all, answered with a status line too.
+    assert.match(await exchange(server.port, 'GET\r\n', 5000), /^HTTP\/1\.1 400 /);
+  } finally {
+    await server.stop();
+  }
+});
+
+test('a silent connection is closed after --timeout, one kept alive too, a dripped head too', async () => {
+  const server = await start(['--timeout', '1']);
+  try {
+    assert.strictEqual(await exchange(server.port, '', 10000), '');
+    // Half a request, and then nothing.
+    assert.strictEqual(await exchange(server.port, 'GET /index.html HTTP/1.1\r\nHost:', 10000), '');
+    const r = await exchange(server.port, 'GET /index.html HTTP/1.1\r\nHost: x\r\n\r\n', 10000);
+    assert.match(r, /^HTTP\/1\.1 200 OK\r\n/);
+    // A head sent a line at a time, never ending: each wait is short, the
+    // whole is not.
+    const dripped = await new Promise((resolve, reject) => {
+      const sock = net.connect(server.port, '127.0.0.1', () => sock.write('GET /index.html HTTP/1.1\r\n'));
+      const drip = setInterval(() => sock.write('X-Drip: 1\r\n'), 200);
+      const timer = setTimeout(() => {
+        clearInterval(drip);
+        sock.destroy();
+        reject(new Error('a dripped head still open after 10 s'));
+      }, 10000);
+      sock.on('error', () => {});
+      sock.on('close', () => {
+        clearInterval(drip);
+        clearTimeout(timer);
+        resolve(true);
+      });
+    });
+    assert.ok(dripped);
+  } finally {
+    await server.stop();
+  }
+});
+
+test('at most --max-connections at once: one more is a 503 at once, with no thread of its own', async () => {
+  const max = 3;
+  const server = await start(['--max-connections', String(max), '--timeout', '60']);
+  const waiting = await idle(server.port, 20);
+  try {
+    // Taken in turn, so the silent ones were all accepted before this one.
+    const r = await exchange(server.port, 'GET /index.html HTTP/1.1\r\nHost: x\r\n\r\n', 5000);
+    assert.ok(r === '' || /^HTTP\/1\.1 503 Service Unavailable\r\n/.test(r), JSON.stringify(r));
+    // The thread that accepts, the one that ends late heads, and one for
+    // each connection served.
+    const threads = fs.readdirSync('/proc/' + server.pid + '/task').length;
+    assert.ok(threads <= max + 2, threads + ' threads');
+    // The kernel holds a fair queue of connections until they are taken.
+    let ss = '';
+    try {
+      ss = execFileSync('ss', ['-ltnH', 'sport = :' + server.port], { encoding: 'utf8' });
+    } catch (e) {
+      // no ss here: the queue goes unchecked
+    }
+    if (ss) assert.ok(Number(ss.trim().split(/\s+/)[2]) >= 128, ss);
+    // Once they go, the server serves again.
+    for (const s of waiting) s.destroy();
+    let status = 0;
+    for (let i = 0; i < 50 && status !== 200; ++i) {
+      status = (await get(server.port, '/index.html', { Connection: 'close' }).catch(() => ({ status: 0 }))).status;
+      if (status !== 200) await new Promise((resolve) => setTimeout(resolve, 100));
+    }
+    assert.strictEqual(status, 200);
+  } finally {
+    for (const s of waiting) s.destroy();
+    await server.stop();
   }
 });

@@ -2,7 +2,9 @@
 // in shows the native snapshot's pixels in the preview (both editions);
 // zoq-check's findings at their lines; a share link that gives the file back
 // byte for byte and plays to the results; a sheet imported as zoq-import
-// makes it; the draft through a reload.
+// makes it; the draft through a reload; links (at load or in a changed
+// fragment) as new drafts beside the stored ones; 120 000 records built as
+// a window; a link that inflates past 1 MiB refused with the heap bounded.
 // ZOQ_SITE: the site folder; ZOQ_NATIVE, ZOQ_CHECK, ZOQ_IMPORT: the native zoq and tools.
 'use strict';
 const assert = require('node:assert');
@@ -12,7 +14,7 @@ const fs = require('fs');
 const os = require('os');
 const path = require('path');
 const zlib = require('zlib');
-const { serve, launch, untilScreen, openPage, done } = require('./harness.js');
+const { serve, launch, untilScreen, openPage, done, zerosLink, heapGrowth } = require('./harness.js');
 const { readPng } = require('./png.js');
 
 const SOURCE = path.resolve(__dirname, '../..');
@@ -258,5 +260,230 @@ test('the player\'s first view links to the studio', async () => {
   const page = await openPage(browser, site.url);
   await page.waitForFunction(() => !document.getElementById('start').hidden);
   assert.strictEqual(await page.$eval('#to-studio', (a) => new URL(a.href).pathname), '/studio.html');
+  await done(page);
+});
+
+// The drafts as the select lists them: [key, label].
+function drafts(page) {
+  return page.$$eval('#drafts option', (l) => l.map((o) => [o.value, o.textContent]));
+}
+async function untilText(page, text) {
+  await page.waitForFunction((t) => document.getElementById('text').value === t &&
+    window.zoqStudio.checkedText === t, { timeout: 30000 }, text);
+}
+const OLD = 'Old\nA:1,\n@:Kept?,1,0,yes,no,maybe;\n';
+const LINKED = 'Linked\nA:1,\n@:From a link?,1,0,a,b,c;\n';
+
+test('a link opens as a new draft beside the one stored; a draft goes only when the author says so', async () => {
+  // A draft kept by the studio from before there were several.
+  const first = await studio();
+  await settled(first);
+  await first.evaluate((t) => {
+    localStorage.clear();
+    localStorage.setItem('zoq-studio-draft', JSON.stringify({ text: t, encoding: 'utf-8' }));
+  }, OLD);
+  await done(first);
+
+  const page = await studio('#' + fragment(Buffer.from(LINKED)));
+  await untilText(page, LINKED);
+  const stored = await page.evaluate(() => Object.keys(localStorage).map((k) => {
+    try {
+      return JSON.parse(localStorage.getItem(k)).text;
+    } catch (e) {
+      return null;
+    }
+  }));
+  assert.ok(stored.includes(OLD) && stored.includes(LINKED), JSON.stringify(stored));
+  assert.strictEqual(await page.evaluate(() => location.hash), '');
+  assert.match(await page.$eval('#draft-note', (e) => e.textContent), /new draft/);
+  let list = await drafts(page);
+  assert.strictEqual(list.length, 2, JSON.stringify(list));
+  const old = list.find(([, label]) => label.startsWith('Old'));
+  assert.ok(old, JSON.stringify(list));
+  await page.select('#drafts', old[0]);
+  await untilText(page, OLD);
+  await done(page);
+
+  // The same link again opens the draft that holds it, not a third.
+  const again = await studio('#' + fragment(Buffer.from(LINKED)));
+  await untilText(again, LINKED);
+  assert.strictEqual((await drafts(again)).length, 2);
+  // Deleting asks; a no keeps it.
+  const answers = [];
+  again.on('dialog', (d) => {
+    answers.push(d.message());
+    return answers.length === 1 ? d.dismiss() : d.accept();
+  });
+  await again.click('#delete-draft');
+  assert.strictEqual((await drafts(again)).length, 2);
+  await again.click('#delete-draft');
+  await untilText(again, OLD);
+  list = await drafts(again);
+  assert.deepStrictEqual(list.map(([key]) => key), ['zoq-studio-draft']);
+  assert.strictEqual(answers.length, 2);
+  assert.match(answers[0], /Delete the draft "Linked"/);
+  // A file opened comes in beside it too.
+  const opened = path.join(work, 'opened.txt');
+  fs.writeFileSync(opened, 'Opened\nA:1,\n@:From the disk?,1,0,a,b,c;\n');
+  await (await again.$('#open')).uploadFile(opened);
+  await untilText(again, fs.readFileSync(opened, 'utf8'));
+  assert.strictEqual((await drafts(again)).length, 2);
+  assert.match(await again.$eval('#draft-note', (e) => e.textContent), /opened\.txt is open as a new draft/);
+  await done(again);
+});
+
+test('a draft the browser cannot keep says so', async () => {
+  const page = await studio();
+  await settled(page);
+  // The storage filled to its quota.
+  await page.evaluate(() => {
+    for (let i = 0, size = 1 << 20; size > 1000; i++) {
+      try {
+        localStorage.setItem('filler-' + i, 'x'.repeat(size));
+      } catch (e) {
+        size >>= 1;
+      }
+    }
+  });
+  try {
+    await paste(page, 'Full\nA:1,\n@:' + 'Too much to keep?'.repeat(1000) + ',1,0,a,b,c;\n');
+    assert.match(await page.$eval('#unsaved', (e) => e.textContent), /could not be kept.*download it/);
+  } finally {
+    await page.evaluate(() => Object.keys(localStorage).filter((k) => k.startsWith('filler-'))
+      .forEach((k) => localStorage.removeItem(k)));
+  }
+  await paste(page, 'Room again\nA:1,\n@:Kept?,1,0,a,b,c;\n');
+  assert.strictEqual(await page.$eval('#unsaved', (e) => e.textContent), '');
+  await done(page);
+});
+
+test('a link put into the address of an open studio opens as a new draft', async () => {
+  const page = await studio();
+  await settled(page);
+  const before = (await drafts(page)).filter(([key]) => key);
+  const t = 'Later\nA:1,\n@:Came by hashchange?,1,0,a,b,c;\n';
+  await page.evaluate((h) => { location.hash = h; }, fragment(Buffer.from(t)));
+  await untilText(page, t);
+  assert.strictEqual(await page.evaluate(() => location.hash), '');
+  const after = (await drafts(page)).filter(([key]) => key);
+  assert.strictEqual(after.length, before.length + 1);
+  for (const [key] of before) assert.ok(after.some(([k]) => k === key), key);
+  // A broken one says so and keeps what is open.
+  await page.evaluate(() => { location.hash = '#quiz=AAAA'; });
+  await page.waitForFunction(() => !document.getElementById('problem').hidden);
+  assert.match(await page.$eval('#problem', (e) => e.textContent), /no quiz that can be read/);
+  assert.strictEqual(await page.$eval('#text', (e) => e.value), t);
+  await done(page);
+});
+
+// `@:;` over and over: a link of some 500 characters holds 120 000 records.
+test('a file of 120 000 records builds a window of rows, capped findings and bounded work a keystroke', async () => {
+  const t = 'Many\nA:1,\n' + '@:;'.repeat(120000);
+  const link = fragment(Buffer.from(t));
+  assert.ok(link.length < 600, String(link.length));
+  const page = await studio('#' + link);
+  await untilText(page, t);
+  const built = () => page.evaluate(() => ({
+    rows: document.querySelectorAll('#rows tr').length,
+    findings: document.querySelectorAll('#findings li').length,
+    lines: document.getElementById('gutter').textContent.split('\n').length,
+    readOnly: document.getElementById('text').readOnly,
+    note: (document.getElementById('rows-note') || {}).textContent,
+    work: { ...window.zoqStudio.work },
+  }));
+  let b = await built();
+  assert.strictEqual(b.rows, 200);
+  assert.ok(b.findings <= 100, String(b.findings));
+  assert.ok(b.lines <= 100, String(b.lines));
+  assert.match(b.note, /of 120000/);
+  // Too long to edit at a keystroke's cost: shown, and its first part offered.
+  assert.strictEqual(b.readOnly, true);
+  assert.strictEqual(await page.$eval('#big', (e) => e.hidden), false);
+  await page.click('#trim');
+  await page.waitForFunction(() => !document.getElementById('text').readOnly &&
+    window.zoqStudio.checkedText === document.getElementById('text').value, { timeout: 30000 });
+  const part = await page.$eval('#text', (e) => e.value);
+  assert.ok(t.startsWith(part) && part.endsWith(';') && part.length <= 1 << 17, String(part.length));
+  assert.strictEqual((await drafts(page)).filter(([, label]) => label.startsWith('Many')).length, 2);
+
+  // A key typed into it: a window's rows and line numbers, no more.
+  const start = (await built()).work;
+  await page.click('#text');
+  await page.evaluate(() => document.getElementById('text').setSelectionRange(12, 12));
+  await page.keyboard.type('x');
+  await page.waitForFunction(() => window.zoqStudio.checkedText === document.getElementById('text').value &&
+    window.zoqStudio.checkedText.includes('@:x;'), { timeout: 30000 });
+  b = await built();
+  assert.ok(b.work.rows - start.rows <= 200, JSON.stringify([start, b.work]));
+  assert.ok(b.work.fields - start.fields <= 200, JSON.stringify([start, b.work]));
+  assert.ok(b.work.lines - start.lines <= 200, JSON.stringify([start, b.work]));
+  assert.strictEqual(b.rows, 200);
+  // Line numbers for the lines in view.
+  const lines = 'Lines\nA:1,\n' + '@:Line,1,0,a,b,c;\n'.repeat(9000);
+  await paste(page, lines);
+  const gutter = await page.evaluate(() => {
+    const area = document.getElementById('text');
+    const height = parseFloat(getComputedStyle(area).lineHeight);
+    area.scrollTop = 5000 * height;
+    area.dispatchEvent(new Event('scroll'));
+    const g = document.getElementById('gutter');
+    return { first: Math.round(area.scrollTop / height) + 1, numbers: g.textContent.trim().split('\n').map(Number) };
+  });
+  assert.strictEqual(gutter.numbers[0], gutter.first);
+  assert.ok(gutter.numbers.length < 100, String(gutter.numbers.length));
+  await paste(page, part);
+  // The cursor at the last record: the window follows it.
+  const records = part.split('@:').length - 1;
+  await page.evaluate(() => {
+    const area = document.getElementById('text');
+    area.setSelectionRange(area.value.length, area.value.length);
+    area.dispatchEvent(new Event('keyup'));
+  });
+  await page.waitForFunction((n) => document.querySelector('#rows tr.current') &&
+    document.querySelector('#rows tr.current').dataset.record === String(n - 1), { timeout: 30000 }, records);
+  assert.strictEqual(await page.$$eval('#rows tr', (l) => l.length), 200);
+  // The next visit: the same window.
+  await page.reload();
+  await settled(page);
+  b = await built();
+  assert.strictEqual(b.rows, 200);
+  assert.ok(b.work.rows <= 400 && b.work.fields <= 400, JSON.stringify(b.work));
+  await done(page);
+});
+
+// A link of 400 KB that holds 300 MB.
+test('a link that inflates past 1 MiB is refused with the JS heap bounded; so is one too long', async () => {
+  const bomb = await zerosLink(300);
+  const page = await studio();
+  await settled(page);
+  const long = 'quiz=' + 'A'.repeat(await page.evaluate(() => zoqShare.MAX_LINK) + 1);
+  for (const [hash, said] of [[bomb, /holds more than 1048576 bytes/], [long, /characters long/]]) {
+    await page.evaluate(() => { document.getElementById('problem').hidden = true; });
+    const grew = await heapGrowth(page, async () => {
+      await page.evaluate((h) => { location.hash = h; }, hash);
+      await page.waitForFunction(() => !document.getElementById('problem').hidden, { timeout: 60000 });
+    });
+    assert.match(await page.$eval('#problem', (e) => e.textContent), said);
+    assert.ok(grew < 32 << 20, hash.length + ': the heap grew by ' + grew + ' bytes');
+  }
+  await done(page);
+});
+
+test('on a phone the drafts\' controls and a large file\'s notes fit the width and can be tapped', async () => {
+  const t = 'Many\nA:1,\n' + '@:;'.repeat(50000);
+  const page = await openPage(browser, site.url + 'studio.html#' + fragment(Buffer.from(t)),
+    (p) => p.setViewport({ width: 320, height: 568, deviceScaleFactor: 2, isMobile: true, hasTouch: true }));
+  await untilText(page, t);
+  const boxes = await page.$$eval('header button, header select, header .button, #big button, #rows-window button',
+    (l) => l.map((e) => {
+      const r = e.getBoundingClientRect();
+      return { id: e.id || e.textContent, left: r.left, right: r.right, height: r.height };
+    }));
+  assert.ok(boxes.length >= 8, JSON.stringify(boxes));
+  for (const b of boxes) {
+    assert.ok(b.left >= 0 && b.right <= 320, JSON.stringify(b));
+    assert.ok(b.height >= 24, JSON.stringify(b));
+  }
+  assert.ok(await page.evaluate(() => document.documentElement.scrollWidth <= 320));
   await done(page);
 });

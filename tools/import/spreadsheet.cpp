@@ -34,6 +34,19 @@ bool decode(std::string_view bytes, std::string& out, Sheet& s) {
     return true;
 }
 
+bool has_non_ascii(std::string_view bytes) {
+    return std::any_of(bytes.begin(), bytes.end(), [](char c) { return c & 0x80; });
+}
+
+std::string crlf(std::string_view lf) {
+    std::string out;
+    for (char c : lf) {
+        if (c == '\n') out += '\r';
+        out += c;
+    }
+    return out;
+}
+
 void by_row(Sheet& s) {
     std::stable_sort(s.findings.begin(), s.findings.end(),
                      [](const Finding& a, const Finding& b) { return a.row < b.row; });
@@ -178,7 +191,7 @@ std::string make_safe(std::string_view text, bool field, int row, const std::str
 
 } // namespace
 
-Sheet read_spreadsheet(std::string_view bytes, char delimiter) {
+Sheet read_spreadsheet(std::string_view bytes, char delimiter, bool formula_guard) {
     Sheet s;
     std::string text;
     if (!decode(bytes, text, s)) return s;
@@ -190,6 +203,10 @@ Sheet read_spreadsheet(std::string_view bytes, char delimiter) {
         delimiter = first != rows.end() && first->fields.size() >= 5 ? '\t' : ',';
     }
     if (!split_rows(text, delimiter, rows, s)) return s;
+    if (formula_guard)
+        for (Row& row : rows)
+            for (std::string& f : row.fields)
+                if (f.starts_with('\'')) f.erase(0, 1);
 
     bool first = true;
     for (const Row& row : rows) {
@@ -221,6 +238,7 @@ Sheet read_spreadsheet(std::string_view bytes, char delimiter) {
         }
         Question q;
         q.correct = correct;
+        q.row = row.number;
         q.text = make_safe(row.fields[0], true, row.number, COLUMN[0], s);
         for (int c = 0; c < 3; c++) {
             q.choices[c] = make_safe(row.fields[1 + c], true, row.number, COLUMN[1 + c], s);
@@ -243,20 +261,50 @@ Sheet read_spreadsheet(std::string_view bytes, char delimiter) {
 }
 
 std::string write_question_file(Sheet& s, std::string_view title, bool sjis) {
-    std::string out = make_safe(title, false, 0, "title", s) + "\n";
+    const std::string safe_title = make_safe(title, false, 0, "title", s);
+    std::string out = safe_title + "\n";
     out += "A:" + std::to_string(s.questions.size()) + ",\n";
     for (const Question& q : s.questions)
         out += "@:" + q.text + "," + std::to_string(q.correct) + ",0," + q.choices[0] + "," +
                q.choices[1] + "," + q.choices[2] + ";\n";
-    by_row(s);
-    // Every character has a Shift-JIS form, so the game never takes UTF-8
-    // for Shift-JIS: no byte-order mark is needed.
-    if (!sjis) return out;
-    std::string bytes;
-    for (char c : pc98::utf8_to_sjis(out)) {
-        if (c == '\n') bytes += '\r';
-        bytes += c;
+    // In UTF-8 every character has a Shift-JIS form (make_safe refuses any
+    // other), and then the game's rule reads the file as UTF-8 whatever it
+    // holds: no byte-order mark is needed.
+    if (!sjis) {
+        by_row(s);
+        return out;
     }
+    std::string bytes = crlf(pc98::utf8_to_sjis(out));
+    // Shift-JIS can be UTF-8 too: half-width katakana in pairs are Cyrillic
+    // or Greek letters there ("ﾐｱ" is "б"), and the game reads them so.
+    // Other pairs make a letter it has no form for ("ﾈｺ" is "Ⱥ"): it keeps
+    // those Shift-JIS, though zoq-check warns. A line beginning with a
+    // double-byte character of lead 81h-9Fh can be no UTF-8 at all.
+    if (!has_non_ascii(bytes) || !pc98::utf8_valid(bytes)) {
+        by_row(s);
+        return bytes;
+    }
+    const bool game_misreads = pc98::text_is_utf8(bytes);
+    bytes.insert(bytes.find('\n') + 1, crlf(pc98::utf8_to_sjis(std::string(SJIS_NOTE) + "\n")));
+    const auto misread = [&](int row, const char* where, const std::string& text) {
+        const std::string as_sjis = pc98::utf8_to_sjis(text);
+        if (!has_non_ascii(as_sjis)) return false;
+        add(s, row, Finding::note,
+            std::string(where) + ": \"" + text + "\" in Shift-JIS is also the UTF-8 of \"" +
+                as_sjis + "\"" +
+                (game_misreads ? ", and the game would read the file as UTF-8"
+                               : ", and the file could be taken for UTF-8") +
+                "; a comment line \"" + std::string(SJIS_NOTE) +
+                "\" after the title makes it read Shift-JIS");
+        return true;
+    };
+    bool said = misread(0, "title", safe_title);
+    for (size_t k = 0; !said && k < s.questions.size(); k++) {
+        const Question& q = s.questions[k];
+        said = misread(q.row, COLUMN[0], q.text);
+        for (int c = 0; !said && c < 3; c++) said = misread(q.row, COLUMN[1 + c], q.choices[c]);
+    }
+    by_row(s);
     return bytes;
 }
 
@@ -354,6 +402,7 @@ Sheet read_question_file(std::string_view bytes) {
         fields.find_marker('@');
         const size_t line = fields.at;
         Question q;
+        q.row = line_at(data, line);
         std::string text[4];
         bool complete = fields.field(",", "", text[0]);
         q.correct = complete ? fields.number(complete) : 0;
@@ -364,7 +413,7 @@ Sheet read_question_file(std::string_view bytes) {
         q.text = pc98::sjis_to_utf8(text[0]);
         for (int c = 0; c < 3; c++) q.choices[c] = pc98::sjis_to_utf8(text[1 + c]);
         if (q.correct < 1 || q.correct > 3)
-            add(s, line_at(data, line), Finding::warning,
+            add(s, q.row, Finding::warning,
                 "correct choice " + std::to_string(q.correct) + ": it must be 1, 2 or 3");
         s.questions.push_back(std::move(q));
     }
@@ -382,8 +431,14 @@ Sheet read_question_file(std::string_view bytes) {
     return s;
 }
 
-std::string write_spreadsheet(const std::vector<Question>& questions, char delimiter,
-                              bool header_row) {
+namespace {
+
+// The first characters a spreadsheet takes for the start of a formula.
+constexpr std::string_view FORMULA_START = "=+-@\t\r";
+
+} // namespace
+
+std::string write_spreadsheet(Sheet& s, char delimiter, bool header_row, bool formula_guard) {
     std::string out;
     auto put = [&](const std::string(&fields)[5]) {
         for (int f = 0; f < 5; f++) {
@@ -399,9 +454,28 @@ std::string write_spreadsheet(const std::vector<Question>& questions, char delim
         }
         out += "\r\n";
     };
+    // A text of the file as its cell: guarded, or warned of.
+    auto cell = [&](const std::string& t, int row, const char* where) {
+        const bool formula = !t.empty() && FORMULA_START.find(t[0]) != std::string_view::npos;
+        if (formula && !formula_guard)
+            add(s, row, Finding::warning,
+                std::string(where) + ": begins with " + quote_char(static_cast<uint8_t>(t[0])) +
+                    ": a spreadsheet may run it as a formula (--csv-safe writes it with a "
+                    "leading \"'\")");
+        if (!formula_guard || !(formula || t.starts_with('\''))) return t;
+        add(s, row, Finding::note,
+            std::string(where) + ": written with a leading \"'\" before " +
+                quote_char(static_cast<uint8_t>(t[0])) +
+                (formula ? ": a spreadsheet may run it as a formula"
+                         : ": zoq-import --csv-safe takes one off again"));
+        return "'" + t;
+    };
     if (header_row) put({COLUMN[0], COLUMN[1], COLUMN[2], COLUMN[3], COLUMN[4]});
-    for (const Question& q : questions)
-        put({q.text, q.choices[0], q.choices[1], q.choices[2], std::to_string(q.correct)});
+    for (const Question& q : s.questions)
+        put({cell(q.text, q.row, COLUMN[0]), cell(q.choices[0], q.row, COLUMN[1]),
+             cell(q.choices[1], q.row, COLUMN[2]), cell(q.choices[2], q.row, COLUMN[3]),
+             std::to_string(q.correct)});
+    by_row(s);
     return out;
 }
 

@@ -13,6 +13,7 @@ struct Question {
     std::string text;       // UTF-8
     std::string choices[3]; // UTF-8, in file order
     int correct = 0;        // 1-3: choices[correct - 1] is right
+    int row = 0;            // the spreadsheet's row, or the question file's line
 };
 
 struct Finding {
@@ -28,13 +29,19 @@ struct Sheet {
 };
 
 // Which character ends a field: '\t', ',' or 0 to tell by the first row
-// (tab when it splits it into five columns or more).
-Sheet read_spreadsheet(std::string_view bytes, char delimiter = 0);
+// (tab when it splits it into five columns or more). `formula_guard`: one
+// leading "'" is taken off each cell that has one, as write_spreadsheet
+// puts it there.
+Sheet read_spreadsheet(std::string_view bytes, char delimiter = 0, bool formula_guard = false);
 
 // The question file for the questions: the title line, the count, one
-// record a line. UTF-8 with LF line ends, or Shift-JIS with CR LF.
-// The title is made safe as the texts are; findings on it join the sheet's.
+// record a line. UTF-8 with LF line ends, or Shift-JIS with CR LF; when
+// those Shift-JIS bytes are also valid UTF-8 (which the game may take them
+// for), a comment line after the title (SJIS_NOTE) makes them no UTF-8, and
+// a note says so. The title is made safe as the texts are; findings on it
+// join the sheet's.
 std::string write_question_file(Sheet& s, std::string_view title, bool sjis);
+constexpr std::string_view SJIS_NOTE = "※ Shift-JIS";
 
 // The records a question file holds that the game asks, read as it reads
 // them (its encoding, markers, fields); findings by line.
@@ -43,7 +50,12 @@ Sheet read_question_file(std::string_view bytes);
 // RFC 4180 as Python's csv module writes its excel and excel-tab dialects:
 // a field quoted only when it holds the delimiter, '"' or a line break,
 // CR LF after each row, no byte-order mark; a header row when asked.
-std::string write_spreadsheet(const std::vector<Question>& questions, char delimiter,
-                              bool header_row);
+// A text a spreadsheet may run as a formula (one beginning with '=', '+',
+// '-', '@', a tab or a CR) is warned of by its question's row; with
+// `formula_guard` it gets a leading "'" instead, as does a text that
+// already begins with one, so that read_spreadsheet's guard gives back
+// every text exactly.
+std::string write_spreadsheet(Sheet& s, char delimiter, bool header_row,
+                              bool formula_guard = false);
 
 } // namespace sheet

@@ -176,10 +176,7 @@ bool prepare(const Options& o, HeadlessLink& link) {
     if (!o.record.empty() &&
         !link.record_file.open(o.record, OutputMode::replace, link.inputs, why))
         return fail("cannot write " + escape_text(o.record) + ": " + why);
-    std::vector<PlannedOutput> outputs;
-    if (!o.trace.empty()) outputs.push_back({o.trace, "--trace " + escape_text(o.trace)});
-    if (!o.wav.empty()) outputs.push_back({o.wav, "--wav " + escape_text(o.wav)});
-    if (!o.record.empty()) outputs.push_back({o.record, "--record " + escape_text(o.record)});
+    std::vector<PlannedOutput> outputs = planned_outputs(o);
     if (!o.snapshots.empty() && !plan_snapshots(o, link, outputs)) return false;
     if (std::string both = shared_output(outputs); !both.empty()) return fail(both);
     if (!o.snapshots.empty()) {

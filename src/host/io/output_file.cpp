@@ -189,6 +189,25 @@ bool OutputFile::open(const std::string& path, OutputMode mode, const FileIds& i
     return true;
 }
 
+bool OutputFile::keep_attributes(const struct stat& st, std::string& why) {
+    struct stat now;
+    if (fd_ < 0 || temp_.empty() || ::fstat(fd_, &now) != 0) {
+        why = std::strerror(fd_ < 0 ? EBADF : errno);
+        return false;
+    }
+    // The owner first: a change of owner may clear the mode's set-id bits.
+    if ((now.st_uid != st.st_uid || now.st_gid != st.st_gid) &&
+        ::fchown(fd_, st.st_uid, st.st_gid) != 0) {
+        why = "its owner and group cannot be kept (" + std::string(std::strerror(errno)) + ")";
+        return false;
+    }
+    if (::fchmod(fd_, st.st_mode & 07777) != 0) {
+        why = std::strerror(errno);
+        return false;
+    }
+    return true;
+}
+
 void OutputFile::write(const void* data, size_t size) {
     if (fd_ < 0 || error_ != 0) return;
     const char* p = static_cast<const char*>(data);
@@ -265,6 +284,37 @@ bool OutputFile::commit_as(const std::string& path, std::string& why) {
     if (stream) return fail(EINVAL, "became a device or FIFO while the run went on");
     if (::rename(temp_.c_str(), path.c_str()) != 0) return fail(errno, "");
     temp_.clear();
+    return true;
+}
+
+bool OutputFile::place(std::string& why) {
+    if (fd_ < 0 || temp_.empty() || mode_ != OutputMode::replace) {
+        why = std::strerror(EBADF);
+        return false;
+    }
+    if (!flush()) {
+        why = error();
+        return false;
+    }
+    bool stream = false;
+    std::string reason;
+    if (int err = check_target(path_, mode_, *inputs_, stream, reason)) {
+        last_errno_ = err;
+        why = reason;
+        return false;
+    }
+    if (stream) {
+        last_errno_ = EINVAL;
+        why = "became a device or FIFO while the run went on";
+        return false;
+    }
+    if (::rename(temp_.c_str(), path_.c_str()) != 0) {
+        last_errno_ = errno;
+        why = std::strerror(errno);
+        return false;
+    }
+    temp_.clear();
+    mode_ = OutputMode::live; // written in place from here
     return true;
 }
 

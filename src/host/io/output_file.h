@@ -9,6 +9,7 @@
 #include <cstdint>
 #include <string>
 #include <string_view>
+#include <sys/stat.h>
 #include <sys/types.h>
 #include <utility>
 #include <vector>
@@ -51,6 +52,10 @@ class OutputFile {
     // Buffered; the first failure is kept and reported by flush and commit.
     void write(const void* data, size_t size);
     void write(std::string_view s) { write(s.data(), s.size()); }
+    // Gives the file being written the permissions, owner and group of st
+    // (the file it replaces), as an editor keeps them; false with the reason
+    // when they cannot be kept.
+    bool keep_attributes(const struct stat& st, std::string& why);
     // Overwrites bytes already written (a header finished last).
     bool rewrite(uint64_t offset, const void* data, size_t size);
     bool flush();
@@ -61,6 +66,9 @@ class OutputFile {
     // behind) when it cannot. commit_as puts it under another name (fresh
     // mode: the next free name after EEXIST).
     bool commit(std::string& why) { return commit_as(path_, why); }
+    // Puts the file in its place now and goes on writing it there (a record
+    // that must outlive a killed run); replace mode. commit then only closes it.
+    bool place(std::string& why);
     bool commit_as(const std::string& path, std::string& why);
     // Drops what was written: the older file, if any, stays as it was.
     void discard();

@@ -26,10 +26,40 @@ std::string plain(std::string_view text) {
     return out;
 }
 
+std::string_view first_word(std::string_view line) {
+    const size_t start = line.find_first_not_of(" \t");
+    if (start == std::string_view::npos) return {};
+    line.remove_prefix(start);
+    return line.substr(0, line.find_first_of(" \t\r"));
+}
+
 } // namespace
 
+std::optional<ScriptError> record_fault(std::string_view text) {
+    Script script;
+    if (auto e = script.load(std::string(text))) return e;
+    int line_no = 0;
+    for (size_t at = 0; at < text.size();) {
+        const size_t nl = text.find('\n', at);
+        const std::string_view line = text.substr(at, nl == std::string_view::npos ? nl : nl - at);
+        at = nl == std::string_view::npos ? text.size() : nl + 1;
+        ++line_no;
+        const std::string_view cmd = first_word(line);
+        if (cmd.empty() || cmd.front() == '#' || cmd == "at" || cmd == "down" || cmd == "up" ||
+            cmd == "start-time" || cmd == "lang")
+            continue;
+        return ScriptError{line_no,
+                           "'" + clip_quote(cmd) +
+                               "' is no part of a game's record (only at, down and up are)",
+                           clip_quote(line)};
+    }
+    return std::nullopt;
+}
+
 void Recorder::write(std::string_view line) {
-    std::string piece(line);
+    std::string piece = line_owed_ ? "\n" : "";
+    line_owed_ = false;
+    piece += line;
     piece += '\n';
     text_ += piece;
     if (sink) sink(piece);
@@ -49,7 +79,7 @@ void Recorder::begin(const RecordStart& s) {
 
 void Recorder::resume(std::string_view record) {
     text_ = std::string(record);
-    if (!text_.empty() && text_.back() != '\n') write("");
+    line_owed_ = !text_.empty() && text_.back() != '\n';
 }
 
 void Recorder::at(uint64_t ns) {

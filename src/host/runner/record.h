@@ -6,9 +6,11 @@
 #pragma once
 #include <cstdint>
 #include <functional>
+#include <optional>
 #include <string>
 #include <string_view>
 
+#include "host/runner/script.h"
 #include "pc98/machine.h"
 
 namespace runner {
@@ -28,6 +30,11 @@ struct RecordStart {
 // A marked clock is at most this old when a window is killed.
 constexpr uint64_t RECORD_MARK_EVERY_NS = 1'000'000'000;
 
+// What keeps text from being a game's record: its first fault as a script,
+// or its first line a recorder never writes (a record holds comments,
+// start-time, lang, at, down and up lines, nothing else).
+std::optional<ScriptError> record_fault(std::string_view text);
+
 class Recorder {
   public:
     // Each piece of text as it is written, whole lines.
@@ -36,7 +43,8 @@ class Recorder {
     // The first lines: how to play it, the question file, start-time, lang.
     void begin(const RecordStart& start);
     // Goes on from a replayed record: its text is this record's start (the
-    // sink has it already); the replay reached machine time now.
+    // host has it already: the sink gets only what follows, the first piece
+    // with the line break a record cut short lacks).
     void resume(std::string_view record);
     void replayed_to(uint64_t now) { last_ns_ = now; }
     // A key the machine saw go down or up now.
@@ -59,6 +67,7 @@ class Recorder {
 
     std::string text_;
     uint64_t last_ns_ = 0; // the last at line's time
+    bool line_owed_ = false;
 };
 
 } // namespace runner

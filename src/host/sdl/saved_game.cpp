@@ -1,8 +1,8 @@
 #include "host/sdl/saved_game.h"
 
 #include <cerrno>
+#include <cstdio>
 #include <cstring>
-#include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -31,6 +31,11 @@ bool make_folders(const std::string& path) {
     return true;
 }
 
+std::string folder_of(const std::string& path) {
+    const size_t slash = path.rfind('/');
+    return slash == std::string::npos ? "." : slash == 0 ? "/" : path.substr(0, slash);
+}
+
 } // namespace
 
 std::string saved_game_path(const Options& o) {
@@ -43,9 +48,39 @@ std::string saved_game_path(const Options& o) {
     return folder + "/game-" + runner::content_hash(bytes) + ".txt";
 }
 
+// As a runtime folder is held to: the user's own, written by nobody else
+// (a folder still to be made is made so).
+std::string saved_game_unsafe(const std::string& path) {
+    const std::string folder = folder_of(path);
+    struct stat st;
+    if (::stat(folder.c_str(), &st) != 0) return "";
+    if (!S_ISDIR(st.st_mode) || st.st_uid != ::geteuid())
+        return escape_text(folder) + " is not a folder of your own";
+    if ((st.st_mode & (S_IWGRP | S_IWOTH)) != 0)
+        return escape_text(folder) + " may be written by others (chmod go-w makes it yours alone)";
+    if (::lstat(path.c_str(), &st) != 0) return "";
+    if (S_ISLNK(st.st_mode)) return escape_text(path) + " is a symbolic link (not followed)";
+    if (!S_ISREG(st.st_mode)) return escape_text(path) + " is not a regular file";
+    return "";
+}
+
 std::optional<std::string> saved_game(const std::string& path) {
     std::string text;
-    if (!pc98::read_regular_file(path, RECORD_MAX_BYTES, text, nullptr)) return std::nullopt;
+    if (path.empty() || !pc98::read_regular_file(path, RECORD_MAX_BYTES, text, nullptr))
+        return std::nullopt;
+    if (auto e = runner::record_fault(text)) {
+        // Never offered again, nor lost: the player may look at it.
+        const std::string aside = path + ".bad";
+        const bool moved = ::rename(path.c_str(), aside.c_str()) == 0;
+        if (!moved) ::unlink(path.c_str());
+        write_stderr("zoq: the game left in " + escape_text(path) +
+                     " is no record of a game, line " + std::to_string(e->line) + ": " +
+                     escape_text(e->message) + "\n    " + escape_text(e->source) + "\n" +
+                     (moved ? "zoq: it was set aside as " + escape_text(aside)
+                            : std::string("zoq: it was removed")) +
+                     "; this game starts afresh\n");
+        return std::nullopt;
+    }
     runner::Script script;
     if (script.load(text)) return std::nullopt;
     bool keys = false;
@@ -55,37 +90,40 @@ std::optional<std::string> saved_game(const std::string& path) {
     return text;
 }
 
-SavedGame::~SavedGame() {
-    if (fd_ >= 0) ::close(fd_);
+void SavedGame::fail(const std::string& why) {
+    // Once: the game plays on without it.
+    failed_ = true;
+    out_.discard();
+    write_stderr("zoq: the game is not kept for resuming: " + escape_text(path_) + ": " + why +
+                 "\n");
 }
 
-void SavedGame::write(std::string_view text, bool append) {
+void SavedGame::begin(std::string_view resumed) {
+    resumed_ = std::string(resumed);
+}
+
+void SavedGame::write(std::string_view text) {
     if (failed_ || path_.empty()) return;
-    if (fd_ < 0) {
-        const size_t slash = path_.rfind('/');
-        if (slash != std::string::npos && slash > 0) make_folders(path_.substr(0, slash));
-        fd_ = ::open(path_.c_str(),
-                     O_WRONLY | O_CREAT | O_NOFOLLOW | O_CLOEXEC | (append ? O_APPEND : O_TRUNC),
-                     0600);
+    std::string why;
+    if (!out_.is_open()) {
+        make_folders(folder_of(path_));
+        if (std::string unsafe = saved_game_unsafe(path_); !unsafe.empty()) {
+            failed_ = true;
+            write_stderr("zoq: the game is not kept for resuming: " + unsafe + "\n");
+            return;
+        }
+        if (!out_.open(path_, OutputMode::replace, inputs_, why)) return fail(why);
+        out_.write(resumed_);
     }
-    while (fd_ >= 0 && !text.empty()) {
-        const ssize_t n = ::write(fd_, text.data(), text.size());
-        if (n < 0 && errno == EINTR) continue;
-        if (n <= 0) break;
-        text.remove_prefix(static_cast<size_t>(n));
-    }
-    if (fd_ < 0 || !text.empty()) {
-        // Once: the game plays on without it.
-        failed_ = true;
-        write_stderr("zoq: the game is not kept for resuming: " + escape_text(path_) + ": " +
-                     std::strerror(errno) + "\n");
-    }
+    out_.write(text);
+    if (!out_.flush()) return fail(out_.error());
+    if (!placed_ && !(placed_ = out_.place(why))) fail(why);
 }
 
 void SavedGame::remove() {
-    if (fd_ >= 0) ::close(fd_);
-    fd_ = -1;
-    if (!path_.empty()) ::unlink(path_.c_str());
+    out_.discard();
+    // Not a file this game could not take the place of.
+    if (!path_.empty() && (placed_ || !failed_)) ::unlink(path_.c_str());
 }
 
 } // namespace host

@@ -7,6 +7,7 @@
 #include <string>
 #include <string_view>
 
+#include "host/io/output_file.h"
 #include "host/setup/options.h"
 
 namespace host {
@@ -15,27 +16,40 @@ namespace host {
 // (no home folder, a question file that does not open).
 std::string saved_game_path(const Options& o);
 
-// The record there when it holds a game to resume (a key at least).
+// Why no record may be kept at path: its folder is not the user's own or
+// others may write to it, or the name is taken by something other than a
+// regular file (a FIFO, a link). "" when it may.
+std::string saved_game_unsafe(const std::string& path);
+
+// The record there when it holds a game to resume (a key at least). A file
+// that is no record a recorder wrote is set aside as PATH.bad, and said so.
 std::optional<std::string> saved_game(const std::string& path);
 
-// Written line by line as the game goes, so a killed window leaves all of
-// it; never through a symbolic link.
+// A new file beside the old one, put in its place at its first lines and
+// then written line by line as the game goes, so a killed window leaves
+// all of it; never through a symbolic link, never a FIFO.
 class SavedGame {
   public:
-    explicit SavedGame(std::string path) : path_(std::move(path)) {}
+    SavedGame(std::string path, FileIds inputs)
+        : path_(std::move(path)), inputs_(std::move(inputs)) {}
     SavedGame(const SavedGame&) = delete;
     SavedGame& operator=(const SavedGame&) = delete;
-    ~SavedGame();
 
-    // The first write starts the file afresh, or adds to it (a resumed game).
-    void write(std::string_view text, bool append);
+    // The file starts with the record a resumed game goes on from ("" for a
+    // game started afresh); nothing is written before the first lines.
+    void begin(std::string_view resumed);
+    void write(std::string_view text);
     // The game is over: nothing is left to resume.
     void remove();
 
   private:
+    void fail(const std::string& why);
+
     std::string path_;
-    int fd_ = -1;
-    bool failed_ = false;
+    FileIds inputs_;
+    OutputFile out_;
+    std::string resumed_;
+    bool placed_ = false, failed_ = false;
 };
 
 } // namespace host

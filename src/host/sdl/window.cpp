@@ -62,6 +62,7 @@ struct SdlHost final : PacedHost {
     std::vector<std::pair<uint16_t, KeyList>> bound;
     int volume = 50;
     bool muted = false;
+    bool told_link = false; // that the settings go through a symbolic link
     // --event-log: written as it goes (the benchmarks read it while the
     // window runs), and first opened with the window: a run that shows only
     // the usage screen leaves an older log alone.
@@ -314,10 +315,15 @@ struct SdlHost final : PacedHost {
                                muted ? "zoq (sound off)"
                                      : ("zoq (volume " + std::to_string(volume) + ")").c_str());
         title_until = now_ns() + TITLE_NOTE_NS;
-        std::string why;
-        if ((volume_changed && !save_setting(opts, "volume", std::to_string(volume), why)) ||
-            (mute_changed && !save_setting(opts, "mute", muted ? "yes" : "no", why)))
+        std::string why, followed;
+        if ((volume_changed &&
+             !save_setting(opts, "volume", std::to_string(volume), why, &followed)) ||
+            (mute_changed && !save_setting(opts, "mute", muted ? "yes" : "no", why, &followed)))
             write_stderr("zoq: the settings were not saved: " + why + "\n");
+        if (!followed.empty() && !told_link) {
+            told_link = true;
+            write_stderr("zoq: " + followed + "\n");
+        }
     }
 
     // key.NAME lines name a key as it is labelled: what it types on this
@@ -382,10 +388,18 @@ int run_window(const Options& o) {
     if (!load_sdl(why))
         throw std::runtime_error("cannot open a window: SDL2 did not load: " + why +
                                  " (zoq --headless runs without it)");
+    const bool runs = question_file_opens(o);
+    std::string state = o.resume && runs ? saved_game_path(o) : "";
+    std::vector<PlannedOutput> outputs = planned_outputs(o);
+    if (!state.empty()) outputs.push_back({state, "the saved game " + escape_text(state)});
+    if (std::string both = runs ? shared_output(outputs) : ""; !both.empty()) {
+        write_stderr("zoq: " + both + "\n");
+        return runner::STATUS_BAD_INPUT;
+    }
     // The event log is opened with the window, but held to the outputs'
     // rules before anything starts: a run that could not write it is
     // refused; one that shows only the usage screen leaves it alone.
-    if (!o.event_log.empty() && question_file_opens(o) &&
+    if (!o.event_log.empty() && runs &&
         !output_allowed(o.event_log, OutputMode::live, run_inputs(o), why)) {
         write_stderr("zoq: cannot write " + escape_text(o.event_log) + ": " + why + "\n");
         return runner::STATUS_BAD_INPUT;
@@ -399,13 +413,15 @@ int run_window(const Options& o) {
     }
     // The game's record: kept for resuming, and to --record's file.
     OutputFile record;
-    if (!o.record.empty() && question_file_opens(o) &&
-        !record.open(o.record, OutputMode::live, run_inputs(o), why)) {
+    if (!o.record.empty() && runs && !record.open(o.record, OutputMode::live, run_inputs(o), why)) {
         write_stderr("zoq: cannot write " + escape_text(o.record) + ": " + why + "\n");
         return runner::STATUS_BAD_INPUT;
     }
-    const std::string state = o.resume && question_file_opens(o) ? saved_game_path(o) : "";
-    SavedGame saved(state);
+    if (std::string unsafe = state.empty() ? "" : saved_game_unsafe(state); !unsafe.empty()) {
+        write_stderr("zoq: the game is not kept for resuming: " + unsafe + "\n");
+        state.clear();
+    }
+    SavedGame saved(state, run_inputs(o));
     RecordPlan plan;
     if (auto left = saved_game(state)) {
         plan.resume = *left;
@@ -413,10 +429,15 @@ int run_window(const Options& o) {
     }
     bool first = true;
     plan.sink = [&](std::string_view text) {
-        // A resumed game's record is the one left with the new lines after it.
-        if (first && record.is_open() && !plan.resume.empty()) record.write(plan.resume);
-        saved.write(text, !plan.resume.empty());
-        first = false;
+        // The first lines come once the player has chosen: a resumed game's
+        // record is the one left with the new lines after it, a game
+        // started afresh a new one.
+        if (first) {
+            saved.begin(plan.resume);
+            if (record.is_open()) record.write(plan.resume);
+            first = false;
+        }
+        saved.write(text);
         if (!record.is_open()) return;
         record.write(text);
         record.flush();
@@ -424,6 +445,8 @@ int run_window(const Options& o) {
     SdlHost platform(o);
     const int status = run_paced(o, platform, &plan);
     if (plan.program_ended) saved.remove();
+    // Closed while it asked: the game left is the record still.
+    if (first && record.is_open()) record.write(plan.resume);
     if (record.is_open() && !record.commit(why))
         write_stderr("zoq: cannot write " + escape_text(o.record) + ": " + why + "\n");
     return status;

@@ -59,6 +59,16 @@ FileIds run_inputs(const Options& o) {
     return ids;
 }
 
+std::vector<PlannedOutput> planned_outputs(const Options& o) {
+    std::vector<PlannedOutput> out;
+    for (const auto& [path, option] : {std::pair{&o.trace, "--trace "},
+                                       {&o.wav, "--wav "},
+                                       {&o.record, "--record "},
+                                       {&o.event_log, "--event-log "}})
+        if (!path->empty()) out.push_back({*path, option + escape_text(*path)});
+    return out;
+}
+
 std::string shared_output(const std::vector<PlannedOutput>& outputs) {
     std::map<std::string, size_t> by_path;
     std::map<std::pair<dev_t, ino_t>, size_t> by_id;

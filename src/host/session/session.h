@@ -30,6 +30,10 @@ struct PlannedOutput {
     std::string named;
 };
 
+// The files the options have a run write (--trace, --wav, --record,
+// --event-log), each named as the message names it; a host adds its own.
+std::vector<PlannedOutput> planned_outputs(const Options& o);
+
 // The first two outputs that are one file, by the path resolved through
 // its folders or by device and inode: "A and B are one file", else "". A
 // terminal, /dev/null or a pipe may take several.

@@ -2,9 +2,11 @@
 
 #include <cstdlib>
 #include <filesystem>
+#include <sys/stat.h>
 
 #include "host/io/message_cap.h"
 #include "host/io/output_file.h"
+#include "host/io/own_link.h"
 #include "host/io/terminal.h"
 #include "host/io/text_escape.h"
 #include "host/setup/number.h"
@@ -20,11 +22,69 @@ constexpr uint64_t CONFIG_MAX_BYTES = 1 << 20;
 // No setting is nearly this long; a longer line is not quoted back.
 constexpr size_t CONFIG_MAX_LINE = 1024;
 
+constexpr std::string_view BOM = "\xEF\xBB\xBF";
+
+// Spaces, tabs and byte-order marks: the page's trim() takes a BOM for
+// blank too, so a file an editor began with one reads the same in both.
 std::string_view trim(std::string_view s) {
-    const size_t a = s.find_first_not_of(" \t");
-    if (a == std::string_view::npos) return {};
-    const size_t b = s.find_last_not_of(" \t");
-    return s.substr(a, b - a + 1);
+    for (;;) {
+        if (s.starts_with(' ') || s.starts_with('\t'))
+            s.remove_prefix(1);
+        else if (s.starts_with(BOM))
+            s.remove_prefix(BOM.size());
+        else if (s.ends_with(' ') || s.ends_with('\t'))
+            s.remove_suffix(1);
+        else if (s.ends_with(BOM))
+            s.remove_suffix(BOM.size());
+        else
+            return s;
+    }
+}
+
+// One line as the reader takes it; the rewrite finds a setting's line by
+// the same reading, so that it replaces the line that counts.
+struct Line {
+    int number = 0;
+    std::string_view text, name, value; // views into the file's text, trimmed
+    std::string error;                  // "" for a line to apply (or a blank one)
+    bool blank = false;                 // blank or a comment
+};
+
+// Each line of text, in order, to f.
+template <class F> void each_line(std::string_view text, F f) {
+    Line line;
+    size_t pos = 0;
+    while (pos < text.size()) {
+        ++line.number;
+        size_t end = text.find('\n', pos);
+        if (end == std::string_view::npos) end = text.size();
+        std::string_view l = text.substr(pos, end - pos);
+        pos = end + 1;
+        line.name = line.value = {};
+        line.error.clear();
+        if (l.ends_with('\r')) l.remove_suffix(1);
+        line.text = l = trim(l);
+        line.blank = l.empty() || l[0] == '#';
+        if (!line.blank) {
+            // The key that types '=' is key.= ; the name ends at the first
+            // '=' after its first character.
+            const size_t eq = l.find('=', l.starts_with("key.") ? 5 : 1);
+            if (l.size() > CONFIG_MAX_LINE) {
+                line.error = "line too long";
+            } else if (eq == std::string_view::npos) {
+                line.error = "expected NAME = VALUE, not '" + escape_text(l) + "'";
+            } else {
+                line.name = trim(l.substr(0, eq));
+                const std::string_view after = l.substr(eq + 1);
+                line.value = trim(after.substr(0, after.find('#')));
+                // An empty value stands just after the '='.
+                if (line.value.empty()) line.value = after.substr(0, 0);
+                if (line.value.empty())
+                    line.error = "no value for '" + escape_text(line.name) + "'";
+            }
+        }
+        f(line);
+    }
 }
 
 std::optional<bool> parse_bool(std::string_view v) {
@@ -124,82 +184,68 @@ std::string default_config_path() {
 
 std::vector<ConfigError> apply_config(std::string_view text, Options& o) {
     std::vector<ConfigError> errors;
-    int line = 0;
-    size_t pos = 0;
-    while (pos < text.size()) {
-        ++line;
-        size_t end = text.find('\n', pos);
-        if (end == std::string_view::npos) end = text.size();
-        std::string_view l = text.substr(pos, end - pos);
-        pos = end + 1;
-        if (l.ends_with('\r')) l.remove_suffix(1);
-        l = trim(l);
-        if (l.empty() || l[0] == '#') continue;
-        if (l.size() > CONFIG_MAX_LINE) {
-            errors.push_back({line, "line too long"});
-            continue;
-        }
-        // The key that types '=' is key.= ; the name ends at the first '='
-        // after its first character.
-        const size_t eq = l.find('=', l.starts_with("key.") ? 5 : 1);
-        if (eq == std::string_view::npos) {
-            errors.push_back({line, "expected NAME = VALUE, not '" + escape_text(l) + "'"});
-            continue;
-        }
-        const std::string_view name = trim(l.substr(0, eq));
-        std::string_view value = l.substr(eq + 1);
-        if (size_t hash = value.find('#'); hash != std::string_view::npos)
-            value = value.substr(0, hash);
-        value = trim(value);
-        if (value.empty()) {
-            errors.push_back({line, "no value for '" + escape_text(name) + "'"});
-            continue;
-        }
-        if (std::string e = apply_line(name, value, line, o); !e.empty())
-            errors.push_back({line, std::move(e)});
-    }
+    each_line(text, [&](const Line& l) {
+        if (l.blank) return;
+        std::string e = l.error.empty() ? apply_line(l.name, l.value, l.number, o) : l.error;
+        if (!e.empty()) errors.push_back({l.number, std::move(e)});
+    });
     return errors;
 }
 
 std::string with_setting(std::string_view text, std::string_view name, std::string_view value) {
-    size_t at = std::string_view::npos, at_end = 0; // the value's bytes in the last line for name
-    size_t pos = 0;
-    while (pos < text.size()) {
-        size_t end = text.find('\n', pos);
-        if (end == std::string_view::npos) end = text.size();
-        const std::string_view l = text.substr(pos, end - pos);
-        const size_t eq = l.find('=');
-        if (eq != std::string_view::npos && trim(l.substr(0, eq)) == name) {
-            std::string_view v = l.substr(eq + 1);
-            v = v.substr(0, v.find('#'));
-            const size_t a = v.find_first_not_of(" \t\r");
-            at = pos + eq + 1 + (a == std::string_view::npos ? 0 : a);
-            at_end =
-                a == std::string_view::npos ? at : pos + eq + 1 + v.find_last_not_of(" \t\r") + 1;
+    std::string_view last; // the value of the last line for name
+    bool found = false;
+    each_line(text, [&](const Line& l) {
+        // A line with no value counts too: "volume =" is to be filled in.
+        if (!l.blank && l.name == name) {
+            last = l.value;
+            // One the value would make too long to read has a line after it.
+            found = l.text.size() - l.value.size() + value.size() + 1 <= CONFIG_MAX_LINE;
         }
-        pos = end + 1;
-    }
+    });
     std::string out(text);
-    if (at != std::string_view::npos) {
-        const bool bare = at_end == at && text[at - 1] == '='; // "volume =" and nothing
-        return out.replace(at, at_end - at, (bare ? " " : "") + std::string(value));
+    if (found) {
+        const size_t at = static_cast<size_t>(last.data() - text.data());
+        const bool bare = last.empty() && text[at - 1] == '='; // "volume =" and nothing
+        return out.replace(at, last.size(), (bare ? " " : "") + std::string(value));
     }
-    if (!out.empty() && out.back() != '\n') out += '\n';
-    return out + std::string(name) + " = " + std::string(value) + "\n";
+    // A line added ends as the file's lines do.
+    const size_t nl = text.rfind('\n');
+    const bool crlf = nl != std::string_view::npos && nl > 0 && text[nl - 1] == '\r';
+    if (!out.empty() && out != BOM && !out.ends_with('\n')) out += crlf ? "\r\n" : "\n";
+    return out + std::string(name) + " = " + std::string(value) + (crlf ? "\r\n" : "\n");
 }
 
-bool save_setting(const Options& o, std::string_view name, std::string_view value,
-                  std::string& why) {
+bool save_setting(const Options& o, std::string_view name, std::string_view value, std::string& why,
+                  std::string* followed) {
+    if (followed) followed->clear();
     if (o.no_config) return true;
     const std::string path = o.config.empty() ? default_config_path() : o.config;
     if (path.empty()) return true;
-    std::string text;
-    std::error_code ec;
-    if (std::filesystem::exists(path, ec) &&
-        !pc98::read_regular_file(path, CONFIG_MAX_BYTES, text, &why))
+    auto fail = [&](const std::string& reason) {
+        why = escape_text(path) + ": " + reason;
         return false;
-    std::filesystem::create_directories(std::filesystem::path(path).parent_path(), ec);
-    return write_whole_file(path, with_setting(text, name, value), FileIds{}, why);
+    };
+    std::string target;
+    if (!follow_own_link(path, target, why)) return fail(why);
+    std::string text;
+    struct stat st;
+    const bool there = ::lstat(target.c_str(), &st) == 0;
+    if (there && !pc98::read_regular_file(target, CONFIG_MAX_BYTES, text, &why)) return fail(why);
+    std::error_code ec;
+    if (!there)
+        std::filesystem::create_directories(std::filesystem::path(target).parent_path(), ec);
+    const FileIds none; // the file the run read is the one to replace
+    OutputFile out;
+    if (!out.open(target, OutputMode::replace, none, why) ||
+        (there && !out.keep_attributes(st, why)))
+        return fail(why);
+    out.write(with_setting(text, name, value));
+    if (!out.commit(why)) return fail(why);
+    if (followed && target != path)
+        *followed = escape_text(path) + " is a symbolic link: the settings are saved in " +
+                    escape_text(target);
+    return true;
 }
 
 bool load_config(Options& o) {

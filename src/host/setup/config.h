@@ -38,9 +38,11 @@ std::string with_setting(std::string_view text, std::string_view name, std::stri
 // Saves one setting in the settings file the run read (or would have read),
 // creating it if need be. The window does, when its keys change the volume:
 // an edit of the user's own file, asked for by a key, and not an output of
-// the run, so it replaces the file the run read. Nothing with --no-config;
-// false with the reason when it cannot.
-bool save_setting(const Options& o, std::string_view name, std::string_view value,
-                  std::string& why);
+// the run, so it replaces the file the run read, keeping its permissions,
+// owner and group. A symbolic link the user made to a file of their own is
+// followed and that file replaced where it is; followed (when given) then
+// holds a line that says so. Nothing with --no-config; false with the reason when it cannot.
+bool save_setting(const Options& o, std::string_view name, std::string_view value, std::string& why,
+                  std::string* followed = nullptr);
 
 } // namespace host

@@ -23,6 +23,7 @@
 #include "host/io/text_escape.h"
 #include "host/render/font.h"
 #include "host/render/frame.h"
+#include "host/runner/record.h"
 #include "host/runner/runner.h"
 #include "host/session/session.h"
 #include "host/setup/options.h"
@@ -193,6 +194,10 @@ constexpr uint64_t SCRIPT_MAX_BYTES = 16u << 20;
 // one resumed replays its record (a script too) before the player goes on.
 int run_page(const Options& o, const std::string& script, const std::string& resume,
              const std::string& font_start) {
+    if (std::string both = shared_output(planned_outputs(o)); !both.empty()) {
+        write_stderr("zoq: " + both + "\n");
+        return runner::STATUS_BAD_INPUT;
+    }
     PageHost platform;
     PageFont fonts(font_start, o.font.empty() ? default_font_path() : o.font);
     PageClient client(fonts);
@@ -212,6 +217,15 @@ int run_page(const Options& o, const std::string& script, const std::string& res
         if (!pc98::read_regular_file(steps, SCRIPT_MAX_BYTES, text, &why)) {
             write_stderr("zoq: cannot read script: " + escape_text(why) + "\n");
             return runner::STATUS_BAD_INPUT;
+        }
+        // Only a record the page wrote is resumed; record.js drops one refused.
+        if (resuming) {
+            if (auto e = runner::record_fault(text)) {
+                write_stderr("zoq: the game left on this quiz is no record of a game, line " +
+                             std::to_string(e->line) + ": " + escape_text(e->message) + "\n    " +
+                             escape_text(e->source) + "\n");
+                return runner::STATUS_BAD_INPUT;
+            }
         }
         if (auto e = loaded.load(text)) {
             write_stderr("script:" + std::to_string(e->line) + ": " + escape_text(e->message) +
