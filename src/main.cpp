@@ -7,6 +7,7 @@
 #include "host/io/terminal.h"
 #include "host/io/text_escape.h"
 #include "host/session/session.h"
+#include "host/words/words.h"
 #ifdef ZOQ_HAVE_SDL
 #include "host/sdl/window.h"
 #endif
@@ -25,7 +26,10 @@ int run(int argc, char** argv) {
     // so a start that ends in the usage message shows none.
     return host::run_window(options);
 #else
-    host::write_stderr("zoq: this build has no window (built without SDL2); use --headless\n");
+    host::write_stderr(
+        "zoq: " +
+        std::string(host::tr("this build has no window (built without SDL2); use --headless")) +
+        "\n");
     return host::STATUS_BAD_INPUT;
 #endif
 }

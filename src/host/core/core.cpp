@@ -7,6 +7,7 @@
 #include "host/render/frame.h"
 #include "host/runner/runner.h"
 #include "host/session/session.h"
+#include "host/words/words.h"
 
 namespace host {
 
@@ -19,13 +20,18 @@ constexpr int64_t FRAME_WAIT_TOLERANCE_NS = 1'000'000;
 // The player chose not to resume: the machine starts again.
 struct StartAfresh {};
 
-const std::vector<std::string> RESUME_PROMPT = {
-    "",
-    "  This quiz was left in the middle of a game.",
-    "",
-    "    RETURN   resume the game",
-    "    ESC      start afresh",
-};
+std::vector<std::string> resume_prompt() {
+    return {
+        "",
+        // cells: 78
+        "  " + std::string(tr("This quiz was left in the middle of a game.")),
+        "",
+        // cells: 67
+        "    RETURN   " + std::string(tr("resume the game")),
+        // cells: 67
+        "    ESC      " + std::string(tr("start afresh")),
+    };
+}
 
 } // namespace
 
@@ -346,7 +352,7 @@ void PacedLink::ask_resume(pc98::Machine& m) {
     asking_ = false;
     render_frame(m, *font_, rgb_);
     std::vector<uint8_t> over = rgb_;
-    draw_text_over(over, *font_, RESUME_PROMPT);
+    draw_text_over(over, *font_, resume_prompt());
     platform_.present(over);
     InputEvent e;
     for (;;) {
@@ -437,7 +443,7 @@ int run_once(const Options& o, PacedHost& platform, PacedSession& session) {
         recorder.resume(plan->resume);
         link.begin_replay(plan->ask);
         r.script = std::move(record);
-        r.script_name = "the record";
+        r.script_name = tr("the record");
         r.steps_done_hook = [&link](pc98::Machine& mm) { link.end_replay(mm); };
     } else if (session.script) {
         r.script = *session.script;

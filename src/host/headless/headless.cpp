@@ -18,6 +18,7 @@
 #include "host/io/text_escape.h"
 #include "host/render/audio.h"
 #include "host/session/session.h"
+#include "host/words/words.h"
 #include "pc98/host_file.h"
 
 namespace host {
@@ -78,9 +79,11 @@ struct HeadlessLink : pc98::HostLink {
     }
 
     void say_recording_stopped() {
-        write_stderr("zoq: the recording in " + escape_text(options.wav) + " stops at " +
-                     machine_clock(recorder->stopped_at_ns()) +
-                     " of machine time: a WAV file holds no more than 4 GiB\n");
+        write_stderr("zoq: " +
+                     trf("the recording in %s stops at %s of machine time: a WAV file holds no "
+                         "more than 4 GiB",
+                         {escape_text(options.wav), machine_clock(recorder->stopped_at_ns())}) +
+                     "\n");
     }
 
     void error_output(std::string_view text) override { show_program_error(text); }
@@ -116,12 +119,12 @@ bool plan_snapshots(const Options& o, const HeadlessLink& link,
             const std::string path = (std::filesystem::path(o.snapshots) / (s.text + ext)).string();
             std::string why;
             if (folder_stands && !output_allowed(path, OutputMode::replace, link.inputs, why)) {
-                ok = script_fail(o.script, s.line, "snapshot " + path + ": " + why, s.source);
+                ok = script_fail(o.script, s.line, trf("snapshot %s: %s", {path, why}), s.source);
                 return;
             }
-            outputs.push_back({path, escape_text(path) + " of snap " + s.text + " (" +
-                                         escape_text(o.script) + ":" + std::to_string(s.line) +
-                                         ")"});
+            outputs.push_back({path, trf("%s of snap %s (%s)",
+                                         {escape_text(path), s.text,
+                                          escape_text(o.script) + ":" + std::to_string(s.line)})});
         }
     });
     return ok;
@@ -135,7 +138,7 @@ bool prepare(const Options& o, HeadlessLink& link) {
         std::string text;
         std::string why;
         if (!pc98::read_regular_file(o.script, SCRIPT_MAX_BYTES, text, &why))
-            return fail("cannot read script " + escape_text(o.script) + ": " + why);
+            return fail(trf("cannot read script %s: %s", {escape_text(o.script), host::tr(why)}));
         if (auto e = link.runner.script.load(std::move(text)))
             return script_fail(o.script, e->line, e->message, e->source);
         // Snapshots go where --snapshots says, never into whatever folder
@@ -146,14 +149,16 @@ bool prepare(const Options& o, HeadlessLink& link) {
                 if (s.kind == runner::StepKind::snap && !snap) snap = s;
             });
         if (snap)
-            return script_fail(o.script, snap->line,
-                               "snap needs --snapshots DIR, the folder for its files",
-                               snap->source);
+            return script_fail(
+                o.script, snap->line,
+                std::string(tr("snap needs --snapshots DIR, the folder for its files")),
+                snap->source);
         link.runner.script_name = o.script;
     } else {
         // Without a script the program runs until it ends, but no longer than the limit.
         link.runner.limit_ns = UNSCRIPTED_LIMIT_NS;
-        link.runner.limit_message = "zoq: the program still ran after 10 minutes of machine time";
+        link.runner.limit_message =
+            "zoq: " + std::string(tr("the program still ran after 10 minutes of machine time"));
         link.runner.after_steps_ns = UINT64_MAX;
     }
     if (std::string why; !o.font.empty() && !preload_font(o.font, why))
@@ -167,15 +172,15 @@ bool prepare(const Options& o, HeadlessLink& link) {
     link.snaps.font_path = o.font;
     std::string why;
     if (!o.trace.empty() && !link.trace.open(o.trace, link.inputs, why))
-        return fail("cannot write trace " + escape_text(o.trace) + ": " + why);
+        return fail(trf("cannot write trace %s: %s", {escape_text(o.trace), host::tr(why)}));
     if (!o.wav.empty()) {
         if (!link.wav.open(o.wav, WAV_RATE, link.inputs, why))
-            return fail("cannot write " + escape_text(o.wav) + ": " + why);
+            return fail(trf("cannot write %s: %s", {escape_text(o.wav), host::tr(why)}));
         link.wav_open = true;
     }
     if (!o.record.empty() &&
         !link.record_file.open(o.record, OutputMode::replace, link.inputs, why))
-        return fail("cannot write " + escape_text(o.record) + ": " + why);
+        return fail(trf("cannot write %s: %s", {escape_text(o.record), host::tr(why)}));
     std::vector<PlannedOutput> outputs = planned_outputs(o);
     if (!o.snapshots.empty() && !plan_snapshots(o, link, outputs)) return false;
     if (std::string both = shared_output(outputs); !both.empty()) return fail(both);
@@ -185,9 +190,11 @@ bool prepare(const Options& o, HeadlessLink& link) {
         if (!std::filesystem::is_directory(o.snapshots, ec) &&
             ::mkdir(o.snapshots.c_str(), 0777) != 0) {
             const int err = errno == EEXIST ? ENOTDIR : errno;
-            return fail("cannot make snapshot folder " + escape_text(o.snapshots) + ": " +
-                        std::strerror(err) +
-                        (err == ENOENT ? " (the folders above it are not made)" : ""));
+            const std::string dir = escape_text(o.snapshots), reason = std::strerror(err);
+            return fail(err == ENOENT ? trf("cannot make snapshot folder %s: %s (the folders "
+                                            "above it are not made)",
+                                            {dir, reason})
+                                      : trf("cannot make snapshot folder %s: %s", {dir, reason}));
         }
         link.snaps.dir = o.snapshots;
     }
@@ -247,16 +254,17 @@ int run_headless(const Options& given) {
     };
     std::string why;
     if (!link.trace.close(why))
-        not_written("cannot write trace " + escape_text(o.trace) + ": " + why);
+        not_written(trf("cannot write trace %s: %s", {escape_text(o.trace), host::tr(why)}));
     if (link.record_file.is_open() && !link.record_file.commit(why))
-        not_written("cannot write " + escape_text(o.record) + ": " + why);
+        not_written(trf("cannot write %s: %s", {escape_text(o.record), host::tr(why)}));
     if (link.recorder) {
         bool stopped_before = link.recorder->stopped();
         if (!link.recorder->render_to(m.now, true) && !stopped_before) link.say_recording_stopped();
-        if (!link.wav.finish(why)) not_written("cannot write " + escape_text(o.wav) + ": " + why);
+        if (!link.wav.finish(why))
+            not_written(trf("cannot write %s: %s", {escape_text(o.wav), host::tr(why)}));
     }
     if (int e = stdout_error())
-        not_written(std::string("cannot copy the screen to standard output: ") + std::strerror(e));
+        not_written(trf("cannot copy the screen to standard output: %s", {std::strerror(e)}));
     return status;
 }
 

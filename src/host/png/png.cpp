@@ -7,6 +7,7 @@
 #include <cstring>
 
 #include "host/io/output_file.h"
+#include "host/words/words.h"
 #include "pc98/host_file.h"
 #include "pc98/machine.h"
 
@@ -60,7 +61,7 @@ bool read_png_bytes(const std::string& bytes, const std::string& path, PngImage&
                     std::string& error) {
     if (bytes.size() < 8 ||
         png_sig_cmp(reinterpret_cast<png_const_bytep>(bytes.data()), 0, 8) != 0) {
-        error = path + ": not a PNG file";
+        error = trf("%s: not a PNG file", {path});
         return false;
     }
     Source src{&bytes, 8};
@@ -70,14 +71,14 @@ bool read_png_bytes(const std::string& bytes, const std::string& path, PngImage&
     png_infop info = png ? png_create_info_struct(png) : nullptr;
     if (!info) {
         png_destroy_read_struct(&png, nullptr, nullptr);
-        error = path + ": out of memory";
+        error = trf("%s: out of memory", {path});
         return false;
     }
     std::vector<uint8_t> pixels;
     std::vector<png_bytep> rows;
     if (setjmp(png_jmpbuf(png))) {
         png_destroy_read_struct(&png, &info, nullptr);
-        error = path + ": " + (png_error.empty() ? "broken PNG" : png_error);
+        error = path + ": " + (png_error.empty() ? std::string(tr("broken PNG")) : png_error);
         return false;
     }
     png_set_read_fn(png, &src, read_from);
@@ -90,7 +91,7 @@ bool read_png_bytes(const std::string& bytes, const std::string& path, PngImage&
     if (w <= 0 || h <= 0 || w > 8192 || h > 8192 ||
         static_cast<uint64_t>(w) * static_cast<uint64_t>(h) > MAX_PIXELS) {
         png_destroy_read_struct(&png, &info, nullptr);
-        error = path + ": image size out of range";
+        error = trf("%s: image size out of range", {path});
         return false;
     }
     out = PngImage{};
@@ -135,7 +136,7 @@ bool read_png_bytes(const std::string& bytes, const std::string& path, PngImage&
                 uint8_t i = rows[y][x];
                 size_t at = static_cast<size_t>(y) * static_cast<size_t>(w) + x;
                 if (i >= out.palette.size()) {
-                    error = path + ": pixel index outside the palette";
+                    error = trf("%s: pixel index outside the palette", {path});
                     return false;
                 }
                 out.index[at] = i;
@@ -238,7 +239,7 @@ bool write_png_indexed(const std::string& path, int width, int height,
 
     std::string bytes, png_error;
     if (!encode(&bytes, img, png_error)) {
-        error = path + ": " + (png_error.empty() ? "cannot write PNG" : png_error);
+        error = path + ": " + (png_error.empty() ? std::string(tr("cannot write PNG")) : png_error);
         return false;
     }
     FileIds reads;

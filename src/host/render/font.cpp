@@ -10,6 +10,7 @@
 #include <string_view>
 
 #include "host/setup/options.h"
+#include "host/words/words.h"
 #include "pc98/host_file.h"
 
 #ifndef ZOQ_FONT_BUILT
@@ -76,7 +77,8 @@ void parse_hex_font(const std::string& text, const std::string& path, Font& font
         if (parse_line(std::string_view(text).substr(start, end - start), font)) ++glyphs;
         start = end + 1;
     }
-    if (glyphs == 0) throw std::runtime_error("font " + path + ": no glyphs in Unifont .hex form");
+    if (glyphs == 0)
+        throw std::runtime_error(trf("font %s: no glyphs in Unifont .hex form", {path}));
 }
 
 namespace {
@@ -90,7 +92,7 @@ bool bit(const std::string& bytes, size_t at, size_t code) {
 
 void parse_compact_font(const std::string& bytes, const std::string& path, Font& font) {
     const auto fail = [&] {
-        throw std::runtime_error("font " + path + ": not a whole compact font");
+        throw std::runtime_error(trf("font %s: not a whole compact font", {path}));
     };
     font.path = path;
     font.rows.assign(CODE_POINTS * GLYPH_ROWS, 0);
@@ -146,7 +148,7 @@ constexpr uint64_t FONT_MAX_BYTES = 64u << 20;
 void read_font(const std::string& path, Font& font) {
     std::string text, why;
     if (!pc98::read_regular_file(path, FONT_MAX_BYTES, text, &why))
-        throw std::runtime_error("cannot read font " + path + ": " + why);
+        throw std::runtime_error(trf("cannot read font %s: %s", {path, host::tr(why)}));
     parse_font(text, path, font);
 }
 

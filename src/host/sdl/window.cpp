@@ -1,4 +1,5 @@
 #include "host/sdl/window.h"
+#include "host/words/words.h"
 
 #include <SDL.h>
 
@@ -85,7 +86,9 @@ struct SdlHost final : PacedHost {
         if (font_reader.joinable()) font_reader.join();
         std::string why;
         if (event_log.is_open() && !event_log.commit(why))
-            write_stderr("zoq: cannot write " + escape_text(opts.event_log) + ": " + why + "\n");
+            write_stderr(
+                "zoq: " + trf("cannot write %s: %s", {escape_text(opts.event_log), host::tr(why)}) +
+                "\n");
         sound_close(sound);
         virtual_pads_close(virtual_pads);
         gamepads_stop(pads);
@@ -148,22 +151,26 @@ struct SdlHost final : PacedHost {
         if (video.window) return; // a game started afresh after the resume question
         std::string error;
         if (!video_open(video, opts, error))
-            throw std::runtime_error("cannot open a window: " + error);
+            throw std::runtime_error(trf("cannot open a window: %s", {error}));
         // Without pads the game plays on; the keyboard is enough.
         if (!gamepads_start(pads, opts.bindings.pads, error))
-            write_stderr("zoq: no gamepads: " + error + "\n");
+            write_stderr("zoq: " + trf("no gamepads: %s", {error}) + "\n");
         if (!opts.virtual_pad.empty()) {
             if (virtual_pads_open(virtual_pads, opts.virtual_pad, error))
                 gamepads_watch_file(pads, opts.virtual_pad);
             else
-                write_stderr("zoq: cannot read " + escape_text(opts.virtual_pad) + ": " + error +
-                             "\n");
+                write_stderr(
+                    "zoq: " +
+                    trf("cannot read %s: %s", {escape_text(opts.virtual_pad), host::tr(error)}) +
+                    "\n");
         }
         if (!opts.event_log.empty()) {
             inputs = run_inputs(opts);
             if (!event_log.open(opts.event_log, OutputMode::live, inputs, error))
-                write_stderr("zoq: cannot write " + escape_text(opts.event_log) + ": " + error +
-                             "\n");
+                write_stderr(
+                    "zoq: " +
+                    trf("cannot write %s: %s", {escape_text(opts.event_log), host::tr(error)}) +
+                    "\n");
         }
     }
 
@@ -261,7 +268,9 @@ struct SdlHost final : PacedHost {
         paused = want;
         push(InputKind::pause);
         if (paused) gamepads_forget_held(pads); // the core releases every key
-        if (video.window) SDL_SetWindowTitle(video.window, paused ? "zoq (paused)" : "zoq");
+        if (video.window)
+            SDL_SetWindowTitle(video.window,
+                               paused ? std::string(tr("zoq (paused)")).c_str() : "zoq");
     }
 
     void key(const SDL_KeyboardEvent& e) {
@@ -312,14 +321,14 @@ struct SdlHost final : PacedHost {
         sound_set(sound, !muted, volume);
         if (video.window)
             SDL_SetWindowTitle(video.window,
-                               muted ? "zoq (sound off)"
-                                     : ("zoq (volume " + std::to_string(volume) + ")").c_str());
+                               muted ? std::string(tr("zoq (sound off)")).c_str()
+                                     : trf("zoq (volume %s)", {std::to_string(volume)}).c_str());
         title_until = now_ns() + TITLE_NOTE_NS;
         std::string why, followed;
         if ((volume_changed &&
              !save_setting(opts, "volume", std::to_string(volume), why, &followed)) ||
             (mute_changed && !save_setting(opts, "mute", muted ? "yes" : "no", why, &followed)))
-            write_stderr("zoq: the settings were not saved: " + why + "\n");
+            write_stderr("zoq: " + trf("the settings were not saved: %s", {why}) + "\n");
         if (!followed.empty() && !told_link) {
             told_link = true;
             write_stderr("zoq: " + followed + "\n");
@@ -338,11 +347,11 @@ struct SdlHost final : PacedHost {
             const auto usage = static_cast<uint16_t>(sc);
             std::string why;
             if (k == SDLK_UNKNOWN)
-                why = "no key is named '" + escape_text(b.key) + "'";
+                why = trf("no key is named '%s'", {escape_text(b.key)});
             else if (sc == SDL_SCANCODE_UNKNOWN || usage > 0xFF)
-                why = "no key types '" + escape_text(b.key) + "' on this keyboard";
+                why = trf("no key types '%s' on this keyboard", {escape_text(b.key)});
             else if (window_key(usage, false, false) != WindowKey::none)
-                why = "'" + escape_text(b.key) + "' belongs to the window";
+                why = trf("'%s' belongs to the window", {escape_text(b.key)});
             if (!why.empty()) {
                 if (cap.show(b.line, why))
                     write_stderr("zoq: " + escape_text(opts.bindings.file) + ":" +
@@ -372,9 +381,9 @@ struct SdlHost final : PacedHost {
         std::string error;
         const std::string path = save_screenshot(rgb, error);
         if (path.empty())
-            write_stderr("zoq: screenshot not saved: " + error + "\n");
+            write_stderr("zoq: " + trf("screenshot not saved: %s", {error}) + "\n");
         else
-            write_stderr("zoq: screenshot saved as " + escape_text(path) + "\n");
+            write_stderr("zoq: " + trf("screenshot saved as %s", {escape_text(path)}) + "\n");
     }
 };
 
@@ -386,12 +395,12 @@ int run_window(const Options& o) {
     // without SDL can still play headless.
     std::string why;
     if (!load_sdl(why))
-        throw std::runtime_error("cannot open a window: SDL2 did not load: " + why +
-                                 " (zoq --headless runs without it)");
+        throw std::runtime_error(trf(
+            "cannot open a window: SDL2 did not load: %s (zoq --headless runs without it)", {why}));
     const bool runs = question_file_opens(o);
     std::string state = o.resume && runs ? saved_game_path(o) : "";
     std::vector<PlannedOutput> outputs = planned_outputs(o);
-    if (!state.empty()) outputs.push_back({state, "the saved game " + escape_text(state)});
+    if (!state.empty()) outputs.push_back({state, trf("the saved game %s", {escape_text(state)})});
     if (std::string both = runs ? shared_output(outputs) : ""; !both.empty()) {
         write_stderr("zoq: " + both + "\n");
         return runner::STATUS_BAD_INPUT;
@@ -401,7 +410,8 @@ int run_window(const Options& o) {
     // refused; one that shows only the usage screen leaves it alone.
     if (!o.event_log.empty() && runs &&
         !output_allowed(o.event_log, OutputMode::live, run_inputs(o), why)) {
-        write_stderr("zoq: cannot write " + escape_text(o.event_log) + ": " + why + "\n");
+        write_stderr(
+            "zoq: " + trf("cannot write %s: %s", {escape_text(o.event_log), host::tr(why)}) + "\n");
         return runner::STATUS_BAD_INPUT;
     }
     // Ours end the run as headless does (128 + N); SDL's would quit with 0.
@@ -414,7 +424,8 @@ int run_window(const Options& o) {
     // The game's record: kept for resuming, and to --record's file.
     OutputFile record;
     if (!o.record.empty() && runs && !record.open(o.record, OutputMode::live, run_inputs(o), why)) {
-        write_stderr("zoq: cannot write " + escape_text(o.record) + ": " + why + "\n");
+        write_stderr("zoq: " + trf("cannot write %s: %s", {escape_text(o.record), host::tr(why)}) +
+                     "\n");
         return runner::STATUS_BAD_INPUT;
     }
     if (std::string unsafe = state.empty() ? "" : saved_game_unsafe(state); !unsafe.empty()) {
@@ -448,7 +459,8 @@ int run_window(const Options& o) {
     // Closed while it asked: the game left is the record still.
     if (first && record.is_open()) record.write(plan.resume);
     if (record.is_open() && !record.commit(why))
-        write_stderr("zoq: cannot write " + escape_text(o.record) + ": " + why + "\n");
+        write_stderr("zoq: " + trf("cannot write %s: %s", {escape_text(o.record), host::tr(why)}) +
+                     "\n");
     return status;
 }
 

@@ -18,6 +18,7 @@
 #include "host/render/frame.h"
 #include "host/runner/runner.h"
 #include "host/setup/config.h"
+#include "host/words/words.h"
 #include "pc98/catalogue.h"
 #include "pc98/host_file.h"
 
@@ -86,7 +87,8 @@ std::string shared_output(const std::vector<PlannedOutput>& outputs) {
         size_t other = seen->second;
         if (fresh && exists)
             other = by_id.emplace(std::pair{st.st_dev, st.st_ino}, i).first->second;
-        if (other != i) return outputs[other].named + " and " + outputs[i].named + " are one file";
+        if (other != i)
+            return trf("%s and %s are one file", {outputs[other].named, outputs[i].named});
     }
     return "";
 }
@@ -114,6 +116,8 @@ std::optional<int> prepare_run(int argc, char** argv, Options& options) {
     case ParseResult::run: break;
     }
     if (!load_config(options)) return runner::STATUS_BAD_INPUT;
+    // The settings' lang = speaks for the run's words too.
+    choose_words(options.language);
     find_bundled_question_file(options);
     return std::nullopt;
 }
@@ -164,8 +168,16 @@ int run_session(pc98::Machine& m, const Options& o, pc98::HostLink& link, bool c
 
     // The program says only its usage when its file does not open; the
     // user also learns which file and why.
-    if (status == 255 && !m.dos.failed_open.empty())
-        write_stderr("zoq: " + escape_text(m.dos.failed_open) + " (try zoq --help)\n");
+    if (status == 255 && !m.dos.failed_open.empty()) {
+        // "NAME: REASON", the reason the C library's.
+        const std::string& failed = m.dos.failed_open;
+        const size_t at = failed.rfind(": ");
+        const std::string said =
+            at == std::string::npos
+                ? failed
+                : failed.substr(0, at + 2) + std::string(tr(failed.substr(at + 2)));
+        write_stderr("zoq: " + trf("%s (try zoq --help)", {escape_text(said)}) + "\n");
+    }
 
     // What stays on the DOS screen after the program ends, as characters only:
     // nothing the program wrote can reach the user's terminal as a control code.
