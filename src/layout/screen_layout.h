@@ -1,5 +1,6 @@
 // Where the play screens' parts stand on the text screen: the question, its
-// choices, the answer clock, the judgement and the results. Rows and
+// choices, the answer clock, the players' panels, the judgement and the
+// results. Rows and
 // columns count from 1, as ESC [ row ; col H counts them, everywhere these
 // numbers go. The print calls pass their format through placed(), which
 // holds the format's own cursor position (and the width of a label) to these
@@ -41,6 +42,12 @@ constexpr int TIMER_FIRST_BLOCK_COLUMN = TIMER_COLUMN + TIMER_LABEL_CELLS;
 // The judgement ("正解だす！んがぁ！") and the game-over message.
 constexpr int MESSAGE_ROW = 22;
 constexpr int MESSAGE_COLUMN = 21;
+
+// Each player's panel beside the question: its heading at PANEL_ROW, then
+// the score, rate and life lines a column in, two rows apart.
+constexpr int PANEL_ROW = 11;
+constexpr int PANEL_COLUMNS[2] = {2, 62}; // player 1, player 2
+constexpr int PANEL_LINE_INDENT = 1;
 
 // The results screens: the rating or verdict line, then the result lines.
 constexpr int RATING_ROW = 7;

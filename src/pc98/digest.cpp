@@ -134,8 +134,8 @@ void devices(Hash& h, const Machine& m) {
         h.value(f->text);
         h.value(f->pos);
         h.value(f->stream_bytes);
-        h.value(static_cast<uint64_t>(f->data.size()));
-        h.bytes(f->data.data(), f->data.size());
+        h.value(static_cast<uint64_t>(f->data().size()));
+        h.bytes(f->data().data(), f->data().size());
     }
     h.bytes(m.dos.last_out, sizeof m.dos.last_out);
 }

@@ -64,11 +64,13 @@ void print_correct_line(int16_t correct_count, int16_t asked_count) {
 }
 
 void print_player_panel(int16_t player, int16_t score, int16_t rate, int16_t hp) {
-    int column = player == 1 ? 3 : 63;
+    const int column = layout::PANEL_COLUMNS[player == 1 ? 0 : 1] + layout::PANEL_LINE_INDENT;
     if (player == 1)
-        printf("\x1b[11;2H\x1b[42mﾛ １プレイヤ－ ﾛ\x1b[37m");
+        printf(layout::placed("\x1b[11;2H\x1b[42mﾛ １プレイヤ－ ﾛ\x1b[37m", layout::PANEL_ROW,
+                              layout::PANEL_COLUMNS[0]));
     else
-        printf("\x1b[11;62H\x1b[42mﾛ ２プレイヤ－ ﾛ\x1b[37m");
+        printf(layout::placed("\x1b[11;62H\x1b[42mﾛ ２プレイヤ－ ﾛ\x1b[37m", layout::PANEL_ROW,
+                              layout::PANEL_COLUMNS[1]));
     printf("\x1b[13;%dH\x1b[40m得点\x1b[37m  \x1b[44m(%4d)\x1b[37m", column, score);
     printf("\x1b[15;%dH\x1b[40m正解率\x1b[37m  \x1b[44m(%3d)\x1b[37m", column, rate);
     printf("\x1b[17;%dH\x1b[40mＨＰ\x1b[37m ", column);

@@ -4,6 +4,7 @@
 
 #include <cstdio>
 #include <functional>
+#include <memory>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -152,7 +153,10 @@ TEST(Digest, AnyOneByteOfStateChangesIt) {
         pc98::DosFile& f = *mm.dos.handles[pc98::DOS_FIRST_HANDLE];
         field("file position", f.pos);
         field("file stream bytes", f.stream_bytes);
-        each("file data", f.data.data(), f.data.size(), 1);
+        // The open's bytes may be shared with other opens: a copy of its own.
+        auto bytes = std::make_shared<std::vector<uint8_t>>(f.data());
+        f.bytes = bytes;
+        each("file data", bytes->data(), bytes->size(), 1);
         field("console output", mm.dos.last_out);
         field("clock", mm.now);
         field("frames", mm.frames);
@@ -223,6 +227,21 @@ TEST(Digest, AScriptLineTracesIt) {
     const auto error = runner::parse_script("digest now\n", steps);
     ASSERT_TRUE(error);
     EXPECT_NE(error->message.find("digest takes no arguments"), std::string::npos);
+}
+
+// Two fresh machines agree; what a host keeps on the machine (its wake-ups,
+// its watches, its trace) is its own, not the machine's state.
+TEST(Digest, BlindToWhatHostsKeep) {
+    const uint64_t fresh = pc98::state_digest(pc98::Machine());
+    EXPECT_EQ(pc98::state_digest(pc98::Machine()), fresh);
+    pc98::Machine m;
+    for (pc98::WakeSlot s = 0; s < pc98::WAKE_SLOTS; ++s) pc98::set_wake(m, s, 12345 + s);
+    m.watch_text = pc98::wake_bit(0);
+    m.watch_quiet_sense = pc98::wake_bit(3);
+    m.trace = [](uint64_t, std::string_view) {};
+    EXPECT_EQ(pc98::state_digest(m), fresh);
+    m.rand_next ^= 1;
+    EXPECT_NE(pc98::state_digest(m), fresh);
 }
 
 } // namespace

@@ -108,7 +108,7 @@ bool Runner::next_lines() {
 
 bool Runner::run_step(pc98::Machine& m, const Step& s) {
     auto event = [&](const std::string& e) {
-        if (note) note(m, e);
+        if (note && note_steps) note(m, e);
     };
     switch (s.kind) {
     case StepKind::wait:

@@ -52,6 +52,10 @@ struct Runner {
     // of a record being replayed).
     KeyTimeline* keys = nullptr;
     bool keys_recorded = true;
+    // The trace gets the until, settle, snap and key steps too; without,
+    // only what the timeline notes (a network game's side, whose script is
+    // its own and whose keys the machine sees when the lockstep gives them).
+    bool note_steps = true;
     // Once, when the last step has run (a replayed record hands over there).
     std::function<void(pc98::Machine&)> steps_done_hook;
 

@@ -1,10 +1,21 @@
 #include "host/runner/timeline.h"
 
 #include <algorithm>
+#include <string>
+
+#include "host/runner/script.h"
 
 namespace runner {
 
 void KeyTimeline::key(pc98::Machine& m, bool down, uint8_t scan, bool recorded) {
+    if (relay)
+        relay(m, down, scan);
+    else
+        give(m, down, scan, recorded);
+}
+
+void KeyTimeline::give(pc98::Machine& m, bool down, uint8_t scan, bool recorded) {
+    if (note) note(m, (down ? "key down " : "key up ") + key_label(scan));
     if (recorder && recorded) recorder->key(m, down, scan);
     if (down)
         pc98::key_down(m, scan);
@@ -19,7 +30,7 @@ void KeyTimeline::release_all(pc98::Machine& m) {
 
 void KeyTimeline::add(pc98::Machine& m, uint64_t at, bool down, uint8_t scan) {
     if (at <= m.now && pending_.empty()) {
-        key(m, down, scan);
+        give(m, down, scan, true);
         return;
     }
     const auto later = std::upper_bound(pending_.begin(), pending_.end(), at,
@@ -32,7 +43,7 @@ void KeyTimeline::wake(pc98::Machine& m) {
     while (!pending_.empty() && pending_.front().at <= m.now) {
         const Change c = pending_.front();
         pending_.pop_front();
-        key(m, c.down, c.scan);
+        give(m, c.down, c.scan, true);
     }
     arm(m);
 }

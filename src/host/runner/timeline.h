@@ -4,6 +4,8 @@
 #pragma once
 #include <cstdint>
 #include <deque>
+#include <functional>
+#include <string_view>
 
 #include "host/runner/record.h"
 #include "pc98/machine.h"
@@ -17,8 +19,14 @@ class KeyTimeline {
     Recorder* recorder = nullptr;
     // The machine's wake-up slot for changes set to come later.
     pc98::WakeSlot slot = 2;
+    // When set, this side's changes (key) go to it instead of the machine:
+    // a network game sends them to its lockstep, and adds the merged
+    // timeline's back (add) at their machine times.
+    std::function<void(pc98::Machine&, bool down, uint8_t scan)> relay;
+    // When set, each change the machine gets, as a trace's event.
+    std::function<void(const pc98::Machine&, std::string_view event)> note;
 
-    // A key goes down or up now.
+    // A key of this side goes down or up now.
     void key(pc98::Machine& m, bool down, uint8_t scan, bool recorded = true);
     // Every key the machine holds comes up now.
     void release_all(pc98::Machine& m);
@@ -37,6 +45,7 @@ class KeyTimeline {
         uint8_t scan;
     };
     std::deque<Change> pending_; // by time
+    void give(pc98::Machine& m, bool down, uint8_t scan, bool recorded);
     void arm(pc98::Machine& m);
 };
 

@@ -28,6 +28,7 @@
 #include "host/session/session.h"
 #include "host/setup/options.h"
 #include "host/web/rgba.h"
+#include "host/web/screen_table.h"
 #include "pc98/digest.h"
 #include "pc98/host_file.h"
 #include "pc98/machine.h"
@@ -52,6 +53,7 @@ void zoq_web_exit(int status);
 int zoq_web_font_wait();
 void zoq_web_record(const char* text); // the record's next lines
 void zoq_web_clock(double ms);         // the machine's clock, at each frame of a recorded game
+void zoq_web_screen_table(const char* json); // screen_table.h, once before the first text
 }
 
 namespace host {
@@ -309,6 +311,7 @@ int main(int argc, char** argv) {
         *page_arg = argv[2];
         argv[2] = argv[0];
     }
+    zoq_web_screen_table(host::screen_table_json().c_str());
     host::Options options;
     int status = runner::STATUS_BAD_INPUT;
     if (host::parse_options(argc, argv, options) == host::ParseResult::run) {
