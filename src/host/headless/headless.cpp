@@ -256,6 +256,12 @@ int run_headless(const Options& given) {
     take_record_start(link.runner.script, o, true);
     net::NetGame game;
     if (net_game_wanted(o)) {
+#ifdef __EMSCRIPTEN__
+        // Emscripten's sockets are no TCP under Node: the connection would
+        // never come.
+        return fail(std::string(tr("a network game runs in the native zoq only"))),
+               STATUS_BAD_INPUT;
+#endif
         if (!question_file_opens(o))
             return fail("a network game needs a question file that opens"), STATUS_BAD_INPUT;
         if (int status = connect_net_game(o, game); status >= 0) return status;
