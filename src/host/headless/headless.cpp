@@ -219,13 +219,20 @@ void plug_net_game(HeadlessLink& link, net::NetGame& game) {
     link.runner.after_steps_ns = UINT64_MAX;
     link.timeline.relay = [&link, &game](pc98::Machine& m, bool down, uint8_t scan) {
         if (game.local_key(m, down, scan)) return;
-        std::string whose = game.player() == net::Player::one
-                                ? "a key of player 1 (Z X C and the menu keys)"
-                                : "a key of player 2 (Z X C or keypad 1 2 3 and the menu keys)";
-        if (game.watching()) whose = "a key of anyone's: a spectator presses none";
-        link.runner.stop(m, STATUS_BAD_INPUT,
-                         "zoq: the script presses " + runner::key_label(scan) + ", which is not " +
-                             whose);
+        const std::string key = runner::key_label(scan);
+        link.runner.stop(
+            m, STATUS_BAD_INPUT,
+            "zoq: " + (game.watching()
+                           ? trf("the script presses %s, which is not a key of anyone's: a "
+                                 "spectator presses none",
+                                 {key})
+                       : game.player() == net::Player::one
+                           ? trf("the script presses %s, which is not a key of player 1 (Z X C "
+                                 "and the menu keys)",
+                                 {key})
+                           : trf("the script presses %s, which is not a key of player 2 (Z X C "
+                                 "or keypad 1 2 3 and the menu keys)",
+                                 {key})));
     };
     link.timeline.note = link.runner.note;
     game.apply = [&link](pc98::Machine& m, const net::KeyChange& c) {
@@ -263,7 +270,8 @@ int run_headless(const Options& given) {
                STATUS_BAD_INPUT;
 #endif
         if (!question_file_opens(o))
-            return fail("a network game needs a question file that opens"), STATUS_BAD_INPUT;
+            return fail(std::string(tr("a network game needs a question file that opens"))),
+                   STATUS_BAD_INPUT;
         if (int status = connect_net_game(o, game); status >= 0) return status;
         plug_net_game(link, game);
     }

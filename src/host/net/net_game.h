@@ -99,7 +99,8 @@ class NetGame {
     int idle_count_ = 0;
     uint64_t last_sent_wall_ = 0;
 
-    const char* peer_name() const;
+    std::string peer_name() const;
+    std::string out_of_step(const Mismatch& bad) const;
     bool handshake(Hello& ours, std::string& why);
     bool welcome_watcher(Connection&& c, const Hello& theirs);
     void accept_watchers();

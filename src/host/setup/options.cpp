@@ -341,13 +341,13 @@ ParseResult parse_options(int argc, char** argv, Options& out) {
         return ParseResult::exit_error;
     }
     if (out.gave("--host") + out.gave("--join") + out.gave("--watch") > 1) {
-        error("--host, --join and --watch exclude each other");
+        error(std::string(tr("--host, --join and --watch exclude each other")));
         return ParseResult::exit_error;
     }
     if (out.net_host.empty() && out.net_join.empty() && out.net_watch.empty()) {
         for (const char* only : {"--net-delay", "--net-test-corrupt", "--net-test-kill"}) {
             if (out.gave(only)) {
-                error("option " + std::string(only) + " needs --host, --join or --watch");
+                error(trf("option %s needs --host, --join or --watch", {only}));
                 return ParseResult::exit_error;
             }
         }
