@@ -25,7 +25,7 @@ int run(int argc, char** argv) {
     case host::ParseResult::run: break;
     }
     if (!host::load_config(options)) return 2;
-    host::find_bundled_question_file(options);
+    if (!host::place_sample(options)) return 2;
     if (options.headless) return host::run_headless(options);
 #ifdef ZOQ_HAVE_SDL
     // The window host opens its window only when the program first draws,

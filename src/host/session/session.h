@@ -38,11 +38,10 @@ std::vector<PlannedOutput> planned_outputs(const Options& o);
 // terminal, /dev/null or a pipe may take several.
 std::string shared_output(const std::vector<PlannedOutput>& outputs);
 
-// A question file named without a folder that is neither in the current
-// folder nor there in another case, but is in a data folder (a bundled
-// sample): the program is given that one instead, so that a menu entry can
-// say `zoq sample-ja.txt` wherever zoq was installed or moved to.
-void find_bundled_question_file(Options& o);
+// --sample NAME: the bundled sample-NAME.txt of the first data folder that
+// holds it goes before the program's own command line, so that a menu entry
+// needs no path. False, said on standard error, when no folder holds it.
+bool place_sample(Options& o);
 
 // Whether the question file will open for the program. When it does not
 // (or none was given) the program shows only its usage screen, which the

@@ -38,6 +38,7 @@ constexpr OptionInfo OPTIONS[] = {
     {"--help", Kind::flag, "", "show this help and exit"},
     {"--version", Kind::flag, "", "show the version and exit"},
     {"--data-dir", Kind::text, "DIR", "where zoq.ep, zoq1.pc and zoq2.pc are found"},
+    {"--sample", Kind::text, "NAME", "play a bundled sample in place of a file: ja, en or mini"},
     {"--start-time", Kind::number, "SECONDS", "time of day at power-on, seconds since 1970"},
     {"--font", Kind::text, "FILE", "Unifont JP .hex file for the text screen"},
     {"--lang", Kind::text, "LANG", "language of the program's text: ja (its own) or en"},
@@ -106,6 +107,9 @@ bool apply(Options& o, const OptionInfo& option, std::string_view value) {
         if (value.empty()) return error(std::string(n) + " needs a non-empty value");
         std::string v(value);
         if (n == "--data-dir") o.data_dir = v;
+        if (n == "--sample" && v != "ja" && v != "en" && v != "mini")
+            return error("no sample '" + v + "' is bundled (ja, en, mini)");
+        if (n == "--sample") o.sample = v;
         if (n == "--font") o.font = v;
         if (n == "--lang" && !pc98::language_known(v))
             return error("no language '" + v + "' is built in (" + pc98::language_list() + ")");
@@ -135,6 +139,7 @@ bool apply(Options& o, const OptionInfo& option, std::string_view value) {
 
 std::string usage_text() {
     std::string s = "Usage: zoq [OPTIONS] QUESTION_FILE [IGNORED...]\n"
+                    "       zoq [OPTIONS] --sample ja|en|mini\n"
                     "       zoq --headless [--script FILE] [--snapshots DIR] [--trace FILE]\n"
                     "           [--wav FILE] [--start-time SECONDS] [--data-dir DIR] "
                     "QUESTION_FILE\n"

@@ -21,6 +21,7 @@ struct Options {
     std::optional<uint64_t> start_time;        // seconds; default: real time of day
     uint32_t start_time_fraction_ns = 0;       // and a fraction of one (a record's)
     std::string data_dir;                      // default: see default_data_dirs()
+    std::string sample;                        // ja, en or mini: a bundled question file
     std::string font;                          // default: the Unifont JP file
     std::string language;                      // of the program's text; empty: its own
     int scale = 0;                             // window; 0 = largest that fits, at most 2
