@@ -691,6 +691,8 @@ TEST_F(Window, LeavingFullScreenRestoresTheWindowsSizeAndScale) {
         ASSERT_EQ(wait_for(w, ref["menu"]), 0);
         key("F11");
         sleep_ms(700);
+        // Kept for the next start, as the volume is.
+        EXPECT_EQ(xt::read_text(dir + "/zoq/zoq.conf"), "fullscreen = yes\n");
         if (managed) {
             XWindowAttributes full{};
             XGetWindowAttributes(x.dpy, w, &full);
@@ -703,6 +705,7 @@ TEST_F(Window, LeavingFullScreenRestoresTheWindowsSizeAndScale) {
         XGetWindowAttributes(x.dpy, w, &a);
         EXPECT_EQ(a.width, 640);
         EXPECT_EQ(a.height, 400);
+        EXPECT_EQ(xt::read_text(dir + "/zoq/zoq.conf"), "fullscreen = no\n");
         EXPECT_EQ(wait_for(w, ref["menu"], 3000), 0);
         xt::kill_child(zoq);
         xt::kill_child(wm);

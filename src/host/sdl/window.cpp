@@ -285,7 +285,10 @@ struct SdlHost final : PacedHost {
         switch (what) {
         case WindowKey::none: return push(InputKind::key_down, usage);
         case WindowKey::help: return show_help(true);
-        case WindowKey::fullscreen: video_toggle_fullscreen(video); return push(InputKind::redraw);
+        case WindowKey::fullscreen:
+            video_toggle_fullscreen(video);
+            keep_setting("fullscreen", video.fullscreen ? "yes" : "no");
+            return push(InputKind::redraw);
         case WindowKey::screenshot: return push(InputKind::screenshot);
         case WindowKey::mute: return set_sound(volume, !muted);
         case WindowKey::volume_down: return set_sound(std::max(0, volume - VOLUME_STEP), muted);
@@ -315,10 +318,15 @@ struct SdlHost final : PacedHost {
                                muted ? "zoq (sound off)"
                                      : ("zoq (volume " + std::to_string(volume) + ")").c_str());
         title_until = now_ns() + TITLE_NOTE_NS;
+        if (volume_changed) keep_setting("volume", std::to_string(volume));
+        if (mute_changed) keep_setting("mute", muted ? "yes" : "no");
+    }
+
+    // A setting the window's keys change (volume, mute, full screen) stays
+    // for the next start, the one line rewritten and the rest as it was.
+    void keep_setting(std::string_view name, const std::string& value) {
         std::string why, followed;
-        if ((volume_changed &&
-             !save_setting(opts, "volume", std::to_string(volume), why, &followed)) ||
-            (mute_changed && !save_setting(opts, "mute", muted ? "yes" : "no", why, &followed)))
+        if (!save_setting(opts, name, value, why, &followed))
             write_stderr("zoq: the settings were not saved: " + why + "\n");
         if (!followed.empty() && !told_link) {
             told_link = true;

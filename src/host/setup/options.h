@@ -24,7 +24,7 @@ struct Options {
     std::string sample;                        // ja, en or mini: a bundled question file
     std::string font;                          // default: the Unifont JP file
     std::string language;                      // of the program's text; empty: its own
-    int scale = 0;                             // window; 0 = largest that fits, at most 2
+    int scale = 0;                             // window; 0 = largest that fits
     bool fullscreen = false, aspect = false, mute = false;
     int volume = 50;       // percent
     std::string event_log; // window: times of the first frame and of each key, for benchmarks
@@ -53,8 +53,8 @@ enum class ParseResult { run, exit_ok, exit_error };
 ParseResult parse_options(int argc, char** argv, Options& out);
 std::string usage_text();
 // Where the data files are looked for after the current folder: beside an
-// installed binary (../share/zoq), or the checkout's assets/ for a binary
-// still in its build folder, then the configured installation's folder.
+// installed binary, or one in the build folder (../share/zoq), then the
+// configured installation's folder.
 std::vector<std::string> default_data_dirs();
 
 } // namespace host
