@@ -1,4 +1,4 @@
-// ep2png: a sprite sheet (zoq.ep) to a PNG preview of the built sprites.
+// zoq-ep2png: a sprite sheet (zoq.ep) to a PNG preview of the built sprites.
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -11,7 +11,7 @@
 #include "host/png/png.h"
 
 static const char USAGE[] =
-    "usage: ep2png [--palette PICTURE.pc] [--scale N] SHEET.ep OUT.png\n"
+    "usage: zoq-ep2png [--palette PICTURE.pc] [--scale N] SHEET.ep OUT.png\n"
     "Builds the sprites as the game does and writes them side by side, 64 x 64\n"
     "each, transparent where the game lets the screen show through. Colours\n"
     "are the sheet's own palette, or with --palette those of the picture the\n"
@@ -20,7 +20,7 @@ static const char USAGE[] =
 int main(int argc, char** argv) {
     std::string in, out, palette_file;
     int scale = 1;
-    int status = parse_tool_args(argc, argv, "ep2png", USAGE,
+    int status = parse_tool_args(argc, argv, "zoq-ep2png", USAGE,
                                  {{"--palette", true,
                                    [&](const char* v) {
                                        palette_file = v;
@@ -30,7 +30,7 @@ int main(int argc, char** argv) {
                                    [&](const char* v) {
                                        scale = std::atoi(v);
                                        if (scale >= 1 && scale <= 8) return true;
-                                       tool_message("ep2png", "--scale takes 1 to 8");
+                                       tool_message("zoq-ep2png", "--scale takes 1 to 8");
                                        return false;
                                    }}},
                                  in, out);
@@ -39,13 +39,13 @@ int main(int argc, char** argv) {
     Palette16 palette;
     std::vector<host::SpritePixels> sprites;
     if (!host::read_sprite_sheet(in, palette, sprites, error)) {
-        tool_message("ep2png", error);
+        tool_message("zoq-ep2png", error);
         return 1;
     }
     if (!palette_file.empty()) {
         host::Picture pic;
         if (!host::read_picture(palette_file, pic, error)) {
-            tool_message("ep2png", error);
+            tool_message("zoq-ep2png", error);
             return 1;
         }
         palette = pic.palette;
@@ -65,7 +65,7 @@ int main(int argc, char** argv) {
             index[static_cast<size_t>(y * w + x)] = static_cast<uint8_t>(c < 0 ? 16 : c);
         }
     if (!host::write_png_indexed(out, w, side, index, pal, error, {in, palette_file})) {
-        tool_message("ep2png", error);
+        tool_message("zoq-ep2png", error);
         return 1;
     }
     return 0;

@@ -1,4 +1,4 @@
-// png2ep: a strip of sprites in a PNG to a sprite sheet for the game.
+// zoq-png2ep: a strip of sprites in a PNG to a sprite sheet for the game.
 #include <cstdio>
 #include <cstring>
 #include <string>
@@ -10,7 +10,7 @@
 #include "host/png/png.h"
 
 static const char USAGE[] =
-    "usage: png2ep [--palette PICTURE.pc] IN.png OUT.ep\n"
+    "usage: zoq-png2ep [--palette PICTURE.pc] IN.png OUT.ep\n"
     "Makes a sprite sheet from a PNG holding 1 to 7 sprites side by side:\n"
     "either 32 x 32 cells each (the PNG is 32 high) or 64 x 64 pixels each in\n"
     "2 x 2 squares (64 high). Transparent pixels become 'N' cells.\n"
@@ -20,7 +20,7 @@ static const char USAGE[] =
 
 int main(int argc, char** argv) {
     std::string in, out, palette_file;
-    int status = parse_tool_args(argc, argv, "png2ep", USAGE,
+    int status = parse_tool_args(argc, argv, "zoq-png2ep", USAGE,
                                  {{"--palette", true,
                                    [&](const char* v) {
                                        palette_file = v;
@@ -31,17 +31,17 @@ int main(int argc, char** argv) {
     std::string error;
     host::PngImage img;
     if (!host::read_png_file(in, img, error)) {
-        tool_message("png2ep", error);
+        tool_message("zoq-png2ep", error);
         return 1;
     }
     int scale = img.height == 32 ? 1 : img.height == 64 ? 2 : 0;
     int side = 32 * scale;
     if (!scale || img.width % side != 0 || img.width / side < 1 || img.width / side > MAX_SPRITES) {
-        tool_message("png2ep", in + ": " + std::to_string(img.width) + " x " +
-                                   std::to_string(img.height) + "; want 1 to " +
-                                   std::to_string(MAX_SPRITES) +
-                                   " sprites side by side, each 32 x 32 (cells) or 64 x 64 "
-                                   "(pixels)");
+        tool_message("zoq-png2ep", in + ": " + std::to_string(img.width) + " x " +
+                                       std::to_string(img.height) + "; want 1 to " +
+                                       std::to_string(MAX_SPRITES) +
+                                       " sprites side by side, each 32 x 32 (cells) or 64 x 64 "
+                                       "(pixels)");
         return 1;
     }
     host::SpriteSheet sheet;
@@ -55,12 +55,12 @@ int main(int argc, char** argv) {
     } else if (!palette_file.empty()) {
         host::Picture pic;
         if (!host::read_picture(palette_file, pic, error)) {
-            tool_message("png2ep", error);
+            tool_message("zoq-png2ep", error);
             return 1;
         }
         sheet.palette = pic.palette;
     } else {
-        tool_message("png2ep", in + " is not a palette PNG: give --palette PICTURE.pc");
+        tool_message("zoq-png2ep", in + " is not a palette PNG: give --palette PICTURE.pc");
         return 1;
     }
     int count = img.width / side;
@@ -82,16 +82,16 @@ int main(int argc, char** argv) {
                         else
                             v = host::nearest_colour(sheet.palette, px.r, px.g, px.b, 1);
                         if (v > TRANSPARENT_CELL || (by_index && v >= 16 && px.a >= 128)) {
-                            tool_message("png2ep", in + ": pixel (" + std::to_string(x0 + dx) +
-                                                       ", " + std::to_string(y0 + dy) +
-                                                       ") uses colour " + std::to_string(v) +
-                                                       "; a sprite has colours 0-15");
+                            tool_message("zoq-png2ep", in + ": pixel (" + std::to_string(x0 + dx) +
+                                                           ", " + std::to_string(y0 + dy) +
+                                                           ") uses colour " + std::to_string(v) +
+                                                           "; a sprite has colours 0-15");
                             return 1;
                         }
                         if (cell >= 0 && v != cell) {
-                            tool_message("png2ep", in + ": the 2 x 2 square at (" +
-                                                       std::to_string(x0) + ", " +
-                                                       std::to_string(y0) + ") is not one colour");
+                            tool_message("zoq-png2ep",
+                                         in + ": the 2 x 2 square at (" + std::to_string(x0) +
+                                             ", " + std::to_string(y0) + ") is not one colour");
                             return 1;
                         }
                         cell = v;
@@ -102,7 +102,7 @@ int main(int argc, char** argv) {
     }
     std::string bytes = host::encode_sprite_sheet(sheet);
     if (!host::write_file(out, bytes.data(), bytes.size(), error, {in, palette_file})) {
-        tool_message("png2ep", error);
+        tool_message("zoq-png2ep", error);
         return 1;
     }
     return 0;

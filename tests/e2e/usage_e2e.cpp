@@ -58,9 +58,10 @@ TEST(Usage, ABareNameIsNotLookedForInTheDataFolders) {
     }
 }
 
-// --sample plays a bundled sample from the data folder, which is what the
-// menu entry runs; a name not bundled is a bad option, and a data folder
-// without the sample says where it looked.
+// --sample plays a bundled sample from the data folder when no question
+// file is named (the menu entry's Exec, whose %f a file manager fills); a
+// name not bundled is a bad option, and a data folder without the sample
+// says where it looked.
 TEST(Usage, SampleOptionPlaysTheBundledSample) {
     const std::string dir = work_dir();
     write_text(dir + "/script.txt", MENU_UP + "snap menu\npress ESC\nwait 3000\n");
@@ -78,7 +79,8 @@ TEST(Usage, SampleOptionPlaysTheBundledSample) {
     } cases[] = {
         {{"--sample", "mini"}, 0, "(  5)", ""},
         {{"--sample=en"}, 0, "( 35)", ""},
-        {{"--sample", "ja", "ignored.txt"}, 0, "( 77)", ""},
+        {{"--sample", "ja"}, 0, "( 77)", ""},
+        {{"--sample", "ja", ZOQ_SOURCE_DIR "/assets/sample-mini.txt"}, 0, "(  5)", ""}, // %f
         {{"--sample", "fr"},
          2,
          "",

@@ -94,7 +94,7 @@ std::string shared_output(const std::vector<PlannedOutput>& outputs) {
 }
 
 bool place_sample(Options& o) {
-    if (o.sample.empty()) return true;
+    if (o.sample.empty() || !o.program_args.empty()) return true;
     const std::string name = "sample-" + o.sample + ".txt";
     std::string looked;
     std::error_code ec;

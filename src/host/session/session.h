@@ -38,9 +38,10 @@ std::vector<PlannedOutput> planned_outputs(const Options& o);
 // terminal, /dev/null or a pipe may take several.
 std::string shared_output(const std::vector<PlannedOutput>& outputs);
 
-// --sample NAME: the bundled sample-NAME.txt of the first data folder that
-// holds it goes before the program's own command line, so that a menu entry
-// needs no path. False, said on standard error, when no folder holds it.
+// --sample NAME without a question file: the bundled sample-NAME.txt of the
+// first data folder that holds it becomes the program's question file, so
+// that a menu entry needs no path (and a file it is given, by %f, wins).
+// False, said on standard error, when no folder holds it.
 bool place_sample(Options& o);
 
 // Whether the question file will open for the program. When it does not

@@ -11,12 +11,6 @@
 #ifndef ZOQ_VERSION
 #define ZOQ_VERSION "0"
 #endif
-#ifndef ZOQ_SOURCE_ASSETS
-#define ZOQ_SOURCE_ASSETS ""
-#endif
-#ifndef ZOQ_BUILD_DIR
-#define ZOQ_BUILD_DIR ""
-#endif
 #ifndef ZOQ_INSTALLED_DATA
 #define ZOQ_INSTALLED_DATA "/usr/local/share/zoq"
 #endif
@@ -38,7 +32,7 @@ constexpr OptionInfo OPTIONS[] = {
     {"--help", Kind::flag, "", "show this help and exit"},
     {"--version", Kind::flag, "", "show the version and exit"},
     {"--data-dir", Kind::text, "DIR", "where zoq.ep, zoq1.pc and zoq2.pc are found"},
-    {"--sample", Kind::text, "NAME", "play a bundled sample in place of a file: ja, en or mini"},
+    {"--sample", Kind::text, "NAME", "without a question file, play the bundled ja, en or mini"},
     {"--start-time", Kind::number, "SECONDS", "time of day at power-on, seconds since 1970"},
     {"--font", Kind::text, "FILE", "Unifont JP .hex file for the text screen"},
     {"--lang", Kind::text, "LANG", "language of the program's text: ja (its own) or en"},
@@ -139,7 +133,7 @@ bool apply(Options& o, const OptionInfo& option, std::string_view value) {
 
 std::string usage_text() {
     std::string s = "Usage: zoq [OPTIONS] QUESTION_FILE [IGNORED...]\n"
-                    "       zoq [OPTIONS] --sample ja|en|mini\n"
+                    "       zoq [OPTIONS] --sample ja|en|mini [QUESTION_FILE]\n"
                     "       zoq --headless [--script FILE] [--snapshots DIR] [--trace FILE]\n"
                     "           [--wav FILE] [--start-time SECONDS] [--data-dir DIR] "
                     "QUESTION_FILE\n"
@@ -265,18 +259,11 @@ std::vector<std::string> default_data_dirs() {
     namespace fs = std::filesystem;
     std::error_code ec;
     std::vector<std::string> dirs;
+    // An installed tree can be moved as a whole; the build folder is laid
+    // out as one.
     fs::path exe = fs::read_symlink("/proc/self/exe", ec);
     fs::path beside = (exe.parent_path() / ".." / "share" / "zoq").lexically_normal();
-    fs::path assets = ZOQ_SOURCE_ASSETS;
-    // An installed tree can be moved as a whole. Only a binary still in the
-    // build folder it was built in looks into the checkout.
-    fs::path build = fs::weakly_canonical(fs::path(ZOQ_BUILD_DIR), ec);
-    fs::path rel = exe.lexically_relative(build);
-    bool in_build = !ec && !rel.empty() && *rel.begin() != "..";
-    if (!exe.empty() && fs::is_directory(beside, ec))
-        dirs.push_back(beside.string());
-    else if (in_build && !assets.empty() && fs::is_directory(assets, ec))
-        dirs.push_back(assets.string());
+    if (!exe.empty() && fs::is_directory(beside, ec)) dirs.push_back(beside.string());
     fs::path installed = fs::path(ZOQ_INSTALLED_DATA).lexically_normal();
     if (dirs.empty() || fs::path(dirs[0]) != installed) dirs.push_back(installed.string());
     return dirs;
