@@ -991,6 +991,48 @@ class SavedGame : public Window {
     }
 };
 
+// Two copies on one question file: the first, which offers its game, holds
+// it; the second neither offers it nor touches it, and says why, while the
+// first's ESC and play keep the file theirs. With the first gone, the next
+// start offers it again.
+TEST_F(SavedGame, ASecondCopyNeitherOffersNorTouchesTheFirstsGame) {
+    const std::string record = left_record();
+    const std::string state = state_file(dir);
+    plant(state, record);
+    start_in(dir, {});
+    ASSERT_NE(open_window(), 0u) << xt::read_text(zoq.err);
+    sleep_ms(700);
+    xt::Child first = zoq;
+    start_in(dir, {});
+    sleep_ms(1500);
+    EXPECT_EQ(xt::read_text(zoq.err),
+              "zoq: another zoq is playing this question file and keeps its game: this one "
+              "neither resumes it nor keeps one\n");
+    // The first gone (killed: its lock file stays), the second's ESC is
+    // the menu's, which ends it: no game was offered to start afresh.
+    xt::kill_child(first);
+    ASSERT_NE(open_window(), 0u);
+    sleep_ms(500);
+    key("Escape");
+    EXPECT_EQ(xt::wait_exit(zoq, 10000), 0) << xt::read_text(zoq.err);
+    EXPECT_NE(xt::read_text(zoq.out).find("Ver1.00"), std::string::npos) << xt::read_text(zoq.out);
+    EXPECT_EQ(xt::read_text(state), record);
+
+    // The next start, alone, offers it: RETURN resumes the question.
+    start_in(dir, {});
+    const ::Window w = open_window();
+    ASSERT_NE(w, 0u) << xt::read_text(zoq.err);
+    sleep_ms(700);
+    key("Return");
+    sleep_ms(500);
+    xt::send_delete(x.dpy, w);
+    EXPECT_EQ(xt::wait_exit(zoq, 10000), 0) << xt::read_text(zoq.err);
+    EXPECT_NE(xt::read_text(zoq.out).find("Which one is beta?"), std::string::npos)
+        << xt::read_text(zoq.out);
+    EXPECT_EQ(xt::read_text(zoq.err), "");
+    EXPECT_FALSE(fs::exists(state + ".lock"));
+}
+
 // A record cut short of its last line break, left by a window killed: the
 // next window killed or closed while it asks leaves it byte for byte; ESC
 // there starts a new record, in the state folder and in --record's file,

@@ -429,6 +429,12 @@ int run_window(const Options& o) {
         write_stderr("zoq: the game is not kept for resuming: " + unsafe + "\n");
         state.clear();
     }
+    SavedGameLock lock;
+    if (!state.empty() && !lock.take(state)) {
+        write_stderr("zoq: another zoq is playing this question file and keeps its game: this one "
+                     "neither resumes it nor keeps one\n");
+        state.clear();
+    }
     SavedGame saved(state, run_inputs(o));
     RecordPlan plan;
     if (auto left = saved_game(state)) {
