@@ -97,7 +97,8 @@ class Window : public testing::Test {
         return {{"DISPLAY", x.display},
                 {"SDL_VIDEODRIVER", "x11"},
                 {"SDL_AUDIODRIVER", audio},
-                {"XDG_CONFIG_HOME", dir}};
+                {"XDG_CONFIG_HOME", dir},
+                {"XDG_DATA_HOME", dir + "/data"}};
     }
 
     void start(std::vector<std::string> extra, const std::string& audio = "dummy") {
@@ -410,23 +411,39 @@ TEST_F(Window, UsageMessageShowsNoWindow) {
     EXPECT_EQ(created, 0);
 }
 
-TEST_F(Window, F12SavesTheFrameAsATimeNamedPng) {
+// F12 saves into the XDG pictures folder (the user-dirs.dirs of the case's
+// own settings folder), else into zoq's folder of the data home, and says
+// where.
+TEST_F(Window, F12SavesTheFrameAsATimeNamedPngInThePicturesFolder) {
+    if (xt::find_program("xdg-user-dir").empty()) GTEST_SKIP() << "xdg-user-dirs is not installed";
     auto ref = headless("until Programe\nsettle\nsnap menu\npress ESC\nwait 1000\n", {"menu"});
-    start({});
-    const ::Window w = open_window();
-    ASSERT_NE(w, 0u) << xt::read_text(zoq.err);
-    ASSERT_EQ(wait_for(w, ref["menu"]), 0);
-    key("F12");
-    sleep_ms(300);
-    std::string shot;
-    for (const auto& e : fs::directory_iterator(dir)) {
-        const std::string n = e.path().filename().string();
-        if (n.rfind("zoq-", 0) == 0 && n.size() == 23 && e.path().extension() == ".png")
-            shot = e.path().string();
+    fs::create_directories(dir + "/Pictures");
+    for (const bool pictures : {true, false}) {
+        SCOPED_TRACE(pictures ? "pictures folder" : "data home");
+        if (pictures)
+            std::ofstream(dir + "/user-dirs.dirs")
+                << "XDG_PICTURES_DIR=\"" << dir << "/Pictures\"\n";
+        else
+            fs::remove(dir + "/user-dirs.dirs");
+        const std::string folder = pictures ? dir + "/Pictures" : dir + "/data/zoq";
+        start({});
+        const ::Window w = open_window();
+        ASSERT_NE(w, 0u) << xt::read_text(zoq.err);
+        ASSERT_EQ(wait_for(w, ref["menu"]), 0);
+        key("F12");
+        sleep_ms(500);
+        std::string shot;
+        std::error_code ec;
+        for (const auto& e : fs::directory_iterator(folder, ec)) {
+            const std::string n = e.path().filename().string();
+            if (n.rfind("zoq-", 0) == 0 && n.size() == 23 && e.path().extension() == ".png")
+                shot = e.path().string();
+        }
+        ASSERT_FALSE(shot.empty()) << xt::read_text(zoq.err);
+        EXPECT_EQ(differing(load_png(shot), ref["menu"]), 0);
+        EXPECT_EQ(xt::read_text(zoq.err), "zoq: screenshot saved as " + shot + "\n");
+        xt::kill_child(zoq);
     }
-    ASSERT_FALSE(shot.empty());
-    EXPECT_EQ(differing(load_png(shot), ref["menu"]), 0);
-    EXPECT_NE(xt::read_text(zoq.err).find(shot), std::string::npos) << xt::read_text(zoq.err);
 }
 
 // The right answer's key for the fixed start time, found by the headless host.

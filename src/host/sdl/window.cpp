@@ -378,7 +378,7 @@ struct SdlHost final : PacedHost {
 
     void save_frame(const std::vector<uint8_t>& rgb) override {
         std::string error;
-        const std::string path = save_screenshot(rgb, error);
+        const std::string path = save_screenshot(rgb, error, screenshot_folder());
         if (path.empty())
             write_stderr("zoq: screenshot not saved: " + error + "\n");
         else

@@ -153,7 +153,7 @@ std::string usage_text() {
          "One player answers with Z X C or keypad 1 2 3; with two, player 1 has Z X C\n"
          "and player 2 keypad 1 2 3, or M , . on a keyboard without a keypad (I J K L\n"
          "stand for keypad 8 4 2 6). Window: F1 or ? the keys, F11 or Alt+Enter full\n"
-         "screen, F12 a screenshot in the current directory, Pause pauses (so do\n"
+         "screen, F12 a screenshot in the pictures folder, Pause pauses (so do\n"
          "minimizing and leaving the window, unless --no-pause), F8 sound off and on,\n"
          "F9 F10 volume down and up (saved in the settings); Scroll Lock is STOP.\n"
          "Gamepads: the d-pad and left stick are the arrows, X A B answer lines 1 2 3,\n"
