@@ -21,6 +21,9 @@
 #include "tone.h"
 #include "xvfb_harness.h"
 
+#include <X11/Xatom.h>
+#include <X11/Xutil.h>
+
 namespace {
 
 namespace fs = std::filesystem;
@@ -728,6 +731,62 @@ TEST_F(Window, LeavingFullScreenRestoresTheWindowsSizeAndScale) {
         xt::kill_child(wm);
         sleep_ms(300);
     }
+}
+
+// The window carries the menu icon (_NET_WM_ICON, the 64-pixel PNG's
+// pixels) and the menu entry's class (WM_CLASS zoq, its StartupWMClass), so
+// a task bar matches the two; openbox draws it in the title bar.
+// ZOQ_ICON_PNG names a file for the screen as openbox shows it.
+TEST_F(Window, TheWindowHasTheMenuIconAndTheEntrysClass) {
+    const std::string openbox = xt::find_program("openbox");
+    xt::Child wm;
+    if (!openbox.empty()) {
+        wm = xt::spawn({openbox, "--sm-disable"}, {{"DISPLAY", x.display}}, dir);
+        sleep_ms(1000);
+    }
+    start({"--mute"});
+    const ::Window w = open_window();
+    ASSERT_NE(w, 0u) << xt::read_text(zoq.err);
+    sleep_ms(1000);
+    XClassHint hint{};
+    ASSERT_TRUE(XGetClassHint(x.dpy, w, &hint));
+    EXPECT_STREQ(hint.res_class, "zoq");
+    XFree(hint.res_name);
+    XFree(hint.res_class);
+
+    host::PngImage icon;
+    std::string error;
+    ASSERT_TRUE(host::read_png_file(ZOQ_SOURCE_DIR "/packaging/icons/zoq-64.png", icon, error));
+    Atom type = 0;
+    int format = 0;
+    unsigned long count = 0, after = 0;
+    unsigned char* data = nullptr;
+    ASSERT_EQ(XGetWindowProperty(x.dpy, w, XInternAtom(x.dpy, "_NET_WM_ICON", False), 0, 1 << 16,
+                                 False, XA_CARDINAL, &type, &format, &count, &after, &data),
+              Success);
+    ASSERT_NE(data, nullptr) << "no _NET_WM_ICON";
+    const unsigned long* v = reinterpret_cast<const unsigned long*>(data);
+    ASSERT_GE(count, 2u);
+    EXPECT_EQ(v[0], 64u);
+    EXPECT_EQ(v[1], 64u);
+    ASSERT_EQ(count, 2u + 64u * 64u);
+    long wrong = 0;
+    for (size_t i = 0; i < icon.rgba.size(); ++i) {
+        const host::Rgba& p = icon.rgba[i];
+        const unsigned long argb =
+            (static_cast<unsigned long>(p.a) << 24) | (p.r << 16) | (p.g << 8) | p.b;
+        if (p.a != 0 && (v[2 + i] & 0xFFFFFFFFu) != argb) ++wrong;
+    }
+    EXPECT_EQ(wrong, 0);
+    XFree(data);
+    if (const char* png = std::getenv("ZOQ_ICON_PNG")) {
+        Image screen;
+        ASSERT_TRUE(xt::grab(x.dpy, DefaultRootWindow(x.dpy), screen.w, screen.h, screen.rgb));
+        EXPECT_TRUE(host::write_png(png, screen.rgb, screen.w, screen.h, &error)) << error;
+    }
+    xt::kill_child(zoq);
+    xt::kill_child(wm);
+    sleep_ms(300);
 }
 
 // Lines on standard error that are not zoq's own.
