@@ -10,6 +10,7 @@
 #include <csignal>
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 #include <filesystem>
 #include <fstream>
 #include <iostream>
@@ -72,6 +73,21 @@ long differing(const Image& a, const Image& b) {
     for (size_t i = 0; i < a.rgb.size(); i += 3)
         if (a.rgb[i] != b.rgb[i] || a.rgb[i + 1] != b.rgb[i + 1] || a.rgb[i + 2] != b.rgb[i + 2])
             ++n;
+    return n;
+}
+
+// Pixels that differ outside the box from (0, 0) to (w, h): a note drawn
+// over the corner, and nothing else.
+long differing_outside(const Image& a, const Image& b, int w, int h) {
+    if (a.w != b.w || a.h != b.h) return -1;
+    long n = 0;
+    for (int y = 0; y < a.h; ++y)
+        for (int x = 0; x < a.w; ++x) {
+            const size_t i = (static_cast<size_t>(y) * a.w + x) * 3;
+            if ((x >= w || y >= h) && (a.rgb[i] != b.rgb[i] || a.rgb[i + 1] != b.rgb[i + 1] ||
+                                       a.rgb[i + 2] != b.rgb[i + 2]))
+                ++n;
+        }
     return n;
 }
 
@@ -545,7 +561,11 @@ TEST_F(Window, ThePauseKeyStopsTheMachineAndItSeesNothingOfIt) {
     ASSERT_TRUE(wait_title(w, "zoq (paused)")) << title(w);
     key("Down"); // not for the program
     sleep_ms(700);
-    EXPECT_EQ(wait_for(w, ref["menu"], 100), 0);
+    // The picture stands, with "paused" over its top left corner only.
+    Image still;
+    ASSERT_TRUE(xt::grab(x.dpy, w, still.w, still.h, still.rgb));
+    EXPECT_GT(differing(still, ref["menu"]), 100);
+    EXPECT_EQ(differing_outside(still, ref["menu"], 160, 40), 0);
     key("Pause");
     ASSERT_TRUE(wait_title(w, "zoq")) << title(w);
     sleep_ms(300);
@@ -902,6 +922,56 @@ TEST_F(Window, TheVolumeKeysChangeTheSoundAndKeepItInTheSettingsFile) {
     EXPECT_EQ(xt::read_text(conf), "# mine\nvolume = 40   # loud enough\nscale = 1\nmute = yes\n");
     EXPECT_TRUE(wait_title(w, "zoq", 4000)) << title(w);
     EXPECT_EQ(xt::read_text(zoq.err), "");
+}
+
+// In full screen, where no title shows, the volume shows over the picture
+// for a moment and then goes; so does the mode F11 changes to. ZOQ_VOLUME_PNG
+// names a file for the screen with the volume on it.
+TEST_F(Window, TheVolumeAndFullScreenShowOnThePictureForAMoment) {
+    // A window manager, when there is one, gives full screen the screen.
+    const std::string openbox = xt::find_program("openbox");
+    xt::Child wm;
+    if (!openbox.empty()) {
+        wm = xt::spawn({openbox, "--sm-disable"}, {{"DISPLAY", x.display}}, dir);
+        sleep_ms(1000);
+    }
+    start({"--fullscreen"});
+    const ::Window w = open_window();
+    ASSERT_NE(w, 0u) << xt::read_text(zoq.err);
+    sleep_ms(2500);
+    Image before, noted, after;
+    ASSERT_TRUE(xt::grab(x.dpy, w, before.w, before.h, before.rgb));
+    key("F10");
+    sleep_ms(400);
+    ASSERT_TRUE(xt::grab(x.dpy, w, noted.w, noted.h, noted.rgb));
+    EXPECT_GT(differing(noted, before), 200);
+    // All of it within one small box at the top left: a note, not a frame.
+    int x0 = before.w, y0 = before.h, x1 = -1, y1 = -1;
+    for (int y = 0; y < before.h; ++y)
+        for (int xx = 0; xx < before.w; ++xx) {
+            const size_t i = (static_cast<size_t>(y) * before.w + xx) * 3;
+            if (std::memcmp(&before.rgb[i], &noted.rgb[i], 3) == 0) continue;
+            x0 = std::min(x0, xx), y0 = std::min(y0, y), x1 = std::max(x1, xx),
+            y1 = std::max(y1, y);
+        }
+    EXPECT_LE(x1 - x0, 400);
+    EXPECT_LE(y1 - y0, 80);
+    EXPECT_LT(x0, before.w / 4);
+    EXPECT_LT(y0, before.h / 2);
+    if (const char* png = std::getenv("ZOQ_VOLUME_PNG")) {
+        Image screen;
+        std::string error;
+        ASSERT_TRUE(xt::grab(x.dpy, DefaultRootWindow(x.dpy), screen.w, screen.h, screen.rgb));
+        EXPECT_TRUE(host::write_png(png, screen.rgb, screen.w, screen.h, &error)) << error;
+    }
+    sleep_ms(2500);
+    ASSERT_TRUE(xt::grab(x.dpy, w, after.w, after.h, after.rgb));
+    EXPECT_EQ(differing(after, before), 0);
+    EXPECT_EQ(xt::read_text(dir + "/zoq/zoq.conf"), "volume = 60\n");
+    EXPECT_EQ(xt::read_text(zoq.err), "");
+    xt::kill_child(zoq);
+    xt::kill_child(wm);
+    sleep_ms(300);
 }
 
 // F9 through a link into a dotfiles folder: the file there, begun with a

@@ -68,6 +68,10 @@ struct SdlHost final : PacedHost {
     // the usage screen leaves an older log alone.
     OutputFile event_log;
     int64_t title_until = 0;
+    // Shown over the picture, where full screen has no title: the volume or
+    // the mode for a moment, "paused" while the machine stands still.
+    std::string note;
+    int64_t note_until = 0;
     FileIds inputs;
     // The font is read while SDL opens the window: the core's load of it
     // then finds it ready (or, should this one fail, tries and says why).
@@ -175,7 +179,14 @@ struct SdlHost final : PacedHost {
 
     void present(const std::vector<uint8_t>& rgb) override {
         last_frame = rgb;
-        if (!help) return video_present(video, rgb);
+        const std::string shown = !note.empty() ? note : paused && !help ? "paused" : "";
+        if (!help && shown.empty()) return video_present(video, rgb);
+        const Font& font = load_font(opts.font.empty() ? default_font_path() : opts.font);
+        std::vector<uint8_t> over = rgb;
+        if (!help) {
+            draw_note_over(over, font, shown);
+            return video_present(video, over);
+        }
         std::array<bool, PADS> plugged{};
         for (int i = 0; i < PADS; ++i) plugged[i] = pads.slots[i].pad != nullptr;
         const std::vector<std::string> lines =
@@ -183,8 +194,8 @@ struct SdlHost final : PacedHost {
                 return std::string(
                     SDL_GetKeyName(SDL_GetKeyFromScancode(static_cast<SDL_Scancode>(usage))));
             });
-        std::vector<uint8_t> over = rgb;
-        draw_text_over(over, load_font(opts.font.empty() ? default_font_path() : opts.font), lines);
+        draw_text_over(over, font, lines);
+        if (!note.empty()) draw_note_over(over, font, note);
         video_present(video, over);
     }
 
@@ -194,6 +205,11 @@ struct SdlHost final : PacedHost {
         if (int sig = ending_signal()) {
             out = {InputKind::quit, static_cast<uint16_t>(128 + sig)};
             return true;
+        }
+        if (note_until && now_ns() >= note_until) {
+            note.clear();
+            note_until = 0;
+            push(InputKind::redraw);
         }
         virtual_pads_poll(virtual_pads);
         gamepads_update(pads);
@@ -260,8 +276,14 @@ struct SdlHost final : PacedHost {
         if (want == paused) return;
         paused = want;
         push(InputKind::pause);
-        if (paused) gamepads_forget_held(pads); // the core releases every key
         if (video.window) SDL_SetWindowTitle(video.window, paused ? "zoq (paused)" : "zoq");
+        push(InputKind::redraw);
+    }
+
+    void show_note(std::string text) {
+        note = std::move(text);
+        note_until = now_ns() + TITLE_NOTE_NS;
+        push(InputKind::redraw);
     }
 
     void key(const SDL_KeyboardEvent& e) {
@@ -288,6 +310,7 @@ struct SdlHost final : PacedHost {
         case WindowKey::fullscreen:
             video_toggle_fullscreen(video);
             keep_setting("fullscreen", video.fullscreen ? "yes" : "no");
+            show_note(video.fullscreen ? "full screen (F11: back to the window)" : "window");
             return push(InputKind::redraw);
         case WindowKey::screenshot: return push(InputKind::screenshot);
         case WindowKey::mute: return set_sound(volume, !muted);
@@ -318,6 +341,7 @@ struct SdlHost final : PacedHost {
                                muted ? "zoq (sound off)"
                                      : ("zoq (volume " + std::to_string(volume) + ")").c_str());
         title_until = now_ns() + TITLE_NOTE_NS;
+        show_note(muted ? "sound off" : "volume " + std::to_string(volume));
         if (volume_changed) keep_setting("volume", std::to_string(volume));
         if (mute_changed) keep_setting("mute", muted ? "yes" : "no");
     }
