@@ -19,6 +19,8 @@ execute_process(COMMAND gzip -9nf "${doc}/changelog" RESULT_VARIABLE failed)
 if(failed)
   message(FATAL_ERROR "gzip could not compress ${doc}/changelog")
 endif()
+# Debian has the licences in the copyright file (lintian: extra-license-file).
+file(REMOVE "${doc}/LICENSE" "${doc}/LICENSE.CC0")
 # Made here, not installed: its mode as every installed file's, whatever
 # the builder's umask (0002 under git archive's tree gave 0664).
 file(CHMOD "${doc}/changelog.gz" PERMISSIONS OWNER_READ OWNER_WRITE GROUP_READ WORLD_READ)

@@ -39,7 +39,7 @@ for f in /usr/games/zoq /usr/bin/zoq-check /usr/bin/zoq-png2pc /usr/bin/zoq-pc2p
     /usr/share/man/man1/zoq-pc2png.1.gz /usr/share/man/man1/zoq-png2ep.1.gz /usr/share/man/man1/zoq-ep2png.1.gz \
     /usr/share/doc/zoq/copyright /usr/share/doc/zoq/changelog.gz \
     /usr/share/applications/io.github.zoq.zoq.desktop /usr/share/mime/packages/io.github.zoq.zoq.xml \
-    /usr/share/metainfo/io.github.zoq.zoq.metainfo.xml /usr/share/doc/zoq/LICENSE \
+    /usr/share/metainfo/io.github.zoq.zoq.metainfo.xml \
     /usr/bin/zoq-import /usr/share/man/man1/zoq-import.1.gz \
     /usr/share/man/man5/zoq-questions.5.gz /usr/share/doc/zoq/questions.md /usr/share/doc/zoq/art.md; do
     grep -qx "$f" "$tmp/contents" || fail "$f is not in the package"
