@@ -8,6 +8,8 @@
 # lists is in its manual page.
 #   deb_test.sh BUILD_DIR
 set -eu
+# A group-writable umask, git archive's own: the package's modes are its own.
+umask 0002
 build=$1
 tmp=$(mktemp -d "${TMPDIR:-/tmp}/zoq-deb.XXXXXX")
 trap 'rm -rf "$tmp"' EXIT
