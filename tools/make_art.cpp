@@ -306,7 +306,6 @@ Canvas title(const Canvas& p1, const Canvas& p2) {
 
 // Where the sprites stand: byte columns 5 and 66, pixel row 300, 64 high.
 constexpr int SPRITE_LEFT[2] = {40, 528};
-constexpr int SPRITE_TOP = 300;
 // The colour under the sprites; a pose paints it where another pose of the
 // same player paints and it does not, so no pose leaves the last one's
 // pieces behind (the game draws each over the last without clearing).
