@@ -6,6 +6,7 @@
 #   bench/fuzz_rate.sh [-r ROUNDS] [-n RUNS] [-c CORES] FUZZ_BINARY...
 # e.g. bench/fuzz_rate.sh build-fuzz/fuzz/fuzz_game ../other/build-fuzz/fuzz/fuzz_game
 set -eu
+here=$(pwd)
 cd "$(dirname "$0")/.."
 rounds=3 runs=2000 cores=0,1
 while getopts r:n:c: o; do
@@ -18,6 +19,14 @@ while getopts r:n:c: o; do
 done
 shift $((OPTIND - 1))
 [ $# -gt 0 ] || { echo "usage: $0 [-r ROUNDS] [-n RUNS] [-c CORES] FUZZ_BINARY..." >&2; exit 2; }
+# The binaries as named from where the script was started.
+for bin in "$@"; do
+  case $bin in
+  /*) set -- "$@" "$bin" ;;
+  *) set -- "$@" "$here/$bin" ;;
+  esac
+  shift
+done
 workers=$(echo "$cores" | tr ',' '\n' | wc -l)
 tmp=$(mktemp -d "${TMPDIR:-/tmp}/zoq-fuzz-rate.XXXXXX")
 trap 'rm -rf "$tmp"' EXIT
@@ -34,15 +43,22 @@ while [ "$round" -le "$rounds" ]; do
       dir=$tmp/$b.$round.$w
       mkdir -p "$dir/corpus"
       [ -d "$seeds/$target" ] && cp "$seeds/$target"/* "$dir/corpus/"
-      # libFuzzer's own rate is in whole seconds; the elapsed time is finer.
-      /usr/bin/time -f "%e" -o "$dir/time" taskset -c "$cores" "$bin" -runs="$runs" -seed="$w" \
-        -max_len=16384 "$dir/corpus" >"$dir/log" 2>&1 &
+      # libFuzzer's own rate is in whole seconds, time(1)'s in hundredths:
+      # the elapsed time in nanoseconds.
+      (
+        start=$(date +%s%N)
+        status=0
+        taskset -c "$cores" "$bin" -runs="$runs" -seed="$w" -max_len=16384 "$dir/corpus" \
+          >"$dir/log" 2>&1 || status=$?
+        echo $(($(date +%s%N) - start)) >"$dir/time"
+        exit "$status"
+      ) &
       pids="$pids $!"
       w=$((w + 1))
     done
     for p in $pids; do wait "$p"; done
     for t in "$tmp/$b.$round".*/time; do
-      awk -v n="$runs" '{ printf "%.0f\n", n / $1 }' "$t" >>"$tmp/rates.$b"
+      awk -v n="$runs" '{ printf "%.0f\n", n * 1e9 / $1 }' "$t" >>"$tmp/rates.$b"
     done
   done
   round=$((round + 1))

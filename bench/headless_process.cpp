@@ -4,7 +4,9 @@
 // measured side by side under the same load:
 //   bench_headless_process [RUNS] [OTHER_ZOQ...]
 // Cases: the usage path (no question file), start to the menu and quit
-// (ESC), and a one-player game of 60 questions answered right, whose machine
+// (ESC), the same with a question file of a thousand questions and of a
+// million (15 MB), and a one-player game of 60 questions answered right,
+// with its result's snapshot and a trace and with neither, whose machine
 // time (the trace's exit line) is given per real second.
 #include <algorithm>
 #include <chrono>
@@ -44,10 +46,22 @@ std::vector<std::string> headless(const std::string& script, const std::string& 
     return {"--headless",   "--script",     script,    "--snapshots", dir + "/snaps", "--trace",
             dir + "/t.txt", "--start-time", "1000000", "--data-dir",  ASSETS,         questions};
 }
+std::vector<std::string> headless_plain(const std::string& script, const std::string& questions) {
+    return {"--headless", "--script",   script, "--start-time",
+            "1000000",    "--data-dir", ASSETS, questions};
+}
+
+// A question file of n questions, each of the shortest form.
+void write_questions(const std::string& path, int n) {
+    std::string text = "Many questions\nA:" + std::to_string(n) + ",\n";
+    text.reserve(text.size() + 15 * static_cast<size_t>(n));
+    for (int i = 0; i < n; ++i) text += "@:q,1,0,a,b,c;\n";
+    support::write_file(path, text);
+}
 
 // The game's script: the keys answer the first questions; then either the
 // next question's screen is snapped as "q", or the game ends and zoq quits.
-std::string game_script(const std::vector<char>& keys, bool to_the_end) {
+std::string game_script(const std::vector<char>& keys, bool to_the_end, bool snap = true) {
     std::string s = MENU + "press RETURN\n";
     char until[32];
     for (size_t n = 1; n <= keys.size() + (to_the_end ? 0 : 1); ++n) {
@@ -56,8 +70,8 @@ std::string game_script(const std::vector<char>& keys, bool to_the_end) {
         if (n <= keys.size()) s += std::string("press ") + keys[n - 1] + "\n";
     }
     if (!to_the_end) return s + "snap q\n";
-    return s + "until ～ 結果 ～\nsettle\nsnap result\npress RETURN\n" + MENU +
-           "press ESC\nwait 3000\n";
+    return s + "until ～ 結果 ～\nsettle\n" + (snap ? "snap result\n" : "") + "press RETURN\n" +
+           MENU + "press ESC\nwait 3000\n";
 }
 
 // The seed follows --start-time, so the choices' order is the same every
@@ -121,12 +135,26 @@ int main(int argc, char** argv) {
         return 1;
     }
     support::write_file(dir + "/game.txt", game_script(keys, true));
+    support::write_file(dir + "/game-plain.txt", game_script(keys, true, false));
     support::write_file(dir + "/quit.txt", MENU + "press ESC\nwait 3000\n");
+    write_questions(dir + "/thousand.txt", 1'000);
+    write_questions(dir + "/million.txt", 1'000'000);
+    // The game's machine time, from its trace: the run without one is the same game.
+    if (run(binaries[0], headless(dir + "/game.txt", dir, SIXTY), dir).status != 0) {
+        std::fprintf(stderr, "headless_process: the game did not run\n");
+        return 1;
+    }
+    const double game_s = machine_s(dir + "/t.txt");
     const Case cases[] = {
         {"usage (no question file)", {"--headless"}, 255, false},
         {"start to the menu, ESC", headless(dir + "/quit.txt", dir, ASSETS + "/sample-mini.txt"), 0,
          false},
-        {"60-question game", headless(dir + "/game.txt", dir, SIXTY), 0, true},
+        {"menu, ESC, 1 000 questions", headless(dir + "/quit.txt", dir, dir + "/thousand.txt"), 0,
+         false},
+        {"menu, ESC, 1 000 000 questions", headless(dir + "/quit.txt", dir, dir + "/million.txt"),
+         0, false},
+        {"60-question game, snapshot and trace", headless(dir + "/game.txt", dir, SIXTY), 0, true},
+        {"60-question game, neither", headless_plain(dir + "/game-plain.txt", SIXTY), 0, true},
     };
     for (const Case& c : cases) {
         std::vector<Figures> figures(binaries.size());
@@ -139,11 +167,11 @@ int main(int argc, char** argv) {
                     return 1;
                 }
                 figures[b].real_ms.push_back(done.real_s * 1000);
-                if (c.rate) figures[b].rate.push_back(machine_s(dir + "/t.txt") / done.real_s);
+                if (c.rate) figures[b].rate.push_back(game_s / done.real_s);
             }
         }
-        if (c.rate && support::read_file(dir + "/snaps/result.txt").find("( 60)／( 60)") ==
-                          std::string::npos) {
+        if (support::read_file(dir + "/snaps/result.txt").find("( 60)／( 60)") ==
+            std::string::npos) {
             std::fprintf(stderr, "headless_process: the game did not end 60 right of 60\n");
             return 1;
         }

@@ -18,12 +18,15 @@ const { serve, launch, untilScreen, zerosLink, heapGrowth } = require('../tests/
 const SOURCE = path.resolve(__dirname, '..');
 const KEYS = 60;
 
+// Each first visit in a browser context of its own: the player page's
+// service worker would otherwise have cached the site for the studio.
 async function visit(browser, site, url, ready) {
   site.served.length = 0;
-  const page = await browser.newPage();
+  const context = await browser.createBrowserContext();
+  const page = await context.newPage();
   await page.goto(site.url + url);
   await ready(page);
-  await page.close();
+  await context.close();
   let gz = 0;
   for (const file of [...new Set(site.served)]) gz += zlib.gzipSync(fs.readFileSync(file)).length;
   return gz;

@@ -2,7 +2,7 @@
 // busy-polls, so this is the pacing's sleep at work), on the menu with a pad
 // plugged in, and while a question's clock runs (the bar is printed again
 // many times a second and changes once a second). Targets: 0.5 % of a core
-// on the menu, with or without a pad; 2 % under the question clock.
+// on the menu, with or without a pad; 0.25 % under the question clock.
 // Wake-ups are the process's context switches a second.
 #include "window_harness.h"
 
@@ -47,7 +47,7 @@ int main(int argc, char** argv) {
         {"menu idle --mute      ", {"--mute"}},
         {"menu idle, pad plugged", {"--virtual-pad", pad_file}, true},
         // The question is drawn within a second or so; its clock runs ten.
-        {"question clock        ", {"--mute"}, false, true, 1500, 6000, 2.0},
+        {"question clock        ", {"--mute"}, false, true, 1500, 6000, 0.25},
     };
     int rc = 0;
     for (size_t i = 0; i < cases.size(); ++i) {

@@ -74,6 +74,11 @@ uint64_t fnv1a(const uint8_t* data, size_t size) {
 
 } // namespace
 
+extern "C" int LLVMFuzzerInitialize(int* argc, char*** argv) {
+    fuzz::absolute_inputs(argc, argv);
+    return 0;
+}
+
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     // The data files are missing where it works; the question file is given
     // to the machine's DOS as it is, with no disk between.

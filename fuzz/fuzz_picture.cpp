@@ -9,6 +9,11 @@
 #include "pc98/machine.h"
 #include "temp_file.h"
 
+extern "C" int LLVMFuzzerInitialize(int* argc, char*** argv) {
+    fuzz::absolute_inputs(argc, argv);
+    return 0;
+}
+
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     fuzz::write_input("zoq1.pc", data, size);
     // As the program opens it: by its bare name, a data file (no UTF-8 conversion).

@@ -8,6 +8,7 @@
 #include "host/session/session.h"
 #include "host/setup/config.h"
 #include "host/setup/options.h"
+#include "host/words/words.h"
 #ifdef ZOQ_HAVE_SDL
 #include "host/sdl/window.h"
 #endif
@@ -25,6 +26,8 @@ int run(int argc, char** argv) {
     case host::ParseResult::run: break;
     }
     if (!host::load_config(options)) return 2;
+    // The settings' lang = speaks for the run's words too.
+    host::choose_words(options.language);
     if (!host::place_sample(options)) return 2;
     if (options.headless) return host::run_headless(options);
 #ifdef ZOQ_HAVE_SDL
@@ -32,7 +35,10 @@ int run(int argc, char** argv) {
     // so a start that ends in the usage message shows none.
     return host::run_window(options);
 #else
-    host::write_stderr("zoq: this build has no window (built without SDL2); use --headless\n");
+    host::write_stderr(
+        "zoq: " +
+        std::string(host::tr("this build has no window (built without SDL2); use --headless")) +
+        "\n");
     return 2;
 #endif
 }

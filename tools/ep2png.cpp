@@ -6,16 +6,19 @@
 
 #include "tool_args.h"
 
+#include "host/words/words.h"
+
 #include "formats/image_formats.h"
 #include "formats/image_quantise.h"
 #include "host/png/png.h"
 
-static const char USAGE[] =
-    "usage: zoq-ep2png [--palette PICTURE.pc] [--scale N] SHEET.ep OUT.png\n"
-    "Builds the sprites as the game does and writes them side by side, 64 x 64\n"
-    "each, transparent where the game lets the screen show through. Colours\n"
-    "are the sheet's own palette, or with --palette those of the picture the\n"
-    "sprites will stand on (zoq2.pc). --scale N enlarges N times (1-8).\n";
+static const char* const USAGE =
+    // cells: 80
+    host::words_text("usage: zoq-ep2png [--palette PICTURE.pc] [--scale N] SHEET.ep OUT.png\n"
+                     "Builds the sprites as the game does and writes them side by side, 64 x 64\n"
+                     "each, transparent where the game lets the screen show through. Colours\n"
+                     "are the sheet's own palette, or with --palette those of the picture the\n"
+                     "sprites will stand on (zoq2.pc). --scale N enlarges N times (1-8).\n");
 
 int main(int argc, char** argv) {
     std::string in, out, palette_file;
@@ -30,7 +33,8 @@ int main(int argc, char** argv) {
                                    [&](const char* v) {
                                        scale = std::atoi(v);
                                        if (scale >= 1 && scale <= 8) return true;
-                                       tool_message("zoq-ep2png", "--scale takes 1 to 8");
+                                       tool_message("zoq-ep2png",
+                                                    std::string(host::tr("--scale takes 1 to 8")));
                                        return false;
                                    }}},
                                  in, out);

@@ -4,13 +4,17 @@
 
 #include "tool_args.h"
 
+#include "host/words/words.h"
+
 #include "formats/image_formats.h"
 #include "formats/image_quantise.h"
 #include "host/png/png.h"
 
-static const char USAGE[] = "usage: zoq-pc2png PICTURE.pc OUT.png\n"
-                            "Writes the picture as the game shows it: a 640 x 400, 4-bit palette\n"
-                            "PNG whose colour numbers are the picture's own.\n";
+static const char* const USAGE =
+    // cells: 80
+    host::words_text("usage: zoq-pc2png PICTURE.pc OUT.png\n"
+                     "Writes the picture as the game shows it: a 640 x 400, 4-bit palette\n"
+                     "PNG whose colour numbers are the picture's own.\n");
 
 int main(int argc, char** argv) {
     std::string in, out;

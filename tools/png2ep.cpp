@@ -5,18 +5,21 @@
 
 #include "tool_args.h"
 
+#include "host/words/words.h"
+
 #include "formats/image_formats.h"
 #include "formats/image_quantise.h"
 #include "host/png/png.h"
 
-static const char USAGE[] =
-    "usage: zoq-png2ep [--palette PICTURE.pc] IN.png OUT.ep\n"
-    "Makes a sprite sheet from a PNG holding 1 to 7 sprites side by side:\n"
-    "either 32 x 32 cells each (the PNG is 32 high) or 64 x 64 pixels each in\n"
-    "2 x 2 squares (64 high). Transparent pixels become 'N' cells.\n"
-    "A palette PNG gives its colour numbers and palette; any other PNG needs\n"
-    "--palette, and each opaque colour becomes the nearest of colours 1-15 of\n"
-    "that picture (colour 0 shows through when a sprite is drawn).\n";
+static const char* const USAGE =
+    // cells: 80
+    host::words_text("usage: zoq-png2ep [--palette PICTURE.pc] IN.png OUT.ep\n"
+                     "Makes a sprite sheet from a PNG holding 1 to 7 sprites side by side:\n"
+                     "either 32 x 32 cells each (the PNG is 32 high) or 64 x 64 pixels each in\n"
+                     "2 x 2 squares (64 high). Transparent pixels become 'N' cells.\n"
+                     "A palette PNG gives its colour numbers and palette; any other PNG needs\n"
+                     "--palette, and each opaque colour becomes the nearest of colours 1-15 of\n"
+                     "that picture (colour 0 shows through when a sprite is drawn).\n");
 
 int main(int argc, char** argv) {
     std::string in, out, palette_file;
@@ -37,11 +40,11 @@ int main(int argc, char** argv) {
     int scale = img.height == 32 ? 1 : img.height == 64 ? 2 : 0;
     int side = 32 * scale;
     if (!scale || img.width % side != 0 || img.width / side < 1 || img.width / side > MAX_SPRITES) {
-        tool_message("zoq-png2ep", in + ": " + std::to_string(img.width) + " x " +
-                                       std::to_string(img.height) + "; want 1 to " +
-                                       std::to_string(MAX_SPRITES) +
-                                       " sprites side by side, each 32 x 32 (cells) or 64 x 64 "
-                                       "(pixels)");
+        tool_message("zoq-png2ep",
+                     host::trf("%s: %s x %s; want 1 to %s sprites side by side, each "
+                               "32 x 32 (cells) or 64 x 64 (pixels)",
+                               {in, std::to_string(img.width), std::to_string(img.height),
+                                std::to_string(MAX_SPRITES)}));
         return 1;
     }
     host::SpriteSheet sheet;
@@ -60,7 +63,8 @@ int main(int argc, char** argv) {
         }
         sheet.palette = pic.palette;
     } else {
-        tool_message("zoq-png2ep", in + " is not a palette PNG: give --palette PICTURE.pc");
+        tool_message("zoq-png2ep",
+                     host::trf("%s is not a palette PNG: give --palette PICTURE.pc", {in}));
         return 1;
     }
     int count = img.width / side;
@@ -82,16 +86,18 @@ int main(int argc, char** argv) {
                         else
                             v = host::nearest_colour(sheet.palette, px.r, px.g, px.b, 1);
                         if (v > TRANSPARENT_CELL || (by_index && v >= 16 && px.a >= 128)) {
-                            tool_message("zoq-png2ep", in + ": pixel (" + std::to_string(x0 + dx) +
-                                                           ", " + std::to_string(y0 + dy) +
-                                                           ") uses colour " + std::to_string(v) +
-                                                           "; a sprite has colours 0-15");
+                            tool_message("zoq-png2ep",
+                                         host::trf("%s: pixel (%s, %s) uses colour %s; a sprite "
+                                                   "has colours 0-15",
+                                                   {in, std::to_string(x0 + dx),
+                                                    std::to_string(y0 + dy), std::to_string(v)}));
                             return 1;
                         }
                         if (cell >= 0 && v != cell) {
                             tool_message("zoq-png2ep",
-                                         in + ": the 2 x 2 square at (" + std::to_string(x0) +
-                                             ", " + std::to_string(y0) + ") is not one colour");
+                                         host::trf("%s: the 2 x 2 square at (%s, %s) is not one "
+                                                   "colour",
+                                                   {in, std::to_string(x0), std::to_string(y0)}));
                             return 1;
                         }
                         cell = v;

@@ -5,17 +5,20 @@
 
 #include "tool_args.h"
 
+#include "host/words/words.h"
+
 #include "formats/image_formats.h"
 #include "formats/image_quantise.h"
 #include "host/png/png.h"
 
-static const char USAGE[] =
-    "usage: zoq-png2pc [--quantise] [--dither] IN.png OUT.pc\n"
-    "Makes a picture file from a 640 x 400 PNG. A palette PNG of at most 16\n"
-    "colours keeps its colour numbers; any other PNG may hold at most 16\n"
-    "colours after rounding to the machine's 4 bits a component.\n"
-    "  --quantise  reduce to 16 colours (median cut) instead of refusing\n"
-    "  --dither    reduce with Floyd-Steinberg error diffusion\n";
+static const char* const USAGE =
+    // cells: 80
+    host::words_text("usage: zoq-png2pc [--quantise] [--dither] IN.png OUT.pc\n"
+                     "Makes a picture file from a 640 x 400 PNG. A palette PNG of at most 16\n"
+                     "colours keeps its colour numbers; any other PNG may hold at most 16\n"
+                     "colours after rounding to the machine's 4 bits a component.\n"
+                     "  --quantise  reduce to 16 colours (median cut) instead of refusing\n"
+                     "  --dither    reduce with Floyd-Steinberg error diffusion\n");
 
 int main(int argc, char** argv) {
     bool quantise = false, dither = false;
@@ -34,10 +37,10 @@ int main(int argc, char** argv) {
         return 1;
     }
     if (img.width != host::PICTURE_W || img.height != host::PICTURE_H) {
-        tool_message("zoq-png2pc", in + ": " + std::to_string(img.width) + " x " +
-                                       std::to_string(img.height) + "; a picture is " +
-                                       std::to_string(host::PICTURE_W) + " x " +
-                                       std::to_string(host::PICTURE_H));
+        tool_message("zoq-png2pc",
+                     host::trf("%s: %s x %s; a picture is %s x %s",
+                               {in, std::to_string(img.width), std::to_string(img.height),
+                                std::to_string(host::PICTURE_W), std::to_string(host::PICTURE_H)}));
         return 1;
     }
     host::Picture pic;

@@ -15,7 +15,9 @@
 namespace {
 
 const char* const TOOL = "zoq-import";
-const char USAGE[] = "usage: zoq-import [--tsv] [--sjis] [--csv-safe] [--title TEXT] [-o OUT]\n"
+const char* const USAGE =
+    // cells: 80
+    host::words_text("usage: zoq-import [--tsv] [--sjis] [--csv-safe] [--title TEXT] [-o OUT]\n"
                      "                  SHEET.csv\n"
                      "       zoq-import --csv [--tsv] [--header] [--bom] [--csv-safe] [-o OUT]\n"
                      "                  QUESTIONS.txt\n"
@@ -44,26 +46,31 @@ const char USAGE[] = "usage: zoq-import [--tsv] [--sjis] [--csv-safe] [--title T
                      "                one beginning with \"'\"; without --csv, take one leading\n"
                      "                \"'\" off every cell that has one\n"
                      "  -o OUT        write OUT (default: standard output)\n"
+                     "  --lang LANG   ja or en, the language of its words (default: from\n"
+                     "                LC_ALL, LC_MESSAGES or LANG)\n"
                      "Exit status: 0 when written (changes said), 1 on errors (nothing\n"
-                     "written), 2 on bad usage or a file that cannot be read.\n";
+                     "written), 2 on bad usage or a file that cannot be read.\n");
 
-const char* const LEVEL[] = {"note", "warning", "error"};
+const std::string_view LEVEL[] = {host::words_id("note"), host::words_id("warning"),
+                                  host::words_id("error")};
 
 // Findings as zoq-check prints its own, five of a kind and then a count.
 void report(const std::string& name, const std::vector<sheet::Finding>& findings) {
     std::map<std::string, std::pair<int, int>> kinds; // count, first row
     for (const sheet::Finding& f : findings) {
-        auto& [count, first] = kinds[LEVEL[f.level] + host::message_kind(f.text)];
+        auto& [count, first] = kinds[std::string(LEVEL[f.level]) + host::message_kind(f.text)];
         if (count++ == 0) first = f.row;
         if (count > host::SHOWN_PER_KIND) continue;
         const std::string where = f.row > 0 ? name + ":" + std::to_string(f.row) : name;
-        host::write_stderr(host::escape_text(where + ": " + LEVEL[f.level] + ": " + f.text) + "\n");
+        host::write_stderr(host::escape_text(where + ": " + std::string(host::tr(LEVEL[f.level])) +
+                                             ": " + f.text) +
+                           "\n");
     }
     for (const auto& [kind, seen] : kinds)
         if (seen.first > host::SHOWN_PER_KIND)
             host::write_stderr(host::unshown_line(host::escape_text(name),
-                                                  seen.first - host::SHOWN_PER_KIND, "finding(s)",
-                                                  seen.second));
+                                                  seen.first - host::SHOWN_PER_KIND,
+                                                  host::words_id("finding(s)"), seen.second));
 }
 
 } // namespace
@@ -99,7 +106,7 @@ int main(int argc, char** argv) {
     // q.txt): the file opened is the input no output may replace.
     const std::string path = to_csv ? pc98::dos_host_path(in) : in;
     if (!pc98::read_regular_file(path, pc98::DOS_MAX_FILE_BYTES, bytes, &why)) {
-        tool_message(TOOL, "cannot read " + in + ": " + why);
+        tool_message(TOOL, host::trf("cannot read %s: %s", {in, host::tr(why)}));
         return 2;
     }
     sheet::Sheet s = to_csv ? sheet::read_question_file(bytes)
@@ -114,7 +121,7 @@ int main(int argc, char** argv) {
     if (out == "-") {
         if (std::fwrite(result.data(), 1, result.size(), stdout) != result.size() ||
             std::fflush(stdout) != 0) {
-            tool_message(TOOL, "cannot write standard output");
+            tool_message(TOOL, std::string(host::tr("cannot write standard output")));
             return 1;
         }
         return 0;

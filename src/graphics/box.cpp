@@ -44,7 +44,8 @@ void fill_box(int16_t x1, int16_t y1, int16_t x2, int16_t y2, uint8_t colour) {
             uint16_t off = start;
             pokew(SEG_PLANE_BLUE, off, left);
             off += 2;
-            for (int16_t n = 0; n < whole; n++, off += 2) pokew(SEG_PLANE_BLUE, off, 0xFFFF);
+            fill_words(SEG_PLANE_BLUE, off, 0xFFFF, static_cast<uint16_t>(whole));
+            off = static_cast<uint16_t>(off + 2 * whole);
             pokew(SEG_PLANE_BLUE, off, right);
         }
     }

@@ -44,7 +44,7 @@ void set_palette_entry(int16_t index, int16_t green, int16_t red, int16_t blue) 
 void clear_planes() {
     outp(GRCG_MODE, GRCG_TDW);
     for (int i = 0; i < 4; i++) outp(GRCG_TILE, 0x00);
-    for (uint16_t off = 0; off < PLANE_VISIBLE_BYTES; off += 2) pokew(SEG_PLANE_BLUE, off, 0);
+    fill_words(SEG_PLANE_BLUE, 0, 0, PLANE_VISIBLE_BYTES / 2);
     outp(GRCG_MODE, GRCG_OFF);
 }
 

@@ -20,8 +20,17 @@ bool is_data_name(const Machine& m, const char* name) {
     return std::find(names.begin(), names.end(), name) != names.end();
 }
 
+// Eight bytes at a time: a question file can be megabytes.
 bool has_non_ascii(const std::vector<uint8_t>& data) {
-    return std::any_of(data.begin(), data.end(), [](uint8_t b) { return b >= 0x80; });
+    size_t i = 0;
+    uint64_t high = 0;
+    for (; i + 8 <= data.size(); i += 8) {
+        uint64_t v;
+        std::memcpy(&v, data.data() + i, 8);
+        high |= v;
+    }
+    for (; i < data.size(); ++i) high |= data[i];
+    return (high & 0x8080808080808080ull) != 0;
 }
 
 // A text file written in UTF-8 reaches the program as the Shift-JIS it would
@@ -71,6 +80,33 @@ void warn_missing(Machine& m, const std::string& name, const std::string& refuse
 
 } // namespace
 
+namespace {
+
+// The bytes of host file `path` as read this run, read again only when the
+// file changed since; null when it does not read, with the reason in why.
+Dos::Read* read_host_file(Machine& m, const std::string& path, std::string& why) {
+    auto& read = m.dos.read;
+    auto it =
+        std::find_if(read.begin(), read.end(), [&](const Dos::Read& r) { return r.path == path; });
+    Dos::Read fresh_entry{path, {}, nullptr, nullptr};
+    Dos::Read& r = it != read.end() ? *it : fresh_entry;
+    auto bytes = std::make_shared<std::vector<uint8_t>>();
+    bool fresh = false;
+    if (!read_regular_file_if_changed(path, DOS_MAX_FILE_BYTES, r.stamp, *bytes, fresh, &why)) {
+        if (it != read.end()) read.erase(it);
+        return nullptr;
+    }
+    if (fresh) {
+        r.bytes = std::move(bytes);
+        r.text = nullptr;
+    }
+    if (it != read.end()) return &*it;
+    read.push_back(std::move(fresh_entry));
+    return &read.back();
+}
+
+} // namespace
+
 int16_t dos_open_file(Machine& m, const char* name, bool text) {
     if (!name || !*name) return -1;
     int slot = DOS_FIRST_HANDLE;
@@ -79,17 +115,20 @@ int16_t dos_open_file(Machine& m, const char* name, bool text) {
 
     auto f = std::make_unique<DosFile>();
     std::string path = name;
-    std::string bytes, why;
+    std::string why;
+    Dos::Read* host = nullptr;
+    std::shared_ptr<const std::vector<uint8_t>> given_bytes;
     auto given = std::find_if(m.config.files.begin(), m.config.files.end(),
                               [&](const auto& e) { return e.first == name; });
     bool found = false;
     if (given == m.config.files.end()) {
         path = dos_host_path(name);
-        found = read_regular_file(path, DOS_MAX_FILE_BYTES, bytes, &why);
+        found = (host = read_host_file(m, path, why)) != nullptr;
     } else if (given->second.size() > DOS_MAX_FILE_BYTES) {
         why = "Over " + std::to_string(DOS_MAX_FILE_BYTES) + " bytes";
     } else {
-        bytes = given->second;
+        given_bytes = std::make_shared<const std::vector<uint8_t>>(given->second.begin(),
+                                                                   given->second.end());
         found = true;
     }
     // The game's data files are looked up by their fixed names only, first
@@ -103,20 +142,33 @@ int16_t dos_open_file(Machine& m, const char* name, bool text) {
     for (size_t i = 0; !found && data_file && i < m.config.data_dirs.size(); ++i) {
         if (m.config.data_dirs[i].empty()) continue;
         path = dos_host_path(m.config.data_dirs[i] + "/" + name);
-        found = read_regular_file(path, DOS_MAX_FILE_BYTES, bytes, &why);
+        found = (host = read_host_file(m, path, why)) != nullptr;
         note_refused();
     }
     if (m.trace) record(m, std::string("dos open ") + name + (found ? "" : " failed"));
     if (!found && data_file) warn_missing(m, name, refused);
     if (!found && !data_file) m.dos.failed_open = std::string(name) + ": " + why;
     if (!found) return -1;
-    // In one copy: char to uint8_t by iterators goes a byte at a time, some
-    // hundred thousand steps for each picture a game opens.
-    f->data.resize(bytes.size());
-    if (!bytes.empty()) std::memcpy(f->data.data(), bytes.data(), bytes.size());
-    if (text && !data_file && has_non_ascii(f->data)) {
-        std::string_view view(reinterpret_cast<const char*>(f->data.data()), f->data.size());
-        if (text_is_utf8(view)) convert_utf8(m, path, f->data);
+    f->bytes = host ? host->bytes : given_bytes;
+    if (text && !data_file) {
+        // A text stream of a UTF-8 file reads its Shift-JIS conversion, made
+        // once for the bytes read.
+        if (host && host->text) {
+            f->bytes = host->text;
+        } else {
+            auto converted = f->bytes;
+            if (has_non_ascii(*f->bytes)) {
+                const auto& b = *f->bytes;
+                std::string_view view(reinterpret_cast<const char*>(b.data()), b.size());
+                if (text_is_utf8(view)) {
+                    auto out = std::make_shared<std::vector<uint8_t>>(b);
+                    convert_utf8(m, path, *out);
+                    converted = std::move(out);
+                }
+            }
+            if (host) host->text = converted;
+            f->bytes = std::move(converted);
+        }
     }
     f->path = path;
     f->text = text;
@@ -137,8 +189,9 @@ void dos_close_file(Machine& m, int16_t handle) {
 }
 
 int dos_stream_getc(DosFile& f) {
-    if (f.pos >= f.data.size()) return -1;
-    uint8_t b = f.data[f.pos];
+    const std::vector<uint8_t>& data = *f.bytes;
+    if (f.pos >= data.size()) return -1;
+    uint8_t b = data[f.pos];
     if (!f.text) {
         ++f.pos;
         ++f.stream_bytes;
@@ -146,7 +199,7 @@ int dos_stream_getc(DosFile& f) {
     }
     if (b == DOS_EOF_BYTE) return -1; // and stays there
     ++f.stream_bytes;
-    if (b == '\r' && f.pos + 1 < f.data.size() && f.data[f.pos + 1] == '\n') {
+    if (b == '\r' && f.pos + 1 < data.size() && data[f.pos + 1] == '\n') {
         f.pos += 2;
         return '\n';
     }

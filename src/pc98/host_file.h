@@ -4,6 +4,7 @@
 #pragma once
 #include <cstdint>
 #include <string>
+#include <vector>
 
 namespace pc98 {
 
@@ -13,6 +14,20 @@ namespace pc98 {
 // library words its errors ("Is a directory").
 bool read_regular_file(const std::string& path, uint64_t max_bytes, std::string& out,
                        std::string* why = nullptr);
+
+// What fstat says of a host file: while it says the same, the file holds
+// what was read of it.
+struct HostFileStamp {
+    uint64_t dev = 0, ino = 0, size = 0;
+    int64_t mtime_ns = -1, ctime_ns = -1;
+    bool operator==(const HostFileStamp&) const = default;
+};
+// As read_regular_file, into bytes, for the machine's DOS: a file whose
+// stamp is still `stamp` is not read again (true, `out` untouched, `fresh`
+// false); else `stamp` becomes the file's and `fresh` true.
+bool read_regular_file_if_changed(const std::string& path, uint64_t max_bytes, HostFileStamp& stamp,
+                                  std::vector<uint8_t>& out, bool& fresh,
+                                  std::string* why = nullptr);
 
 // The host path DOS would have opened for `path`: the name as given when it
 // exists, else each part that does not exist matched without regard to the

@@ -14,6 +14,7 @@
 #include "hardware.h"
 #include "pc98/console.h"
 #include "pc98/costs.h"
+#include "pc98/host_file.h"
 
 namespace pc98 {
 
@@ -30,9 +31,10 @@ struct SwitchedOff {
 };
 
 // The host's parts that keep a wake-up of their own on the machine's clock:
-// the script runner and the paced core. Each sets its own (set_wake) and
-// the machine wakes the host at the earliest, saying whose came.
-enum WakeClient : uint8_t { WAKE_RUNNER, WAKE_PACER, WAKE_CLIENTS };
+// the script runner, the paced core and the network game. Each sets its
+// own (set_wake) and the machine wakes the host at the earliest, saying
+// whose came.
+enum WakeClient : uint8_t { WAKE_RUNNER, WAKE_PACER, WAKE_NET, WAKE_CLIENTS };
 using WakeSet = uint8_t; // a bit for each client
 constexpr WakeSet wake_bit(WakeClient c) {
     return static_cast<WakeSet>(1u << c);
@@ -101,7 +103,8 @@ struct Beeper {
 // handle share one position. pc::FILE is this same object.
 struct DosFile {
     std::string path;
-    std::vector<uint8_t> data;
+    std::shared_ptr<const std::vector<uint8_t>> bytes; // what this open reads
+    const std::vector<uint8_t>& data() const { return *bytes; }
     uint32_t pos = 0;
     bool text = false; // opened as a text stream: CR LF reads as LF, 1Ah ends the data
     int16_t handle = -1;
@@ -116,6 +119,14 @@ constexpr uint32_t DOS_MAX_FILE_BYTES = 16u << 20;
 
 struct Dos {
     std::array<std::unique_ptr<DosFile>, DOS_MAX_HANDLES> handles;
+    // The host files read so far, by host path, with the stamp they had.
+    struct Read {
+        std::string path;
+        HostFileStamp stamp;
+        std::shared_ptr<std::vector<uint8_t>> bytes;
+        std::shared_ptr<const std::vector<uint8_t>> text; // null until a text open
+    };
+    std::vector<Read> read;
     std::vector<std::string> warned; // what was said once a run: paths converted, data missing
     std::string failed_open;         // "NAME: why" of the last other file that did not open
     uint8_t last_out[4] = {};        // the last console bytes, to spot mode sequences
@@ -270,6 +281,9 @@ void mem_write(Machine& m, uint32_t linear, uint8_t value);
 // Two bytes, low first, at linear and linear + 1.
 void mem_write_word(Machine& m, uint32_t linear, uint16_t value);
 uint16_t mem_read_word(Machine& m, uint32_t linear);
+// N words of one value from linear on, 2 bytes apart, as N mem_write_word
+// in turn leave them; a change to the picture shown counts once.
+void mem_fill_words(Machine& m, uint32_t linear, uint16_t value, uint32_t n);
 // N bytes from linear on, as N byte writes in turn leave them; a change to
 // the picture shown counts once.
 void mem_write_bytes(Machine& m, uint32_t linear, const uint8_t* data, uint32_t n);

@@ -159,6 +159,31 @@ void pokew(uint16_t seg, uint16_t off, uint16_t value) {
     pc98::mem_write(m, linear(seg, 0), static_cast<uint8_t>(value >> 8));
 }
 
+void fill_words(uint16_t seg, uint16_t off, uint16_t value, uint16_t count) {
+    Machine& m = M();
+    while (count > 0) {
+        // The words whose charges all end before the next frame start or
+        // wake-up go at once; the one that meets it goes alone, so the host
+        // is served between the same two words as with a pokew each.
+        uint32_t n = 0;
+        const uint64_t limit = std::min(m.next_frame_ns, m.next_wake);
+        if (limit > m.now && !(m.watch_text && m.console.changes != m.seen_text_changes))
+            n = static_cast<uint32_t>(
+                std::min<uint64_t>((limit - m.now - 1) / pc98::COST_MEMORY_WORD, count));
+        n = std::min(n, (0x10000u - off) / 2); // none past the segment's end
+        if (n == 0) {
+            pokew(seg, off, value);
+            off = static_cast<uint16_t>(off + 2);
+            --count;
+            continue;
+        }
+        m.now += n * pc98::COST_MEMORY_WORD;
+        pc98::mem_fill_words(m, linear(seg, off), value, n);
+        off = static_cast<uint16_t>(off + 2 * n);
+        count = static_cast<uint16_t>(count - n);
+    }
+}
+
 void int86(uint8_t vector, Regs& r) {
     Machine& m = M();
     // The key sense, small enough to inline: the program calls it millions of
@@ -182,11 +207,12 @@ uint16_t dos_read(int16_t handle, uint16_t seg, uint16_t off, uint16_t count) {
     pc98::tick(m, pc98::COST_FILE_READ_CALL);
     pc98::DosFile* f = pc98::dos_file(m, handle);
     if (!f) return 0;
-    uint32_t left = f->pos < f->data.size() ? static_cast<uint32_t>(f->data.size()) - f->pos : 0;
+    const std::vector<uint8_t>& data = f->data();
+    uint32_t left = f->pos < data.size() ? static_cast<uint32_t>(data.size()) - f->pos : 0;
     uint16_t n = static_cast<uint16_t>(count < left ? count : left);
     if (n > 0) { // the offset wraps within the segment
         const uint16_t first = static_cast<uint16_t>(std::min<uint32_t>(n, 0x10000u - off));
-        const uint8_t* from = f->data.data() + f->pos;
+        const uint8_t* from = data.data() + f->pos;
         pc98::mem_write_bytes(m, linear(seg, off), from, first);
         pc98::mem_write_bytes(m, linear(seg, 0), from + first, n - first);
     }
@@ -241,7 +267,7 @@ int fgetpos(FILE* f, fpos_t* pos) {
 
 int fsetpos(FILE* f, const fpos_t* pos) {
     pc98::tick(M(), pc98::COST_STREAM_POS);
-    if (!f || !pos || *pos < 0 || static_cast<uint32_t>(*pos) > f->data.size()) return -1;
+    if (!f || !pos || *pos < 0 || static_cast<uint32_t>(*pos) > f->data().size()) return -1;
     f->pos = static_cast<uint32_t>(*pos);
     return 0;
 }

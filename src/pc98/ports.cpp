@@ -139,6 +139,53 @@ template <typename T>
     return changed != 0;
 }
 
+// Each of `words` words at `at` becomes (old & keep) | set; whether any
+// byte changed. One byte value over the whole run is the clear and the box
+// fill: a compare and a memset, eight bytes at a time.
+bool fill_plane_words(uint8_t* at, uint32_t words, uint16_t keep, uint16_t set) {
+    const uint32_t bytes = 2 * words;
+    if (keep == 0 && (set >> 8) == (set & 0xFF)) {
+        const uint64_t pattern = (set & 0xFF) * 0x0101010101010101ull;
+        uint64_t diff = 0;
+        uint32_t i = 0;
+        for (; i + 8 <= bytes; i += 8) {
+            uint64_t v;
+            std::memcpy(&v, at + i, 8);
+            diff |= v ^ pattern;
+        }
+        for (; i < bytes; ++i) diff |= at[i] ^ (pattern & 0xFF);
+        if (diff == 0) return false;
+        std::memset(at, set & 0xFF, bytes);
+        return true;
+    }
+    uint16_t diff = 0;
+    for (uint32_t i = 0; i < words; ++i, at += 2) {
+        const uint16_t old = load_le<uint16_t>(at);
+        const auto b = static_cast<uint16_t>((old & keep) | set);
+        store_le<uint16_t>(at, b);
+        diff = static_cast<uint16_t>(diff | (old ^ b));
+    }
+    return diff != 0;
+}
+
+// `words` word writes of `value` from `off` of `plane`, as write_plane
+// makes each of them.
+bool fill_plane(Graphics& g, int plane, uint32_t off, uint16_t value, uint32_t words) {
+    auto& page = g.planes[g.access_page];
+    const uint8_t mode = g.grcg_mode;
+    if (!(mode & 0x80)) return fill_plane_words(&page[plane][off], words, 0, value);
+    const bool rmw = (mode & 0x40) != 0;
+    bool changed = false;
+    for (int p = 0; p < PLANES; ++p) {
+        if (mode & (1 << p)) continue;
+        const auto tile = static_cast<uint16_t>(g.grcg_tile[p] * 0x0101);
+        changed |= rmw ? fill_plane_words(&page[p][off], words, static_cast<uint16_t>(~value),
+                                          static_cast<uint16_t>(tile & value))
+                       : fill_plane_words(&page[p][off], words, 0, tile);
+    }
+    return changed;
+}
+
 } // namespace
 
 void port_out(Machine& m, uint16_t port, uint8_t value) {
@@ -255,6 +302,29 @@ uint16_t mem_read_word(Machine& m, uint32_t linear) {
     }
     const uint8_t lo = mem_read(m, linear);
     return static_cast<uint16_t>(mem_read(m, linear + 1) << 8 | lo);
+}
+
+void mem_fill_words(Machine& m, uint32_t linear, uint16_t value, uint32_t n) {
+    bool changed = false;
+    while (n > 0) {
+        linear &= MEMORY_BYTES - 1;
+        const int plane = PLANE_OF_BLOCK[linear / PLANE_BYTES];
+        const uint32_t off = linear % PLANE_BYTES;
+        const uint32_t run = std::min(n, (PLANE_BYTES - off) / 2); // whole words in the block
+        if (run == 0) {                                            // the word across a block's end
+            mem_write_word(m, linear, value);
+            linear += 2;
+            --n;
+            continue;
+        }
+        if (plane < 0)
+            fill_plane_words(&m.memory[linear], run, 0, value);
+        else
+            changed |= fill_plane(m.gfx, plane, off, value, run);
+        linear += 2 * run;
+        n -= run;
+    }
+    if (changed && m.gfx.access_page == m.gfx.display_page) visible(m);
 }
 
 void mem_write_bytes(Machine& m, uint32_t linear, const uint8_t* data, uint32_t n) {

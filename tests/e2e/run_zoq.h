@@ -21,6 +21,7 @@ inline RunResult run_binary(const std::string& binary, const std::vector<std::st
     support::Spawn how;
     how.dir = cwd;
     how.env_only = !env.empty();
+    how.env["LC_ALL"] = "C"; // the host's words in English unless env says otherwise
     for (const std::string& e : env) how.env[e.substr(0, e.find('='))] = e.substr(e.find('=') + 1);
     return support::run(argv, how);
 }

@@ -6,6 +6,10 @@
 # question file and the script copied in, the checkout's assets linked as
 # "assets"), so no outputs name the checkout or the build.
 set -eu
+# The host's words (the messages on standard error) in English, as the
+# expected outputs have them, whatever the machine's locale.
+export LC_ALL=C
+unset LC_MESSAGES LANG
 write=no
 if [ "$1" = --write ]; then
     write=yes

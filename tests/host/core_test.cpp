@@ -28,7 +28,9 @@ constexpr int64_t FRAME_NS = pc98::FRAME_NS_MAX;
 const host::Font& block_font() {
     static const host::Font font = [] {
         host::Font f;
-        host::parse_hex_font("0041:FFFFFFFFFFFFFFFFFFFFFFFFFFFFFFFF\n", "test", f);
+        host::parse_hex_font("0020:00000000000000000000000000000000\n"
+                             "0041:FFFFFFFFFFFFFFFFFFFFFFFFFFFFFFFF\n",
+                             "test", f);
         return f;
     }();
     return font;
@@ -124,6 +126,35 @@ TEST_F(Core, RunsUnpacedUntilTheProgramDrawsThenShowsOnce) {
     EXPECT_GT(host.waits, 0);
 }
 
+// A program that clears a black screen and loads its pictures behind it:
+// the machine runs unpaced until the first frame that is not all black,
+// and from that frame on with the wall clock; a screen that stays black
+// is paced after a while all the same.
+TEST_F(Core, RunsUnpacedWhileTheFramesAreBlackThenFromTheFirstPictureOnPaced) {
+    pc98::port_out(m, pc98::PORT_MODE_FF2, pc98::MODE_FF2_16_COLOURS); // drawn, and black
+    run_to(FRAME_NS + 1);
+    ASSERT_EQ(host.shows, 1);
+    EXPECT_EQ(host.presents, 1);
+    run_to(500 * MS);
+    EXPECT_EQ(host.waits, 0);
+    EXPECT_EQ(host.t, host.shown_wall);
+    draw();
+    run_to(m.now + FRAME_NS + 1);
+    const int64_t pictured = host.t;
+    EXPECT_EQ(host.presents, 2);
+    run_to(m.now + 500 * MS);
+    EXPECT_GT(host.waits, 0);
+    EXPECT_GE(host.t - pictured, 500 * MS - 5 * FRAME_NS);
+}
+
+TEST_F(Core, AScreenThatStaysBlackIsPacedAfterAWhile) {
+    pc98::port_out(m, pc98::PORT_MODE_FF2, pc98::MODE_FF2_16_COLOURS);
+    run_to(host::UNPACED_BLACK_NS - FRAME_NS);
+    EXPECT_EQ(host.waits, 0);
+    run_to(host::UNPACED_BLACK_NS + 500 * MS);
+    EXPECT_GE(host.waits, 5); // a still screen: a wait every four frames
+}
+
 struct StillCase {
     const char* what;
     uint64_t from_ms, to_ms; // after the last change on the screen
@@ -131,9 +162,10 @@ struct StillCase {
 };
 
 TEST_F(Core, SilentMachineWaitsOnceAFrameThenEveryFourOnceTheScreenStandsStill) {
+    constexpr uint64_t STILL_MS = host::STILL_AFTER_NS / MS;
     const StillCase cases[] = {
-        {"just drawn", 20, 900, 1},
-        {"still for a second", 1'100, 10'000, 4},
+        {"just drawn", 20, STILL_MS - 10, 1},
+        {"standing still", STILL_MS + 100, 10'000, 4},
     };
     draw();
     run_to(1 * MS); // the first frame: shown and drawn
@@ -264,7 +296,7 @@ TEST_F(Core, WhileTheBeeperSoundsTheMachineKeepsWithinTwoMilliseconds) {
     run_to(200 * MS);
     pc98::port_out(m, pc98::PORT_SYSTEM_PORT_C_SET, 0x06); // buzzer on
     ASSERT_EQ(host.beeps.size(), 1u);
-    run_to(m.now + 20 * MS); // catch up from a frame behind
+    run_to(m.now + 100 * MS); // catch up from up to four frames behind
     const uint64_t virt0 = m.now;
     const int waits0 = host.waits;
     int64_t most_behind = 0, most_ahead = 0;
@@ -275,12 +307,12 @@ TEST_F(Core, WhileTheBeeperSoundsTheMachineKeepsWithinTwoMilliseconds) {
     EXPECT_LE(most_behind, host::TIGHT_SLACK_NS + MS);
     EXPECT_GE(most_ahead, -MS);
     EXPECT_GE(host.waits - waits0, 200 * MS / (host::TIGHT_SLACK_NS + MS));
-    // Silence: a moment later it is back to a wait a frame.
+    // Silence: a moment later it is back to the waits of a still screen.
     pc98::port_out(m, pc98::PORT_SYSTEM_PORT_C_SET, 0x07);
-    run_to(m.now + host::TIGHT_AFTER_NS + 50 * MS);
+    run_to(m.now + host::TIGHT_AFTER_NS + host::STILL_AFTER_NS + 50 * MS);
     const int waits1 = host.waits;
     run_to(m.now + 300 * MS);
-    EXPECT_LE(std::abs(host.waits - waits1 - 300 * MS / FRAME_NS), 2);
+    EXPECT_LE(std::abs(host.waits - waits1 - 300 * MS / (4 * FRAME_NS)), 2);
 }
 
 TEST_F(Core, PauseStopsMachineTimeAndTheClockPicksUpAfterwards) {

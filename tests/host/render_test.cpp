@@ -3,10 +3,12 @@
 #include <cstdio>
 #include <filesystem>
 #include <fstream>
+#include <iterator>
 #include <stdexcept>
 #include <string>
 #include <unistd.h>
 
+#include "host/headless/snapshot.h"
 #include "host/png/png.h"
 #include "host/render/font.h"
 #include "host/render/frame.h"
@@ -275,6 +277,74 @@ TEST_F(RenderTest, PngHoldsTheFrameExactly) {
     EXPECT_NE(error.find("No such file"), std::string::npos) << error;
     EXPECT_FALSE(host::write_png(dir / "short.png", rgb, 640, 401, &error));
     EXPECT_FALSE(std::filesystem::exists(dir / "short.png"));
+}
+
+// A snapshot is a palette PNG of the colours the frame shows, 4-bit when
+// they are 16 or fewer, whose pixels are the rendered frame's.
+TEST_F(RenderTest, SnapshotIsAPalettePngOfTheFramesPixels) {
+    struct Case {
+        const char* what;
+        bool picture, analog, display_on;
+        const char* text;
+        size_t colours; // in the PNG's palette
+        int depth;
+    };
+    const Case cases[] = {
+        {"analog picture, red and white text", true, true, true, "\x1b[31mA\x1b[0mA\x8a\xbf", 18,
+         8},
+        {"display off, white text", true, true, false, "A", 2, 4},
+        {"digital picture, white text", true, false, true, "A", 8, 4},
+        {"blank", false, false, false, "", 1, 4},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        m.gfx = Graphics{};
+        m.console = Console{};
+        if (c.picture) draw_picture(0);
+        if (c.analog) analog_palette();
+        m.gfx.display_on = c.display_on;
+        put(c.text);
+        render();
+        TempDir dir;
+        host::Snapshots snaps;
+        snaps.dir = dir / "";
+        snaps.font = &test_font();
+        std::string error;
+        ASSERT_TRUE(snaps.take(m, "s", error)) << error;
+        const std::string bytes = [&] {
+            std::ifstream in(dir / "s.png", std::ios::binary);
+            return std::string(std::istreambuf_iterator<char>(in), {});
+        }();
+        ASSERT_GT(bytes.size(), 26u);
+        EXPECT_EQ(bytes[24], c.depth); // IHDR: bit depth
+        EXPECT_EQ(bytes[25], 3);       // colour type: palette
+        host::PngImage img;
+        ASSERT_TRUE(host::read_png_bytes(bytes, "s.png", img, error)) << error;
+        EXPECT_EQ(img.palette.size(), c.colours);
+        ASSERT_EQ(img.rgba.size(), rgb.size() / 3);
+        for (size_t i = 0; i < img.rgba.size(); ++i) {
+            const host::Rgba want{rgb[3 * i], rgb[3 * i + 1], rgb[3 * i + 2], 255};
+            ASSERT_EQ(img.rgba[i], want) << "pixel " << i;
+        }
+    }
+}
+
+// The font is read for the first snapshot whose frame shows text, and not
+// before: a frame without text needs no glyph.
+TEST_F(RenderTest, SnapshotReadsTheFontOnlyForAFrameWithText) {
+    TempDir dir;
+    host::Snapshots snaps;
+    snaps.dir = dir / "";
+    snaps.font_path = dir / "no-such-font.hex";
+    std::string error;
+    draw_picture(0);
+    m.gfx.display_on = true;
+    put("\x1b[7m\x1b[0m\x1b[2J"); // modes and a clear draw nothing
+    EXPECT_TRUE(snaps.take(m, "picture", error)) << error;
+    EXPECT_TRUE(std::filesystem::exists(dir / "picture.png"));
+    put(" \x1b[7m "); // a reversed space draws a block
+    EXPECT_FALSE(snaps.take(m, "text", error));
+    EXPECT_NE(error.find("no-such-font.hex"), std::string::npos) << error;
 }
 
 TEST(Font, MissingOrEmptyFontIsAnErrorNamingTheFile) {

@@ -43,7 +43,10 @@ for f in /usr/games/zoq /usr/bin/zoq-check /usr/bin/zoq-png2pc /usr/bin/zoq-pc2p
     /usr/share/applications/io.github.zoq.zoq.desktop /usr/share/mime/packages/io.github.zoq.zoq.xml \
     /usr/share/metainfo/io.github.zoq.zoq.metainfo.xml \
     /usr/bin/zoq-import /usr/share/man/man1/zoq-import.1.gz \
-    /usr/share/man/man5/zoq-questions.5.gz /usr/share/doc/zoq/questions.md /usr/share/doc/zoq/art.md; do
+    /usr/share/man/man5/zoq-questions.5.gz /usr/share/doc/zoq/questions.md /usr/share/doc/zoq/art.md \
+    /usr/share/man/ja/man6/zoq.6.gz /usr/share/man/ja/man1/zoq-check.1.gz \
+    /usr/share/man/ja/man1/zoq-png2pc.1.gz /usr/share/man/ja/man1/zoq-ep2png.1.gz \
+    /usr/share/man/ja/man5/zoq-questions.5.gz /usr/share/doc/zoq/ja/questions.md; do
     grep -qx "$f" "$tmp/contents" || fail "$f is not in the package"
 done
 for f in /usr/share/icons/hicolor/scalable/apps/zoq.svg /usr/share/icons/hicolor/32x32/apps/zoq.png \
@@ -152,6 +155,28 @@ for bin in "$root"/usr/games/* "$root"/usr/bin/*; do
     while read -r option; do
         grep -q -- "$option" "$tmp/page.txt" || fail "$(basename "$page") does not describe $option"
     done <"$tmp/options"
+done
+# The Japanese set the same way, against each program's Japanese --help, and
+# the menu entry and the metadata in Japanese too.
+for bin in "$root"/usr/games/* "$root"/usr/bin/*; do
+    name=$(basename "$bin")
+    page=$(ls "$root/usr/share/man/ja/man1/$name.1.gz" "$root/usr/share/man/ja/man6/$name.6.gz" 2>/dev/null | head -n 1)
+    [ -n "$page" ] || fail "$name has no Japanese manual page"
+    warnings=$(zcat "$page" | groff -Kutf-8 -man -Tutf8 -ww -z 2>&1) && [ -z "$warnings" ] || fail "$page: $warnings"
+    zcat "$page" | groff -Kutf-8 -man -Tutf8 2>/dev/null | LC_ALL=C.UTF-8 sed 's/.\x08//g' >"$tmp/page.txt"
+    grep -q '名前' "$tmp/page.txt" || fail "$page is not in Japanese"
+    "$bin" --lang ja --help | grep -o -- '--[a-z][a-z-]*' | sort -u >"$tmp/options"
+    while read -r option; do
+        grep -q -- "$option" "$tmp/page.txt" || fail "ja/$(basename "$page") does not describe $option"
+    done <"$tmp/options"
+done
+for key in Name Comment GenericName; do
+    grep -q "^$key\\[ja\\]=" "$entry" || fail "the menu entry has no $key[ja]"
+done
+[ "$(grep -c '^Name\[ja\]=' "$entry")" = 2 ] || fail "the English action has no Name[ja]"
+for tag in name summary p; do
+    grep -q "<$tag xml:lang=\"ja\">" "$root/usr/share/metainfo/io.github.zoq.zoq.metainfo.xml" ||
+        fail "the metadata has no Japanese $tag"
 done
 
 # Removed with nothing left but dpkg's own records.

@@ -221,10 +221,18 @@ TEST(PurePoll, FastForwardIsExactAcrossRetraceEdgesFramesAndWakeUps) {
     constexpr uint64_t NEVER = UINT64_MAX;
     // No wake-ups; a few per frame; several within one retrace; on a read's
     // own time; once a frame; two clients, apart and together.
+    // A client past the two named has none.
+    auto steps_of = [](uint64_t runner, uint64_t pacer) {
+        WakeSteps s;
+        s.fill(UINT64_MAX);
+        s[WAKE_RUNNER] = runner;
+        s[WAKE_PACER] = pacer;
+        return s;
+    };
     const WakeSteps cases[] = {
-        {NEVER, NEVER},    {1'234'567, NEVER},   {99'991, NEVER},
-        {250'000, NEVER},  {17'720'499, NEVER},  {NEVER, 1'234'567},
-        {99'991, 250'000}, {1'234'567, 617'283}, {17'720'499, 3'000'001},
+        steps_of(NEVER, NEVER),    steps_of(1'234'567, NEVER),   steps_of(99'991, NEVER),
+        steps_of(250'000, NEVER),  steps_of(17'720'499, NEVER),  steps_of(NEVER, 1'234'567),
+        steps_of(99'991, 250'000), steps_of(1'234'567, 617'283), steps_of(17'720'499, 3'000'001),
     };
     for (const WakeSteps& steps : cases) {
         SCOPED_TRACE("wake steps " + std::to_string(steps[0]) + " " + std::to_string(steps[1]));
@@ -235,6 +243,104 @@ TEST(PurePoll, FastForwardIsExactAcrossRetraceEdgesFramesAndWakeUps) {
         EXPECT_GT(every.end_ns, 39 * frame_start_ns(1));
         // The whole point: a retrace wait is a handful of reads, not thousands.
         EXPECT_LT(skipped.reads * 20, every.reads);
+    }
+}
+
+// Fills as the program makes them, each as one fill_words or as a pokew a
+// word, against a host that looks at every frame and at wake-ups of its
+// own pace: at each it logs the clock, whether the picture moved since its
+// last look, and a digest of both pages. The bulk fill must leave the log,
+// the clock, the planes and memory as the word-by-word one does.
+struct FillRun {
+    std::vector<std::string> log;
+    uint64_t end_ns = 0;
+    std::string planes, memory;
+};
+
+FillRun run_fills(bool bulk, uint64_t wake_step) {
+    struct Watcher : HostLink {
+        FillRun& run;
+        uint64_t step;
+        uint64_t seen = 0;
+        Watcher(FillRun& r, uint64_t s) : run(r), step(s) {}
+        void frame(Machine& m) override { note(m, "frame"); }
+        void wake(Machine& m, WakeSet) override {
+            note(m, "wake");
+            set_wake(m, WAKE_PACER, m.now + step);
+        }
+        void note(Machine& m, const char* what) {
+            uint64_t h = 1469598103934665603ull;
+            for (const auto& page : m.gfx.planes)
+                for (const auto& plane : page)
+                    for (uint8_t b : plane) h = (h ^ b) * 1099511628211ull;
+            run.log.push_back(std::to_string(m.now) + " " + what +
+                              (m.visible_changes != seen ? " moved " : " still ") +
+                              std::to_string(h));
+            seen = m.visible_changes;
+        }
+    };
+    struct Fill {
+        uint8_t mode;
+        std::array<uint8_t, 4> tiles;
+        uint8_t page;
+        uint16_t seg, off, value, count;
+    };
+    const Fill fills[] = {
+        {GRCG_TDW, {0x12, 0x34, 0x56, 0x78}, 0, SEG_PLANE_BLUE, 0, 0, 16000},
+        {GRCG_TDW, {0, 0, 0, 0}, 0, SEG_PLANE_BLUE, 0, 0, 16000},           // the clear
+        {GRCG_TDW, {0, 0, 0, 0}, 0, SEG_PLANE_BLUE, 0, 0, 16000},           // ... changing nothing
+        {GRCG_RMW, {0xFF, 0, 0xFF, 0}, 0, SEG_PLANE_BLUE, 162, 0xFFFF, 37}, // a box's row
+        {GRCG_RMW, {0xFF, 0x0F, 0xF0, 0xFF}, 0, SEG_PLANE_RED, 3, 0x0FF0, 9000}, // odd bits, odd
+                                                                                 // start
+        {GRCG_TDW | 0x04,
+         {0xAA, 0x55, 0xFF, 0},
+         1,
+         SEG_PLANE_GREEN,
+         0,
+         0,
+         16000},                                                    // a plane left out, unseen page
+        {GRCG_OFF, {}, 0, SEG_PLANE_INTENSITY, 0x7FF0, 0x1234, 20}, // out of the plane into memory
+        {GRCG_OFF, {}, 0, SEG_PLANE_BLUE, 0x7FF7, 0xBEEF, 8},       // a word across two planes
+        {GRCG_OFF, {}, 0, 0x2000, 0xFFF1, 0x5A5A, 30},              // round the segment's end
+        {GRCG_OFF, {}, 0, SEG_PLANE_BLUE, 0, 0x00FF, 16000},
+    };
+    FillRun run;
+    Machine m;
+    Watcher host(run, wake_step);
+    m.host = &host;
+    set_wake(m, WAKE_PACER, wake_step);
+    PoweredOn on(m);
+    for (int round = 0; round < 2; ++round)
+        for (const Fill& f : fills) {
+            pc::outp(PORT_ACCESS_PAGE, f.page);
+            pc::outp(GRCG_MODE, f.mode);
+            for (uint8_t t : f.tiles) pc::outp(GRCG_TILE, t);
+            if (bulk) {
+                pc::fill_words(f.seg, f.off, f.value, f.count);
+            } else {
+                uint16_t off = f.off;
+                for (uint16_t n = 0; n < f.count; ++n, off = static_cast<uint16_t>(off + 2))
+                    pc::pokew(f.seg, off, f.value);
+            }
+            pc::outp(GRCG_MODE, GRCG_OFF);
+        }
+    run.end_ns = m.now;
+    for (const auto& page : m.gfx.planes)
+        for (const auto& plane : page) run.planes.append(plane.begin(), plane.end());
+    run.memory.assign(m.memory.get(), m.memory.get() + MEMORY_BYTES);
+    return run;
+}
+
+TEST(BulkFill, ChargesAndServesAsAWordWriteEach) {
+    for (uint64_t step : {UINT64_MAX, uint64_t{1'000'000}, uint64_t{77'777}}) {
+        SCOPED_TRACE("wake step " + std::to_string(step));
+        const FillRun each = run_fills(false, step);
+        const FillRun bulk = run_fills(true, step);
+        EXPECT_EQ(bulk.log, each.log);
+        EXPECT_EQ(bulk.end_ns, each.end_ns);
+        EXPECT_TRUE(bulk.planes == each.planes);
+        EXPECT_TRUE(bulk.memory == each.memory);
+        EXPECT_GT(each.log.size(), 3u);
     }
 }
 

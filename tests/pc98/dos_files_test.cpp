@@ -2,6 +2,7 @@
 // names matched as DOS matched them.
 #include <gtest/gtest.h>
 
+#include <chrono>
 #include <filesystem>
 #include <string>
 #include <vector>
@@ -214,6 +215,31 @@ TEST_F(MachineTest, NamesMatchAsOnDosExactNameFirst) {
     }
 }
 
+// A folder's names are listed once while it stands still, and anew when a
+// file comes or goes: the run's own outputs are found by any case of their
+// names, a removed file is no longer matched.
+TEST_F(MachineTest, NamesMatchTheFolderAsItIsNow) {
+    const std::filesystem::path old = dir / "old";
+    std::filesystem::create_directories(old);
+    file("old/Q.TXT", "q");
+    const auto settle = [&] {
+        std::filesystem::last_write_time(old, std::filesystem::file_time_type::clock::now() -
+                                                  std::chrono::minutes(1));
+    };
+    settle();
+    const std::string folder = old.string() + "/";
+    EXPECT_EQ(dos_host_path(folder + "q.txt"), folder + "Q.TXT");
+    EXPECT_EQ(dos_host_path(folder + "r.txt"), folder + "r.txt"); // none, as given
+    file("old/R.TXT", "r");
+    EXPECT_EQ(dos_host_path(folder + "r.txt"), folder + "R.TXT");
+    settle();
+    EXPECT_EQ(dos_host_path(folder + "r.txt"), folder + "R.TXT");
+    std::filesystem::remove(old / "R.TXT");
+    settle();
+    EXPECT_EQ(dos_host_path(folder + "r.txt"), folder + "r.txt");
+    EXPECT_EQ(dos_host_path(folder + "Q.txt"), folder + "Q.TXT");
+}
+
 TEST_F(MachineTest, Utf8TextFilesReachTheProgramAsShiftJis) {
     std::string path = file("q.txt", "\xEF\xBB\xBF"
                                      "A:1,\n@:日本?,1,0,ｱ,b,c;\n@:😀,1;\n");
@@ -233,6 +259,46 @@ TEST_F(MachineTest, Utf8TextFilesReachTheProgramAsShiftJis) {
     pc::fgetc(f);
     EXPECT_EQ(pc::fgetc(f), 0x93);
     pc::fclose(f);
+}
+
+// Every open of a file reads one copy of its bytes, read once a run while
+// the file stays as it was; a file changed since is read anew, and an open
+// made before keeps what it read.
+TEST_F(MachineTest, OpensOfAFileShareOneReadUntilTheFileChanges) {
+    const std::string path = file("a.bin", "abc");
+    const int16_t h1 = pc::dos_open(path.c_str()), h2 = pc::dos_open(path.c_str());
+    ASSERT_GE(h1, 0);
+    ASSERT_GE(h2, 0);
+    const auto first = dos_file(*m, h1)->bytes;
+    EXPECT_EQ(dos_file(*m, h2)->bytes, first);
+    pc::dos_close(h2);
+    pc::dos_close(h1);
+    const int16_t h3 = pc::dos_open(path.c_str());
+    EXPECT_EQ(dos_file(*m, h3)->bytes, first); // closed, still the one read
+
+    const auto written = std::filesystem::last_write_time(path);
+    file("a.bin", "xyz");
+    std::filesystem::last_write_time(path, written + std::chrono::seconds(1));
+    const int16_t h4 = pc::dos_open(path.c_str());
+    ASSERT_GE(h4, 0);
+    EXPECT_EQ(std::string(dos_file(*m, h4)->data().begin(), dos_file(*m, h4)->data().end()), "xyz");
+    EXPECT_EQ(std::string(dos_file(*m, h3)->data().begin(), dos_file(*m, h3)->data().end()), "abc");
+    pc::dos_close(h3);
+    pc::dos_close(h4);
+    std::filesystem::remove(path);
+    EXPECT_LT(pc::dos_open(path.c_str()), 0);
+
+    // A UTF-8 text file: its text opens share one conversion, a binary open
+    // reads the file's own bytes.
+    const std::string utf8 = file("u.txt", "@:日本,1;\n");
+    pc::FILE* t1 = pc::fopen(utf8.c_str(), "r");
+    pc::FILE* t2 = pc::fopen(utf8.c_str(), "r");
+    pc::FILE* b = pc::fopen(utf8.c_str(), "rb");
+    ASSERT_TRUE(t1 && t2 && b);
+    EXPECT_EQ(t1->bytes, t2->bytes);
+    EXPECT_EQ(std::string(t1->data().begin(), t1->data().end()), "@:\x93\xFA\x96\x7B,1;\n");
+    EXPECT_EQ(std::string(b->data().begin(), b->data().end()), "@:日本,1;\n");
+    for (pc::FILE* f : {t1, t2, b}) pc::fclose(f);
 }
 
 } // namespace

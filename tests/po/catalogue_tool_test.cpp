@@ -76,3 +76,63 @@ TEST(CatalogueTool, WhatWouldBreakTheScreenIsRefused) {
 }
 
 } // namespace
+
+namespace {
+
+// compile_words on a small catalogue of the hosts' words, checked by msgfmt
+// first as the build does.
+Result compile_words(const std::string& name, const std::string& entries) {
+    fs::path dir = fs::path(WORK) / ("words-" + name);
+    fs::remove_all(dir);
+    fs::create_directories(dir);
+    write_text((dir / "ja.po").string(),
+               "msgid \"\"\nmsgstr \"Content-Type: text/plain; charset=UTF-8\\n\"\n\n" + entries);
+    RunResult r = run_binary(SHELL_BINARY,
+                             {"-c", std::string(MSGFMT) + " --check-format -o /dev/null ja.po && " +
+                                        COMPILE_WORDS + " -o table.cpp -j words.js ja.po"},
+                             dir.string());
+    if (r.status == 0 && !(fs::exists(dir / "table.cpp") && fs::exists(dir / "words.js")))
+        return {-1, "no table written"};
+    return {r.status, r.err};
+}
+
+TEST(WordsTool, TranslatedEntriesThatFitTheirPlacePass) {
+    const char* cases[] = {
+        "msgid \"pause\"\nmsgstr \"一時停止\"\n",
+        "#. cells: 8\nmsgid \"menu: up\"\nmsgstr \"上へ進む\"\n",
+        // Conversions take no cells of their own.
+        "#. cells: 10\n#, c-format\nmsgid \"pad %s %s\"\nmsgstr \"パッド%s %s\"\n",
+        "#. cells: 12\nmsgid \"window: \"\nmsgstr \"窓: \"\n\n"
+        "#. cells: 13 after \"window: \"\nmsgid \"pause\"\nmsgstr \"一時停止\"\n",
+        "#. cells: 6\nmsgid \"a\\nbcdef\"\nmsgstr \"ああ\\nいいい\"\n",
+    };
+    for (const char* c : cases) {
+        Result r = compile_words("fits", c);
+        EXPECT_EQ(r.status, 0) << c << "\n" << r.err;
+    }
+}
+
+TEST(WordsTool, UntranslatedFuzzyOrTooWideIsRefused) {
+    struct Case {
+        const char* entries;
+        const char* said;
+    } cases[] = {
+        {"msgid \"pause\"\nmsgstr \"\"\n", "is not translated"},
+        {"#, fuzzy\nmsgid \"pause\"\nmsgstr \"一時停止\"\n", "fuzzy"},
+        {"#. cells: 7\nmsgid \"menu: up\"\nmsgstr \"上へ進む\"\n",
+         "the translation takes 8 columns where its place has 7"},
+        {"#. cells: 4\nmsgid \"menu: up\"\nmsgstr \"上\"\n", "the English takes 8"},
+        {"#. cells: 6\nmsgid \"ab\\ncd\"\nmsgstr \"ああ\\nいいいい\"\n", "takes 8 columns"},
+        {"msgid \"window: \"\nmsgstr \"ウィンドウ: \"\n\n"
+         "#. cells: 16 after \"window: \"\nmsgid \"pause\"\nmsgstr \"一時停止\"\n",
+         "takes 20 columns after \"window: \""},
+        {"msgctxt \"x\"\nmsgid \"pause\"\nmsgstr \"一時停止\"\n", "contexts"},
+    };
+    for (const Case& c : cases) {
+        Result r = compile_words("refused", c.entries);
+        EXPECT_EQ(r.status, 1) << c.entries;
+        EXPECT_NE(r.err.find(c.said), std::string::npos) << c.entries << "\n" << r.err;
+    }
+}
+
+} // namespace

@@ -174,9 +174,22 @@ class Window : public testing::Test {
         return w;
     }
 
+    // _NET_WM_NAME, in UTF-8, where SDL puts it; else WM_NAME.
     std::string title(::Window w) const {
-        char* t = nullptr;
         std::string out;
+        Atom type = 0;
+        int format = 0;
+        unsigned long count = 0, after = 0;
+        unsigned char* data = nullptr;
+        const Atom net = XInternAtom(x.dpy, "_NET_WM_NAME", False);
+        if (XGetWindowProperty(x.dpy, w, net, 0, 1024, False,
+                               XInternAtom(x.dpy, "UTF8_STRING", False), &type, &format, &count,
+                               &after, &data) == Success &&
+            data && format == 8)
+            out.assign(reinterpret_cast<char*>(data), count);
+        if (data) XFree(data);
+        if (!out.empty()) return out;
+        char* t = nullptr;
         if (XFetchName(x.dpy, w, &t) && t) out = t;
         if (t) XFree(t);
         return out;
@@ -898,6 +911,107 @@ TEST_F(Window, F1ShowsTheKeysOverTheStoppedMachineAndAnyKeyHidesThem) {
     EXPECT_GE(w1 - w0, 800'000'000LL);
     // Only the Shift of Shift+/ reached the machine, as Shift does.
     for (const std::string& k : log_lines(log, "key-down")) EXPECT_EQ(k.rfind("225 ", 0), 0u) << k;
+}
+
+// The window's words follow --lang, else LC_ALL, LC_MESSAGES, LANG: the keys
+// page and the resume prompt in Japanese the same however it was chosen,
+// their keys where the English has them, and the pause in the title.
+// ZOQ_WORDS_PNG_DIR names a folder for the Japanese pictures (help-ja.png,
+// resume-ja.png).
+TEST_F(Window, TheKeysPageAndTheResumePromptSpeakTheUsersWords) {
+    struct Way {
+        const char* name;
+        std::map<std::string, std::string> env;
+        std::vector<std::string> lang;
+        bool japanese;
+    } ways[] = {
+        {"LANG=ja", {{"LC_ALL", ""}, {"LANG", "ja_JP.UTF-8"}}, {}, true},
+        {"--lang ja", {{"LC_ALL", "C"}}, {"--lang", "ja"}, true},
+        {"LC_ALL=C", {{"LC_ALL", "C"}, {"LANG", "ja_JP.UTF-8"}}, {}, false},
+        {"--lang en", {{"LC_ALL", ""}, {"LANG", "ja_JP.UTF-8"}}, {"--lang", "en"}, false},
+    };
+    struct Seen {
+        Image keys, prompt;
+        std::string title;
+    };
+    std::vector<Seen> seen;
+    int n = 0;
+    for (const Way& way : ways) {
+        SCOPED_TRACE(way.name);
+        std::map<std::string, std::string> e = env();
+        e["XDG_STATE_HOME"] = dir + "/state-" + std::to_string(n++);
+        for (const auto& [k, v] : way.env) e[k] = v;
+        std::vector<std::string> argv{ZOQ,   "--scale",    "1",  "--start-time",
+                                      START, "--data-dir", DATA, "--mute"};
+        argv.insert(argv.end(), way.lang.begin(), way.lang.end());
+        argv.push_back(QUESTIONS);
+        Seen got;
+        zoq = xt::spawn(argv, e, dir);
+        ::Window w = open_window();
+        ASSERT_NE(w, 0u) << xt::read_text(zoq.err);
+        sleep_ms(1500);
+        key("F1");
+        const std::string paused = way.japanese ? "zoq (一時停止中)" : "zoq (paused)";
+        EXPECT_TRUE(wait_title(w, paused)) << title(w);
+        got.title = title(w);
+        sleep_ms(300);
+        ASSERT_TRUE(xt::grab(x.dpy, w, got.keys.w, got.keys.h, got.keys.rgb));
+        key("Down");
+        ASSERT_TRUE(wait_title(w, "zoq")) << title(w);
+        key("Return");
+        sleep_ms(1200);
+        xt::send_delete(x.dpy, w);
+        ASSERT_EQ(xt::wait_exit(zoq, 10000), 0);
+        // Started again on the game left in the middle: the prompt.
+        zoq = xt::spawn(argv, e, dir);
+        w = open_window();
+        ASSERT_NE(w, 0u) << xt::read_text(zoq.err);
+        sleep_ms(1000);
+        ASSERT_TRUE(xt::grab(x.dpy, w, got.prompt.w, got.prompt.h, got.prompt.rgb));
+        xt::send_delete(x.dpy, w);
+        ASSERT_EQ(xt::wait_exit(zoq, 10000), 0);
+        EXPECT_EQ(xt::read_text(zoq.err), "");
+        seen.push_back(got);
+    }
+    ASSERT_EQ(seen.size(), 4u);
+    const Seen &ja = seen[0], &ja_option = seen[1], &en = seen[2], &en_option = seen[3];
+    EXPECT_EQ(differing(ja.keys, ja_option.keys), 0);
+    EXPECT_EQ(differing(ja.prompt, ja_option.prompt), 0);
+    EXPECT_GT(differing(ja.keys, en.keys), 1000);
+    EXPECT_GT(differing(ja.prompt, en.prompt), 1000);
+    EXPECT_GT(differing(ja.keys, en_option.keys), 1000);
+    EXPECT_EQ(en.title, "zoq (paused)");
+    EXPECT_EQ(en_option.title, "zoq (paused)");
+    // Over the same dimmed menu, the labels differ and the keys do not: the
+    // rows' key column (from cell 26 on) is the English page's, pixel for
+    // pixel; the prompt's RETURN and ESC stand where they stood.
+    auto region = [](const Image& im, int x0, int y0, int x1, int y1) {
+        Image out{x1 - x0, y1 - y0, {}};
+        for (int y = y0; y < y1; ++y)
+            for (int xx = x0; xx < x1; ++xx)
+                for (int c = 0; c < 3; ++c)
+                    out.rgb.push_back(im.rgb[(static_cast<size_t>(y) * im.w + xx) * 3 + c]);
+        return out;
+    };
+    const int rows_top = 2 * 16, rows_bottom = 14 * 16;
+    EXPECT_EQ(differing(region(ja.keys, 26 * 8, rows_top, 640, rows_bottom),
+                        region(en.keys, 26 * 8, rows_top, 640, rows_bottom)),
+              0);
+    EXPECT_GT(differing(region(ja.keys, 0, rows_top, 26 * 8, rows_bottom),
+                        region(en.keys, 0, rows_top, 26 * 8, rows_bottom)),
+              1000);
+    EXPECT_EQ(differing(region(ja.prompt, 0, 3 * 16, 13 * 8, 5 * 16),
+                        region(en.prompt, 0, 3 * 16, 13 * 8, 5 * 16)),
+              0);
+    if (const char* folder = std::getenv("ZOQ_WORDS_PNG_DIR")) {
+        std::string error;
+        EXPECT_TRUE(host::write_png(std::string(folder) + "/help-ja.png", ja.keys.rgb, ja.keys.w,
+                                    ja.keys.h, &error))
+            << error;
+        EXPECT_TRUE(host::write_png(std::string(folder) + "/resume-ja.png", ja.prompt.rgb,
+                                    ja.prompt.w, ja.prompt.h, &error))
+            << error;
+    }
 }
 
 // F10 and F9 step the volume, F8 mutes; each change is kept in the settings

@@ -4,6 +4,7 @@
 #include <poll.h>
 #include <signal.h>
 #include <spawn.h>
+#include <sys/syscall.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -74,16 +75,29 @@ Child spawn(const std::vector<std::string>& argv, const Spawn& how) {
 
 std::optional<int> wait_exit(Child& c, int timeout_ms) {
     const auto end = std::chrono::steady_clock::now() + std::chrono::milliseconds(timeout_ms);
+    // The child's pidfd turns readable when it ends, so the wait sleeps in
+    // poll until then and a timing ends with the child, not at a tick.
+    const int fd = c.pid > 0 ? static_cast<int>(syscall(SYS_pidfd_open, c.pid, 0)) : -1;
+    std::optional<int> result;
     while (c.pid > 0) {
         int status = 0;
         if (wait4(c.pid, &status, WNOHANG, &c.usage) == c.pid) {
             c.pid = -1;
-            return WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
+            result = WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
+            break;
         }
-        if (std::chrono::steady_clock::now() > end) return std::nullopt;
-        std::this_thread::sleep_for(std::chrono::milliseconds(2));
+        const auto now = std::chrono::steady_clock::now();
+        if (now > end) break;
+        const auto left = std::chrono::ceil<std::chrono::milliseconds>(end - now);
+        if (fd >= 0) {
+            pollfd p{fd, POLLIN, 0};
+            poll(&p, 1, static_cast<int>(left.count()));
+        } else { // a kernel without pidfds
+            std::this_thread::sleep_for(std::chrono::milliseconds(1));
+        }
     }
-    return std::nullopt;
+    if (fd >= 0) close(fd);
+    return result;
 }
 
 void stop(Child& c) {

@@ -1,11 +1,12 @@
-// Reads an 8-bit RGB PNG (what the snapshots are) into RGB bytes.
+// Reads a snapshot PNG (8-bit RGB, or a palette of 1 to 8 bits a pixel)
+// into RGB bytes.
 'use strict';
 const fs = require('fs');
 const zlib = require('zlib');
 
 function readPng(file) {
   const b = fs.readFileSync(file);
-  let at = 8, width = 0, height = 0;
+  let at = 8, width = 0, height = 0, depth = 8, colour = 2, palette = null;
   const idat = [];
   while (at < b.length) {
     const len = b.readUInt32BE(at);
@@ -14,22 +15,29 @@ function readPng(file) {
     if (type === 'IHDR') {
       width = body.readUInt32BE(0);
       height = body.readUInt32BE(4);
-      if (body[8] !== 8 || body[9] !== 2 || body[12] !== 0) throw new Error(file + ': not 8-bit RGB');
+      depth = body[8];
+      colour = body[9];
+      const rgb8 = colour === 2 && depth === 8, indexed = colour === 3 && depth <= 8;
+      if (!(rgb8 || indexed) || body[12] !== 0) throw new Error(file + ': not RGB or palette');
+    } else if (type === 'PLTE') {
+      palette = body;
     } else if (type === 'IDAT') {
       idat.push(body);
     }
     at += 12 + len;
   }
+  if (colour === 3 && !palette) throw new Error(file + ': palette PNG without PLTE');
   const raw = zlib.inflateSync(Buffer.concat(idat));
-  const stride = width * 3;
-  const rgb = Buffer.alloc(stride * height);
+  const bits = colour === 3 ? depth : 24;
+  const stride = Math.ceil(width * bits / 8), bpp = Math.max(1, bits >> 3);
+  const rows = Buffer.alloc(stride * height);
   for (let y = 0; y < height; y++) {
     const f = raw[y * (stride + 1)];
     const src = raw.subarray(y * (stride + 1) + 1, (y + 1) * (stride + 1));
-    const row = rgb.subarray(y * stride, (y + 1) * stride);
-    const up = y > 0 ? rgb.subarray((y - 1) * stride, y * stride) : Buffer.alloc(stride);
+    const row = rows.subarray(y * stride, (y + 1) * stride);
+    const up = y > 0 ? rows.subarray((y - 1) * stride, y * stride) : Buffer.alloc(stride);
     for (let x = 0; x < stride; x++) {
-      const a = x >= 3 ? row[x - 3] : 0, c = x >= 3 ? up[x - 3] : 0, u = up[x];
+      const a = x >= bpp ? row[x - bpp] : 0, c = x >= bpp ? up[x - bpp] : 0, u = up[x];
       let p = 0;
       if (f === 1) p = a;
       else if (f === 2) p = u;
@@ -41,6 +49,14 @@ function readPng(file) {
       row[x] = (src[x] + p) & 255;
     }
   }
+  if (colour === 2) return { width, height, rgb: rows };
+  const rgb = Buffer.alloc(width * height * 3), mask = (1 << depth) - 1;
+  for (let y = 0; y < height; y++)
+    for (let x = 0; x < width; x++) {
+      const bit = x * depth;
+      const i = (rows[y * stride + (bit >> 3)] >> (8 - depth - (bit & 7))) & mask;
+      palette.copy(rgb, (y * width + x) * 3, 3 * i, 3 * i + 3);
+    }
   return { width, height, rgb };
 }
 

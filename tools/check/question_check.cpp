@@ -7,6 +7,7 @@
 
 #include "host/io/message_cap.h"
 #include "host/io/text_escape.h"
+#include "host/words/words.h"
 #include "pc98/machine.h"
 #include "pc98/sjis.h"
 #include "questions.h"
@@ -15,6 +16,10 @@
 namespace check {
 
 namespace {
+
+using host::tr;
+using host::trf;
+using host::words_id;
 
 CheckResult* result = nullptr;
 
@@ -128,7 +133,7 @@ void check_encoding(const std::string& raw) {
         report(false,
                1 + static_cast<int>(
                        std::count(raw.begin(), raw.begin() + static_cast<long>(end), '\n')),
-               "a 1Ah byte ends the data here; the text after it is never read");
+               std::string(tr("a 1Ah byte ends the data here; the text after it is never read")));
     bool ascii = true;
     for (unsigned char c : raw)
         if (c >= 0x80) ascii = false;
@@ -137,13 +142,13 @@ void check_encoding(const std::string& raw) {
     char32_t unlikely = 0;
     if (pc98::text_is_utf8(raw, &unlikely)) {
         const bool bom = raw.starts_with("\xEF\xBB\xBF");
-        result->reading = bom ? "UTF-8 (byte-order mark)" : "UTF-8";
+        result->reading = bom ? tr("UTF-8 (byte-order mark)") : "UTF-8";
         if (pc98::sjis_valid(raw)) {
             const std::string other = sjis_sample(raw);
-            report(
-                false, 0,
-                "read as UTF-8, though it is also valid Shift-JIS: as Shift-JIS it would hold \"" +
-                    other + "\"; if that is what it means, save it as UTF-8");
+            report(false, 0,
+                   trf("read as UTF-8, though it is also valid Shift-JIS: as Shift-JIS it would "
+                       "hold \"%s\"; if that is what it means, save it as UTF-8",
+                       {other}));
         }
         // Read as UTF-8 and converted: name what has no Shift-JIS form.
         std::string_view text(raw);
@@ -156,7 +161,7 @@ void check_encoding(const std::string& raw) {
             if (ch == U'\n') {
                 if (!missing.empty())
                     report(true, missing_line,
-                           "no Shift-JIS form for " + missing + " (the game shows 〓)");
+                           trf("no Shift-JIS form for %s (the game shows 〓)", {missing}));
                 missing.clear();
                 line++;
                 continue;
@@ -169,7 +174,8 @@ void check_encoding(const std::string& raw) {
             }
         }
         if (!missing.empty())
-            report(true, missing_line, "no Shift-JIS form for " + missing + " (the game shows 〓)");
+            report(true, missing_line,
+                   trf("no Shift-JIS form for %s (the game shows 〓)", {missing}));
         return;
     }
 
@@ -178,9 +184,10 @@ void check_encoding(const std::string& raw) {
         std::string one;
         pc98::append_utf8(one, unlikely);
         report(false, 0,
-               "read as Shift-JIS, though it is also valid UTF-8: as UTF-8 it would hold \"" + one +
-                   "\", which has no Shift-JIS form; start it with a byte-order mark to have it "
-                   "read as UTF-8");
+               trf("read as Shift-JIS, though it is also valid UTF-8: as UTF-8 it would hold "
+                   "\"%s\", which has no Shift-JIS form; start it with a byte-order mark to have "
+                   "it read as UTF-8",
+                   {one}));
     }
 
     // Shift-JIS, as the machine reads it: pairs of lead and trail bytes.
@@ -199,15 +206,15 @@ void check_encoding(const std::string& raw) {
             uint16_t code = static_cast<uint16_t>(b << 8 | static_cast<uint8_t>(raw[i + 1]));
             if (pc98::sjis_to_unicode(code) == 0 && !reported_line) {
                 report(true, line,
-                       "bytes " + hex_byte(b) + " " + hex_byte(static_cast<uint8_t>(raw[i + 1])) +
-                           " are no Shift-JIS character");
+                       trf("bytes %s %s are no Shift-JIS character",
+                           {hex_byte(b), hex_byte(static_cast<uint8_t>(raw[i + 1]))}));
                 reported_line = true;
             }
             i++;
             continue;
         }
         if (!reported_line) {
-            report(true, line, "byte " + hex_byte(b) + " is neither valid Shift-JIS nor UTF-8");
+            report(true, line, trf("byte %s is neither valid Shift-JIS nor UTF-8", {hex_byte(b)}));
             reported_line = true;
         }
     }
@@ -224,8 +231,10 @@ void mark_trail_bytes() {
     }
 }
 
-const char* const FIELD_NAMES[6] = {
-    "question text", "correct-choice number", "second number", "choice 1", "choice 2", "choice 3"};
+const std::string_view FIELD_NAMES[6] = {
+    words_id("question text"), words_id("correct-choice number"),
+    words_id("second number"), words_id("choice 1"),
+    words_id("choice 2"),      words_id("choice 3")};
 
 // Where each field of a record lies: [start, start + length), terminator after.
 struct Fields {
@@ -258,12 +267,13 @@ int field_at(const Fields& f, int64_t at) {
 std::string where(const Fields& f, int64_t at, char byte) {
     int i = field_at(f, at);
     std::string b = std::string("'") + byte + "'";
-    if (at == f.start[i] + f.scan[i]->length) return "the " + b + " ending its " + FIELD_NAMES[i];
-    return "the " + b + " in its " + FIELD_NAMES[i];
+    if (at == f.start[i] + f.scan[i]->length)
+        return trf("the %s ending its %s", {b, tr(FIELD_NAMES[i])});
+    return trf("the %s in its %s", {b, tr(FIELD_NAMES[i])});
 }
 
 std::string record_name(int n) {
-    return "record " + std::to_string(n + 1);
+    return trf("record %s", {std::to_string(n + 1)});
 }
 
 // Shift-JIS bytes of the data, quoted as the author reads them.
@@ -342,10 +352,11 @@ void check_fit(int line, const std::string& what, std::string_view text, int col
     const std::string_view rest =
         text.substr(fit.wraps_at, text.find('\n', fit.wraps_at) - fit.wraps_at);
     report(false, line,
-           what + " is " + std::to_string(fit.cells) + " cells wide and " +
-               std::to_string(layout::cells_from(column)) + " fit from column " +
-               std::to_string(column) + ": from " + quoted(rest) + " on it wraps at column " +
-               std::to_string(layout::SCREEN_COLUMNS) + " to column 1 of " + goes_to);
+           trf("%s is %s cells wide and %s fit from column %s: from %s on it wraps at column %s "
+               "to column 1 of %s",
+               {what, std::to_string(fit.cells), std::to_string(layout::cells_from(column)),
+                std::to_string(column), quoted(rest), std::to_string(layout::SCREEN_COLUMNS),
+                goes_to}));
 }
 
 // The marker just read ends at `after`: "@:" or a double-byte character + ':'.
@@ -355,8 +366,9 @@ void check_marker(int n, int64_t after) {
     if (at >= 0 && trail_byte[static_cast<size_t>(at)]) {
         std::string ch = pc98::sjis_to_utf8(data.substr(static_cast<size_t>(at - 1), 2));
         report(true, line,
-               "\"" + ch + ":\" reads as a record marker \"@:\" (its second byte is '@'); " +
-                   record_name(n) + " starts here");
+               trf("\"%s:\" reads as a record marker \"@:\" (its second byte is '@'); %s starts "
+                   "here",
+                   {ch, record_name(n)}));
         return;
     }
     // A record normally starts its line; anywhere else it is likely a comment.
@@ -364,7 +376,7 @@ void check_marker(int n, int64_t after) {
     while (i >= 0 && (data[static_cast<size_t>(i)] == ' ' || data[static_cast<size_t>(i)] == '\t'))
         i--;
     if (i >= 0 && data[static_cast<size_t>(i)] != '\n')
-        report(true, line, "\"@:\" in the middle of a line starts " + record_name(n));
+        report(true, line, trf("\"@:\" in the middle of a line starts %s", {record_name(n)}));
 }
 
 void check_record(int n, const Fields& fl, const RecordScan& r, int64_t skip_end) {
@@ -374,8 +386,8 @@ void check_record(int n, const Fields& fl, const RecordScan& r, int64_t skip_end
         for (int i = 0; i < 6; i++)
             if (fl.scan[i]->terminator == -1) {
                 report(true, line,
-                       who + ": the data ends inside its " + FIELD_NAMES[i] + " (no closing " +
-                           (i == 5 ? "';'" : "','") + ")");
+                       trf("%s: the data ends inside its %s (no closing %s)",
+                           {who, tr(FIELD_NAMES[i]), i == 5 ? "';'" : "','"}));
                 break;
             }
         return;
@@ -384,15 +396,15 @@ void check_record(int n, const Fields& fl, const RecordScan& r, int64_t skip_end
     if (skip_end < fl.end) {
         int64_t semi = skip_end - 1;
         report(false, line_of(semi),
-               who + ": " + where(fl, semi, ';') +
-                   " ends the record early when earlier questions are skipped");
+               trf("%s: %s ends the record early when earlier questions are skipped",
+                   {who, where(fl, semi, ';')}));
         // Whatever "@:" lies between that ';' and the real end starts a record.
         for (int64_t i = skip_end; i + 1 < fl.end; i++)
             if (data[static_cast<size_t>(i)] == '@' && data[static_cast<size_t>(i + 1)] == ':') {
                 report(true, line_of(i),
-                       who + ": the \"@:\" in its " + FIELD_NAMES[field_at(fl, i)] +
-                           ", after that ';', starts a record of its own: every later"
-                           " question moves by one");
+                       trf("%s: the \"@:\" in its %s, after that ';', starts a record of its "
+                           "own: every later question moves by one",
+                           {who, tr(FIELD_NAMES[field_at(fl, i)])}));
                 break;
             }
     }
@@ -401,65 +413,65 @@ void check_record(int n, const Fields& fl, const RecordScan& r, int64_t skip_end
     std::string shift;
     for (int i = 1; i <= 2 && shift.empty(); i++)
         if (holds_text(field_bytes(fl, i)))
-            shift = std::string("its ") + FIELD_NAMES[i] + " holds text (" +
-                    quoted(field_bytes(fl, i)) + ")";
+            shift = trf("its %s holds text (%s)", {tr(FIELD_NAMES[i]), quoted(field_bytes(fl, i))});
     if (shift.empty() && extra_fields(field_bytes(fl, 5)) > 0)
-        shift = "it has " + std::to_string(6 + extra_fields(field_bytes(fl, 5))) +
-                " fields where the game reads 6";
+        shift = trf("it has %s fields where the game reads 6",
+                    {std::to_string(6 + extra_fields(field_bytes(fl, 5)))});
     const bool shifted = !shift.empty();
     if (shifted)
         report(true, line,
-               who + " is shifted: " + shift + "; the game reads the question " +
-                   quoted(field_bytes(fl, 0)) + ", the choices " + quoted(r.choices[0]) + ", " +
-                   quoted(r.choices[1]) + " and " + quoted(r.choices[2]) + ", and correct choice " +
-                   std::to_string(r.correct_choice) +
-                   "; write a ',' inside a text as \"，\" or reword it");
-    check_fit(line, who + ": the question text", field_bytes(fl, 0), layout::QUESTION_COLUMN,
-              "row " + std::to_string(layout::QUESTION_ROW + 1));
+               trf("%s is shifted: %s; the game reads the question %s, the choices %s, %s and %s, "
+                   "and correct choice %s; write a ',' inside a text as \"，\" or reword it",
+                   {who, shift, quoted(field_bytes(fl, 0)), quoted(r.choices[0]),
+                    quoted(r.choices[1]), quoted(r.choices[2]), std::to_string(r.correct_choice)}));
+    check_fit(line, trf("%s: the question text", {who}), field_bytes(fl, 0),
+              layout::QUESTION_COLUMN, trf("row %s", {std::to_string(layout::QUESTION_ROW + 1)}));
     for (int c = 0; c < 3; c++)
-        check_fit(line, who + ": " + FIELD_NAMES[3 + c], r.choices[c], layout::CHOICE_COLUMN,
-                  "the row below, into the left player's panel");
+        check_fit(line, who + ": " + std::string(tr(FIELD_NAMES[3 + c])), r.choices[c],
+                  layout::CHOICE_COLUMN,
+                  std::string(tr("the row below, into the left player's panel")));
     for (int i = 0; i < 6; i++) {
         const FieldScan& s = *fl.scan[i];
         if (i >= 3 && s.line_breaks > 0)
             report(true, line_of(fl.start[i] + s.length),
-                   who + ": a line break inside " + FIELD_NAMES[i] +
-                       " (it goes to the screen as it stands)");
+                   trf("%s: a line break inside %s (it goes to the screen as it stands)",
+                       {who, tr(FIELD_NAMES[i])}));
         if ((i == 1 || i == 2) && s.line_breaks > 0)
-            report(false, line, who + ": its " + FIELD_NAMES[i] + " runs over a line break");
+            report(false, line,
+                   trf("%s: its %s runs over a line break", {who, tr(FIELD_NAMES[i])}));
         if (i >= 3 && s.dropped > 0)
             report(false, line,
-                   who + ": " + FIELD_NAMES[i] + " is " + std::to_string(s.length) +
-                       " bytes; the game keeps the first 79");
+                   trf("%s: %s is %s bytes; the game keeps the first 79",
+                       {who, tr(FIELD_NAMES[i]), std::to_string(s.length)}));
         if ((i == 1 || i == 2) && s.dropped > 0)
             report(false, line,
-                   who + ": its " + FIELD_NAMES[i] + " has " + std::to_string(s.digits) +
-                       " digits; the game reads the first 19");
+                   trf("%s: its %s has %s digits; the game reads the first 19",
+                       {who, tr(FIELD_NAMES[i]), std::to_string(s.digits)}));
         if (i == 5 && !shifted && field_bytes(fl, 5).find(',') != std::string_view::npos)
             report(false, line,
-                   who + ": a ',' in choice 3 is dropped (" + quoted(field_bytes(fl, 5)) +
-                       " shows as " + quoted(r.choices[2]) + ")");
+                   trf("%s: a ',' in choice 3 is dropped (%s shows as %s)",
+                       {who, quoted(field_bytes(fl, 5)), quoted(r.choices[2])}));
         if (i == 1 || i == 2) {
             const std::string_view number = field_bytes(fl, i);
             for (size_t b = 0; b < number.size(); b++)
                 if (is_wide_digit(number, b)) {
+                    const char digit[] = {
+                        static_cast<char>('0' + static_cast<uint8_t>(number[b + 1]) - 0x4F), 0};
                     report(i == 1, line,
-                           who + ": the full-width " + quoted(number.substr(b, 2)) + " in its " +
-                               FIELD_NAMES[i] + " is not read as a digit (write " +
-                               static_cast<char>('0' + static_cast<uint8_t>(number[b + 1]) - 0x4F) +
-                               ")");
+                           trf("%s: the full-width %s in its %s is not read as a digit (write %s)",
+                               {who, quoted(number.substr(b, 2)), tr(FIELD_NAMES[i]), digit}));
                     break;
                 }
         }
         if (field_bytes(fl, i).find('\x1B') != std::string_view::npos)
             report(false, line,
-                   who + ": an ESC byte in its " + FIELD_NAMES[i] +
-                       " reaches the console as an escape sequence");
+                   trf("%s: an ESC byte in its %s reaches the console as an escape sequence",
+                       {who, tr(FIELD_NAMES[i])}));
     }
     if (!shifted && (r.correct_choice < 1 || r.correct_choice > 3))
         report(true, line,
-               who + ": correct choice " + std::to_string(r.correct_choice) +
-                   " is not 1, 2 or 3: no answer can be right");
+               trf("%s: correct choice %s is not 1, 2 or 3: no answer can be right",
+                   {who, std::to_string(r.correct_choice)}));
 }
 
 int check(pc::FILE* f) {
@@ -472,36 +484,38 @@ int check(pc::FILE* f) {
     go_back(f, start);
 
     if (!find_marker(f, 'A')) {
-        report(true, 0, "no \"A:\" header: the game refuses the file");
+        report(true, 0, std::string(tr("no \"A:\" header: the game refuses the file")));
         return 0;
     }
     int header_line = line_of(offset() - 2);
     int64_t header_at = offset() - 2;
     if (trail_byte[static_cast<size_t>(header_at)])
         report(false, header_line,
-               "the \"A:\" header is the second byte of a double-byte character");
+               std::string(tr("the \"A:\" header is the second byte of a double-byte character")));
     else if (header_at > 0 && data[static_cast<size_t>(header_at - 1)] != '\n')
         report(false, header_line,
-               "the first \"A:\" stands in the middle of a line; the game takes it as the header");
+               std::string(tr("the first \"A:\" stands in the middle of a line; the game takes it "
+                              "as the header")));
     FieldScan hs{};
     int count = read_number_field(f, &hs);
     if (hs.terminator == -1)
-        report(true, header_line, "the question count has no ',' or ';' after it");
+        report(true, header_line, std::string(tr("the question count has no ',' or ';' after it")));
     else if (hs.line_breaks > 0)
         report(false, header_line,
-               "the question count runs on to line " + std::to_string(line_of(offset())) +
-                   ": is its ',' missing?");
-    if (hs.dropped > 0) report(false, header_line, "the question count has more than 19 digits");
+               trf("the question count runs on to line %s: is its ',' missing?",
+                   {std::to_string(line_of(offset()))}));
+    if (hs.dropped > 0)
+        report(false, header_line, std::string(tr("the question count has more than 19 digits")));
     if (count < 1) {
         report(true, header_line,
-               "question count " + std::to_string(count) +
-                   " is below 1: the game refuses the file");
+               trf("question count %s is below 1: the game refuses the file",
+                   {std::to_string(count)}));
         return 0;
     }
     int used = count;
     if (count > MAX_QUESTIONS) {
         report(false, header_line,
-               "question count " + std::to_string(count) + " is above 200; the game uses 200");
+               trf("question count %s is above 200; the game uses 200", {std::to_string(count)}));
         used = MAX_QUESTIONS;
     }
 
@@ -547,16 +561,17 @@ int check(pc::FILE* f) {
     }
     int complete = n < used ? n : used;
     if (complete == 0)
-        report(true, header_line, "no complete question record: the game refuses the file");
+        report(true, header_line,
+               std::string(tr("no complete question record: the game refuses the file")));
     else if (complete < used)
         report(true, header_line,
-               "the header counts " + std::to_string(count) + " questions but only " +
-                   std::to_string(complete) + " complete records follow; the game asks " +
-                   std::to_string(complete));
+               trf("the header counts %s questions but only %s complete records follow; the "
+                   "game asks %s",
+                   {std::to_string(count), std::to_string(complete), std::to_string(complete)}));
     if (extra > 0)
         report(false, extra_line,
-               std::to_string(extra) + " record(s) after the first " + std::to_string(used) +
-                   " are never asked");
+               trf("%s record(s) after the first %s are never asked",
+                   {std::to_string(extra), std::to_string(used)}));
     return complete;
 }
 
@@ -606,16 +621,21 @@ CheckResult check_questions(const std::string& name, const std::string& raw) {
 std::string format_report(const std::string& name, const CheckResult& r) {
     const std::string file = host::escape_text(name);
     std::string out;
-    if (!r.reading.empty()) out += file + ": note: read as " + r.reading + "\n";
+    if (!r.reading.empty())
+        out += file + ": " + std::string(tr("note")) + ": " + trf("read as %s", {r.reading}) + "\n";
     for (const Finding& f : r.findings) {
-        const char* level = f.error ? "error" : "warning";
+        const std::string_view level = tr(f.error ? "error" : "warning");
         std::string where = f.line > 0 ? file + ":" + std::to_string(f.line) : file;
-        out += where + ": " + level + ": " + host::escape_text(f.text) + "\n";
+        out += where + ": " + std::string(level) + ": " + host::escape_text(f.text) + "\n";
     }
     for (const Unshown& u : r.unshown)
-        out += host::unshown_line(file, u.count, u.error ? "error(s)" : "warning(s)", u.first_line);
-    out += file + ": " + std::to_string(r.questions) + " question(s), " + std::to_string(r.errors) +
-           " error(s), " + std::to_string(r.warnings) + " warning(s)\n";
+        out += host::unshown_line(
+            file, u.count, u.error ? words_id("error(s)") : words_id("warning(s)"), u.first_line);
+    out +=
+        file + ": " +
+        trf("%s question(s), %s error(s), %s warning(s)",
+            {std::to_string(r.questions), std::to_string(r.errors), std::to_string(r.warnings)}) +
+        "\n";
     return out;
 }
 

@@ -6,6 +6,7 @@
 #include <cstring>
 
 #include "host/io/output_file.h"
+#include "host/words/words.h"
 #include "pc98/host_file.h"
 #include "pc98/machine.h"
 #include "platform.h"
@@ -99,18 +100,18 @@ bool read_picture(const std::string& path, Picture& out, std::string& error) {
 bool read_picture_bytes(const std::string& data, const std::string& path, Picture& out,
                         std::string& error) {
     if (data.size() < 2 || data[0] != 'P' || data[1] != 'C') {
-        error = path + ": not a picture file (signature is not \"PC\")";
+        error = host::trf("%s: not a picture file (signature is not \"PC\")", {path});
         return false;
     }
     if (data.size() < PICTURE_FILE_BYTES) {
-        error = path + ": " + std::to_string(data.size()) + " bytes; a picture file has " +
-                std::to_string(PICTURE_FILE_BYTES);
+        error = host::trf("%s: %s bytes; a picture file has %s",
+                          {path, std::to_string(data.size()), std::to_string(PICTURE_FILE_BYTES)});
         return false;
     }
     for (size_t i = 2; i < 50; i++)
         if (!lower_hex(static_cast<uint8_t>(data[i]))) {
-            error =
-                path + ": palette character " + std::to_string(i - 2) + " is not one of 0-9 a-f";
+            error = host::trf("%s: palette character %s is not one of 0-9 a-f",
+                              {path, std::to_string(i - 2)});
             return false;
         }
 
@@ -146,7 +147,7 @@ bool read_sprite_sheet(const std::string& path, Palette16& palette,
 bool read_sprite_sheet_bytes(const std::string& data, const std::string& path, Palette16& palette,
                              std::vector<SpritePixels>& sprites, std::string& error) {
     if (data.size() < 2 || data[0] != 'E' || data[1] != 'P') {
-        error = path + ": not a sprite sheet (signature is not \"EP\")";
+        error = host::trf("%s: not a sprite sheet (signature is not \"EP\")", {path});
         return false;
     }
 
@@ -184,7 +185,7 @@ bool read_sprite_sheet_bytes(const std::string& data, const std::string& path, P
         sprites.push_back(px);
     }
     if (sprites.empty()) {
-        error = path + ": the sheet holds no sprites (count is 0 or not a number)";
+        error = host::trf("%s: the sheet holds no sprites (count is 0 or not a number)", {path});
         return false;
     }
     return true;

@@ -1,6 +1,7 @@
 // Exact colour mapping, median cut and error diffusion for 16 colours.
 #include "formats/image_quantise.h"
 
+#include "host/words/words.h"
 #include <algorithm>
 #include <array>
 #include <map>
@@ -34,9 +35,9 @@ bool map_exact(const PngImage& img, std::vector<uint8_t>& index, Palette16& pale
                     all[static_cast<uint16_t>(to_level(d.r) << 8 | to_level(d.g) << 4 |
                                               to_level(d.b))] = 1;
                 more = all.size();
-                error = std::to_string(more) +
-                        " colours after rounding to 4 bits; the machine shows at most 16 "
-                        "(try --quantise)";
+                error = host::trf("%s colours after rounding to 4 bits; the machine shows at "
+                                  "most 16 (try --quantise)",
+                                  {std::to_string(more)});
                 return false;
             }
             uint8_t n = static_cast<uint8_t>(seen.size());

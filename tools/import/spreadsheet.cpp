@@ -2,6 +2,7 @@
 
 #include <algorithm>
 
+#include "host/words/words.h"
 #include "pc98/sjis.h"
 #include "questions.h"
 
@@ -9,8 +10,15 @@ namespace sheet {
 
 namespace {
 
+using host::tr;
+using host::trf;
+using host::words_id;
+using host::words_text;
+
 constexpr std::string_view BOM = "\xEF\xBB\xBF";
-const char* const COLUMN[5] = {"question", "choice 1", "choice 2", "choice 3", "correct choice"};
+const std::string_view COLUMN[5] = {words_id("question"), words_id("choice 1"),
+                                    words_id("choice 2"), words_id("choice 3"),
+                                    words_id("correct choice")};
 
 void add(Sheet& s, int row, Finding::Level level, std::string text) {
     if (level == Finding::error) s.errors++;
@@ -29,7 +37,7 @@ bool decode(std::string_view bytes, std::string& out, Sheet& s) {
         add(s, 0, Finding::error, "neither UTF-8 nor Shift-JIS");
         return false;
     }
-    add(s, 0, Finding::note, "read as Shift-JIS");
+    add(s, 0, Finding::note, trf("read as %s", {"Shift-JIS"}));
     out = pc98::sjis_to_utf8(bytes);
     return true;
 }
@@ -91,7 +99,7 @@ bool split_rows(std::string_view text, char delimiter, std::vector<Row>& rows, S
                 i++;
             }
             if (quoted) {
-                add(s, quote_row, Finding::error, "a quoted text is never closed");
+                add(s, quote_row, Finding::error, std::string(tr("a quoted text is never closed")));
                 return false;
             }
             row.fields.push_back(std::move(field));
@@ -141,11 +149,11 @@ std::string make_safe(std::string_view text, bool field, int row, const std::str
         int count = 0;
     };
     Change changes[] = {
-        {U',', U'，', "','", "it would end the field", true},
-        {U';', U'；', "';'", "it would end the record", true},
-        {U':', U'：', "':'", "it would make a marker", false},
-        {U'\n', U' ', "line break", "a record is one line", false},
-        {U'\t', U' ', "tab", "the screen has no tabs", false},
+        {U',', U'，', "','", words_text("it would end the field"), true},
+        {U';', U'；', "';'", words_text("it would end the record"), true},
+        {U':', U'：', "':'", words_text("it would make a marker"), false},
+        {U'\n', U' ', words_text("line break"), words_text("a record is one line"), false},
+        {U'\t', U' ', words_text("tab"), words_text("the screen has no tabs"), false},
     };
     std::string out, missing, controls;
     uint8_t last_byte = 0;
@@ -178,14 +186,16 @@ std::string make_safe(std::string_view text, bool field, int row, const std::str
     for (const Change& c : changes)
         if (c.count > 0)
             add(s, row, Finding::warning,
-                where + ": " + (c.count > 1 ? std::to_string(c.count) + " x " : "") + c.what +
-                    " written as " + quote_char(c.to) + ": " + c.why);
+                trf("%s: %s%s written as %s: %s",
+                    {tr(where), c.count > 1 ? std::to_string(c.count) + " x " : "", tr(c.what),
+                     quote_char(c.to), tr(c.why)}));
     if (!controls.empty()) {
         std::string list;
         for (char c : controls) list += (list.empty() ? "'" : " '") + std::string(1, c) + "'";
-        add(s, row, Finding::error, where + ": control character " + list);
+        add(s, row, Finding::error, trf("%s: control character %s", {tr(where), list}));
     }
-    if (!missing.empty()) add(s, row, Finding::error, where + ": no Shift-JIS form for " + missing);
+    if (!missing.empty())
+        add(s, row, Finding::error, trf("%s: no Shift-JIS form for %s", {tr(where), missing}));
     return out;
 }
 
@@ -221,47 +231,49 @@ Sheet read_spreadsheet(std::string_view bytes, char delimiter, bool formula_guar
                                    row.fields.begin()));
         if (row.fields.size() < 5 || used > 5) {
             add(s, row.number, Finding::error,
-                std::to_string(std::min(row.fields.size(), used)) +
-                    " columns; a question has 5: question, choice 1, choice 2, choice 3, "
-                    "correct choice");
+                trf("%s columns; a question has 5: question, choice 1, choice 2, choice 3, "
+                    "correct choice",
+                    {std::to_string(std::min(row.fields.size(), used))}));
             continue;
         }
         const int correct = correct_number(row.fields[4]);
         if (header && correct == 0) {
-            add(s, row.number, Finding::note, "taken as the header row");
+            add(s, row.number, Finding::note, std::string(tr("taken as the header row")));
             continue;
         }
         if (correct == 0) {
             add(s, row.number, Finding::error,
-                "correct choice '" + row.fields[4] + "': it must be 1, 2 or 3");
+                trf("correct choice '%s': it must be 1, 2 or 3", {row.fields[4]}));
             continue;
         }
         Question q;
         q.correct = correct;
         q.row = row.number;
-        q.text = make_safe(row.fields[0], true, row.number, COLUMN[0], s);
+        q.text = make_safe(row.fields[0], true, row.number, std::string(COLUMN[0]), s);
         for (int c = 0; c < 3; c++) {
-            q.choices[c] = make_safe(row.fields[1 + c], true, row.number, COLUMN[1 + c], s);
+            q.choices[c] =
+                make_safe(row.fields[1 + c], true, row.number, std::string(COLUMN[1 + c]), s);
             const size_t size = pc98::utf8_to_sjis(q.choices[c]).size();
             if (size > CHOICE_SIZE - 1)
                 add(s, row.number, Finding::warning,
-                    std::string(COLUMN[1 + c]) + ": " + std::to_string(size) +
-                        " bytes in Shift-JIS; the game shows the first " +
-                        std::to_string(CHOICE_SIZE - 1));
+                    trf("%s: %s bytes in Shift-JIS; the game shows the first %s",
+                        {tr(COLUMN[1 + c]), std::to_string(size),
+                         std::to_string(CHOICE_SIZE - 1)}));
         }
         s.questions.push_back(std::move(q));
     }
-    if (s.questions.empty() && s.errors == 0) add(s, 0, Finding::error, "no questions");
+    if (s.questions.empty() && s.errors == 0)
+        add(s, 0, Finding::error, std::string(tr("no questions")));
     if (s.questions.size() > MAX_QUESTIONS)
         add(s, 0, Finding::warning,
-            std::to_string(s.questions.size()) + " questions; the game asks only the first " +
-                std::to_string(MAX_QUESTIONS));
+            trf("%s questions; the game asks only the first %s",
+                {std::to_string(s.questions.size()), std::to_string(MAX_QUESTIONS)}));
     by_row(s);
     return s;
 }
 
 std::string write_question_file(Sheet& s, std::string_view title, bool sjis) {
-    const std::string safe_title = make_safe(title, false, 0, "title", s);
+    const std::string safe_title = make_safe(title, false, 0, std::string(words_id("title")), s);
     std::string out = safe_title + "\n";
     out += "A:" + std::to_string(s.questions.size()) + ",\n";
     for (const Question& q : s.questions)
@@ -286,19 +298,22 @@ std::string write_question_file(Sheet& s, std::string_view title, bool sjis) {
     }
     const bool game_misreads = pc98::text_is_utf8(bytes);
     bytes.insert(bytes.find('\n') + 1, crlf(pc98::utf8_to_sjis(std::string(SJIS_NOTE) + "\n")));
-    const auto misread = [&](int row, const char* where, const std::string& text) {
+    const auto misread = [&](int row, std::string_view where, const std::string& text) {
         const std::string as_sjis = pc98::utf8_to_sjis(text);
         if (!has_non_ascii(as_sjis)) return false;
         add(s, row, Finding::note,
-            std::string(where) + ": \"" + text + "\" in Shift-JIS is also the UTF-8 of \"" +
-                as_sjis + "\"" +
-                (game_misreads ? ", and the game would read the file as UTF-8"
-                               : ", and the file could be taken for UTF-8") +
-                "; a comment line \"" + std::string(SJIS_NOTE) +
-                "\" after the title makes it read Shift-JIS");
+            game_misreads
+                ? trf("%s: \"%s\" in Shift-JIS is also the UTF-8 of \"%s\", and the game would "
+                      "read the file as UTF-8; a comment line \"%s\" after the title makes it "
+                      "read Shift-JIS",
+                      {tr(where), text, as_sjis, SJIS_NOTE})
+                : trf("%s: \"%s\" in Shift-JIS is also the UTF-8 of \"%s\", and the file could "
+                      "be taken for UTF-8; a comment line \"%s\" after the title makes it read "
+                      "Shift-JIS",
+                      {tr(where), text, as_sjis, SJIS_NOTE}));
         return true;
     };
-    bool said = misread(0, "title", safe_title);
+    bool said = misread(0, words_id("title"), safe_title);
     for (size_t k = 0; !said && k < s.questions.size(); k++) {
         const Question& q = s.questions[k];
         said = misread(q.row, COLUMN[0], q.text);
@@ -383,13 +398,14 @@ Sheet read_question_file(std::string_view bytes) {
     bool ok = false;
     const int count = scan.number(ok);
     if (count < 1) {
-        add(s, line_at(data, scan.at), Finding::error, "the count is below 1");
+        add(s, line_at(data, scan.at), Finding::error, std::string(tr("the count is below 1")));
         return s;
     }
     const int asked = std::min<int>(count, MAX_QUESTIONS);
     if (count > asked)
         add(s, 0, Finding::warning,
-            "the count " + std::to_string(count) + " is above " + std::to_string(MAX_QUESTIONS));
+            trf("the count %s is above %s",
+                {std::to_string(count), std::to_string(MAX_QUESTIONS)}));
     Scan records{data};
     int found = 0;
     for (size_t start = 0;; found++) {
@@ -414,19 +430,19 @@ Sheet read_question_file(std::string_view bytes) {
         for (int c = 0; c < 3; c++) q.choices[c] = pc98::sjis_to_utf8(text[1 + c]);
         if (q.correct < 1 || q.correct > 3)
             add(s, q.row, Finding::warning,
-                "correct choice " + std::to_string(q.correct) + ": it must be 1, 2 or 3");
+                trf("correct choice %s: it must be 1, 2 or 3", {std::to_string(q.correct)}));
         s.questions.push_back(std::move(q));
     }
     const int taken = static_cast<int>(s.questions.size());
     if (taken < asked)
         add(s, 0, Finding::warning,
-            "the count is " + std::to_string(count) + " but the game finds " +
-                std::to_string(taken) + " complete record(s)");
+            trf("the count is %s but the game finds %s complete record(s)",
+                {std::to_string(count), std::to_string(taken)}));
     if (found > taken && taken == asked)
         add(s, 0, Finding::note,
-            std::to_string(found - taken) + " record(s) after the first " + std::to_string(taken) +
-                " are never asked; left out");
-    if (taken == 0) add(s, 0, Finding::error, "no questions");
+            trf("%s record(s) after the first %s are never asked; left out",
+                {std::to_string(found - taken), std::to_string(taken)}));
+    if (taken == 0) add(s, 0, Finding::error, std::string(tr("no questions")));
     by_row(s);
     return s;
 }
@@ -455,22 +471,28 @@ std::string write_spreadsheet(Sheet& s, char delimiter, bool header_row, bool fo
         out += "\r\n";
     };
     // A text of the file as its cell: guarded, or warned of.
-    auto cell = [&](const std::string& t, int row, const char* where) {
+    auto cell = [&](const std::string& t, int row, std::string_view where) {
         const bool formula = !t.empty() && FORMULA_START.find(t[0]) != std::string_view::npos;
+        const std::string c = quote_char(static_cast<uint8_t>(t.empty() ? 0 : t[0]));
         if (formula && !formula_guard)
             add(s, row, Finding::warning,
-                std::string(where) + ": begins with " + quote_char(static_cast<uint8_t>(t[0])) +
-                    ": a spreadsheet may run it as a formula (--csv-safe writes it with a "
-                    "leading \"'\")");
+                trf("%s: begins with %s: a spreadsheet may run it as a formula (--csv-safe "
+                    "writes it with a leading \"'\")",
+                    {tr(where), c}));
         if (!formula_guard || !(formula || t.starts_with('\''))) return t;
         add(s, row, Finding::note,
-            std::string(where) + ": written with a leading \"'\" before " +
-                quote_char(static_cast<uint8_t>(t[0])) +
-                (formula ? ": a spreadsheet may run it as a formula"
-                         : ": zoq-import --csv-safe takes one off again"));
+            formula ? trf("%s: written with a leading \"'\" before %s: a spreadsheet may run it "
+                          "as a formula",
+                          {tr(where), c})
+                    : trf("%s: written with a leading \"'\" before %s: zoq-import --csv-safe "
+                          "takes one off again",
+                          {tr(where), c}));
         return "'" + t;
     };
-    if (header_row) put({COLUMN[0], COLUMN[1], COLUMN[2], COLUMN[3], COLUMN[4]});
+    // The header is the file's, in English whatever the user's words.
+    if (header_row)
+        put({std::string(COLUMN[0]), std::string(COLUMN[1]), std::string(COLUMN[2]),
+             std::string(COLUMN[3]), std::string(COLUMN[4])});
     for (const Question& q : s.questions)
         put({cell(q.text, q.row, COLUMN[0]), cell(q.choices[0], q.row, COLUMN[1]),
              cell(q.choices[1], q.row, COLUMN[2]), cell(q.choices[2], q.row, COLUMN[3]),

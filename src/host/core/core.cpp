@@ -7,6 +7,7 @@
 #include "host/render/frame.h"
 #include "host/runner/runner.h"
 #include "host/session/session.h"
+#include "host/words/words.h"
 
 namespace host {
 
@@ -19,13 +20,18 @@ constexpr int64_t FRAME_WAIT_TOLERANCE_NS = 1'000'000;
 // The player chose not to resume: the machine starts again.
 struct StartAfresh {};
 
-const std::vector<std::string> RESUME_PROMPT = {
-    "",
-    "  This quiz was left in the middle of a game.",
-    "",
-    "    RETURN   resume the game",
-    "    ESC      start afresh",
-};
+std::vector<std::string> resume_prompt() {
+    return {
+        "",
+        // cells: 78
+        "  " + std::string(tr("This quiz was left in the middle of a game.")),
+        "",
+        // cells: 67
+        "    RETURN   " + std::string(tr("resume the game")),
+        // cells: 67
+        "    ESC      " + std::string(tr("start afresh")),
+    };
+}
 
 } // namespace
 
@@ -74,6 +80,7 @@ void PacedLink::show(pc98::Machine& m) {
         if (usage < POSITIONS) bound_[usage] = t;
     if (!font_) font_ = &load_font(opts_.font.empty() ? default_font_path() : opts_.font);
     shown_ = true;
+    shown_ns_ = m.now;
     // Showing took wall time the machine did not see pass.
     pacer_start(pacer_, platform_.now_ns(), m.now);
     last_input_ = platform_.now_ns();
@@ -95,11 +102,13 @@ void PacedLink::frame(pc98::Machine& m) {
         if (m.visible_changes == blank_visible_ && m.console.changes == blank_text_) return;
         show(m);
     }
-    const bool close_to_clock = tight(m);
-    if (close_to_clock && platform_.now_ns() - last_input_ >= INPUT_EVERY_NS) take_input(m);
+    const bool close_to_clock = tight(m) && pictured_;
+    if (!pictured_ && m.now - shown_ns_ >= UNPACED_BLACK_NS) pictured_ = true;
+    if ((close_to_clock || !pictured_) && platform_.now_ns() - last_input_ >= INPUT_EVERY_NS)
+        take_input(m);
     deferred_releases(m);
     present(m);
-    if (!close_to_clock) {
+    if (!close_to_clock && pictured_) {
         pacer_lag(pacer_, platform_.now_ns(), m.now);
         // A screen that has stood still for a while is looked at every few
         // frames; a change shows late by those at most, and a key still
@@ -119,7 +128,7 @@ void PacedLink::wake(pc98::Machine& m, pc98::WakeSet) {
     if (replaying_) return;
     if (shown_) {
         deferred_releases(m);
-        if (tight(m)) {
+        if (tight(m) && pictured_) {
             const int64_t now = platform_.now_ns();
             if (pacer_lag(pacer_, now, m.now) < 0)
                 wait(m, pacer_due(pacer_, m.now) + TIGHT_SLACK_NS, pacer_due(pacer_, m.now));
@@ -355,6 +364,13 @@ void PacedLink::present(const pc98::Machine& m) {
     redraw_ = false;
     if (!first_presented_) log_event("first-frame", -1);
     first_presented_ = true;
+    if (!pictured_ &&
+        std::any_of(shown_rgb_.begin(), shown_rgb_.end(), [](uint8_t v) { return v; })) {
+        // The clock follows the wall clock from the first picture on.
+        pictured_ = true;
+        pacer_start(pacer_, platform_.now_ns(), m.now);
+        log_event("first-picture", -1);
+    }
 }
 
 // What stays on the screen when the program has ended (its exit banner, as
@@ -369,7 +385,7 @@ void PacedLink::ask_resume(pc98::Machine& m) {
     asking_ = false;
     render_frame(m, *font_, rgb_);
     std::vector<uint8_t> over = rgb_;
-    draw_text_over(over, *font_, RESUME_PROMPT);
+    draw_text_over(over, *font_, resume_prompt());
     platform_.present(over);
     InputEvent e;
     for (;;) {
@@ -443,7 +459,7 @@ int run_recorded(const Options& o, PacedHost& platform, RecordPlan& plan) {
         r.script = std::move(record);
         r.limit_ns = UINT64_MAX;
         r.after_steps_ns = UINT64_MAX;
-        r.script_name = "the record";
+        r.script_name = tr("the record");
         r.steps_done_hook = [&link](pc98::Machine& mm) { link.end_replay(mm); };
     } else {
         recorder.begin(record_start(run, m));

@@ -14,8 +14,10 @@
 //
 // Timing, as the core drives it:
 // - Until the program first draws, the machine runs unpaced: nothing can
-//   be seen or pressed yet. At that frame the core calls show() and the
-//   clock starts following the wall clock from there.
+//   be seen or pressed yet. At that frame the core calls show(); while the
+//   frames stay all black (the program loading its pictures) the machine
+//   still runs unpaced, and the clock follows the wall clock from the
+//   first picture on.
 // - While all is quiet the core presents each frame as the machine reaches
 //   it and then waits until the next frame is due: about 56 waits a second,
 //   the machine up to a frame behind the wall clock and each frame shown on
@@ -87,10 +89,11 @@ struct PacedHost {
     virtual std::vector<std::pair<uint16_t, KeyList>> key_bindings() { return {}; }
     // The frame a screenshot event asked for.
     virtual void save_frame(const std::vector<uint8_t>& /*rgb*/) {}
-    // With --event-log: a line ("first-frame WALL_NS", "key-down USAGE
-    // WALL_NS") as the first frame is presented and as each key reaches
-    // the machine, and "pause VIRTUAL_NS WALL_NS" and "resume ..." around a
-    // pause, for the benchmarks and tests. No newline.
+    // With --event-log: a line ("first-frame WALL_NS", "first-picture
+    // WALL_NS", "key-down USAGE WALL_NS") as the first frame and the first
+    // that is not all black are presented and as each key reaches the machine, and "pause
+    // VIRTUAL_NS WALL_NS" and "resume ..." around a pause, for the benchmarks and tests. No
+    // newline.
     virtual void log(const std::string& /*line*/) {}
 };
 
@@ -120,13 +123,19 @@ constexpr uint64_t TIGHT_STEP_NS = 1'000'000;    // wake-ups while the beeper so
 constexpr int64_t TIGHT_SLACK_NS = 2'000'000;    // ... and how far behind it may fall
 constexpr uint64_t TIGHT_AFTER_NS = 500'000'000; // ... and for this long after a note or a key
 // After this long with nothing new on the screen, no key and no note, the
-// core waits this much longer than a frame: some 14 wake-ups a second.
-constexpr uint64_t STILL_AFTER_NS = 1'000'000'000;
+// core waits this much longer than a frame: some 14 wake-ups a second. Short
+// enough for a screen that changes once a second (a question's clock bar)
+// to stand still most of that second.
+constexpr uint64_t STILL_AFTER_NS = 70'000'000;
 constexpr uint64_t STILL_EXTRA_NS = 3 * pc98::FRAME_NS_MAX;
 // A tap shorter than one polling pass of the menu (a few key tests of 1 ms
 // each) could fall between two senses and be lost; the machine sees every
 // key held at least this long.
 constexpr uint64_t MIN_HOLD_NS = 30'000'000;
+// Until the first frame that is not all black (the program loading its
+// pictures behind a black screen), the machine runs unpaced, for at most
+// this much machine time.
+constexpr uint64_t UNPACED_BLACK_NS = 2'000'000'000;
 
 // The core as the machine's host link; run_paced() makes one. Tests drive
 // it with a machine and a host of their own.
@@ -217,6 +226,8 @@ class PacedLink final : public pc98::HostLink {
     bool drawn_key_line_ = false;
     bool redraw_ = false;
     bool first_presented_ = false;
+    bool pictured_ = false; // a frame that is not all black has been presented
+    uint64_t shown_ns_ = 0; // machine time when the screen first showed
     int64_t last_input_ = 0;
     uint64_t waits_ = 0;
     uint64_t renders_ = 0;

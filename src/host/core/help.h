@@ -11,11 +11,13 @@
 #include <vector>
 
 #include "host/setup/bindings.h"
+#include "host/words/words.h"
 
 namespace host {
 
 // The page's title line.
-constexpr std::string_view HELP_TITLE = "Keys (any key goes back to the game)";
+// cells: 80
+constexpr std::string_view HELP_TITLE = words_id("Keys (any key goes back to the game)");
 
 // The PC-98 keys the program senses, and what it does with them: one row of
 // the page each.

@@ -1,5 +1,7 @@
 #include "host/core/keytable.h"
 
+#include "host/words/words.h"
+
 #include "hardware.h"
 
 namespace host {
@@ -151,16 +153,26 @@ std::string_view key_code_of(uint16_t hid_usage) {
 }
 
 const std::array<HostKey, 10> HOST_KEYS = {{
-    {HID_F1, false, false, WindowKey::help, "these keys"},
-    {HID_SLASH, true, false, WindowKey::help, "these keys"},
-    {HID_F11, false, false, WindowKey::fullscreen, "full screen"},
-    {HID_RETURN, false, true, WindowKey::fullscreen, "full screen"},
-    {HID_F12, false, false, WindowKey::screenshot, "screenshot"},
-    {HID_PAUSE, false, false, WindowKey::pause, "pause"},
-    {HID_F8, false, false, WindowKey::mute, "sound off, on"},
-    {HID_F9, false, false, WindowKey::volume_down, "volume down"},
-    {HID_F10, false, false, WindowKey::volume_up, "volume up"},
-    {HID_KP_ENTER, false, true, WindowKey::fullscreen, "full screen"},
+    // cells: 23 after "window: "
+    {HID_F1, false, false, WindowKey::help, words_id("these keys")},
+    // cells: 23 after "window: "
+    {HID_SLASH, true, false, WindowKey::help, words_id("these keys")},
+    // cells: 23 after "window: "
+    {HID_F11, false, false, WindowKey::fullscreen, words_id("full screen")},
+    // cells: 23 after "window: "
+    {HID_RETURN, false, true, WindowKey::fullscreen, words_id("full screen")},
+    // cells: 23 after "window: "
+    {HID_F12, false, false, WindowKey::screenshot, words_id("screenshot")},
+    // cells: 23 after "window: "
+    {HID_PAUSE, false, false, WindowKey::pause, words_id("pause")},
+    // cells: 23 after "window: "
+    {HID_F8, false, false, WindowKey::mute, words_id("sound off, on")},
+    // cells: 23 after "window: "
+    {HID_F9, false, false, WindowKey::volume_down, words_id("volume down")},
+    // cells: 23 after "window: "
+    {HID_F10, false, false, WindowKey::volume_up, words_id("volume up")},
+    // cells: 23 after "window: "
+    {HID_KP_ENTER, false, true, WindowKey::fullscreen, words_id("full screen")},
 }};
 
 WindowKey window_key(uint16_t hid_usage, bool shift, bool alt) {

@@ -11,6 +11,7 @@
 #include <unistd.h>
 #include <vector>
 
+#include "host/headless/net_play.h"
 #include "host/headless/snapshot.h"
 #include "host/headless/trace.h"
 #include "host/io/signals.h"
@@ -18,6 +19,7 @@
 #include "host/io/text_escape.h"
 #include "host/render/audio.h"
 #include "host/session/session.h"
+#include "host/words/words.h"
 #include "pc98/host_file.h"
 
 namespace host {
@@ -46,6 +48,8 @@ struct HeadlessLink : pc98::HostLink {
     Snapshots snaps;
     OutputFile record_file; // --record
     runner::Recorder keys;
+    net::NetGame* net = nullptr; // a network game's lockstep
+    bool net_stopped = false;    // it ended the run
 
     explicit HeadlessLink(const Options& o) : options(o) {
         runner.note = [this](const pc98::Machine& m, std::string_view event) {
@@ -67,7 +71,10 @@ struct HeadlessLink : pc98::HostLink {
         }
     }
 
-    void wake(pc98::Machine& m, pc98::WakeSet) override { runner.wake(m); }
+    void wake(pc98::Machine& m, pc98::WakeSet due) override {
+        if (net && (due & pc98::wake_bit(pc98::WAKE_NET))) net->wake(m);
+        if (due & pc98::wake_bit(pc98::WAKE_RUNNER)) runner.wake(m);
+    }
 
     void beeper(pc98::Machine&, uint64_t ns, bool on, uint16_t divisor) override {
         trace.write(ns, on ? "beep on " + std::to_string(divisor) : std::string("beep off"));
@@ -78,9 +85,11 @@ struct HeadlessLink : pc98::HostLink {
     }
 
     void say_recording_stopped() {
-        write_stderr("zoq: the recording in " + escape_text(options.wav) + " stops at " +
-                     machine_clock(recorder->stopped_at_ns()) +
-                     " of machine time: a WAV file holds no more than 4 GiB\n");
+        write_stderr("zoq: " +
+                     trf("the recording in %s stops at %s of machine time: a WAV file holds no "
+                         "more than 4 GiB",
+                         {escape_text(options.wav), machine_clock(recorder->stopped_at_ns())}) +
+                     "\n");
     }
 
     void error_output(std::string_view text) override { show_program_error(text); }
@@ -116,12 +125,12 @@ bool plan_snapshots(const Options& o, const HeadlessLink& link,
             const std::string path = (std::filesystem::path(o.snapshots) / (s.text + ext)).string();
             std::string why;
             if (folder_stands && !output_allowed(path, OutputMode::replace, link.inputs, why)) {
-                ok = script_fail(o.script, s.line, "snapshot " + path + ": " + why, s.source);
+                ok = script_fail(o.script, s.line, trf("snapshot %s: %s", {path, why}), s.source);
                 return;
             }
-            outputs.push_back({path, escape_text(path) + " of snap " + s.text + " (" +
-                                         escape_text(o.script) + ":" + std::to_string(s.line) +
-                                         ")"});
+            outputs.push_back({path, trf("%s of snap %s (%s)",
+                                         {escape_text(path), s.text,
+                                          escape_text(o.script) + ":" + std::to_string(s.line)})});
         }
     });
     return ok;
@@ -135,7 +144,7 @@ bool prepare(const Options& o, HeadlessLink& link) {
         std::string text;
         std::string why;
         if (!pc98::read_regular_file(o.script, SCRIPT_MAX_BYTES, text, &why))
-            return fail("cannot read script " + escape_text(o.script) + ": " + why);
+            return fail(trf("cannot read script %s: %s", {escape_text(o.script), host::tr(why)}));
         if (auto e = link.runner.script.load(std::move(text)))
             return script_fail(o.script, e->line, e->message, e->source);
         // Snapshots go where --snapshots says, never into whatever folder
@@ -146,14 +155,16 @@ bool prepare(const Options& o, HeadlessLink& link) {
                 if (s.kind == runner::StepKind::snap && !snap) snap = s;
             });
         if (snap)
-            return script_fail(o.script, snap->line,
-                               "snap needs --snapshots DIR, the folder for its files",
-                               snap->source);
+            return script_fail(
+                o.script, snap->line,
+                std::string(tr("snap needs --snapshots DIR, the folder for its files")),
+                snap->source);
         link.runner.script_name = o.script;
     } else {
         // Without a script the program runs until it ends, but no longer than the limit.
         link.runner.limit_ns = UNSCRIPTED_LIMIT_NS;
-        link.runner.limit_message = "zoq: the program still ran after 10 minutes of machine time";
+        link.runner.limit_message =
+            "zoq: " + std::string(tr("the program still ran after 10 minutes of machine time"));
         link.runner.after_steps_ns = UINT64_MAX;
     }
     if (std::string why; !o.font.empty() && !preload_font(o.font, why))
@@ -167,15 +178,15 @@ bool prepare(const Options& o, HeadlessLink& link) {
     link.snaps.font_path = o.font;
     std::string why;
     if (!o.trace.empty() && !link.trace.open(o.trace, link.inputs, why))
-        return fail("cannot write trace " + escape_text(o.trace) + ": " + why);
+        return fail(trf("cannot write trace %s: %s", {escape_text(o.trace), host::tr(why)}));
     if (!o.wav.empty()) {
         if (!link.wav.open(o.wav, WAV_RATE, link.inputs, why))
-            return fail("cannot write " + escape_text(o.wav) + ": " + why);
+            return fail(trf("cannot write %s: %s", {escape_text(o.wav), host::tr(why)}));
         link.wav_open = true;
     }
     if (!o.record.empty() &&
         !link.record_file.open(o.record, OutputMode::replace, link.inputs, why))
-        return fail("cannot write " + escape_text(o.record) + ": " + why);
+        return fail(trf("cannot write %s: %s", {escape_text(o.record), host::tr(why)}));
     std::vector<PlannedOutput> outputs = planned_outputs(o);
     if (!o.snapshots.empty() && !plan_snapshots(o, link, outputs)) return false;
     if (std::string both = shared_output(outputs); !both.empty()) return fail(both);
@@ -185,13 +196,41 @@ bool prepare(const Options& o, HeadlessLink& link) {
         if (!std::filesystem::is_directory(o.snapshots, ec) &&
             ::mkdir(o.snapshots.c_str(), 0777) != 0) {
             const int err = errno == EEXIST ? ENOTDIR : errno;
-            return fail("cannot make snapshot folder " + escape_text(o.snapshots) + ": " +
-                        std::strerror(err) +
-                        (err == ENOENT ? " (the folders above it are not made)" : ""));
+            const std::string dir = escape_text(o.snapshots), reason = std::strerror(err);
+            return fail(err == ENOENT ? trf("cannot make snapshot folder %s: %s (the folders "
+                                            "above it are not made)",
+                                            {dir, reason})
+                                      : trf("cannot make snapshot folder %s: %s", {dir, reason}));
         }
         link.snaps.dir = o.snapshots;
     }
     return true;
+}
+
+// The steps' keys go to the lockstep, the merged timeline's to the
+// machine; the trace holds what the machine sees, the same on both sides.
+void plug_net_game(HeadlessLink& link, net::NetGame& game) {
+    link.net = &game;
+    link.runner.note_steps = false;
+    // The other side may play on after this script's last step.
+    link.runner.after_steps_ns = UINT64_MAX;
+    link.runner.key_source = [&link, &game](pc98::Machine& m, bool down, uint8_t scan) {
+        if (game.local_key(m, down, scan)) return;
+        std::string whose = game.player() == net::Player::one
+                                ? "a key of player 1 (Z X C and the menu keys)"
+                                : "a key of player 2 (Z X C or keypad 1 2 3 and the menu keys)";
+        if (game.watching()) whose = "a key of anyone's: a spectator presses none";
+        link.runner.stop(m, STATUS_BAD_INPUT,
+                         "zoq: the script presses " + runner::key_label(scan) + ", which is not " +
+                             whose);
+    };
+    game.apply = [&link](pc98::Machine& m, const net::KeyChange& c) {
+        link.runner.hand_key(m, c.down, c.scan);
+    };
+    game.stop = [&link](pc98::Machine& m, int status, const std::string& why) {
+        link.net_stopped = true;
+        link.runner.stop(m, status, why);
+    };
 }
 
 // --wav /dev/stdout | aplay: the screen's text would land in the stream.
@@ -211,6 +250,19 @@ int run_headless(const Options& given) {
     HeadlessLink link(o);
     if (!prepare(o, link)) return STATUS_BAD_INPUT;
     take_record_start(link.runner.script, o, true);
+    net::NetGame game;
+    if (net_game_wanted(o)) {
+#ifdef __EMSCRIPTEN__
+        // Emscripten's sockets are no TCP under Node: the connection would
+        // never come.
+        return fail(std::string(tr("a network game runs in the native zoq only"))),
+               STATUS_BAD_INPUT;
+#endif
+        if (!question_file_opens(o))
+            return fail("a network game needs a question file that opens"), STATUS_BAD_INPUT;
+        if (int status = connect_net_game(o, game); status >= 0) return status;
+        plug_net_game(link, game);
+    }
 
     pc98::Machine m(machine_config(o));
     // The machine records the program's exit call itself; the host adds the
@@ -229,8 +281,12 @@ int run_headless(const Options& given) {
         link.runner.recorder = &link.keys;
     }
     link.runner.start(m);
+    if (link.net) game.start(m);
 
     int status = run_session(m, o, link, !is_stdout(o.trace) && !is_stdout(o.wav));
+    // The other side hears how this one ended, and has its last say.
+    if (link.net && !link.net_stopped)
+        game.finish(m, link.runner.status >= 0 ? net::Reason::left : net::Reason::ended);
     if (!exit_recorded) link.trace.write(m.now, "exit " + std::to_string(status));
     // The record runs on to the same end.
     if (link.runner.status >= 0)
@@ -247,16 +303,17 @@ int run_headless(const Options& given) {
     };
     std::string why;
     if (!link.trace.close(why))
-        not_written("cannot write trace " + escape_text(o.trace) + ": " + why);
+        not_written(trf("cannot write trace %s: %s", {escape_text(o.trace), host::tr(why)}));
     if (link.record_file.is_open() && !link.record_file.commit(why))
-        not_written("cannot write " + escape_text(o.record) + ": " + why);
+        not_written(trf("cannot write %s: %s", {escape_text(o.record), host::tr(why)}));
     if (link.recorder) {
         bool stopped_before = link.recorder->stopped();
         if (!link.recorder->render_to(m.now, true) && !stopped_before) link.say_recording_stopped();
-        if (!link.wav.finish(why)) not_written("cannot write " + escape_text(o.wav) + ": " + why);
+        if (!link.wav.finish(why))
+            not_written(trf("cannot write %s: %s", {escape_text(o.wav), host::tr(why)}));
     }
     if (int e = stdout_error())
-        not_written(std::string("cannot copy the screen to standard output: ") + std::strerror(e));
+        not_written(trf("cannot copy the screen to standard output: %s", {std::strerror(e)}));
     return status;
 }
 

@@ -6,8 +6,38 @@
 #include <vector>
 
 #include "host/png/png.h"
+#include "host/render/font.h"
 
 namespace host {
+
+namespace {
+
+// zlib's level for a snapshot, by measurement on the end-to-end runs'
+// frames: 1 and 2 take the same time, 3 a tenth more, 6 over twice as long
+// for files a third smaller.
+constexpr int SNAPSHOT_PNG_LEVEL = 2;
+
+// The frame's colour numbers through a palette of the colours it shows,
+// each once: 16 or fewer, so a snapshot is a 4-bit PNG.
+void frame_colours(const pc98::Machine& m, const Font& font, std::vector<uint8_t>& index,
+                   std::vector<Rgba>& palette) {
+    FramePalette all;
+    render_frame_indexed(m, font, index, all);
+    uint32_t used = 0;
+    for (uint8_t c : index) used |= uint32_t{1} << c;
+    uint8_t to[FRAME_COLOURS] = {};
+    for (int c = 0; c < FRAME_COLOURS; ++c) {
+        if (!(used >> c & 1)) continue;
+        const Rgba rgba{all[c][0], all[c][1], all[c][2], 255};
+        size_t k = 0;
+        while (k < palette.size() && !(palette[k] == rgba)) ++k;
+        if (k == palette.size()) palette.push_back(rgba);
+        to[c] = static_cast<uint8_t>(k);
+    }
+    for (uint8_t& c : index) c = to[c];
+}
+
+} // namespace
 
 std::string snapshot_text(const pc98::Console& c) {
     std::string s;
@@ -25,7 +55,9 @@ bool Snapshots::take(const pc98::Machine& m, const std::string& name, std::strin
         error = base + ".txt: " + why;
         return false;
     }
-    if (!font) {
+    // A frame without text draws no glyph: the font waits for one with text.
+    static const Font NO_GLYPHS;
+    if (!font && frame_has_text(m)) {
         try {
             font = &load_font(font_path.empty() ? default_font_path() : font_path);
         } catch (const std::bad_alloc&) {
@@ -35,10 +67,11 @@ bool Snapshots::take(const pc98::Machine& m, const std::string& name, std::strin
             return false;
         }
     }
-    std::vector<uint8_t> rgb;
-    render_frame(m, *font, rgb);
+    std::vector<uint8_t> index;
+    std::vector<Rgba> palette;
+    frame_colours(m, font ? *font : NO_GLYPHS, index, palette);
     std::string png;
-    if (encode_png(rgb, FRAME_W, FRAME_H, png, &why) &&
+    if (encode_png_indexed(FRAME_W, FRAME_H, index, palette, png, &why, SNAPSHOT_PNG_LEVEL) &&
         write_whole_file(base + ".png", png, reads, why))
         return true;
     error = base + ".png: " + why;

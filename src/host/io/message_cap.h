@@ -14,7 +14,8 @@ constexpr int SHOWN_PER_KIND = 5;
 // digit in them and what they quote ('…' or "…").
 std::string message_kind(std::string_view text);
 
-// "PREFIX: N more NOUN like the one on line L, not shown\n".
+// "PREFIX: N more NOUN like the one on line L, not shown\n", in the user's
+// words (NOUN a words_id: "error(s)").
 std::string unshown_line(std::string_view prefix, int count, std::string_view noun, int line);
 
 // The messages about one file, taken as they come, in line order.

@@ -1,4 +1,5 @@
 #include "host/io/output_file.h"
+#include "host/words/words.h"
 
 #include <algorithm>
 #include <cerrno>
@@ -68,7 +69,7 @@ int check_target(const std::string& path, OutputMode mode, const FileIds& inputs
             stream = true;
             return 0;
         }
-        why = "is a symbolic link (not followed)";
+        why = tr("is a symbolic link (not followed)");
         return ELOOP;
     }
     if (S_ISDIR(st.st_mode)) {
@@ -80,18 +81,18 @@ int check_target(const std::string& path, OutputMode mode, const FileIds& inputs
         return 0;
     }
     if (!S_ISREG(st.st_mode)) {
-        why = "is not a regular file";
+        why = tr("is not a regular file");
         return EINVAL;
     }
     if (inputs.contains(st.st_dev, st.st_ino)) {
-        why = "is a file this run reads";
+        why = tr("is a file this run reads");
         return EINVAL;
     }
     // A rename needs only the folder's permission. A file the user may not
     // write, or that nobody may (root included), is still left alone: rm
     // would ask before removing it.
     if ((st.st_mode & 0222) == 0 || ::faccessat(AT_FDCWD, path.c_str(), W_OK, AT_EACCESS) != 0) {
-        why = "is write-protected";
+        why = tr("is write-protected");
         return EACCES;
     }
     return 0;
@@ -153,7 +154,8 @@ bool OutputFile::open(const std::string& path, OutputMode mode, const FileIds& i
         }
         if (fd_ < 0) {
             last_errno_ = errno;
-            why = errno == ENXIO ? "is a FIFO that nobody reads" : std::strerror(errno);
+            why = errno == ENXIO ? std::string(tr("is a FIFO that nobody reads"))
+                                 : std::strerror(errno);
             return false;
         }
         ::fcntl(fd_, F_SETFL, ::fcntl(fd_, F_GETFL) & ~O_NONBLOCK);
@@ -198,7 +200,8 @@ bool OutputFile::keep_attributes(const struct stat& st, std::string& why) {
     // The owner first: a change of owner may clear the mode's set-id bits.
     if ((now.st_uid != st.st_uid || now.st_gid != st.st_gid) &&
         ::fchown(fd_, st.st_uid, st.st_gid) != 0) {
-        why = "its owner and group cannot be kept (" + std::string(std::strerror(errno)) + ")";
+        why =
+            trf("its owner and group cannot be kept (%s)", {std::string(tr(std::strerror(errno)))});
         return false;
     }
     if (::fchmod(fd_, st.st_mode & 07777) != 0) {
@@ -281,7 +284,8 @@ bool OutputFile::commit_as(const std::string& path, std::string& why) {
     bool stream = false;
     std::string reason;
     if (int err = check_target(path, mode_, *inputs_, stream, reason)) return fail(err, reason);
-    if (stream) return fail(EINVAL, "became a device or FIFO while the run went on");
+    if (stream)
+        return fail(EINVAL, std::string(tr("became a device or FIFO while the run went on")));
     if (::rename(temp_.c_str(), path.c_str()) != 0) return fail(errno, "");
     temp_.clear();
     return true;

@@ -7,6 +7,7 @@
 #include <unistd.h>
 
 #include "host/io/text_escape.h"
+#include "host/words/words.h"
 
 namespace host {
 
@@ -24,21 +25,22 @@ bool follow_own_link(const std::string& path, std::string& target, std::string& 
         struct stat st;
         if (::lstat(target.c_str(), &st) != 0) {
             if (errno == ENOENT && links == 0) return true;
-            why = errno == ENOENT ? "is a symbolic link to " + escape_text(target) +
-                                        ", which does not exist (not followed)"
-                                  : std::strerror(errno);
+            why = errno == ENOENT
+                      ? trf("is a symbolic link to %s, which does not exist (not followed)",
+                            {escape_text(target)})
+                      : std::string(tr(std::strerror(errno)));
             return false;
         }
         if (!S_ISLNK(st.st_mode)) {
             if (links == 0) return true;
             if (!S_ISREG(st.st_mode)) {
-                why = "is a symbolic link to " + escape_text(target) +
-                      ", which is not a regular file (not followed)";
+                why = trf("is a symbolic link to %s, which is not a regular file (not followed)",
+                          {escape_text(target)});
                 return false;
             }
             if (st.st_uid != me) {
-                why = "is a symbolic link to " + escape_text(target) +
-                      ", a file of another user (not followed)";
+                why = trf("is a symbolic link to %s, a file of another user (not followed)",
+                          {escape_text(target)});
                 return false;
             }
             // Named by its folder's real path: the name the user knows it by.
@@ -53,17 +55,18 @@ bool follow_own_link(const std::string& path, std::string& target, std::string& 
             return true;
         }
         if (st.st_uid != me) {
-            why = "is a symbolic link made by another user (not followed)";
+            why = tr("is a symbolic link made by another user (not followed)");
             return false;
         }
         if (links == MAX_LINKS) {
-            why = std::strerror(ELOOP);
+            why = tr(std::strerror(ELOOP));
             return false;
         }
         std::string to(static_cast<size_t>(st.st_size > 0 ? st.st_size : 4096) + 1, '\0');
         const ssize_t n = ::readlink(target.c_str(), to.data(), to.size());
         if (n <= 0 || static_cast<size_t>(n) >= to.size()) {
-            why = n < 0 ? std::strerror(errno) : "changed while it was read";
+            why = n < 0 ? std::string(tr(std::strerror(errno)))
+                        : std::string(tr("changed while it was read"));
             return false;
         }
         to.resize(static_cast<size_t>(n));

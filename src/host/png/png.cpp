@@ -7,6 +7,7 @@
 #include <cstring>
 
 #include "host/io/output_file.h"
+#include "host/words/words.h"
 #include "pc98/host_file.h"
 #include "pc98/machine.h"
 
@@ -60,7 +61,7 @@ bool read_png_bytes(const std::string& bytes, const std::string& path, PngImage&
                     std::string& error) {
     if (bytes.size() < 8 ||
         png_sig_cmp(reinterpret_cast<png_const_bytep>(bytes.data()), 0, 8) != 0) {
-        error = path + ": not a PNG file";
+        error = trf("%s: not a PNG file", {path});
         return false;
     }
     Source src{&bytes, 8};
@@ -70,14 +71,14 @@ bool read_png_bytes(const std::string& bytes, const std::string& path, PngImage&
     png_infop info = png ? png_create_info_struct(png) : nullptr;
     if (!info) {
         png_destroy_read_struct(&png, nullptr, nullptr);
-        error = path + ": out of memory";
+        error = trf("%s: out of memory", {path});
         return false;
     }
     std::vector<uint8_t> pixels;
     std::vector<png_bytep> rows;
     if (setjmp(png_jmpbuf(png))) {
         png_destroy_read_struct(&png, &info, nullptr);
-        error = path + ": " + (png_error.empty() ? "broken PNG" : png_error);
+        error = path + ": " + (png_error.empty() ? std::string(tr("broken PNG")) : png_error);
         return false;
     }
     png_set_read_fn(png, &src, read_from);
@@ -90,7 +91,7 @@ bool read_png_bytes(const std::string& bytes, const std::string& path, PngImage&
     if (w <= 0 || h <= 0 || w > 8192 || h > 8192 ||
         static_cast<uint64_t>(w) * static_cast<uint64_t>(h) > MAX_PIXELS) {
         png_destroy_read_struct(&png, &info, nullptr);
-        error = path + ": image size out of range";
+        error = trf("%s: image size out of range", {path});
         return false;
     }
     out = PngImage{};
@@ -135,7 +136,7 @@ bool read_png_bytes(const std::string& bytes, const std::string& path, PngImage&
                 uint8_t i = rows[y][x];
                 size_t at = static_cast<size_t>(y) * static_cast<size_t>(w) + x;
                 if (i >= out.palette.size()) {
-                    error = path + ": pixel index outside the palette";
+                    error = trf("%s: pixel index outside the palette", {path});
                     return false;
                 }
                 out.index[at] = i;
@@ -162,6 +163,7 @@ struct Layout {
     std::vector<png_color> palette; // colour PNG_COLOR_TYPE_PALETTE only
     std::vector<png_byte> trans;    // empty when every entry is opaque
     int filters = 0;                // PNG_FILTER_* to choose among; 0: libpng's choice
+    int level = -1;                 // zlib's compression level; -1: its default
 };
 
 // libpng reports failures by longjmp, so this part holds nothing with a
@@ -181,6 +183,7 @@ bool encode(std::string* out, const Layout& img, std::string& png_error) {
     }
     png_set_write_fn(png, out, append_to, no_flush);
     if (img.filters != 0) png_set_filter(png, PNG_FILTER_TYPE_BASE, img.filters);
+    if (img.level >= 0) png_set_compression_level(png, img.level);
     png_set_IHDR(png, info, static_cast<png_uint_32>(img.width),
                  static_cast<png_uint_32>(img.height), img.depth, img.colour, PNG_INTERLACE_NONE,
                  PNG_COMPRESSION_TYPE_DEFAULT, PNG_FILTER_TYPE_DEFAULT);
@@ -211,39 +214,35 @@ bool encode_rgb_png(const std::vector<uint8_t>& rgb, int w, int h, std::string& 
     return false;
 }
 
-bool write_png_indexed(const std::string& path, int width, int height,
-                       const std::vector<uint8_t>& index, const std::vector<Rgba>& palette,
-                       std::string& error, const std::vector<std::string>& inputs) {
-    const int depth = palette.size() <= 16 ? 4 : 8;
-    const size_t stride =
-        depth == 4 ? static_cast<size_t>(width + 1) / 2 : static_cast<size_t>(width);
-    std::vector<uint8_t> packed(stride * static_cast<size_t>(height), 0);
-    for (int y = 0; y < height; y++)
-        for (int x = 0; x < width; x++) {
-            uint8_t v = index[static_cast<size_t>(y) * static_cast<size_t>(width) + x];
-            uint8_t* row = packed.data() + stride * static_cast<size_t>(y);
-            if (depth == 8)
-                row[x] = v;
-            else
-                row[x / 2] = static_cast<uint8_t>(row[x / 2] | (x % 2 ? v : v << 4));
-        }
-    Layout img{width, height, depth, PNG_COLOR_TYPE_PALETTE, stride, packed.data(), {}, {}};
+bool encode_packed_png(const PackedImage& packed, std::string& out, std::string* error) {
+    Layout img{packed.width,  packed.height,      packed.depth, PNG_COLOR_TYPE_PALETTE,
+               packed.stride, packed.rows.data(), {},           {}};
+    // Colour numbers of flat areas: unfiltered rows pack best (and fastest).
+    img.filters = PNG_FILTER_NONE;
+    img.level = packed.level;
     bool any_trans = false;
-    for (const Rgba& c : palette) {
+    for (const Rgba& c : packed.palette) {
         img.palette.push_back({c.r, c.g, c.b});
         img.trans.push_back(c.a);
         any_trans = any_trans || c.a != 255;
     }
     if (!any_trans) img.trans.clear();
+    std::string png_error;
+    if (encode(&out, img, png_error)) return true;
+    if (error) *error = png_error.empty() ? std::string(tr("cannot write PNG")) : png_error;
+    return false;
+}
 
-    std::string bytes, png_error;
-    if (!encode(&bytes, img, png_error)) {
-        error = path + ": " + (png_error.empty() ? "cannot write PNG" : png_error);
+bool write_png_indexed(const std::string& path, int width, int height,
+                       const std::vector<uint8_t>& index, const std::vector<Rgba>& palette,
+                       std::string& error, const std::vector<std::string>& inputs) {
+    std::string bytes, why;
+    if (!encode_png_indexed(width, height, index, palette, bytes, &why)) {
+        error = path + ": " + why;
         return false;
     }
     FileIds reads;
     for (const std::string& in : inputs) reads.add(in);
-    std::string why;
     if (write_whole_file(path, bytes, reads, why)) return true;
     error = path + ": " + why;
     return false;

@@ -35,8 +35,14 @@ bool read_png_file(const std::string& path, PngImage& out, std::string& error);
 // A PNG already in memory; path only names it in errors.
 bool read_png_bytes(const std::string& bytes, const std::string& path, PngImage& out,
                     std::string& error);
-// 4-bit palette PNG (8-bit when the palette has more than 16 entries);
-// alpha from the palette goes into a tRNS chunk when any entry needs it.
+// Colour numbers, a byte a pixel, through `palette` as a PNG's bytes: 4-bit
+// (8-bit when the palette has more than 16 entries); alpha from the palette
+// goes into a tRNS chunk when any entry needs it. `level` is zlib's (-1 its
+// default). False with the reason.
+bool encode_png_indexed(int width, int height, const std::vector<uint8_t>& index,
+                        const std::vector<Rgba>& palette, std::string& out,
+                        std::string* error = nullptr, int level = -1);
+// The same, written to path.
 bool write_png_indexed(const std::string& path, int width, int height,
                        const std::vector<uint8_t>& index, const std::vector<Rgba>& palette,
                        std::string& error, const std::vector<std::string>& inputs = {});

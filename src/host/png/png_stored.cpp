@@ -2,6 +2,7 @@
 // unfiltered, in deflate's stored blocks. Larger than libpng's files, with
 // the same pixels.
 #include <algorithm>
+#include <utility>
 
 #include "host/png/png_encoder.h"
 
@@ -36,13 +37,16 @@ void chunk(std::vector<uint8_t>& out, const char type[4], const std::vector<uint
     put32(out, crc32(out.data() + at, out.size() - at));
 }
 
-std::vector<uint8_t> encode(const std::vector<uint8_t>& rgb, int w, int h) {
-    const size_t stride = static_cast<size_t>(w) * 3;
+// Rows of `stride` bytes, each unfiltered, with the chunks that go before
+// the image data (a palette's).
+using Chunks = std::vector<std::pair<const char*, std::vector<uint8_t>>>;
+std::string encode(const uint8_t* rows, size_t stride, int w, int h, uint8_t depth, uint8_t colour,
+                   const Chunks& before) {
     std::vector<uint8_t> raw;
     raw.reserve((stride + 1) * static_cast<size_t>(h));
     for (int y = 0; y < h; ++y) {
         raw.push_back(0); // filter: none
-        const uint8_t* row = rgb.data() + static_cast<size_t>(y) * stride;
+        const uint8_t* row = rows + static_cast<size_t>(y) * stride;
         raw.insert(raw.end(), row, row + stride);
     }
     std::vector<uint8_t> z{0x78, 0x01};
@@ -68,18 +72,33 @@ std::vector<uint8_t> encode(const std::vector<uint8_t>& rgb, int w, int h) {
     std::vector<uint8_t> ihdr;
     put32(ihdr, static_cast<uint32_t>(w));
     put32(ihdr, static_cast<uint32_t>(h));
-    ihdr.insert(ihdr.end(), {8, 2, 0, 0, 0}); // 8-bit RGB, deflate, no filter method, no interlace
+    ihdr.insert(ihdr.end(), {depth, colour, 0, 0, 0}); // deflate, no filter method, no interlace
     chunk(out, "IHDR", ihdr);
+    for (const auto& [type, data] : before) chunk(out, type, data);
     chunk(out, "IDAT", z);
     chunk(out, "IEND", {});
-    return out;
+    return std::string(out.begin(), out.end());
 }
 
 } // namespace
 
 bool encode_rgb_png(const std::vector<uint8_t>& rgb, int w, int h, std::string& out, std::string*) {
-    const std::vector<uint8_t> png = encode(rgb, w, h);
-    out.assign(png.begin(), png.end());
+    out = encode(rgb.data(), static_cast<size_t>(w) * 3, w, h, 8, 2, {});
+    return true;
+}
+
+bool encode_packed_png(const PackedImage& img, std::string& out, std::string*) {
+    Chunks before(1, {"PLTE", {}});
+    std::vector<uint8_t> alpha;
+    bool any_alpha = false;
+    for (const Rgba& c : img.palette) {
+        before[0].second.insert(before[0].second.end(), {c.r, c.g, c.b});
+        alpha.push_back(c.a);
+        any_alpha = any_alpha || c.a != 255;
+    }
+    if (any_alpha) before.emplace_back("tRNS", alpha);
+    out = encode(img.rows.data(), img.stride, img.width, img.height,
+                 static_cast<uint8_t>(img.depth), 3, before);
     return true;
 }
 

@@ -10,6 +10,7 @@
 #include <string_view>
 
 #include "host/setup/options.h"
+#include "host/words/words.h"
 #include "pc98/host_file.h"
 
 #ifndef ZOQ_FONT_CUT_NAME
@@ -21,6 +22,26 @@ namespace host {
 namespace {
 
 constexpr size_t CODE_POINTS = 0x10000;
+
+void clear(Font& font, const std::string& path) {
+    font.path = path;
+    font.glyph.assign(CODE_POINTS, 0);
+    font.rows.clear();
+    font.width.clear();
+}
+
+// A code point's glyph; a later one for the same code point replaces it.
+void set_glyph(Font& font, size_t code, const uint16_t rows[GLYPH_ROWS], int width) {
+    uint16_t& g = font.glyph[code];
+    if (g == 0) {
+        if (font.width.size() == UINT16_MAX) return; // the last code point of a full plane
+        font.rows.resize(font.rows.size() + GLYPH_ROWS);
+        font.width.push_back(0);
+        g = static_cast<uint16_t>(font.width.size());
+    }
+    std::copy(rows, rows + GLYPH_ROWS, font.rows.begin() + (g - 1) * GLYPH_ROWS);
+    font.width[g - 1] = static_cast<uint8_t>(width);
+}
 
 int hex_digit(char ch) {
     if (ch >= '0' && ch <= '9') return ch - '0';
@@ -54,17 +75,14 @@ bool parse_line(std::string_view line, Font& font) {
         }
         rows[r] = static_cast<uint16_t>(digits_per_row == 2 ? v << 8 : v);
     }
-    std::copy(rows, rows + GLYPH_ROWS, font.rows.begin() + code * GLYPH_ROWS);
-    font.width[code] = static_cast<uint8_t>(digits_per_row * 4);
+    set_glyph(font, code, rows, digits_per_row * 4);
     return true;
 }
 
 } // namespace
 
 void parse_hex_font(const std::string& text, const std::string& path, Font& font) {
-    font.path = path;
-    font.rows.assign(CODE_POINTS * GLYPH_ROWS, 0);
-    font.width.assign(CODE_POINTS, 0);
+    clear(font, path);
     int glyphs = 0;
     size_t start = 0;
     while (start < text.size()) {
@@ -73,7 +91,8 @@ void parse_hex_font(const std::string& text, const std::string& path, Font& font
         if (parse_line(std::string_view(text).substr(start, end - start), font)) ++glyphs;
         start = end + 1;
     }
-    if (glyphs == 0) throw std::runtime_error("font " + path + ": no glyphs in Unifont .hex form");
+    if (glyphs == 0)
+        throw std::runtime_error(trf("font %s: no glyphs in Unifont .hex form", {path}));
 }
 
 namespace {
@@ -87,11 +106,9 @@ bool bit(const std::string& bytes, size_t at, size_t code) {
 
 void parse_compact_font(const std::string& bytes, const std::string& path, Font& font) {
     const auto fail = [&] {
-        throw std::runtime_error("font " + path + ": not a whole compact font");
+        throw std::runtime_error(trf("font %s: not a whole compact font", {path}));
     };
-    font.path = path;
-    font.rows.assign(CODE_POINTS * GLYPH_ROWS, 0);
-    font.width.assign(CODE_POINTS, 0);
+    clear(font, path);
     const size_t wide_at = MAGIC_BYTES + BITMAP_BYTES;
     size_t at = wide_at + BITMAP_BYTES;
     if (bytes.size() < at) fail();
@@ -100,12 +117,13 @@ void parse_compact_font(const std::string& bytes, const std::string& path, Font&
         const bool wide = bit(bytes, wide_at, code);
         const size_t row_bytes = wide ? 2 : 1;
         if (bytes.size() < at + GLYPH_ROWS * row_bytes) fail();
+        uint16_t rows[GLYPH_ROWS];
         for (size_t r = 0; r < GLYPH_ROWS; ++r) {
             const auto hi = static_cast<uint8_t>(bytes[at + r * row_bytes]);
             const auto lo = wide ? static_cast<uint8_t>(bytes[at + r * 2 + 1]) : uint8_t{0};
-            font.rows[code * GLYPH_ROWS + r] = static_cast<uint16_t>(hi << 8 | lo);
+            rows[r] = static_cast<uint16_t>(hi << 8 | lo);
         }
-        font.width[code] = wide ? 16 : 8;
+        set_glyph(font, code, rows, wide ? 16 : 8);
         at += GLYPH_ROWS * row_bytes;
     }
     if (at == wide_at + BITMAP_BYTES || at != bytes.size()) fail();
@@ -117,12 +135,14 @@ std::string compact_font(const Font& font, const std::vector<bool>& keep) {
     std::string out(COMPACT_FONT_MAGIC, MAGIC_BYTES);
     std::string present(BITMAP_BYTES, '\0'), wide(BITMAP_BYTES, '\0'), glyphs;
     for (size_t code = 0; code < CODE_POINTS && code < keep.size(); ++code) {
-        if (!keep[code] || font.width[code] == 0) continue;
+        int width = 0;
+        const uint16_t* rows = font_glyph(font, static_cast<char32_t>(code), width);
+        if (!keep[code] || !rows) continue;
         present[code / 8] = static_cast<char>(present[code / 8] | 1 << (code % 8));
-        const bool is_wide = font.width[code] == 16;
+        const bool is_wide = width == 16;
         if (is_wide) wide[code / 8] = static_cast<char>(wide[code / 8] | 1 << (code % 8));
         for (size_t r = 0; r < GLYPH_ROWS; ++r) {
-            const uint16_t row = font.rows[code * GLYPH_ROWS + r];
+            const uint16_t row = rows[r];
             glyphs += static_cast<char>(row >> 8);
             if (is_wide) glyphs += static_cast<char>(row & 0xFF);
         }
@@ -143,7 +163,7 @@ constexpr uint64_t FONT_MAX_BYTES = 64u << 20;
 void read_font(const std::string& path, Font& font) {
     std::string text, why;
     if (!pc98::read_regular_file(path, FONT_MAX_BYTES, text, &why))
-        throw std::runtime_error("cannot read font " + path + ": " + why);
+        throw std::runtime_error(trf("cannot read font %s: %s", {path, host::tr(why)}));
     parse_font(text, path, font);
 }
 
@@ -190,10 +210,11 @@ bool is_kanji(char32_t ch) {
 }
 
 const uint16_t* font_glyph(const Font& font, char32_t ch, int& width) {
-    if (ch >= CODE_POINTS || font.width.size() != CODE_POINTS) return nullptr;
-    width = font.width[ch];
-    if (width == 0) return nullptr;
-    return &font.rows[ch * GLYPH_ROWS];
+    if (ch >= CODE_POINTS || font.glyph.size() != CODE_POINTS) return nullptr;
+    const uint16_t g = font.glyph[ch];
+    if (g == 0) return nullptr;
+    width = font.width[g - 1];
+    return &font.rows[(g - 1) * size_t{GLYPH_ROWS}];
 }
 
 } // namespace host

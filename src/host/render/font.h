@@ -12,10 +12,13 @@ constexpr int GLYPH_ROWS = 16;
 
 // Every glyph of the Basic Multilingual Plane that the file holds: 16 rows
 // of 16 bits, leftmost pixel in bit 15 (a half-width glyph uses bits 15-8).
+// Only the glyphs there take room: the screen's cut of the font is a tenth
+// of the plane.
 struct Font {
     std::string path;
-    std::vector<uint16_t> rows; // GLYPH_ROWS per code point
-    std::vector<uint8_t> width; // 0 (no glyph), 8 or 16 per code point
+    std::vector<uint16_t> glyph; // per code point: 0 (none), else 1 + its glyph's number
+    std::vector<uint16_t> rows;  // GLYPH_ROWS per glyph
+    std::vector<uint8_t> width;  // 8 or 16 per glyph
 };
 
 // The glyph of ch and its width (8 or 16); nullptr when the font lacks it.

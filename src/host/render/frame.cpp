@@ -1,6 +1,7 @@
 #include "host/render/frame.h"
 
 #include <algorithm>
+#include <cstring>
 #include <utility>
 #include <vector>
 
@@ -57,31 +58,39 @@ void palette_rgb(const pc98::Graphics& g, Rgb out[16]) {
     }
 }
 
-void draw_graphics(const pc98::Machine& m, std::vector<uint8_t>& rgb) {
-    const pc98::Graphics& g = m.gfx;
-    if (!g.display_on) return; // already black
-    Rgb palette[16];
-    palette_rgb(g, palette);
+// Each bit of a plane byte in a byte of its own, the leftmost pixel (bit 7)
+// in the lowest.
+constexpr auto SPREAD = [] {
+    std::array<uint64_t, 256> t{};
+    for (int b = 0; b < 256; ++b)
+        for (int k = 0; k < 8; ++k)
+            if (b >> (7 - k) & 1) t[b] |= uint64_t{1} << (8 * k);
+    return t;
+}();
+
+// The displayed page's colour numbers; put8 takes (x, y, the colours 0-15
+// of pixels x to x + 7).
+template <typename Put8> void draw_graphics(const pc98::Graphics& g, Put8 put8) {
     const auto& planes = g.planes[g.display_page & 1];
     for (int y = 0; y < FRAME_H; ++y) {
         for (int xb = 0; xb < BYTES_PER_LINE; ++xb) {
             const size_t at = static_cast<size_t>(y * BYTES_PER_LINE + xb);
-            const uint8_t b = planes[0][at], r = planes[1][at], gr = planes[2][at],
-                          i = planes[3][at];
-            for (int bit = 0; bit < 8; ++bit) {
-                const int s = 7 - bit;
-                const int colour =
-                    (b >> s & 1) | (r >> s & 1) << 1 | (gr >> s & 1) << 2 | (i >> s & 1) << 3;
-                put(rgb, xb * 8 + bit, y, palette[colour]);
-            }
+            const uint64_t c = SPREAD[planes[0][at]] | SPREAD[planes[1][at]] << 1 |
+                               SPREAD[planes[2][at]] << 2 | SPREAD[planes[3][at]] << 3;
+            uint8_t px[8];
+            for (int k = 0; k < 8; ++k) px[k] = static_cast<uint8_t>(c >> (8 * k));
+            put8(xb * 8, y, px);
         }
     }
 }
 
-Rgb text_colour(uint8_t attr) {
-    return {static_cast<uint8_t>(attr & 0x40 ? 255 : 0),
-            static_cast<uint8_t>(attr & 0x80 ? 255 : 0),
-            static_cast<uint8_t>(attr & 0x20 ? 255 : 0)};
+// The text's colour number, 0-7: the attribute's green, red and blue bits.
+int text_colour(uint8_t attr) {
+    return attr >> 5;
+}
+Rgb text_rgb(int colour) {
+    return {static_cast<uint8_t>(colour & 2 ? 255 : 0), static_cast<uint8_t>(colour & 4 ? 255 : 0),
+            static_cast<uint8_t>(colour & 1 ? 255 : 0)};
 }
 
 // A box stands in for a character the font lacks.
@@ -119,8 +128,10 @@ void cell_pattern(const Font& font, const Cell& cell, bool right_half, uint8_t o
     }
 }
 
+// put takes (x, y, text colour 0-7).
+template <typename Put>
 void draw_cell(const Font& font, const pc98::Console& c, int row, int col, bool blink_dark,
-               std::vector<uint8_t>& rgb) {
+               Put put) {
     const Cell& cell = c.cells[row][col];
     const uint8_t attr = cell.attr;
     if (!(attr & pc98::ATTR_VISIBLE)) return;
@@ -131,13 +142,13 @@ void draw_cell(const Font& font, const pc98::Console& c, int row, int col, bool 
     if (attr & pc98::ATTR_VLINE)
         for (uint8_t& p : pattern) p |= 0x80;
     const bool reverse = attr & pc98::ATTR_REVERSE;
-    const Rgb colour = text_colour(attr);
+    const int colour = text_colour(attr);
     const int x0 = col * CELL_W, y0 = row * CELL_H;
     for (int r = 0; r < CELL_H; ++r) {
         const uint8_t lit = reverse ? static_cast<uint8_t>(~pattern[r]) : pattern[r];
         if (lit == 0) continue;
         for (int k = 0; k < CELL_W; ++k)
-            if (lit & (0x80 >> k)) put(rgb, x0 + k, y0 + r, colour);
+            if (lit & (0x80 >> k)) put(x0 + k, y0 + r, colour);
     }
 }
 
@@ -149,17 +160,56 @@ uint64_t frame_number(uint64_t ns) {
            ns % NS_PER_LINE_RATE * pc98::LINE_RATE_HZ / NS_PER_LINE_RATE;
 }
 
-} // namespace
-
-void render_frame(const pc98::Machine& m, const Font& font, std::vector<uint8_t>& rgb) {
-    rgb.assign(static_cast<size_t>(FRAME_W) * FRAME_H * 3, 0);
-    draw_graphics(m, rgb);
+template <typename Graphics, typename Text>
+void draw_frame(const pc98::Machine& m, const Font& font, Graphics graphics, Text text) {
+    if (m.gfx.display_on) draw_graphics(m.gfx, graphics);
     const bool blink_dark = frame_number(m.now) / BLINK_STEP_FRAMES % 4 == 3;
     // While the function-key line shows, the bottom row is its own.
     const int rows = pc98::console_rows(m.console);
     for (int row = 0; row < rows; ++row)
         for (int col = 0; col < pc98::TEXT_COLS; ++col)
-            draw_cell(font, m.console, row, col, blink_dark, rgb);
+            draw_cell(font, m.console, row, col, blink_dark, text);
+}
+
+} // namespace
+
+void render_frame(const pc98::Machine& m, const Font& font, std::vector<uint8_t>& rgb) {
+    rgb.assign(static_cast<size_t>(FRAME_W) * FRAME_H * 3, 0);
+    Rgb palette[16];
+    palette_rgb(m.gfx, palette);
+    draw_frame(
+        m, font,
+        [&](int x, int y, const uint8_t* c) {
+            for (int k = 0; k < 8; ++k) put(rgb, x + k, y, palette[c[k]]);
+        },
+        [&](int x, int y, int c) { put(rgb, x, y, text_rgb(c)); });
+}
+
+void render_frame_indexed(const pc98::Machine& m, const Font& font, std::vector<uint8_t>& index,
+                          FramePalette& palette) {
+    Rgb graphics[16];
+    palette_rgb(m.gfx, graphics);
+    for (int c = 0; c < 16; ++c) palette[c] = {graphics[c].r, graphics[c].g, graphics[c].b};
+    for (int c = 0; c < 8; ++c) {
+        const Rgb t = text_rgb(c);
+        palette[FRAME_TEXT_COLOURS + c] = {t.r, t.g, t.b};
+    }
+    index.assign(static_cast<size_t>(FRAME_W) * FRAME_H, FRAME_TEXT_COLOURS); // text black
+    uint8_t* at = index.data();
+    const auto to = [at](int x, int y) { return at + static_cast<size_t>(y) * FRAME_W + x; };
+    draw_frame(
+        m, font, [&](int x, int y, const uint8_t* c) { std::memcpy(to(x, y), c, 8); },
+        [&](int x, int y, int c) { *to(x, y) = static_cast<uint8_t>(FRAME_TEXT_COLOURS + c); });
+}
+
+bool frame_has_text(const pc98::Machine& m) {
+    const int rows = pc98::console_rows(m.console);
+    constexpr uint8_t MARKS = pc98::ATTR_REVERSE | pc98::ATTR_UNDERLINE | pc98::ATTR_VLINE;
+    for (int row = 0; row < rows; ++row)
+        for (const pc98::Cell& cell : m.console.cells[row])
+            if ((cell.attr & pc98::ATTR_VISIBLE) && (cell.code != 0x20 || (cell.attr & MARKS)))
+                return true;
+    return false;
 }
 
 void draw_note_over(std::vector<uint8_t>& rgb, const Font& font, std::string_view text) {

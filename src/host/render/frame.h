@@ -26,6 +26,17 @@ std::string default_font_path(); // the build's cut of Unifont JP, or the whole 
 // Renders the machine's frame as 8-bit RGB, FRAME_W * FRAME_H * 3 bytes.
 void render_frame(const pc98::Machine& m, const Font& font, std::vector<uint8_t>& rgb);
 
+// The frame as colour numbers, FRAME_W * FRAME_H bytes: 0-15 the graphics
+// palette's, FRAME_TEXT_COLOURS + 0-7 the text's (its green, red and blue
+// bits; + 0 the black where neither draws), with the RGB of each.
+constexpr int FRAME_TEXT_COLOURS = 16;
+constexpr int FRAME_COLOURS = FRAME_TEXT_COLOURS + 8;
+using FramePalette = std::array<std::array<uint8_t, 3>, FRAME_COLOURS>;
+void render_frame_indexed(const pc98::Machine& m, const Font& font, std::vector<uint8_t>& index,
+                          FramePalette& palette);
+// Whether any cell of the text screen draws: a frame without text needs no font.
+bool frame_has_text(const pc98::Machine& m);
+
 // Text a host shows over a rendered frame (UTF-8, a line to a row of 8 x 16
 // cells): the frame dimmed to an eighth, the text in white. The machine's
 // own screen is not touched.

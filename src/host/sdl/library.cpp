@@ -12,6 +12,7 @@
 #include <string>
 
 #include "host/io/terminal.h"
+#include "host/words/words.h"
 
 // Every SDL function the window host and its tests call: the return type,
 // the name, the parameters, the arguments. The compiler holds each line to
@@ -120,7 +121,7 @@ const std::string& load_failure() {
 // (a test) gets it loaded here, or the reason it stops.
 const Functions& loaded() {
     if (const std::string& why = load_failure(); !why.empty()) {
-        write_stderr("zoq: SDL2 did not load: " + why + "\n");
+        write_stderr("zoq: " + trf("SDL2 did not load: %s", {why}) + "\n");
         std::abort();
     }
     return sdl;

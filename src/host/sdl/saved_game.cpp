@@ -13,6 +13,7 @@
 #include "host/runner/record.h"
 #include "host/runner/script.h"
 #include "host/setup/config.h"
+#include "host/words/words.h"
 #include "pc98/host_file.h"
 #include "pc98/machine.h"
 
@@ -57,12 +58,14 @@ std::string saved_game_unsafe(const std::string& path) {
     struct stat st;
     if (::stat(folder.c_str(), &st) != 0) return "";
     if (!S_ISDIR(st.st_mode) || st.st_uid != ::geteuid())
-        return escape_text(folder) + " is not a folder of your own";
+        return trf("%s is not a folder of your own", {escape_text(folder)});
     if ((st.st_mode & (S_IWGRP | S_IWOTH)) != 0)
-        return escape_text(folder) + " may be written by others (chmod go-w makes it yours alone)";
+        return trf("%s may be written by others (chmod go-w makes it yours alone)",
+                   {escape_text(folder)});
     if (::lstat(path.c_str(), &st) != 0) return "";
-    if (S_ISLNK(st.st_mode)) return escape_text(path) + " is a symbolic link (not followed)";
-    if (!S_ISREG(st.st_mode)) return escape_text(path) + " is not a regular file";
+    if (S_ISLNK(st.st_mode))
+        return trf("%s is a symbolic link (not followed)", {escape_text(path)});
+    if (!S_ISREG(st.st_mode)) return trf("%s is not a regular file", {escape_text(path)});
     return "";
 }
 
@@ -75,12 +78,14 @@ std::optional<std::string> saved_game(const std::string& path) {
         const std::string aside = path + ".bad";
         const bool moved = ::rename(path.c_str(), aside.c_str()) == 0;
         if (!moved) ::unlink(path.c_str());
-        write_stderr("zoq: the game left in " + escape_text(path) +
-                     " is no record of a game, line " + std::to_string(e->line) + ": " +
-                     escape_text(e->message) + "\n    " + escape_text(e->source) + "\n" +
-                     (moved ? "zoq: it was set aside as " + escape_text(aside)
-                            : std::string("zoq: it was removed")) +
-                     "; this game starts afresh\n");
+        write_stderr(
+            "zoq: " +
+            trf("the game left in %s is no record of a game, line %s: %s",
+                {escape_text(path), std::to_string(e->line), escape_text(e->message)}) +
+            "\n    " + escape_text(e->source) + "\nzoq: " +
+            (moved ? trf("it was set aside as %s; this game starts afresh", {escape_text(aside)})
+                   : std::string(tr("it was removed; this game starts afresh"))) +
+            "\n");
         return std::nullopt;
     }
     runner::Script script;
@@ -127,8 +132,9 @@ void SavedGame::fail(const std::string& why) {
     // Once: the game plays on without it.
     failed_ = true;
     out_.discard();
-    write_stderr("zoq: the game is not kept for resuming: " + escape_text(path_) + ": " + why +
-                 "\n");
+    write_stderr(
+        "zoq: " + trf("the game is not kept for resuming: %s: %s", {escape_text(path_), why}) +
+        "\n");
 }
 
 void SavedGame::begin(std::string_view resumed) {
@@ -142,7 +148,7 @@ void SavedGame::write(std::string_view text) {
         make_folders(folder_of(path_));
         if (std::string unsafe = saved_game_unsafe(path_); !unsafe.empty()) {
             failed_ = true;
-            write_stderr("zoq: the game is not kept for resuming: " + unsafe + "\n");
+            write_stderr("zoq: " + trf("the game is not kept for resuming: %s", {unsafe}) + "\n");
             return;
         }
         if (!out_.open(path_, OutputMode::replace, inputs_, why)) return fail(why);

@@ -4,6 +4,7 @@
 
 #include "host/io/terminal.h"
 #include "host/sdl/quiet.h"
+#include "host/words/words.h"
 
 namespace host {
 
@@ -83,7 +84,7 @@ void sound_beeper(Sound& s, uint64_t virtual_ns, bool on, uint16_t divisor) {
         if (!s.wanted || !on) return;
         std::string error;
         if (!open_device(s, error)) {
-            write_stderr("zoq: no sound: " + error + "\n");
+            write_stderr("zoq: " + trf("no sound: %s", {error}) + "\n");
             s.wanted = false;
             return;
         }

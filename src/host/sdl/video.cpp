@@ -10,6 +10,7 @@
 #include "host/sdl/icon.h"
 #include "host/sdl/quiet.h"
 #include "host/setup/options.h"
+#include "host/words/words.h"
 
 namespace host {
 
@@ -85,7 +86,7 @@ bool video_open(Video& v, const Options& o, std::string& error) {
     // running where nobody can see it is no window. Asked for by name, fine.
     std::string_view driver = SDL_GetCurrentVideoDriver();
     if ((driver == "offscreen" || driver == "dummy") && !SDL_GetHint(SDL_HINT_VIDEODRIVER)) {
-        error = "no display to show it on (is DISPLAY set? zoq --headless runs without one)";
+        error = tr("no display to show it on (is DISPLAY set? zoq --headless runs without one)");
         return false;
     }
     v.aspect = o.aspect;
@@ -97,9 +98,11 @@ bool video_open(Video& v, const Options& o, std::string& error) {
         scale = default_scale(usable.w, usable.h, o.aspect);
     } else if (known && scale > largest_scale(usable.w, usable.h, o.aspect)) {
         const int fits = largest_scale(usable.w, usable.h, o.aspect);
-        write_stderr("zoq: scale " + std::to_string(scale) + " does not fit the desktop (" +
-                     std::to_string(usable.w) + " x " + std::to_string(usable.h) + "); using " +
-                     std::to_string(fits) + "\n");
+        write_stderr("zoq: " +
+                     trf("scale %s does not fit the desktop (%s x %s); using %s",
+                         {std::to_string(scale), std::to_string(usable.w), std::to_string(usable.h),
+                          std::to_string(fits)}) +
+                     "\n");
         scale = fits;
     }
     // Hidden until the renderer is made: a GL renderer may replace the

@@ -1,4 +1,5 @@
 #include "host/sdl/window.h"
+#include "host/words/words.h"
 
 #include <SDL.h>
 
@@ -89,7 +90,9 @@ struct SdlHost final : PacedHost {
         if (font_reader.joinable()) font_reader.join();
         std::string why;
         if (event_log.is_open() && !event_log.commit(why))
-            write_stderr("zoq: cannot write " + escape_text(opts.event_log) + ": " + why + "\n");
+            write_stderr(
+                "zoq: " + trf("cannot write %s: %s", {escape_text(opts.event_log), host::tr(why)}) +
+                "\n");
         sound_close(sound);
         virtual_pads_close(virtual_pads);
         gamepads_stop(pads);
@@ -152,22 +155,26 @@ struct SdlHost final : PacedHost {
         if (video.window) return; // a game started afresh after the resume question
         std::string error;
         if (!video_open(video, opts, error))
-            throw std::runtime_error("cannot open a window: " + error);
+            throw std::runtime_error(trf("cannot open a window: %s", {error}));
         // Without pads the game plays on; the keyboard is enough.
         if (!gamepads_start(pads, opts.bindings.pads, error))
-            write_stderr("zoq: no gamepads: " + error + "\n");
+            write_stderr("zoq: " + trf("no gamepads: %s", {error}) + "\n");
         if (!opts.virtual_pad.empty()) {
             if (virtual_pads_open(virtual_pads, opts.virtual_pad, error))
                 gamepads_watch_file(pads, opts.virtual_pad);
             else
-                write_stderr("zoq: cannot read " + escape_text(opts.virtual_pad) + ": " + error +
-                             "\n");
+                write_stderr(
+                    "zoq: " +
+                    trf("cannot read %s: %s", {escape_text(opts.virtual_pad), host::tr(error)}) +
+                    "\n");
         }
         if (!opts.event_log.empty()) {
             inputs = run_inputs(opts);
             if (!event_log.open(opts.event_log, OutputMode::live, inputs, error))
-                write_stderr("zoq: cannot write " + escape_text(opts.event_log) + ": " + error +
-                             "\n");
+                write_stderr(
+                    "zoq: " +
+                    trf("cannot write %s: %s", {escape_text(opts.event_log), host::tr(error)}) +
+                    "\n");
         }
     }
 
@@ -179,7 +186,9 @@ struct SdlHost final : PacedHost {
 
     void present(const std::vector<uint8_t>& rgb) override {
         last_frame = rgb;
-        const std::string shown = !note.empty() ? note : paused && !help ? "paused" : "";
+        const std::string shown = !note.empty()     ? note
+                                  : paused && !help ? std::string(tr("paused"))
+                                                    : "";
         if (!help && shown.empty()) return video_present(video, rgb);
         const Font& font = load_font(opts.font.empty() ? default_font_path() : opts.font);
         std::vector<uint8_t> over = rgb;
@@ -276,7 +285,9 @@ struct SdlHost final : PacedHost {
         if (want == paused) return;
         paused = want;
         push(InputKind::pause);
-        if (video.window) SDL_SetWindowTitle(video.window, paused ? "zoq (paused)" : "zoq");
+        if (video.window)
+            SDL_SetWindowTitle(video.window,
+                               paused ? std::string(tr("zoq (paused)")).c_str() : "zoq");
         push(InputKind::redraw);
     }
 
@@ -310,7 +321,8 @@ struct SdlHost final : PacedHost {
         case WindowKey::fullscreen:
             video_toggle_fullscreen(video);
             keep_setting("fullscreen", video.fullscreen ? "yes" : "no");
-            show_note(video.fullscreen ? "full screen (F11: back to the window)" : "window");
+            show_note(std::string(video.fullscreen ? tr("full screen (F11: back to the window)")
+                                                   : tr("window")));
             return push(InputKind::redraw);
         case WindowKey::screenshot: return push(InputKind::screenshot);
         case WindowKey::mute: return set_sound(volume, !muted);
@@ -338,10 +350,11 @@ struct SdlHost final : PacedHost {
         sound_set(sound, !muted, volume);
         if (video.window)
             SDL_SetWindowTitle(video.window,
-                               muted ? "zoq (sound off)"
-                                     : ("zoq (volume " + std::to_string(volume) + ")").c_str());
+                               muted ? std::string(tr("zoq (sound off)")).c_str()
+                                     : trf("zoq (volume %s)", {std::to_string(volume)}).c_str());
         title_until = now_ns() + TITLE_NOTE_NS;
-        show_note(muted ? "sound off" : "volume " + std::to_string(volume));
+        show_note(muted ? std::string(tr("sound off"))
+                        : trf("volume %s", {std::to_string(volume)}));
         if (volume_changed) keep_setting("volume", std::to_string(volume));
         if (mute_changed) keep_setting("mute", muted ? "yes" : "no");
     }
@@ -351,7 +364,7 @@ struct SdlHost final : PacedHost {
     void keep_setting(std::string_view name, const std::string& value) {
         std::string why, followed;
         if (!save_setting(opts, name, value, why, &followed))
-            write_stderr("zoq: the settings were not saved: " + why + "\n");
+            write_stderr("zoq: " + trf("the settings were not saved: %s", {why}) + "\n");
         if (!followed.empty() && !told_link) {
             told_link = true;
             write_stderr("zoq: " + followed + "\n");
@@ -370,11 +383,11 @@ struct SdlHost final : PacedHost {
             const auto usage = static_cast<uint16_t>(sc);
             std::string why;
             if (k == SDLK_UNKNOWN)
-                why = "no key is named '" + escape_text(b.key) + "'";
+                why = trf("no key is named '%s'", {escape_text(b.key)});
             else if (sc == SDL_SCANCODE_UNKNOWN || usage > 0xFF)
-                why = "no key types '" + escape_text(b.key) + "' on this keyboard";
+                why = trf("no key types '%s' on this keyboard", {escape_text(b.key)});
             else if (window_key(usage, false, false) != WindowKey::none)
-                why = "'" + escape_text(b.key) + "' belongs to the window";
+                why = trf("'%s' belongs to the window", {escape_text(b.key)});
             if (!why.empty()) {
                 if (cap.show(b.line, why))
                     write_stderr("zoq: " + escape_text(opts.bindings.file) + ":" +
@@ -404,9 +417,9 @@ struct SdlHost final : PacedHost {
         std::string error;
         const std::string path = save_screenshot(rgb, error, screenshot_folder());
         if (path.empty())
-            write_stderr("zoq: screenshot not saved: " + error + "\n");
+            write_stderr("zoq: " + trf("screenshot not saved: %s", {error}) + "\n");
         else
-            write_stderr("zoq: screenshot saved as " + escape_text(path) + "\n");
+            write_stderr("zoq: " + trf("screenshot saved as %s", {escape_text(path)}) + "\n");
     }
 };
 
@@ -418,12 +431,12 @@ int run_window(const Options& o) {
     // without SDL can still play headless.
     std::string why;
     if (!load_sdl(why))
-        throw std::runtime_error("cannot open a window: SDL2 did not load: " + why +
-                                 " (zoq --headless runs without it)");
+        throw std::runtime_error(trf(
+            "cannot open a window: SDL2 did not load: %s (zoq --headless runs without it)", {why}));
     const bool runs = question_file_opens(o);
     std::string state = o.resume && runs ? saved_game_path(o) : "";
     std::vector<PlannedOutput> outputs = planned_outputs(o);
-    if (!state.empty()) outputs.push_back({state, "the saved game " + escape_text(state)});
+    if (!state.empty()) outputs.push_back({state, trf("the saved game %s", {escape_text(state)})});
     if (std::string both = runs ? shared_output(outputs) : ""; !both.empty()) {
         write_stderr("zoq: " + both + "\n");
         return runner::STATUS_BAD_INPUT;
@@ -433,7 +446,8 @@ int run_window(const Options& o) {
     // refused; one that shows only the usage screen leaves it alone.
     if (!o.event_log.empty() && runs &&
         !output_allowed(o.event_log, OutputMode::live, run_inputs(o), why)) {
-        write_stderr("zoq: cannot write " + escape_text(o.event_log) + ": " + why + "\n");
+        write_stderr(
+            "zoq: " + trf("cannot write %s: %s", {escape_text(o.event_log), host::tr(why)}) + "\n");
         return runner::STATUS_BAD_INPUT;
     }
     // Ours end the run as headless does (128 + N); SDL's would quit with 0.
@@ -446,7 +460,8 @@ int run_window(const Options& o) {
     // The game's record: kept for resuming, and to --record's file.
     OutputFile record;
     if (!o.record.empty() && runs && !record.open(o.record, OutputMode::live, run_inputs(o), why)) {
-        write_stderr("zoq: cannot write " + escape_text(o.record) + ": " + why + "\n");
+        write_stderr("zoq: " + trf("cannot write %s: %s", {escape_text(o.record), host::tr(why)}) +
+                     "\n");
         return runner::STATUS_BAD_INPUT;
     }
     if (std::string unsafe = state.empty() ? "" : saved_game_unsafe(state); !unsafe.empty()) {
@@ -455,8 +470,10 @@ int run_window(const Options& o) {
     }
     SavedGameLock lock;
     if (!state.empty() && !lock.take(state)) {
-        write_stderr("zoq: another zoq is playing this question file and keeps its game: this one "
-                     "neither resumes it nor keeps one\n");
+        write_stderr("zoq: " +
+                     std::string(tr("another zoq is playing this question file and keeps its "
+                                    "game: this one neither resumes it nor keeps one")) +
+                     "\n");
         state.clear();
     }
     SavedGame saved(state, run_inputs(o));
@@ -486,7 +503,8 @@ int run_window(const Options& o) {
     // Closed while it asked: the game left is the record still.
     if (first && record.is_open()) record.write(plan.resume);
     if (record.is_open() && !record.commit(why))
-        write_stderr("zoq: cannot write " + escape_text(o.record) + ": " + why + "\n");
+        write_stderr("zoq: " + trf("cannot write %s: %s", {escape_text(o.record), host::tr(why)}) +
+                     "\n");
     return status;
 }
 

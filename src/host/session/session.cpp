@@ -18,6 +18,7 @@
 #include "host/io/text_escape.h"
 #include "host/render/frame.h"
 #include "host/runner/runner.h"
+#include "host/words/words.h"
 #include "pc98/catalogue.h"
 #include "pc98/host_file.h"
 
@@ -88,7 +89,8 @@ std::string shared_output(const std::vector<PlannedOutput>& outputs) {
         size_t other = seen->second;
         if (fresh && exists)
             other = by_id.emplace(std::pair{st.st_dev, st.st_ino}, i).first->second;
-        if (other != i) return outputs[other].named + " and " + outputs[i].named + " are one file";
+        if (other != i)
+            return trf("%s and %s are one file", {outputs[other].named, outputs[i].named});
     }
     return "";
 }
@@ -107,7 +109,7 @@ bool place_sample(Options& o) {
         }
         looked += (looked.empty() ? "" : ", ") + dir;
     }
-    write_stderr("zoq: " + escape_text("no " + name + " in the data folders (" + looked + ")") +
+    write_stderr("zoq: " + escape_text(trf("no %s in the data folders (%s)", {name, looked})) +
                  "\n");
     return false;
 }
@@ -158,8 +160,16 @@ int run_session(pc98::Machine& m, const Options& o, pc98::HostLink& link, bool c
 
     // The program says only its usage when its file does not open; the
     // user also learns which file and why.
-    if (status == 255 && !m.dos.failed_open.empty())
-        write_stderr("zoq: " + escape_text(m.dos.failed_open) + " (try zoq --help)\n");
+    if (status == 255 && !m.dos.failed_open.empty()) {
+        // "NAME: REASON", the reason the C library's.
+        const std::string& failed = m.dos.failed_open;
+        const size_t at = failed.rfind(": ");
+        const std::string said =
+            at == std::string::npos
+                ? failed
+                : failed.substr(0, at + 2) + std::string(tr(failed.substr(at + 2)));
+        write_stderr("zoq: " + trf("%s (try zoq --help)", {escape_text(said)}) + "\n");
+    }
 
     // What stays on the DOS screen after the program ends, as characters only:
     // nothing the program wrote can reach the user's terminal as a control code.

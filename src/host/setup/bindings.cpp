@@ -1,6 +1,7 @@
 #include "host/setup/bindings.h"
 
 #include "host/io/text_escape.h"
+#include "host/words/words.h"
 #include "pc98/scancodes.h"
 
 namespace host {
@@ -24,17 +25,17 @@ std::optional<KeyList> parse_key_list(std::string_view text, std::string& error)
         }
         const std::optional<uint8_t> scan = pc98::scan_code_by_name(name);
         if (!scan) {
-            error = "no PC-98 key named '" + escape_text(name) + "'";
+            error = trf("no PC-98 key named '%s'", {escape_text(name)});
             return std::nullopt;
         }
         if (out.count == static_cast<int>(out.scan.size())) {
-            error = "at most two PC-98 keys";
+            error = tr("at most two PC-98 keys");
             return std::nullopt;
         }
         out.scan[out.count++] = *scan;
     }
     if (none == (out.count > 0)) {
-        error = none ? "'none' stands alone" : "a PC-98 key name, or none";
+        error = none ? tr("'none' stands alone") : tr("a PC-98 key name, or none");
         return std::nullopt;
     }
     return out;

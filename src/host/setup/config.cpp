@@ -10,6 +10,7 @@
 #include "host/io/terminal.h"
 #include "host/io/text_escape.h"
 #include "host/setup/number.h"
+#include "host/words/words.h"
 #include "pc98/catalogue.h"
 #include "pc98/host_file.h"
 
@@ -70,9 +71,9 @@ template <class F> void each_line(std::string_view text, F f) {
             // '=' after its first character.
             const size_t eq = l.find('=', l.starts_with("key.") ? 5 : 1);
             if (l.size() > CONFIG_MAX_LINE) {
-                line.error = "line too long";
+                line.error = tr("line too long");
             } else if (eq == std::string_view::npos) {
-                line.error = "expected NAME = VALUE, not '" + escape_text(l) + "'";
+                line.error = trf("expected NAME = VALUE, not '%s'", {escape_text(l)});
             } else {
                 line.name = trim(l.substr(0, eq));
                 const std::string_view after = l.substr(eq + 1);
@@ -80,7 +81,7 @@ template <class F> void each_line(std::string_view text, F f) {
                 // An empty value stands just after the '='.
                 if (line.value.empty()) line.value = after.substr(0, 0);
                 if (line.value.empty())
-                    line.error = "no value for '" + escape_text(line.name) + "'";
+                    line.error = trf("no value for '%s'", {escape_text(line.name)});
             }
         }
         f(line);
@@ -118,10 +119,10 @@ std::string apply_line(std::string_view name, std::string_view value, int line, 
     const std::string shown = "'" + escape_text(value) + "'";
     if (name.starts_with("key.")) {
         const std::string_view key = name.substr(4);
-        if (key.empty()) return "key. needs a key name, as in key.z = Z";
+        if (key.empty()) return std::string(tr("key. needs a key name, as in key.z = Z"));
         std::string why;
         const std::optional<KeyList> targets = parse_key_list(value, why);
-        if (!targets) return "bad value " + shown + " for " + escape_text(name) + ": " + why;
+        if (!targets) return trf("bad value %s for %s: %s", {shown, escape_text(name), why});
         o.bindings.keys.push_back({std::string(key), *targets, line});
         return "";
     }
@@ -133,18 +134,19 @@ std::string apply_line(std::string_view name, std::string_view value, int line, 
         const std::optional<PadButton> button =
             pad ? pad_button_by_name(name.substr(dot + 1)) : std::nullopt;
         if (!button)
-            return "unknown setting '" + escape_text(name) +
-                   "' (pad1.BUTTON or pad2.BUTTON, BUTTON one of a b x y back start guide "
-                   "leftstick rightstick leftshoulder rightshoulder dpup dpdown dpleft dpright)";
+            return trf("unknown setting '%s' (pad1.BUTTON or pad2.BUTTON, BUTTON one of a b x y "
+                       "back start guide leftstick rightstick leftshoulder rightshoulder dpup "
+                       "dpdown dpleft dpright)",
+                       {escape_text(name)});
         std::string why;
         const std::optional<KeyList> targets = parse_key_list(value, why);
-        if (!targets) return "bad value " + shown + " for " + escape_text(name) + ": " + why;
+        if (!targets) return trf("bad value %s for %s: %s", {shown, escape_text(name), why});
         o.bindings.pads[*pad - 1][static_cast<int>(*button)] = *targets;
         return "";
     }
     if (name == "lang") {
         if (!pc98::language_known(value))
-            return "no language " + shown + " is built in (" + pc98::language_list() + ")";
+            return trf("no language %s is built in (%s)", {shown, pc98::language_list()});
         if (!o.gave("--lang")) o.language = std::string(value);
         return "";
     }
@@ -154,17 +156,17 @@ std::string apply_line(std::string_view name, std::string_view value, int line, 
         if (s.number) {
             const std::optional<int> n = whole_number(value, s.lo, s.hi);
             if (!n)
-                return "bad value " + shown + " for " + std::string(name) + " (" +
-                       std::to_string(s.lo) + ".." + std::to_string(s.hi) + ")";
+                return trf("bad value %s for %s (%s..%s)",
+                           {shown, name, std::to_string(s.lo), std::to_string(s.hi)});
             if (!given) o.*s.number = *n;
             return "";
         }
         const std::optional<bool> b = parse_bool(value);
-        if (!b) return "bad value " + shown + " for " + std::string(name) + " (yes or no)";
+        if (!b) return trf("bad value %s for %s (yes or no)", {shown, name});
         if (!given) o.*s.flag = *b;
         return "";
     }
-    return "unknown setting '" + escape_text(name) + "'";
+    return trf("unknown setting '%s'", {escape_text(name)});
 }
 
 } // namespace
@@ -243,8 +245,8 @@ bool save_setting(const Options& o, std::string_view name, std::string_view valu
     out.write(with_setting(text, name, value));
     if (!out.commit(why)) return fail(why);
     if (followed && target != path)
-        *followed = escape_text(path) + " is a symbolic link: the settings are saved in " +
-                    escape_text(target);
+        *followed = trf("%s is a symbolic link: the settings are saved in %s",
+                        {escape_text(path), escape_text(target)});
     return true;
 }
 
@@ -264,10 +266,16 @@ bool load_config(Options& o) {
     }
     std::string text, why;
     if (!pc98::read_regular_file(path, CONFIG_MAX_BYTES, text, &why)) {
-        write_stderr("zoq: cannot read the settings in " + escape_text(path) + ": " + why + "\n");
+        write_stderr("zoq: " +
+                     trf("cannot read the settings in %s: %s", {escape_text(path), host::tr(why)}) +
+                     "\n");
         return !named;
     }
     o.bindings.file = path;
+    // Its lang = speaks for its own messages too, wherever the line stands.
+    Options ahead = o;
+    apply_config(text, ahead);
+    choose_words(ahead.language);
     MessageCap cap;
     for (const ConfigError& e : apply_config(text, o))
         if (cap.show(e.line, e.message))

@@ -26,6 +26,9 @@ uint8_t peekb(uint16_t seg, uint16_t off);
 void pokeb(uint16_t seg, uint16_t off, uint8_t value);
 uint16_t peekw(uint16_t seg, uint16_t off); // little-endian, as the CPU reads a word
 void pokew(uint16_t seg, uint16_t off, uint16_t value);
+// REP STOSW: `count` word writes of `value` from off on, 2 bytes apart, each
+// charged and seen by the machine exactly as a pokew of its own.
+void fill_words(uint16_t seg, uint16_t off, uint16_t value, uint16_t count);
 
 // Software interrupts with the byte registers they use: INT 18h (keyboard
 // and CRT BIOS) and INT 21h function 0Ch. Results come back in the same struct.
