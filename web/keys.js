@@ -133,7 +133,7 @@
     }
     return true;
   }
-  // The machine let go of every key (focus lost, a pause).
+  // The machine let go of every key (focus lost).
   function forget() {
     held.clear();
     sources.clear();
@@ -151,8 +151,9 @@
   function updatePause() {
     const want = reasons.size > 0 && !!page() && page().running();
     if (want !== paused) {
+      // The keys stay as they are: the machine compares them with what is
+      // held when it goes on.
       paused = want;
-      forget();
       page().queue({ kind: 3 });
     }
     $('pause').setAttribute('aria-pressed', String(reasons.has('button')));

@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <filesystem>
 #include <string>
 #include <vector>
 
@@ -155,11 +156,17 @@ TEST(Options, HelpListsEveryOptionAndVersionAnswers) {
     EXPECT_EQ(version.out.rfind("zoq ", 0), 0u) << version.out;
 }
 
-TEST(Options, BuildTreeBinaryUsesTheCheckoutsAssetsThenTheInstalledData) {
+// A binary of the build finds the build's share/zoq as an installed one
+// finds its own (no path of the checkout is built in), then the data of the
+// prefix it was built for.
+TEST(Options, BuildTreeBinaryUsesTheBuildsShareThenTheInstalledData) {
     std::vector<std::string> dirs = host::default_data_dirs();
     ASSERT_EQ(dirs.size(), 2u);
-    EXPECT_EQ(dirs[0], std::string(ZOQ_SOURCE_DIR) + "/assets");
-    EXPECT_TRUE(dirs[1].ends_with("/share/zoq")) << dirs[1];
+    EXPECT_EQ(dirs[0], std::filesystem::path(ZOQ_BUILD_DATA).lexically_normal().string());
+    EXPECT_EQ(dirs[1], ZOQ_DATA_INSTALL_DIR);
+    for (const char* name : {"zoq.ep", "zoq1.pc", "zoq2.pc", "sample-ja.txt", "sample-en.txt",
+                             "sample-mini.txt", "unifont-pc98.zqf"})
+        EXPECT_TRUE(std::filesystem::is_regular_file(dirs[0] + "/" + name)) << name;
 }
 
 TEST(MachineConfig, StartTimeIsExactAndDataFilesAreNamed) {

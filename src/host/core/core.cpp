@@ -266,7 +266,11 @@ void PacedLink::deferred_releases(pc98::Machine& m) {
 void PacedLink::pause(pc98::Machine& m) {
     // A game left while paused goes on from here.
     if (recorder_) recorder_->mark(m);
-    release_all(m);
+    // The keys stay as they were while the machine stands still (an answer
+    // key held is not judged at the pause); what the player holds at the
+    // going on is compared with them then.
+    std::array<bool, SOURCES> held_now{};
+    for (int s = 0; s < SOURCES; ++s) held_now[s] = sources_[s].down && !sources_[s].up_pending;
     paused_ = true;
     log_event("pause", static_cast<long long>(m.now));
     if (sounding_) platform_.beeper(m.now, false, divisor_);
@@ -278,7 +282,16 @@ void PacedLink::pause(pc98::Machine& m) {
             case InputKind::quit: closed_ = true; throw pc98::SwitchedOff{e.code};
             case InputKind::redraw:
             case InputKind::screenshot: handle(m, e); break;
-            default: break; // keys wait for the machine to run
+            case InputKind::key_down:
+            case InputKind::key_up:
+                if (e.code < POSITIONS) held_now[e.code] = e.kind == InputKind::key_down;
+                break;
+            case InputKind::position_down:
+            case InputKind::position_up:
+                if (e.code < SCAN_CODES)
+                    held_now[POSITIONS + e.code] = e.kind == InputKind::position_down;
+                break;
+            default: break;
             }
         }
         if (redraw_ && !shown_rgb_.empty()) {
@@ -293,6 +306,12 @@ void PacedLink::pause(pc98::Machine& m) {
     if (sounding_) platform_.beeper(m.now, true, divisor_);
     pacer_start(pacer_, platform_.now_ns(), m.now);
     log_event("resume", static_cast<long long>(m.now));
+    for (int s = 0; s < SOURCES; ++s) {
+        const bool was = sources_[s].down && !sources_[s].up_pending;
+        const uint16_t code = static_cast<uint16_t>(s < POSITIONS ? s : s - POSITIONS);
+        if (held_now[s] && !was) press(m, s, code);
+        if (!held_now[s] && was) lift(m, s);
+    }
 }
 
 void PacedLink::beeper(pc98::Machine& m, uint64_t ns, bool on, uint16_t divisor) {

@@ -8,6 +8,13 @@
 
 namespace runner {
 
+// Out of line: GCC 12 inlining the concatenation into each Runner built
+// under link-time optimisation sees a false overflow of the temporary.
+std::string script_limit_message() {
+    return "zoq: the program still ran at a script's limit of " +
+           std::to_string(SCRIPT_LIMIT_HOURS) + " hours of machine time";
+}
+
 namespace {
 
 uint64_t after(uint64_t now, uint64_t ns) {

@@ -23,6 +23,9 @@ constexpr int STATUS_BAD_INPUT = 2;    // bad options or script, a snap or outpu
 constexpr int STATUS_UNTIL_FAILED = 3; // an until or settle did not come in time
 constexpr int STATUS_SCRIPT_OUT = 4; // the script ended, or its time ran out, while the program ran
 
+// "zoq: the program still ran at a script's limit of 12 hours of machine time"
+std::string script_limit_message();
+
 struct Runner {
     std::vector<Step> steps;
     size_t pos = 0; // the step in progress
@@ -30,8 +33,7 @@ struct Runner {
 
     // The run ends (STATUS_SCRIPT_OUT) at this machine time, whatever the steps.
     uint64_t limit_ns = SCRIPT_LIMIT_MS * NS_PER_MS;
-    std::string limit_message = "zoq: the program still ran at a script's limit of " +
-                                std::to_string(SCRIPT_LIMIT_HOURS) + " hours of machine time";
+    std::string limit_message = script_limit_message();
     // Once the steps are done the program may run this much longer (to end
     // by itself) before the run ends.
     uint64_t after_steps_ns = 0;

@@ -1,5 +1,6 @@
 #include "host/session/session.h"
 
+#include <algorithm>
 #include <cerrno>
 #include <chrono>
 #include <cstring>
@@ -41,6 +42,9 @@ pc98::MachineConfig machine_config(const Options& o) {
     c.data_dirs = o.data_dir.empty() ? default_data_dirs() : std::vector<std::string>{o.data_dir};
     c.data_names = data_file_names();
     c.timer_8mhz_class = o.timer_8mhz_class;
+    // The question file is opened as named: `zoq zoq.ep` is no sprite sheet
+    // found in a data folder.
+    if (!o.program_args.empty()) std::erase(c.data_names, o.program_args[0]);
     return c;
 }
 
@@ -93,20 +97,23 @@ std::string shared_output(const std::vector<PlannedOutput>& outputs) {
     return "";
 }
 
-void find_bundled_question_file(Options& o) {
-    if (o.program_args.empty()) return;
-    const std::string name = o.program_args[0];
+bool place_sample(Options& o) {
+    if (o.sample.empty() || !o.program_args.empty()) return true;
+    const std::string name = "sample-" + o.sample + ".txt";
+    std::string looked;
     std::error_code ec;
-    if (name.empty() || name.find('/') != std::string::npos ||
-        std::filesystem::exists(pc98::dos_host_path(name), ec))
-        return;
     for (const std::string& dir : machine_config(o).data_dirs) {
+        if (dir.empty()) continue;
         const std::string path = dir + "/" + name;
-        if (std::filesystem::is_regular_file(pc98::dos_host_path(path), ec)) {
-            o.program_args[0] = path;
-            return;
+        if (std::filesystem::is_regular_file(path, ec)) {
+            o.program_args.insert(o.program_args.begin(), path);
+            return true;
         }
+        looked += (looked.empty() ? "" : ", ") + dir;
     }
+    write_stderr("zoq: " + escape_text(trf("no %s in the data folders (%s)", {name, looked})) +
+                 "\n");
+    return false;
 }
 
 std::optional<int> prepare_run(int argc, char** argv, Options& options) {
@@ -118,7 +125,7 @@ std::optional<int> prepare_run(int argc, char** argv, Options& options) {
     if (!load_config(options)) return runner::STATUS_BAD_INPUT;
     // The settings' lang = speaks for the run's words too.
     choose_words(options.language);
-    find_bundled_question_file(options);
+    if (!place_sample(options)) return runner::STATUS_BAD_INPUT;
     return std::nullopt;
 }
 

@@ -12,12 +12,6 @@
 #ifndef ZOQ_VERSION
 #define ZOQ_VERSION "0"
 #endif
-#ifndef ZOQ_SOURCE_ASSETS
-#define ZOQ_SOURCE_ASSETS ""
-#endif
-#ifndef ZOQ_BUILD_DIR
-#define ZOQ_BUILD_DIR ""
-#endif
 #ifndef ZOQ_INSTALLED_DATA
 #define ZOQ_INSTALLED_DATA "/usr/local/share/zoq"
 #endif
@@ -42,6 +36,9 @@ constexpr OptionInfo OPTIONS[] = {
     {"--version", Kind::flag, "", words_id("show the version and exit")},
     // cells: 56
     {"--data-dir", Kind::text, "DIR", words_id("where zoq.ep, zoq1.pc and zoq2.pc are found")},
+    {"--sample", Kind::text, "NAME",
+     // cells: 56
+     words_id("without a question file, play the bundled ja, en or mini")},
     {"--start-time", Kind::number, "SECONDS",
      // cells: 56
      words_id("time of day at power-on, seconds since 1970")},
@@ -161,6 +158,9 @@ bool apply(Options& o, const OptionInfo& option, std::string_view value) {
         if (value.empty()) return error(trf("%s needs a non-empty value", {n}));
         std::string v(value);
         if (n == "--data-dir") o.data_dir = v;
+        if (n == "--sample" && v != "ja" && v != "en" && v != "mini")
+            return error(trf("no sample '%s' is bundled (ja, en, mini)", {v}));
+        if (n == "--sample") o.sample = v;
         if (n == "--font") o.font = v;
         if (n == "--lang" && !pc98::language_known(v))
             return error(trf("no language '%s' is built in (%s)", {v, pc98::language_list()}));
@@ -202,6 +202,7 @@ std::string usage_text() {
     std::string s = std::string(
         // cells: 80
         tr("Usage: zoq [OPTIONS] QUESTION_FILE [IGNORED...]\n"
+           "       zoq [OPTIONS] --sample ja|en|mini [QUESTION_FILE]\n"
            "       zoq --headless [--script FILE] [--snapshots DIR] [--trace FILE]\n"
            "           [--wav FILE] [--start-time SECONDS] [--data-dir DIR] "
            "QUESTION_FILE\n"
@@ -224,7 +225,7 @@ std::string usage_text() {
             "One player answers with Z X C or keypad 1 2 3; with two, player 1 has Z X C\n"
             "and player 2 keypad 1 2 3, or M , . on a keyboard without a keypad (I J K L\n"
             "stand for keypad 8 4 2 6). Window: F1 or ? the keys, F11 or Alt+Enter full\n"
-            "screen, F12 a screenshot in the current directory, Pause pauses (so do\n"
+            "screen, F12 a screenshot in the pictures folder, Pause pauses (so do\n"
             "minimizing and leaving the window, unless --no-pause), F8 sound off and on,\n"
             "F9 F10 volume down and up (saved in the settings); Scroll Lock is STOP.\n"
             "Gamepads: the d-pad and left stick are the arrows, X A B answer lines 1 2 3,\n"
@@ -368,18 +369,11 @@ std::vector<std::string> default_data_dirs() {
     namespace fs = std::filesystem;
     std::error_code ec;
     std::vector<std::string> dirs;
+    // An installed tree can be moved as a whole; the build folder is laid
+    // out as one.
     fs::path exe = fs::read_symlink("/proc/self/exe", ec);
     fs::path beside = (exe.parent_path() / ".." / "share" / "zoq").lexically_normal();
-    fs::path assets = ZOQ_SOURCE_ASSETS;
-    // An installed tree can be moved as a whole. Only a binary still in the
-    // build folder it was built in looks into the checkout.
-    fs::path build = fs::weakly_canonical(fs::path(ZOQ_BUILD_DIR), ec);
-    fs::path rel = exe.lexically_relative(build);
-    bool in_build = !ec && !rel.empty() && *rel.begin() != "..";
-    if (!exe.empty() && fs::is_directory(beside, ec))
-        dirs.push_back(beside.string());
-    else if (in_build && !assets.empty() && fs::is_directory(assets, ec))
-        dirs.push_back(assets.string());
+    if (!exe.empty() && fs::is_directory(beside, ec)) dirs.push_back(beside.string());
     fs::path installed = fs::path(ZOQ_INSTALLED_DATA).lexically_normal();
     if (dirs.empty() || fs::path(dirs[0]) != installed) dirs.push_back(installed.string());
     return dirs;
