@@ -402,8 +402,7 @@
   let langNow = $('lang').value;
   document.addEventListener('change', (e) => {
     if (e.target !== $('lang')) return;
-    if (page() && page().running() && played &&
-        !confirm(zoqWords.askLanguage)) {
+    if (window.zoqKeys.underWay() && !confirm(zoqWords.askLanguage)) {
       e.stopImmediatePropagation();
       $('lang').value = langNow;
       return;
@@ -413,6 +412,7 @@
 
   updatePause(); // a run that started before this script
   window.zoqKeys = {
+    underWay: () => !!(page() && page().running() && played),
     // A run has started on a fresh machine: nothing held, not paused; a
     // resumed game is a game under way.
     newRun(resumed = false) {
