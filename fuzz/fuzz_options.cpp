@@ -17,7 +17,7 @@
 
 namespace {
 
-const char USAGE[] = "usage: png2ep [--palette PICTURE.pc] [--dither] IN OUT\n";
+const char USAGE[] = "usage: zoq-png2ep [--palette PICTURE.pc] [--dither] IN OUT\n";
 
 } // namespace
 
@@ -47,12 +47,12 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     host::parse_options(argc, argv.data(), o);
     std::string in, out;
     const auto yes = [](const char*) { return true; };
-    if (parse_tool_args(argc, argv.data(), "png2ep", USAGE,
+    if (parse_tool_args(argc, argv.data(), "zoq-png2ep", USAGE,
                         {{"--palette", true, yes}, {"--dither", false, yes}}, in, out) < 0) {
         host::Picture pic;
         std::string error;
         if (host::read_picture_bytes("", in, pic, error)) std::abort();
-        tool_message("png2ep", error);
+        tool_message("zoq-png2ep", error);
     }
     host::capture_stderr(nullptr);
     for (const std::string& message : said)

@@ -1,4 +1,4 @@
-// The PNG reader of png2pc and png2ep on any bytes: it gives an image whose
+// The PNG reader of zoq-png2pc and zoq-png2ep on any bytes: it gives an image whose
 // pixels match its size and palette, or a message; never more. The mutator
 // mends each chunk's CRC after mutating, so inputs get past libpng's check
 // and into the chunks themselves.
@@ -64,7 +64,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
             if (img.index[i] >= img.palette.size() || !(img.rgba[i] == img.palette[img.index[i]]))
                 std::abort();
     }
-    // What png2pc makes of a picture-sized image.
+    // What zoq-png2pc makes of a picture-sized image.
     if (img.width == 640 && img.height == 400) {
         std::vector<uint8_t> out;
         Palette16 palette{};

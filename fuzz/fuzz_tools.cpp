@@ -1,4 +1,4 @@
-// pc2png and ep2png on any bytes: the first byte picks a picture or a sprite
+// zoq-pc2png and zoq-ep2png on any bytes: the first byte picks a picture or a sprite
 // sheet. A read gives colour numbers and palette levels in range, sprites
 // the game's builder could make, or a message; never more.
 #include <cstddef>

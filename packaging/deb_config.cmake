@@ -10,3 +10,7 @@ if(NOT CPACK_DEBIAN_PACKAGE_MAINTAINER)
   endif()
 endif()
 set(CPACK_PACKAGE_CONTACT "${CPACK_DEBIAN_PACKAGE_MAINTAINER}")
+if(CPACK_GENERATOR STREQUAL "DEB" AND NOT CPACK_PACKAGING_INSTALL_PREFIX STREQUAL "/usr")
+  message(FATAL_ERROR "A .deb installs into /usr, and zoq finds its data in the prefix it was "
+    "built for: configure with -DCMAKE_INSTALL_PREFIX=/usr (not ${CPACK_PACKAGING_INSTALL_PREFIX})")
+endif()

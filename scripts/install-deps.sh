@@ -13,7 +13,7 @@ play) packages=$play ;;
 web) packages=$web ;;
 test)
     packages="$play googletest libgtest-dev clang libclang-rt-14-dev clang-format-14 xvfb xdotool xauth
-file groff-base appstream desktop-file-utils lintian openbox iproute2 $web chromium"
+file groff-base appstream desktop-file-utils xdg-user-dirs lintian debhelper dpkg-dev fakeroot autopkgtest openbox iproute2 $web chromium"
     ;;
 *)
     echo "usage: scripts/install-deps.sh [play|web|test]" >&2

@@ -1,5 +1,5 @@
 // make_art: draws the game's own pictures and sprites as palette PNGs, the
-// editable sources in assets/src/. png2pc and png2ep turn them into the data
+// editable sources in assets/src/. zoq-png2pc and zoq-png2ep turn them into the data
 // files (assets/src/build.sh runs all three). Everything is drawn in code
 // from a few shapes so that the art can be changed and drawn again.
 #include <cmath>
@@ -306,7 +306,6 @@ Canvas title(const Canvas& p1, const Canvas& p2) {
 
 // Where the sprites stand: byte columns 5 and 66, pixel row 300, 64 high.
 constexpr int SPRITE_LEFT[2] = {40, 528};
-constexpr int SPRITE_TOP = 300;
 // The colour under the sprites; a pose paints it where another pose of the
 // same player paints and it does not, so no pose leaves the last one's
 // pieces behind (the game draws each over the last without clearing).
@@ -450,7 +449,7 @@ int main(int argc, char** argv) {
     if (argc < 2 || argc > 3 || argv[1][0] == '-') {
         std::fputs("usage: make_art OUT_DIR [ICON_DIR]\n"
                    "Draws zoq1.png, zoq2.png and sprites.png (7 sprites of 32 x 32 cells)\n"
-                   "into OUT_DIR; png2pc and png2ep make the data files from them. With\n"
+                   "into OUT_DIR; zoq-png2pc and zoq-png2ep make the data files from them. With\n"
                    "ICON_DIR, also the menu icon: zoq-32.png ... zoq-512.png and zoq.svg.\n",
                    help ? stdout : stderr);
         return help ? 0 : 2;

@@ -1,4 +1,4 @@
-// png2ep: a strip of sprites in a PNG to a sprite sheet for the game.
+// zoq-png2ep: a strip of sprites in a PNG to a sprite sheet for the game.
 #include <cstdio>
 #include <cstring>
 #include <string>
@@ -13,7 +13,7 @@
 
 static const char* const USAGE =
     // cells: 80
-    host::words_text("usage: png2ep [--palette PICTURE.pc] IN.png OUT.ep\n"
+    host::words_text("usage: zoq-png2ep [--palette PICTURE.pc] IN.png OUT.ep\n"
                      "Makes a sprite sheet from a PNG holding 1 to 7 sprites side by side:\n"
                      "either 32 x 32 cells each (the PNG is 32 high) or 64 x 64 pixels each in\n"
                      "2 x 2 squares (64 high). Transparent pixels become 'N' cells.\n"
@@ -23,7 +23,7 @@ static const char* const USAGE =
 
 int main(int argc, char** argv) {
     std::string in, out, palette_file;
-    int status = parse_tool_args(argc, argv, "png2ep", USAGE,
+    int status = parse_tool_args(argc, argv, "zoq-png2ep", USAGE,
                                  {{"--palette", true,
                                    [&](const char* v) {
                                        palette_file = v;
@@ -34,16 +34,17 @@ int main(int argc, char** argv) {
     std::string error;
     host::PngImage img;
     if (!host::read_png_file(in, img, error)) {
-        tool_message("png2ep", error);
+        tool_message("zoq-png2ep", error);
         return 1;
     }
     int scale = img.height == 32 ? 1 : img.height == 64 ? 2 : 0;
     int side = 32 * scale;
     if (!scale || img.width % side != 0 || img.width / side < 1 || img.width / side > MAX_SPRITES) {
-        tool_message("png2ep", host::trf("%s: %s x %s; want 1 to %s sprites side by side, each "
-                                         "32 x 32 (cells) or 64 x 64 (pixels)",
-                                         {in, std::to_string(img.width), std::to_string(img.height),
-                                          std::to_string(MAX_SPRITES)}));
+        tool_message("zoq-png2ep",
+                     host::trf("%s: %s x %s; want 1 to %s sprites side by side, each "
+                               "32 x 32 (cells) or 64 x 64 (pixels)",
+                               {in, std::to_string(img.width), std::to_string(img.height),
+                                std::to_string(MAX_SPRITES)}));
         return 1;
     }
     host::SpriteSheet sheet;
@@ -57,12 +58,12 @@ int main(int argc, char** argv) {
     } else if (!palette_file.empty()) {
         host::Picture pic;
         if (!host::read_picture(palette_file, pic, error)) {
-            tool_message("png2ep", error);
+            tool_message("zoq-png2ep", error);
             return 1;
         }
         sheet.palette = pic.palette;
     } else {
-        tool_message("png2ep",
+        tool_message("zoq-png2ep",
                      host::trf("%s is not a palette PNG: give --palette PICTURE.pc", {in}));
         return 1;
     }
@@ -85,7 +86,7 @@ int main(int argc, char** argv) {
                         else
                             v = host::nearest_colour(sheet.palette, px.r, px.g, px.b, 1);
                         if (v > TRANSPARENT_CELL || (by_index && v >= 16 && px.a >= 128)) {
-                            tool_message("png2ep",
+                            tool_message("zoq-png2ep",
                                          host::trf("%s: pixel (%s, %s) uses colour %s; a sprite "
                                                    "has colours 0-15",
                                                    {in, std::to_string(x0 + dx),
@@ -93,7 +94,7 @@ int main(int argc, char** argv) {
                             return 1;
                         }
                         if (cell >= 0 && v != cell) {
-                            tool_message("png2ep",
+                            tool_message("zoq-png2ep",
                                          host::trf("%s: the 2 x 2 square at (%s, %s) is not one "
                                                    "colour",
                                                    {in, std::to_string(x0), std::to_string(y0)}));
@@ -107,7 +108,7 @@ int main(int argc, char** argv) {
     }
     std::string bytes = host::encode_sprite_sheet(sheet);
     if (!host::write_file(out, bytes.data(), bytes.size(), error, {in, palette_file})) {
-        tool_message("png2ep", error);
+        tool_message("zoq-png2ep", error);
         return 1;
     }
     return 0;

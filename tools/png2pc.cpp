@@ -1,4 +1,4 @@
-// png2pc: a 640 x 400 PNG to a picture file for the game.
+// zoq-png2pc: a 640 x 400 PNG to a picture file for the game.
 #include <cstdio>
 #include <cstring>
 #include <string>
@@ -13,7 +13,7 @@
 
 static const char* const USAGE =
     // cells: 80
-    host::words_text("usage: png2pc [--quantise] [--dither] IN.png OUT.pc\n"
+    host::words_text("usage: zoq-png2pc [--quantise] [--dither] IN.png OUT.pc\n"
                      "Makes a picture file from a 640 x 400 PNG. A palette PNG of at most 16\n"
                      "colours keeps its colour numbers; any other PNG may hold at most 16\n"
                      "colours after rounding to the machine's 4 bits a component.\n"
@@ -24,7 +24,7 @@ int main(int argc, char** argv) {
     bool quantise = false, dither = false;
     std::string in, out;
     int status = parse_tool_args(
-        argc, argv, "png2pc", USAGE,
+        argc, argv, "zoq-png2pc", USAGE,
         {{"--quantise", false, [&](const char*) { return quantise = true; }},
          {"--quantize", false, [&](const char*) { return quantise = true; }},
          {"--dither", false, [&](const char*) { return quantise = dither = true; }}},
@@ -33,11 +33,11 @@ int main(int argc, char** argv) {
     host::PngImage img;
     std::string error;
     if (!host::read_png_file(in, img, error)) {
-        tool_message("png2pc", error);
+        tool_message("zoq-png2pc", error);
         return 1;
     }
     if (img.width != host::PICTURE_W || img.height != host::PICTURE_H) {
-        tool_message("png2pc",
+        tool_message("zoq-png2pc",
                      host::trf("%s: %s x %s; a picture is %s x %s",
                                {in, std::to_string(img.width), std::to_string(img.height),
                                 std::to_string(host::PICTURE_W), std::to_string(host::PICTURE_H)}));
@@ -47,12 +47,12 @@ int main(int argc, char** argv) {
     if (quantise) {
         host::quantise(img, dither, pic.pixels, pic.palette);
     } else if (!host::map_exact(img, pic.pixels, pic.palette, error)) {
-        tool_message("png2pc", in + ": " + error);
+        tool_message("zoq-png2pc", in + ": " + error);
         return 1;
     }
     std::vector<uint8_t> bytes = host::encode_picture(pic);
     if (!host::write_file(out, bytes.data(), bytes.size(), error, {in})) {
-        tool_message("png2pc", error);
+        tool_message("zoq-png2pc", error);
         return 1;
     }
     return 0;

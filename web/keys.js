@@ -133,7 +133,7 @@
     }
     return true;
   }
-  // The machine let go of every key (focus lost, a pause).
+  // The machine let go of every key (focus lost).
   function forget() {
     held.clear();
     sources.clear();
@@ -151,8 +151,9 @@
   function updatePause() {
     const want = reasons.size > 0 && !!page() && page().running();
     if (want !== paused) {
+      // The keys stay as they are: the machine compares them with what is
+      // held when it goes on.
       paused = want;
-      forget();
       page().queue({ kind: 3 });
     }
     $('pause').setAttribute('aria-pressed', String(reasons.has('button')));
@@ -401,8 +402,7 @@
   let langNow = $('lang').value;
   document.addEventListener('change', (e) => {
     if (e.target !== $('lang')) return;
-    if (page() && page().running() && played &&
-        !confirm(zoqWords.askLanguage)) {
+    if (window.zoqKeys.underWay() && !confirm(zoqWords.askLanguage)) {
       e.stopImmediatePropagation();
       $('lang').value = langNow;
       return;
@@ -412,6 +412,7 @@
 
   updatePause(); // a run that started before this script
   window.zoqKeys = {
+    underWay: () => !!(page() && page().running() && played),
     // A run has started on a fresh machine: nothing held, not paused; a
     // resumed game is a game under way.
     newRun(resumed = false) {

@@ -210,6 +210,7 @@
       tr.dataset.record = String(i);
       const n = document.createElement('td');
       n.textContent = String(i + 1);
+      n.id = 'record-' + i;
       tr.appendChild(n);
       for (const c of COLUMNS) {
         const td = document.createElement('td');
@@ -217,6 +218,8 @@
         input.value = f[c];
         input.dataset.record = String(i);
         input.dataset.field = String(c);
+        // Named by its column's head and its record's number: "choice 2 7".
+        input.setAttribute('aria-labelledby', 'col-' + c + ' record-' + i);
         input.readOnly = text.readOnly;
         if (c === 1) input.size = 2;
         td.appendChild(input);

@@ -14,4 +14,5 @@ window.zoqWords = {
   questions: (n) => (n === 1 ? '1 question' : n + ' questions'),
   firstQuestion: (q) => 'The first question: ' + q,
   askLanguage: 'Start the program again in the new language? The game so far ends.',
+  askNewQuiz: 'Open the quiz of the new link? The game so far ends.',
 };

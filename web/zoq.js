@@ -421,7 +421,25 @@
     await checkFile('quiz.txt', bytes, true, title);
     return true;
   }
-  addEventListener('hashchange', openLink);
+  // Another link put into the address of this tab lands as a fresh load
+  // does; over a game under way only when the player says so, else the
+  // address goes back to the game's.
+  let linkHref = location.href;
+  addEventListener('hashchange', () => {
+    if (!new URLSearchParams(location.hash.slice(1)).has('quiz')) return;
+    if (machine && window.zoqKeys && zoqKeys.underWay() && !confirm(zoqWords.askNewQuiz)) {
+      history.replaceState(history.state, '', linkHref);
+      return;
+    }
+    linkHref = location.href;
+    if (machine) {
+      machine.stop();
+      machine = null;
+      zoqCompanion.ended();
+    }
+    problem(null);
+    openLink();
+  });
 
   const q = params.get('q');
   openLink().then((linked) => {

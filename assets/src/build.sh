@@ -8,8 +8,8 @@ set -eu
 here=$(cd "$(dirname "$0")" && pwd)
 build=${1:-build}
 tools="$build/tools"
-[ -x "$tools/png2pc" ] || { echo "build.sh: no tools in $tools (build first)" >&2; exit 2; }
+[ -x "$tools/zoq-png2pc" ] || { echo "build.sh: no tools in $tools (build first)" >&2; exit 2; }
 if [ "${2:-}" = "--draw" ]; then "$tools/make_art" "$here" "$here/../../packaging/icons"; fi
-"$tools/png2pc" "$here/zoq1.png" "$here/../zoq1.pc"
-"$tools/png2pc" "$here/zoq2.png" "$here/../zoq2.pc"
-"$tools/png2ep" --palette "$here/../zoq2.pc" "$here/sprites.png" "$here/../zoq.ep"
+"$tools/zoq-png2pc" "$here/zoq1.png" "$here/../zoq1.pc"
+"$tools/zoq-png2pc" "$here/zoq2.png" "$here/../zoq2.pc"
+"$tools/zoq-png2ep" --palette "$here/../zoq2.pc" "$here/sprites.png" "$here/../zoq.ep"

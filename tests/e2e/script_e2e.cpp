@@ -139,9 +139,9 @@ TEST(Script, RunningOutWhileTheProgramRunsSwitchesOffWithFour) {
 
 TEST(Script, WithoutAScriptTheRunIsBoundedToTenMinutes) {
     std::string dir = work_dir();
-    RunResult r = run_zoq(
-        {"--headless", "--trace", dir + "/trace.txt", "--start-time", "0", fixture("one.txt")},
-        dir);
+    RunResult r = run_zoq({"--headless", "--trace", dir + "/trace.txt", "--start-time", "0",
+                           "--data-dir", ZOQ_SOURCE_DIR "/assets", fixture("one.txt")},
+                          dir);
     EXPECT_EQ(r.status, 4);
     std::string trace = read_text(dir + "/trace.txt");
     std::string last = trace.substr(trace.rfind('\n', trace.size() - 2) + 1);

@@ -30,33 +30,78 @@ TEST(Usage, MissingOrUnopenableFileGivesTheUsageLines) {
     }
 }
 
-// A bare name that is not in the current folder is looked for in the data
-// folders, as the menu entry's `zoq sample-ja.txt` needs; the current
-// folder's file, in any case, comes first, and a name with a folder is taken
-// as it is.
-TEST(Usage, ABareNameIsFoundInTheDataFolders) {
+// A question file is opened as it is named, from the current folder, and
+// nowhere else: a bare name that is only in a data folder (a sample, the
+// sprite sheet) gives the usage lines like any missing file.
+TEST(Usage, ABareNameIsNotLookedForInTheDataFolders) {
     const std::string menu = MENU_UP + "snap menu\npress ESC\nwait 3000\n";
     struct Case {
         std::string here, name;
         int status;
         std::string err;
     } cases[] = {
-        {"", "sample-mini.txt", 0, ""},
-        {"", "SAMPLE-MINI.TXT", 0, ""},
+        {"", "sample-mini.txt", 255,
+         "zoq: sample-mini.txt: No such file or directory (try zoq --help)\n"},
+        {"", "SAMPLE-MINI.TXT", 255,
+         "zoq: SAMPLE-MINI.TXT: No such file or directory (try zoq --help)\n"},
+        {"", "zoq.ep", 255, "zoq: zoq.ep: No such file or directory (try zoq --help)\n"},
         {"Sample-Mini.txt", "sample-mini.txt", 255, "sample-mini.txt: no \"A:\" header\n"},
-        {"", "./sample-mini.txt", 255,
-         "zoq: ./sample-mini.txt: No such file or directory (try zoq --help)\n"},
     };
     for (const Case& c : cases) {
         Headless h;
         if (!c.here.empty()) write_text(h.dir + "/" + c.here, "no header");
         RunResult r = h.run(menu, c.name);
         EXPECT_EQ(r.status, c.status) << c.name << ": " << r.err;
+        EXPECT_EQ(r.out, c.here.empty() ? USAGE : r.out) << c.name;
         EXPECT_EQ(r.err, c.err) << c.name;
+        EXPECT_FALSE(fs::exists(h.snaps + "/menu.txt")) << c.name;
+    }
+}
+
+// --sample plays a bundled sample from the data folder when no question
+// file is named (the menu entry's Exec, whose %f a file manager fills); a
+// name not bundled is a bad option, and a data folder without the sample
+// says where it looked.
+TEST(Usage, SampleOptionPlaysTheBundledSample) {
+    const std::string dir = work_dir();
+    write_text(dir + "/script.txt", MENU_UP + "snap menu\npress ESC\nwait 3000\n");
+    const std::vector<std::string> head{"--headless",
+                                        "--script",
+                                        "script.txt",
+                                        "--snapshots",
+                                        "snaps",
+                                        "--data-dir",
+                                        ZOQ_SOURCE_DIR "/assets"};
+    struct Case {
+        std::vector<std::string> args;
+        int status;
+        std::string menu_holds, err;
+    } cases[] = {
+        {{"--sample", "mini"}, 0, "(  5)", ""},
+        {{"--sample=en"}, 0, "( 35)", ""},
+        {{"--sample", "ja"}, 0, "( 77)", ""},
+        {{"--sample", "ja", ZOQ_SOURCE_DIR "/assets/sample-mini.txt"}, 0, "(  5)", ""}, // %f
+        {{"--sample", "fr"},
+         2,
+         "",
+         "zoq: no sample 'fr' is bundled (ja, en, mini) (try zoq --help)\n"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.args[0]);
+        fs::remove_all(dir + "/snaps");
+        std::vector<std::string> args = head;
+        args.insert(args.end(), c.args.begin(), c.args.end());
+        RunResult r = run_zoq(args, dir);
+        EXPECT_EQ(r.status, c.status) << r.err;
+        EXPECT_EQ(r.err, c.err);
         if (c.status == 0) {
-            EXPECT_NE(read_text(h.snaps + "/menu.txt").find("Ｅnd Programe"), std::string::npos);
+            EXPECT_NE(read_text(dir + "/snaps/menu.txt").find(c.menu_holds), std::string::npos);
         }
     }
+    RunResult r = run_zoq({"--headless", "--data-dir", dir, "--sample", "mini"}, dir);
+    EXPECT_EQ(r.status, 2);
+    EXPECT_EQ(r.out, "");
+    EXPECT_EQ(r.err, "zoq: no sample-mini.txt in the data folders (" + dir + ")\n");
 }
 
 TEST(Usage, WindowHostShowsUsageWithoutOpeningAWindow) {
@@ -88,13 +133,13 @@ TEST(Usage, WithoutSdlTheHeadlessHostPlaysAndTheWindowSaysWhy) {
     }
     RunResult r =
         run_zoq({"--headless", "--script", "script.txt", "--snapshots", "snaps", "--start-time",
-                 "1000000", "--data-dir", ZOQ_SOURCE_DIR "/assets", "sample-mini.txt"},
+                 "1000000", "--data-dir", ZOQ_SOURCE_DIR "/assets", "--sample", "mini"},
                 dir, env);
     EXPECT_EQ(r.status, 0) << r.err;
     EXPECT_EQ(r.err, "");
     EXPECT_NE(read_text(dir + "/snaps/menu.txt").find("Ｅnd Programe"), std::string::npos);
 #ifdef E2E_WINDOW_HOST
-    RunResult w = run_zoq({"--data-dir", ZOQ_SOURCE_DIR "/assets", "sample-mini.txt"}, dir, env);
+    RunResult w = run_zoq({"--data-dir", ZOQ_SOURCE_DIR "/assets", "--sample", "mini"}, dir, env);
     EXPECT_EQ(w.status, 1);
     EXPECT_EQ(w.out, "");
     EXPECT_EQ(w.err.rfind("zoq: cannot open a window: SDL2 did not load: " + lib + ": ", 0), 0u)

@@ -83,8 +83,8 @@ fs::path work(const std::string& name) {
 
 TEST(Words, EveryProgramsHelpInJapaneseAndInEnglish) {
     const std::vector<std::string> programs = {
-        ZOQ_BINARY,     tool("zoq-check"), tool("zoq-import"), tool("png2pc"),
-        tool("pc2png"), tool("png2ep"),    tool("ep2png")};
+        ZOQ_BINARY,         tool("zoq-check"),  tool("zoq-import"), tool("zoq-png2pc"),
+        tool("zoq-pc2png"), tool("zoq-png2ep"), tool("zoq-ep2png")};
     const fs::path dir = work("help");
     for (const std::string& p : programs) {
         SCOPED_TRACE(p);

@@ -329,12 +329,45 @@ TEST_F(Core, PauseStopsMachineTimeAndTheClockPicksUpAfterwards) {
             v_paused = m.now;
         }
     });
-    EXPECT_FALSE(held(pc98::SCAN_Z)); // released on the pause
+    EXPECT_TRUE(held(pc98::SCAN_Z)); // held through the pause, not let go by it
     EXPECT_LT(v_paused, 200 * MS + 50 * MS);
     // After the pause the machine is near the wall clock, not 3 s behind.
     const int64_t w = host.t;
     run_to(m.now + 500 * MS);
     EXPECT_LE(std::abs(host.t - w - 500 * MS), FRAME_NS + MS);
+}
+
+// An answer key held when the player pauses is not judged at the pause:
+// the machine sees it held throughout; a key let go during the pause goes
+// up at the going on, and one pressed during it goes down then.
+TEST_F(Core, KeysHeldAcrossAPauseAreComparedAtTheGoingOn) {
+    draw();
+    run_to(200 * MS);
+    at(host.t + MS, InputKind::key_down, 0x1D); // Z, held throughout
+    at(host.t + MS, InputKind::key_down, 0x1B); // X, let go during the pause
+    at(host.t + 100 * MS, InputKind::pause);
+    at(host.t + 500 * MS, InputKind::key_up, 0x1B);
+    at(host.t + 600 * MS, InputKind::key_down, 0x06); // C, pressed during it
+    at(host.t + 1'000 * MS, InputKind::pause);
+    uint64_t paused_at = 0, x_up = 0, c_down = 0;
+    bool z_seen = false, x_seen = false, z_let_go = false;
+    run_to(m.now + 400 * MS, [&] {
+        if (!paused_at && host.t >= host.events.back().at) paused_at = m.now;
+        z_seen = z_seen || held(pc98::SCAN_Z);
+        x_seen = x_seen || held(pc98::SCAN_X);
+        if (x_seen && !x_up && !held(pc98::SCAN_X)) x_up = m.now;
+        if (!c_down && held(pc98::SCAN_C)) c_down = m.now;
+        if (z_seen && !held(pc98::SCAN_Z)) z_let_go = true;
+    });
+    EXPECT_TRUE(z_seen);
+    EXPECT_FALSE(z_let_go);
+    ASSERT_NE(paused_at, 0u);
+    ASSERT_NE(x_up, 0u);
+    ASSERT_NE(c_down, 0u);
+    // At the going on: machine time stood still in between.
+    EXPECT_LE(x_up - paused_at, 2 * MS);
+    EXPECT_LE(c_down - paused_at, 2 * MS);
+    EXPECT_TRUE(held(pc98::SCAN_C));
 }
 
 TEST_F(Core, BlinkingTextIsPresentedOnlyWhenItsPictureChanges) {

@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <filesystem>
 #include <string>
 #include <vector>
 
@@ -72,6 +73,8 @@ TEST(Options, ValuesReachTheirFields) {
                       "en",
                       "--clock",
                       "off",
+                      "--machine",
+                      "8mhz",
                       "--scale",
                       "2",
                       "--fullscreen",
@@ -95,6 +98,8 @@ TEST(Options, ValuesReachTheirFields) {
     EXPECT_EQ(o.font, "f.hex");
     EXPECT_EQ(o.language, "en");
     EXPECT_EQ(o.clock, 0);
+    EXPECT_TRUE(o.timer_8mhz_class);
+    EXPECT_TRUE(host::machine_config(o).timer_8mhz_class);
     EXPECT_EQ(o.scale, 2);
     EXPECT_TRUE(o.fullscreen && o.aspect && o.mute);
     EXPECT_EQ(o.volume, 0);
@@ -129,6 +134,7 @@ TEST(Options, BadOptionsGiveOneLineOnStandardError) {
         {{"--clock", "5", "q"}, "'5'"},
         {{"--clock", "none", "q"}, "--clock"},
         {{"--clock", "", "q"}, "--clock"},
+        {{"--machine", "9mhz", "q"}, "'9mhz'"},
         {{"--headless", "--virtual-pad", "p", "q"}, "--virtual-pad"},
     };
     for (const Case& c : cases) {
@@ -156,11 +162,17 @@ TEST(Options, HelpListsEveryOptionAndVersionAnswers) {
     EXPECT_EQ(version.out.rfind("zoq ", 0), 0u) << version.out;
 }
 
-TEST(Options, BuildTreeBinaryUsesTheCheckoutsAssetsThenTheInstalledData) {
+// A binary of the build finds the build's share/zoq as an installed one
+// finds its own (no path of the checkout is built in), then the data of the
+// prefix it was built for.
+TEST(Options, BuildTreeBinaryUsesTheBuildsShareThenTheInstalledData) {
     std::vector<std::string> dirs = host::default_data_dirs();
     ASSERT_EQ(dirs.size(), 2u);
-    EXPECT_EQ(dirs[0], std::string(ZOQ_SOURCE_DIR) + "/assets");
-    EXPECT_TRUE(dirs[1].ends_with("/share/zoq")) << dirs[1];
+    EXPECT_EQ(dirs[0], std::filesystem::path(ZOQ_BUILD_DATA).lexically_normal().string());
+    EXPECT_EQ(dirs[1], ZOQ_DATA_INSTALL_DIR);
+    for (const char* name : {"zoq.ep", "zoq1.pc", "zoq2.pc", "sample-ja.txt", "sample-en.txt",
+                             "sample-mini.txt", "unifont-pc98.zqf"})
+        EXPECT_TRUE(std::filesystem::is_regular_file(dirs[0] + "/" + name)) << name;
 }
 
 TEST(MachineConfig, StartTimeIsExactAndDataFilesAreNamed) {
@@ -171,6 +183,8 @@ TEST(MachineConfig, StartTimeIsExactAndDataFilesAreNamed) {
     EXPECT_EQ(c.start_time_ns, 1'700'000'000'000'000'000ull);
     EXPECT_EQ(c.data_dirs, std::vector<std::string>{"/somewhere"});
     EXPECT_EQ(c.data_names, (std::vector<std::string>{"zoq.ep", "zoq1.pc", "zoq2.pc"}));
+
+    EXPECT_FALSE(c.timer_8mhz_class); // the 10 MHz class unless asked
 
     o.data_dir.clear();
     EXPECT_EQ(host::machine_config(o).data_dirs, host::default_data_dirs());

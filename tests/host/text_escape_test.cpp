@@ -7,6 +7,8 @@
 
 namespace {
 
+// (Joined as std::string("...") + utf8(...): GCC 12 at -O3 takes a literal
+// before a string for an overlapping copy, -Wrestrict.)
 std::string utf8(char32_t c) {
     std::string s;
     if (c < 0x80) {
@@ -53,11 +55,11 @@ TEST(EscapeText, ShowsWhatCouldSteerOrHideAsEscapes) {
         {utf8(0x2066) + utf8(0x2069), "U+2066U+2069"},
         {utf8(0x200E) + utf8(0x061C), "U+200EU+061C"},
         {utf8(0x2028), "U+2028"},
-        {"Z" + utf8(0x200B), "ZU+200B"},
+        {std::string("Z") + utf8(0x200B), "ZU+200B"},
         {utf8(0x200C) + utf8(0x200D), "U+200CU+200D"},
         {utf8(0x2060), "U+2060"},
         {utf8(0xFEFF) + "scale", "U+FEFFscale"},
-        {"sca" + utf8(0x00AD) + "le", "scaU+00ADle"},
+        {std::string("sca") + utf8(0x00AD) + "le", "scaU+00ADle"},
         {utf8(0xE0001) + utf8(0xE0041) + utf8(0xE007F), "U+E0001U+E0041U+E007F"},
         // Spaces one can see, and what a Japanese or an emoji text needs.
         {utf8(0x00A0) + utf8(0x200A) + utf8(0x3000), utf8(0x00A0) + utf8(0x200A) + utf8(0x3000)},
@@ -82,7 +84,7 @@ TEST(EscapeText, ShowsWhatCouldSteerOrHideAsEscapes) {
 TEST(EscapeText, NothingRawComesThrough) {
     for (char32_t c = 0; c <= 0x10FFFF; ++c) {
         if (c >= 0xD800 && c <= 0xDFFF) continue;
-        const std::string shown = host::escape_text("<" + utf8(c) + ">");
+        const std::string shown = host::escape_text(std::string("<") + utf8(c) + ">");
         ASSERT_EQ(support::first_raw_control(shown), std::string::npos)
             << std::hex << static_cast<unsigned>(c) << " " << shown;
     }

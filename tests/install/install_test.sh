@@ -41,7 +41,8 @@ run "$build/src/zoq" "$tmp/ref" "$data/sample-mini.txt" --data-dir "$source/asse
 
 # The menu entry's Exec line, as it stands, with the moved tree's programs
 # on the PATH (the headless options after the program's name).
-exec=$(sed -n 's/^Exec=//p' "$prefix/share/applications/io.github.zoq.zoq.desktop" | head -n 1)
+# Its field code (%f) given nothing, as a menu gives it.
+exec=$(sed -n 's/^Exec=//p' "$prefix/share/applications/io.github.zoq.zoq.desktop" | head -n 1 | sed 's/ %[fFuU]//')
 [ "${exec%% *}" = zoq ] || fail "the menu entry runs '$exec', not zoq on the PATH"
 status=0
 # shellcheck disable=SC2086 # the Exec line's own words

@@ -8,6 +8,8 @@
 # lists is in its manual page.
 #   deb_test.sh BUILD_DIR
 set -eu
+# A group-writable umask, git archive's own: the package's modes are its own.
+umask 0002
 build=$1
 tmp=$(mktemp -d "${TMPDIR:-/tmp}/zoq-deb.XXXXXX")
 trap 'rm -rf "$tmp"' EXIT
@@ -22,7 +24,7 @@ cpack -G DEB --config "$build/CPackConfig.cmake" -B "$tmp/out" >"$tmp/cpack.log"
     fail "cpack: $(cat "$tmp/cpack.log")"
 deb=$(ls "$tmp"/out/*.deb)
 [ "$(dpkg-deb -f "$deb" Package)" = zoq ] || fail "package name"
-[ "$(dpkg-deb -f "$deb" Section)" = games ] || fail "section"
+[ "$(dpkg-deb -f "$deb" Section)" = misc ] || fail "section"
 
 # Every dependency (the first of alternatives) is a package installed here.
 dpkg-deb -f "$deb" Depends | tr ',' '\n' | sed 's/|.*//; s/(.*)//; s/ //g' | while read -r dep; do
@@ -32,17 +34,18 @@ dpkg-deb -f "$deb" Depends | tr ',' '\n' | sed 's/|.*//; s/(.*)//; s/ //g' | whi
 done
 
 dpkg-deb -c "$deb" | awk '{print $6}' | sed 's|^\./|/|' >"$tmp/contents"
-for f in /usr/games/zoq /usr/games/zoq-check /usr/games/png2pc /usr/games/pc2png /usr/games/png2ep \
-    /usr/games/ep2png /usr/share/zoq/zoq.ep /usr/share/zoq/zoq1.pc /usr/share/zoq/zoq2.pc \
+for f in /usr/games/zoq /usr/bin/zoq-check /usr/bin/zoq-png2pc /usr/bin/zoq-pc2png /usr/bin/zoq-png2ep \
+    /usr/bin/zoq-ep2png /usr/share/zoq/zoq.ep /usr/share/zoq/zoq1.pc /usr/share/zoq/zoq2.pc \
     /usr/share/zoq/sample-ja.txt /usr/share/zoq/sample-mini.txt /usr/share/zoq/unifont-pc98.zqf \
-    /usr/share/man/man6/zoq.6.gz /usr/share/man/man1/zoq-check.1.gz /usr/share/man/man1/png2pc.1.gz \
-    /usr/share/man/man1/pc2png.1.gz /usr/share/man/man1/png2ep.1.gz /usr/share/man/man1/ep2png.1.gz \
+    /usr/share/man/man6/zoq.6.gz /usr/share/man/man1/zoq-check.1.gz /usr/share/man/man1/zoq-png2pc.1.gz \
+    /usr/share/man/man1/zoq-pc2png.1.gz /usr/share/man/man1/zoq-png2ep.1.gz /usr/share/man/man1/zoq-ep2png.1.gz \
     /usr/share/doc/zoq/copyright /usr/share/doc/zoq/changelog.gz \
-    /usr/share/applications/io.github.zoq.zoq.desktop \
-    /usr/share/metainfo/io.github.zoq.zoq.metainfo.xml /usr/share/doc/zoq/LICENSE \
-    /usr/games/zoq-import /usr/share/man/man1/zoq-import.1.gz \
+    /usr/share/applications/io.github.zoq.zoq.desktop /usr/share/mime/packages/io.github.zoq.zoq.xml \
+    /usr/share/metainfo/io.github.zoq.zoq.metainfo.xml \
+    /usr/bin/zoq-import /usr/share/man/man1/zoq-import.1.gz \
     /usr/share/man/man5/zoq-questions.5.gz /usr/share/doc/zoq/questions.md /usr/share/doc/zoq/art.md \
     /usr/share/man/ja/man6/zoq.6.gz /usr/share/man/ja/man1/zoq-check.1.gz \
+    /usr/share/man/ja/man1/zoq-png2pc.1.gz /usr/share/man/ja/man1/zoq-ep2png.1.gz \
     /usr/share/man/ja/man5/zoq-questions.5.gz /usr/share/doc/zoq/ja/questions.md; do
     grep -qx "$f" "$tmp/contents" || fail "$f is not in the package"
 done
@@ -50,6 +53,11 @@ for f in /usr/share/icons/hicolor/scalable/apps/zoq.svg /usr/share/icons/hicolor
     /usr/share/icons/hicolor/256x256/apps/zoq.png; do
     grep -qx "$f" "$tmp/contents" || fail "$f is not in the package"
 done
+# Only the game is in games; every file's and folder's mode is the
+# package's own, whatever the umask of the tree it was built from.
+[ "$(grep -c '^/usr/games/.' "$tmp/contents")" = 1 ] || fail "not zoq alone in /usr/games"
+dpkg-deb -c "$deb" | awk '$1 !~ /^(-rw-r--r--|-rwxr-xr-x|drwxr-xr-x|lrwxrwxrwx)$/ {print}' >"$tmp/modes"
+[ ! -s "$tmp/modes" ] || fail "modes: $(cat "$tmp/modes")"
 # Build steps and sources stay behind.
 ! grep -E 'make_art|/src/|\.png\.in|\.desktop\.in' "$tmp/contents" | grep -v /icons/ ||
     fail "a build step or source is in the package"
@@ -98,14 +106,15 @@ status=0
 [ "$status" = 0 ] || fail "the unpacked zoq ended with $status: $(cat "$tmp/err")"
 [ ! -s "$tmp/err" ] || fail "the unpacked zoq said: $(cat "$tmp/err")"
 grep -q "Ｅnd Programe" "$tmp/snaps/menu.txt" || fail "no menu"
-"$root/usr/games/zoq-check" "$root/usr/share/zoq/sample-ja.txt" >/dev/null ||
+"$root/usr/bin/zoq-check" "$root/usr/share/zoq/sample-ja.txt" >/dev/null ||
     fail "zoq-check finds errors in the bundled questions"
 
 entry=$root/usr/share/applications/io.github.zoq.zoq.desktop
 # Each Exec line as it stands, from an empty folder with the package's
 # programs on the PATH, the headless options after the program's name: the
 # sample it names plays.
-grep '^Exec=' "$entry" | sed 's/^Exec=//' >"$tmp/execs"
+# Its field codes (%f) given nothing, as a menu gives them.
+grep '^Exec=' "$entry" | sed 's/^Exec=//; s/ %[fFuU]//' >"$tmp/execs"
 # "Ｅnd Programe" in Japanese, "End Program" in English.
 printf 'until nd Program\nsettle\nsnap menu\npress ESC\nwait 3000\n' >"$tmp/either"
 [ "$(wc -l <"$tmp/execs")" = 2 ] || fail "menu entry: not two Exec lines: $(cat "$tmp/execs")"
@@ -115,7 +124,7 @@ while read -r program args; do
     [ "$program" = zoq ] || fail "menu entry: Exec names $program, not zoq on the PATH"
     status=0
     # shellcheck disable=SC2086 # the Exec line's own words
-    (cd "$tmp/cwd" && PATH="$root/usr/games:$PATH" zoq --headless --script "$tmp/either" \
+    (cd "$tmp/cwd" && PATH="$root/usr/games:$root/usr/bin:$PATH" zoq --headless --script "$tmp/either" \
         --snapshots "$tmp/exec$n" --start-time 1000000 $args) >/dev/null 2>"$tmp/err" </dev/null ||
         status=$?
     [ "$status" = 0 ] && [ ! -s "$tmp/err" ] || fail "Exec=zoq $args: status $status: $(cat "$tmp/err")"
@@ -137,7 +146,7 @@ done
 # Every installed program has its page, and the page names every option
 # its --help names.
 "$root/usr/games/zoq" --help | grep -q -- --volume || fail "zoq --help names no options"
-for bin in "$root"/usr/games/*; do
+for bin in "$root"/usr/games/* "$root"/usr/bin/*; do
     name=$(basename "$bin")
     page=$(ls "$root/usr/share/man/man1/$name.1.gz" "$root/usr/share/man/man6/$name.6.gz" 2>/dev/null | head -n 1)
     [ -n "$page" ] || fail "$name has no manual page"
@@ -149,7 +158,7 @@ for bin in "$root"/usr/games/*; do
 done
 # The Japanese set the same way, against each program's Japanese --help, and
 # the menu entry and the metadata in Japanese too.
-for bin in "$root"/usr/games/*; do
+for bin in "$root"/usr/games/* "$root"/usr/bin/*; do
     name=$(basename "$bin")
     page=$(ls "$root/usr/share/man/ja/man1/$name.1.gz" "$root/usr/share/man/ja/man6/$name.6.gz" 2>/dev/null | head -n 1)
     [ -n "$page" ] || fail "$name has no Japanese manual page"

@@ -99,7 +99,8 @@ TEST(FrameRect, WholeFactorsCentredWithBars) {
 }
 
 TEST(DefaultScale, LargestThatFitsAtMostTwo) {
-    EXPECT_EQ(host::default_scale(3840, 2160, false), 2);
+    EXPECT_EQ(host::default_scale(3840, 2160, false), 5); // 4K: the largest that fits
+    EXPECT_EQ(host::default_scale(7680, 4320, false), 8); // at most SCALE_MAX
     EXPECT_EQ(host::default_scale(1920, 1050, false), 2);
     EXPECT_EQ(host::default_scale(1280, 760, false), 1); // a panel eats the height
     EXPECT_EQ(host::default_scale(1280, 900, true), 1);  // 4:3 needs 960

@@ -10,6 +10,7 @@
 #include <csignal>
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 #include <filesystem>
 #include <fstream>
 #include <iostream>
@@ -20,6 +21,9 @@
 #include "pc98/costs.h"
 #include "tone.h"
 #include "xvfb_harness.h"
+
+#include <X11/Xatom.h>
+#include <X11/Xutil.h>
 
 namespace {
 
@@ -72,6 +76,21 @@ long differing(const Image& a, const Image& b) {
     return n;
 }
 
+// Pixels that differ outside the box from (0, 0) to (w, h): a note drawn
+// over the corner, and nothing else.
+long differing_outside(const Image& a, const Image& b, int w, int h) {
+    if (a.w != b.w || a.h != b.h) return -1;
+    long n = 0;
+    for (int y = 0; y < a.h; ++y)
+        for (int x = 0; x < a.w; ++x) {
+            const size_t i = (static_cast<size_t>(y) * a.w + x) * 3;
+            if ((x >= w || y >= h) && (a.rgb[i] != b.rgb[i] || a.rgb[i + 1] != b.rgb[i + 1] ||
+                                       a.rgb[i + 2] != b.rgb[i + 2]))
+                ++n;
+        }
+    return n;
+}
+
 class Window : public testing::Test {
   protected:
     static xt::Xvfb x;
@@ -97,7 +116,8 @@ class Window : public testing::Test {
         return {{"DISPLAY", x.display},
                 {"SDL_VIDEODRIVER", "x11"},
                 {"SDL_AUDIODRIVER", audio},
-                {"XDG_CONFIG_HOME", dir}};
+                {"XDG_CONFIG_HOME", dir},
+                {"XDG_DATA_HOME", dir + "/data"}};
     }
 
     void start(std::vector<std::string> extra, const std::string& audio = "dummy") {
@@ -423,23 +443,39 @@ TEST_F(Window, UsageMessageShowsNoWindow) {
     EXPECT_EQ(created, 0);
 }
 
-TEST_F(Window, F12SavesTheFrameAsATimeNamedPng) {
+// F12 saves into the XDG pictures folder (the user-dirs.dirs of the case's
+// own settings folder), else into zoq's folder of the data home, and says
+// where.
+TEST_F(Window, F12SavesTheFrameAsATimeNamedPngInThePicturesFolder) {
+    if (xt::find_program("xdg-user-dir").empty()) GTEST_SKIP() << "xdg-user-dirs is not installed";
     auto ref = headless("until Programe\nsettle\nsnap menu\npress ESC\nwait 1000\n", {"menu"});
-    start({});
-    const ::Window w = open_window();
-    ASSERT_NE(w, 0u) << xt::read_text(zoq.err);
-    ASSERT_EQ(wait_for(w, ref["menu"]), 0);
-    key("F12");
-    sleep_ms(300);
-    std::string shot;
-    for (const auto& e : fs::directory_iterator(dir)) {
-        const std::string n = e.path().filename().string();
-        if (n.rfind("zoq-", 0) == 0 && n.size() == 23 && e.path().extension() == ".png")
-            shot = e.path().string();
+    fs::create_directories(dir + "/Pictures");
+    for (const bool pictures : {true, false}) {
+        SCOPED_TRACE(pictures ? "pictures folder" : "data home");
+        if (pictures)
+            std::ofstream(dir + "/user-dirs.dirs")
+                << "XDG_PICTURES_DIR=\"" << dir << "/Pictures\"\n";
+        else
+            fs::remove(dir + "/user-dirs.dirs");
+        const std::string folder = pictures ? dir + "/Pictures" : dir + "/data/zoq";
+        start({});
+        const ::Window w = open_window();
+        ASSERT_NE(w, 0u) << xt::read_text(zoq.err);
+        ASSERT_EQ(wait_for(w, ref["menu"]), 0);
+        key("F12");
+        sleep_ms(500);
+        std::string shot;
+        std::error_code ec;
+        for (const auto& e : fs::directory_iterator(folder, ec)) {
+            const std::string n = e.path().filename().string();
+            if (n.rfind("zoq-", 0) == 0 && n.size() == 23 && e.path().extension() == ".png")
+                shot = e.path().string();
+        }
+        ASSERT_FALSE(shot.empty()) << xt::read_text(zoq.err);
+        EXPECT_EQ(differing(load_png(shot), ref["menu"]), 0);
+        EXPECT_EQ(xt::read_text(zoq.err), "zoq: screenshot saved as " + shot + "\n");
+        xt::kill_child(zoq);
     }
-    ASSERT_FALSE(shot.empty());
-    EXPECT_EQ(differing(load_png(shot), ref["menu"]), 0);
-    EXPECT_NE(xt::read_text(zoq.err).find(shot), std::string::npos) << xt::read_text(zoq.err);
 }
 
 // The right answer's key for the fixed start time, found by the headless host.
@@ -538,7 +574,11 @@ TEST_F(Window, ThePauseKeyStopsTheMachineAndItSeesNothingOfIt) {
     ASSERT_TRUE(wait_title(w, "zoq (paused)")) << title(w);
     key("Down"); // not for the program
     sleep_ms(700);
-    EXPECT_EQ(wait_for(w, ref["menu"], 100), 0);
+    // The picture stands, with "paused" over its top left corner only.
+    Image still;
+    ASSERT_TRUE(xt::grab(x.dpy, w, still.w, still.h, still.rgb));
+    EXPECT_GT(differing(still, ref["menu"]), 100);
+    EXPECT_EQ(differing_outside(still, ref["menu"], 160, 40), 0);
     key("Pause");
     ASSERT_TRUE(wait_title(w, "zoq")) << title(w);
     sleep_ms(300);
@@ -704,6 +744,8 @@ TEST_F(Window, LeavingFullScreenRestoresTheWindowsSizeAndScale) {
         ASSERT_EQ(wait_for(w, ref["menu"]), 0);
         key("F11");
         sleep_ms(700);
+        // Kept for the next start, as the volume is.
+        EXPECT_EQ(xt::read_text(dir + "/zoq/zoq.conf"), "fullscreen = yes\n");
         if (managed) {
             XWindowAttributes full{};
             XGetWindowAttributes(x.dpy, w, &full);
@@ -716,11 +758,68 @@ TEST_F(Window, LeavingFullScreenRestoresTheWindowsSizeAndScale) {
         XGetWindowAttributes(x.dpy, w, &a);
         EXPECT_EQ(a.width, 640);
         EXPECT_EQ(a.height, 400);
+        EXPECT_EQ(xt::read_text(dir + "/zoq/zoq.conf"), "fullscreen = no\n");
         EXPECT_EQ(wait_for(w, ref["menu"], 3000), 0);
         xt::kill_child(zoq);
         xt::kill_child(wm);
         sleep_ms(300);
     }
+}
+
+// The window carries the menu icon (_NET_WM_ICON, the 64-pixel PNG's
+// pixels) and the menu entry's class (WM_CLASS zoq, its StartupWMClass), so
+// a task bar matches the two; openbox draws it in the title bar.
+// ZOQ_ICON_PNG names a file for the screen as openbox shows it.
+TEST_F(Window, TheWindowHasTheMenuIconAndTheEntrysClass) {
+    const std::string openbox = xt::find_program("openbox");
+    xt::Child wm;
+    if (!openbox.empty()) {
+        wm = xt::spawn({openbox, "--sm-disable"}, {{"DISPLAY", x.display}}, dir);
+        sleep_ms(1000);
+    }
+    start({"--mute"});
+    const ::Window w = open_window();
+    ASSERT_NE(w, 0u) << xt::read_text(zoq.err);
+    sleep_ms(1000);
+    XClassHint hint{};
+    ASSERT_TRUE(XGetClassHint(x.dpy, w, &hint));
+    EXPECT_STREQ(hint.res_class, "zoq");
+    XFree(hint.res_name);
+    XFree(hint.res_class);
+
+    host::PngImage icon;
+    std::string error;
+    ASSERT_TRUE(host::read_png_file(ZOQ_SOURCE_DIR "/packaging/icons/zoq-64.png", icon, error));
+    Atom type = 0;
+    int format = 0;
+    unsigned long count = 0, after = 0;
+    unsigned char* data = nullptr;
+    ASSERT_EQ(XGetWindowProperty(x.dpy, w, XInternAtom(x.dpy, "_NET_WM_ICON", False), 0, 1 << 16,
+                                 False, XA_CARDINAL, &type, &format, &count, &after, &data),
+              Success);
+    ASSERT_NE(data, nullptr) << "no _NET_WM_ICON";
+    const unsigned long* v = reinterpret_cast<const unsigned long*>(data);
+    ASSERT_GE(count, 2u);
+    EXPECT_EQ(v[0], 64u);
+    EXPECT_EQ(v[1], 64u);
+    ASSERT_EQ(count, 2u + 64u * 64u);
+    long wrong = 0;
+    for (size_t i = 0; i < icon.rgba.size(); ++i) {
+        const host::Rgba& p = icon.rgba[i];
+        const unsigned long argb =
+            (static_cast<unsigned long>(p.a) << 24) | (p.r << 16) | (p.g << 8) | p.b;
+        if (p.a != 0 && (v[2 + i] & 0xFFFFFFFFu) != argb) ++wrong;
+    }
+    EXPECT_EQ(wrong, 0);
+    XFree(data);
+    if (const char* png = std::getenv("ZOQ_ICON_PNG")) {
+        Image screen;
+        ASSERT_TRUE(xt::grab(x.dpy, DefaultRootWindow(x.dpy), screen.w, screen.h, screen.rgb));
+        EXPECT_TRUE(host::write_png(png, screen.rgb, screen.w, screen.h, &error)) << error;
+    }
+    xt::kill_child(zoq);
+    xt::kill_child(wm);
+    sleep_ms(300);
 }
 
 // Lines on standard error that are not zoq's own.
@@ -939,6 +1038,56 @@ TEST_F(Window, TheVolumeKeysChangeTheSoundAndKeepItInTheSettingsFile) {
     EXPECT_EQ(xt::read_text(zoq.err), "");
 }
 
+// In full screen, where no title shows, the volume shows over the picture
+// for a moment and then goes; so does the mode F11 changes to. ZOQ_VOLUME_PNG
+// names a file for the screen with the volume on it.
+TEST_F(Window, TheVolumeAndFullScreenShowOnThePictureForAMoment) {
+    // A window manager, when there is one, gives full screen the screen.
+    const std::string openbox = xt::find_program("openbox");
+    xt::Child wm;
+    if (!openbox.empty()) {
+        wm = xt::spawn({openbox, "--sm-disable"}, {{"DISPLAY", x.display}}, dir);
+        sleep_ms(1000);
+    }
+    start({"--fullscreen"});
+    const ::Window w = open_window();
+    ASSERT_NE(w, 0u) << xt::read_text(zoq.err);
+    sleep_ms(2500);
+    Image before, noted, after;
+    ASSERT_TRUE(xt::grab(x.dpy, w, before.w, before.h, before.rgb));
+    key("F10");
+    sleep_ms(400);
+    ASSERT_TRUE(xt::grab(x.dpy, w, noted.w, noted.h, noted.rgb));
+    EXPECT_GT(differing(noted, before), 200);
+    // All of it within one small box at the top left: a note, not a frame.
+    int x0 = before.w, y0 = before.h, x1 = -1, y1 = -1;
+    for (int y = 0; y < before.h; ++y)
+        for (int xx = 0; xx < before.w; ++xx) {
+            const size_t i = (static_cast<size_t>(y) * before.w + xx) * 3;
+            if (std::memcmp(&before.rgb[i], &noted.rgb[i], 3) == 0) continue;
+            x0 = std::min(x0, xx), y0 = std::min(y0, y), x1 = std::max(x1, xx),
+            y1 = std::max(y1, y);
+        }
+    EXPECT_LE(x1 - x0, 400);
+    EXPECT_LE(y1 - y0, 80);
+    EXPECT_LT(x0, before.w / 4);
+    EXPECT_LT(y0, before.h / 2);
+    if (const char* png = std::getenv("ZOQ_VOLUME_PNG")) {
+        Image screen;
+        std::string error;
+        ASSERT_TRUE(xt::grab(x.dpy, DefaultRootWindow(x.dpy), screen.w, screen.h, screen.rgb));
+        EXPECT_TRUE(host::write_png(png, screen.rgb, screen.w, screen.h, &error)) << error;
+    }
+    sleep_ms(2500);
+    ASSERT_TRUE(xt::grab(x.dpy, w, after.w, after.h, after.rgb));
+    EXPECT_EQ(differing(after, before), 0);
+    EXPECT_EQ(xt::read_text(dir + "/zoq/zoq.conf"), "volume = 60\n");
+    EXPECT_EQ(xt::read_text(zoq.err), "");
+    xt::kill_child(zoq);
+    xt::kill_child(wm);
+    sleep_ms(300);
+}
+
 // F9 through a link into a dotfiles folder: the file there, begun with a
 // byte-order mark and readable by its owner only, is read as it is and
 // replaced in its place, the one line changed, its mode kept; the window
@@ -1101,6 +1250,48 @@ class SavedGame : public Window {
         EXPECT_EQ(xt::wait_exit(zoq, 10000), 0) << xt::read_text(zoq.err);
     }
 };
+
+// Two copies on one question file: the first, which offers its game, holds
+// it; the second neither offers it nor touches it, and says why, while the
+// first's ESC and play keep the file theirs. With the first gone, the next
+// start offers it again.
+TEST_F(SavedGame, ASecondCopyNeitherOffersNorTouchesTheFirstsGame) {
+    const std::string record = left_record();
+    const std::string state = state_file(dir);
+    plant(state, record);
+    start_in(dir, {});
+    ASSERT_NE(open_window(), 0u) << xt::read_text(zoq.err);
+    sleep_ms(700);
+    xt::Child first = zoq;
+    start_in(dir, {});
+    sleep_ms(1500);
+    EXPECT_EQ(xt::read_text(zoq.err),
+              "zoq: another zoq is playing this question file and keeps its game: this one "
+              "neither resumes it nor keeps one\n");
+    // The first gone (killed: its lock file stays), the second's ESC is
+    // the menu's, which ends it: no game was offered to start afresh.
+    xt::kill_child(first);
+    ASSERT_NE(open_window(), 0u);
+    sleep_ms(500);
+    key("Escape");
+    EXPECT_EQ(xt::wait_exit(zoq, 10000), 0) << xt::read_text(zoq.err);
+    EXPECT_NE(xt::read_text(zoq.out).find("Ver1.00"), std::string::npos) << xt::read_text(zoq.out);
+    EXPECT_EQ(xt::read_text(state), record);
+
+    // The next start, alone, offers it: RETURN resumes the question.
+    start_in(dir, {});
+    const ::Window w = open_window();
+    ASSERT_NE(w, 0u) << xt::read_text(zoq.err);
+    sleep_ms(700);
+    key("Return");
+    sleep_ms(500);
+    xt::send_delete(x.dpy, w);
+    EXPECT_EQ(xt::wait_exit(zoq, 10000), 0) << xt::read_text(zoq.err);
+    EXPECT_NE(xt::read_text(zoq.out).find("Which one is beta?"), std::string::npos)
+        << xt::read_text(zoq.out);
+    EXPECT_EQ(xt::read_text(zoq.err), "");
+    EXPECT_FALSE(fs::exists(state + ".lock"));
+}
 
 // A record cut short of its last line break, left by a window killed: the
 // next window killed or closed while it asks leaves it byte for byte; ESC

@@ -57,7 +57,7 @@ class Tools : public ::testing::Test {
               ("zoq_tools_" + std::to_string(::getpid()) + "_" +
                ::testing::UnitTest::GetInstance()->current_test_info()->name());
         fs::create_directories(dir);
-        if (!fs::exists(tools_dir() / "png2pc")) GTEST_SKIP() << "tools not built";
+        if (!fs::exists(tools_dir() / "zoq-png2pc")) GTEST_SKIP() << "tools not built";
     }
     void TearDown() override { fs::remove_all(dir); }
     std::string at(const std::string& name) { return (dir / name).string(); }
@@ -108,9 +108,9 @@ host::PngImage read(const std::string& path) {
 
 TEST_F(Tools, PictureRoundTripKeepsEveryPixelAndColourNumber) {
     std::string png = sixteen_colour_png("in.png");
-    ASSERT_EQ(run_tool("png2pc", png + " " + at("p.pc")).status, 0);
+    ASSERT_EQ(run_tool("zoq-png2pc", png + " " + at("p.pc")).status, 0);
     EXPECT_EQ(fs::file_size(at("p.pc")), host::PICTURE_FILE_BYTES);
-    ASSERT_EQ(run_tool("pc2png", at("p.pc") + " " + at("out.png")).status, 0);
+    ASSERT_EQ(run_tool("zoq-pc2png", at("p.pc") + " " + at("out.png")).status, 0);
     host::PngImage a = read(png), b = read(at("out.png"));
     ASSERT_TRUE(b.indexed);
     EXPECT_EQ(a.index, b.index);
@@ -182,19 +182,19 @@ TEST_F(Tools, BadInputGivesAClearErrorAndNonZeroStatus) {
     ASSERT_TRUE(host::write_file(at("upper.pc"), upper_pc.data(), upper_pc.size(), error));
 
     const ToolCase cases[] = {
-        {"png2pc", at("small.png") + " " + at("o.pc"), 1, "100 x 50"},
-        {"png2pc", at("missing.png") + " " + at("o.pc"), 1, "No such file or directory"},
-        {"png2pc", at("sheet.pc") + " " + at("o.pc"), 1, "not a PNG"},
-        {"pc2png", at("sheet.pc") + " " + at("o.png"), 1, "signature"},
-        {"pc2png", at("short.pc") + " " + at("o.png"), 1, "1050 bytes"},
-        {"pc2png", at("upper.pc") + " " + at("o.png"), 1, "palette character 47"},
-        {"ep2png", at("short.pc") + " " + at("o.png"), 1, "signature"},
-        {"ep2png", at("sheet.pc") + " " + at("o.png"), 1, "no sprites"},
-        {"png2ep", at("small.png") + " " + at("o.ep"), 1, "32 x 32"},
-        {"png2pc", "--bogus a b", 2, "unknown option"},
-        {"png2ep", "", 2, "usage"},
-        {"pc2png", "--help", 0, ""},
-        {"ep2png", "--help", 0, ""},
+        {"zoq-png2pc", at("small.png") + " " + at("o.pc"), 1, "100 x 50"},
+        {"zoq-png2pc", at("missing.png") + " " + at("o.pc"), 1, "No such file or directory"},
+        {"zoq-png2pc", at("sheet.pc") + " " + at("o.pc"), 1, "not a PNG"},
+        {"zoq-pc2png", at("sheet.pc") + " " + at("o.png"), 1, "signature"},
+        {"zoq-pc2png", at("short.pc") + " " + at("o.png"), 1, "1050 bytes"},
+        {"zoq-pc2png", at("upper.pc") + " " + at("o.png"), 1, "palette character 47"},
+        {"zoq-ep2png", at("short.pc") + " " + at("o.png"), 1, "signature"},
+        {"zoq-ep2png", at("sheet.pc") + " " + at("o.png"), 1, "no sprites"},
+        {"zoq-png2ep", at("small.png") + " " + at("o.ep"), 1, "32 x 32"},
+        {"zoq-png2pc", "--bogus a b", 2, "unknown option"},
+        {"zoq-png2ep", "", 2, "usage"},
+        {"zoq-pc2png", "--help", 0, ""},
+        {"zoq-ep2png", "--help", 0, ""},
     };
     expect_runs(cases);
 }
@@ -207,16 +207,17 @@ TEST_F(Tools, MessagesShowNamesEscaped) {
     ASSERT_TRUE(host::write_file(at("s\xe2\x80\xae.ep"), "EP", 2, error));
     const std::string sheet = (fs::path(ZOQ_SOURCE_DIR) / "assets/zoq.ep").string();
     const ToolCase cases[] = {
-        {"pc2png", "'" + at("p" + title + ".pc") + "' " + at("o.png"), 1,
+        {"zoq-pc2png", "'" + at("p" + title + ".pc") + "' " + at("o.png"), 1,
          "p\\x1b]0;owned\\x07.pc: No such file or directory"},
-        {"png2pc", "'--" + title + "' a b", 2, "png2pc: unknown option --\\x1b]0;owned\\x07\n"},
-        {"ep2png", at("s\xe2\x80\xae.ep") + " " + at("o.png"), 1,
+        {"zoq-png2pc", "'--" + title + "' a b", 2,
+         "zoq-png2pc: unknown option --\\x1b]0;owned\\x07\n"},
+        {"zoq-ep2png", at("s\xe2\x80\xae.ep") + " " + at("o.png"), 1,
          "sU+202E.ep: the sheet holds no sprites"},
-        {"ep2png", "--palette '\xc2\x9b\t.pc' " + sheet + " " + at("o.png"), 1,
-         "ep2png: \\x9b\\x09.pc: No such file or directory\n"},
-        {"png2ep", "'\xef\xbb\xbfin\xe2\x80\x8b.png' " + at("o.ep"), 1,
-         "png2ep: U+FEFFinU+200B.png: No such file or directory\n"},
-        {"png2ep", "--palette", 2, "missing value for --palette"},
+        {"zoq-ep2png", "--palette '\xc2\x9b\t.pc' " + sheet + " " + at("o.png"), 1,
+         "zoq-ep2png: \\x9b\\x09.pc: No such file or directory\n"},
+        {"zoq-png2ep", "'\xef\xbb\xbfin\xe2\x80\x8b.png' " + at("o.ep"), 1,
+         "zoq-png2ep: U+FEFFinU+200B.png: No such file or directory\n"},
+        {"zoq-png2ep", "--palette", 2, "missing value for --palette"},
     };
     expect_runs(cases);
 }
@@ -238,8 +239,8 @@ TEST_F(Tools, SpriteStripRoundTripsThroughTheGamesBuilder) {
         }
     std::string error;
     ASSERT_TRUE(host::write_png_indexed(at("strip.png"), 128, 64, idx, pal, error));
-    ASSERT_EQ(run_tool("png2ep", at("strip.png") + " " + at("s.ep")).status, 0);
-    ASSERT_EQ(run_tool("ep2png", at("s.ep") + " " + at("back.png")).status, 0);
+    ASSERT_EQ(run_tool("zoq-png2ep", at("strip.png") + " " + at("s.ep")).status, 0);
+    ASSERT_EQ(run_tool("zoq-ep2png", at("s.ep") + " " + at("back.png")).status, 0);
     host::PngImage back = read(at("back.png"));
     ASSERT_EQ(back.width, 128);
     ASSERT_EQ(back.height, 64);
@@ -253,7 +254,7 @@ TEST_F(Tools, SpriteStripRoundTripsThroughTheGamesBuilder) {
 
     idx[5] = 3; // half a 2 x 2 square
     ASSERT_TRUE(host::write_png_indexed(at("ragged.png"), 128, 64, idx, pal, error));
-    ToolRun r = run_tool("png2ep", at("ragged.png") + " " + at("r.ep"));
+    ToolRun r = run_tool("zoq-png2ep", at("ragged.png") + " " + at("r.ep"));
     EXPECT_EQ(r.status, 1);
     EXPECT_NE(r.err.find("not one colour"), std::string::npos) << r.err;
 }
@@ -262,16 +263,16 @@ TEST_F(Tools, OurDataFilesAreWhatTheirSourcesMake) {
     std::string src = std::string(ZOQ_SOURCE_DIR) + "/assets/src/";
     std::string assets = std::string(ZOQ_SOURCE_DIR) + "/assets/";
     for (const char* name : {"zoq1", "zoq2"}) {
-        ASSERT_EQ(run_tool("png2pc", src + name + ".png " + at("x.pc")).status, 0);
+        ASSERT_EQ(run_tool("zoq-png2pc", src + name + ".png " + at("x.pc")).status, 0);
         std::ifstream a(at("x.pc"), std::ios::binary), b(assets + name + ".pc", std::ios::binary);
         std::string sa((std::istreambuf_iterator<char>(a)), {}),
             sb((std::istreambuf_iterator<char>(b)), {});
         EXPECT_TRUE(sa == sb) << name << ".pc is older than its source";
     }
-    ASSERT_EQ(
-        run_tool("png2ep", "--palette " + assets + "zoq2.pc " + src + "sprites.png " + at("x.ep"))
-            .status,
-        0);
+    ASSERT_EQ(run_tool("zoq-png2ep",
+                       "--palette " + assets + "zoq2.pc " + src + "sprites.png " + at("x.ep"))
+                  .status,
+              0);
     std::ifstream a(at("x.ep")), b(assets + "zoq.ep");
     std::string sa((std::istreambuf_iterator<char>(a)), {}),
         sb((std::istreambuf_iterator<char>(b)), {});
@@ -329,23 +330,23 @@ TEST_F(Tools, InputIsReadOnceAsTheGameReadsItAndNeverWrittenOver) {
                                         two, error));
 
     const ToolCase cases[] = {
-        {"pc2png", "/dev/zero " + at("o.png"), 1, "/dev/zero: Not a regular file"},
-        {"pc2png", at("fifo") + " " + at("o.png"), 1, "fifo: Not a regular file"},
-        {"pc2png", at("big.pc") + " " + at("o.png"), 1, "big.pc: Over 16777216 bytes"},
-        {"pc2png", "/dev/stdin " + at("o.png") + " < " + at("good.pc"), 0, ""},
-        {"pc2png", "/dev/stdin " + at("o.png") + " < /dev/zero", 1, "Not a regular file"},
-        {"ep2png", "/dev/stdin " + at("o.png") + " < " + at("good.pc"), 1, "signature"},
-        {"ep2png", "/dev/stdin " + at("o.png") + " < /dev/zero", 1, "Not a regular file"},
-        {"ep2png", at("fifo") + " " + at("o.png"), 1, "fifo: Not a regular file"},
-        {"png2ep", "--palette /dev/zero " + at("sprite.png") + " " + at("o.ep"), 1,
+        {"zoq-pc2png", "/dev/zero " + at("o.png"), 1, "/dev/zero: Not a regular file"},
+        {"zoq-pc2png", at("fifo") + " " + at("o.png"), 1, "fifo: Not a regular file"},
+        {"zoq-pc2png", at("big.pc") + " " + at("o.png"), 1, "big.pc: Over 16777216 bytes"},
+        {"zoq-pc2png", "/dev/stdin " + at("o.png") + " < " + at("good.pc"), 0, ""},
+        {"zoq-pc2png", "/dev/stdin " + at("o.png") + " < /dev/zero", 1, "Not a regular file"},
+        {"zoq-ep2png", "/dev/stdin " + at("o.png") + " < " + at("good.pc"), 1, "signature"},
+        {"zoq-ep2png", "/dev/stdin " + at("o.png") + " < /dev/zero", 1, "Not a regular file"},
+        {"zoq-ep2png", at("fifo") + " " + at("o.png"), 1, "fifo: Not a regular file"},
+        {"zoq-png2ep", "--palette /dev/zero " + at("sprite.png") + " " + at("o.ep"), 1,
          "/dev/zero: Not a regular file"},
-        {"png2ep", "--palette " + at("big.pc") + " " + at("sprite.png") + " " + at("o.ep"), 1,
+        {"zoq-png2ep", "--palette " + at("big.pc") + " " + at("sprite.png") + " " + at("o.ep"), 1,
          "Over 16777216 bytes"},
-        {"png2pc", "/dev/zero " + at("o.pc"), 1, "/dev/zero: Not a regular file"},
+        {"zoq-png2pc", "/dev/zero " + at("o.pc"), 1, "/dev/zero: Not a regular file"},
         {"zoq-check", "/dev/zero", 2, "/dev/zero: Not a regular file"},
         {"zoq-check", at("fifo"), 2, "fifo: Not a regular file"},
-        {"png2pc", png_in + " " + png_in, 1, "in.png: is a file this run reads"},
-        {"pc2png", at("good.pc") + " " + at("good.pc"), 1, "good.pc: is a file this run reads"},
+        {"zoq-png2pc", png_in + " " + png_in, 1, "in.png: is a file this run reads"},
+        {"zoq-pc2png", at("good.pc") + " " + at("good.pc"), 1, "good.pc: is a file this run reads"},
     };
     // The FIFO has no writer: a tool that opened it for a blocking read would hang here.
     expect_runs(cases);
@@ -354,7 +355,7 @@ TEST_F(Tools, InputIsReadOnceAsTheGameReadsItAndNeverWrittenOver) {
 
     // A sheet through a pipe is refused for being a pipe, not for its content.
     const std::string piped = "cat " + (fs::path(ZOQ_SOURCE_DIR) / "assets/zoq.ep").string() +
-                              " | " + (tools_dir() / "ep2png").string() + " /dev/stdin " +
+                              " | " + (tools_dir() / "zoq-ep2png").string() + " /dev/stdin " +
                               at("o.png") + " 2>" + at("pipe.txt");
     int raw = std::system(piped.c_str());
     EXPECT_TRUE(WIFEXITED(raw) && WEXITSTATUS(raw) == 1);
@@ -482,7 +483,8 @@ TEST_F(Tools, CheckerTakesAFileNamedLikeAnOptionAfterDoubleDash) {
 // Every installed tool says its version, and names an option it does not
 // know before its usage, whatever else is on the line.
 TEST_F(Tools, EveryToolHasVersionAndNamesAnUnknownOption) {
-    for (const char* tool : {"zoq-check", "zoq-import", "pc2png", "png2pc", "ep2png", "png2ep"}) {
+    for (const char* tool :
+         {"zoq-check", "zoq-import", "zoq-pc2png", "zoq-png2pc", "zoq-ep2png", "zoq-png2ep"}) {
         SCOPED_TRACE(tool);
         const std::string run = (tools_dir() / tool).string();
         int raw = std::system((run + " --version >" + at("out.txt") + " 2>&1").c_str());

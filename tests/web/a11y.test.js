@@ -1,7 +1,8 @@
-// The player's page for screen readers and search, measured: axe-core finds
-// nothing on the first view, the menu running, a question with the text
-// view, each panel, and a quiz from a link, on a phone and a desktop; and
-// Lighthouse scores accessibility, best practices and SEO 100 in its
+// The player's page and the studio for screen readers and search,
+// measured: axe-core finds nothing on the first view, the menu running, a
+// question with the text view, each panel, and a quiz from a link, nor on
+// the studio with a file loaded, on a phone and a desktop; and Lighthouse
+// scores both pages 100 in accessibility, best practices and SEO in its
 // mobile and desktop modes. Both run with the page's own
 // Content-Security-Policy on: axe is served from the page's origin.
 // (Lighthouse's performance score is bench/web_lighthouse.mjs's.)
@@ -78,13 +79,30 @@ test('axe-core finds nothing on the first view, the game, its panels and a link\
   }
 });
 
-test('Lighthouse: accessibility, best practices and SEO 100, on a phone and a desktop', async () => {
+test('axe-core finds nothing on the studio with a file loaded', async () => {
+  const bytes = fs.readFileSync(path.join(SOURCE, 'assets/sample-en.txt'));
+  const link = '#quiz=' + zlib.deflateRawSync(bytes).toString('base64url');
+  for (const screen of [SCREENS[0], { name: 'desktop', width: 1280, height: 800, deviceScaleFactor: 1 }]) {
+    const browser = await launch(['--force-device-scale-factor=' + screen.deviceScaleFactor]);
+    const page = await openPage(browser, site.url + 'studio.html' + link, (p) => p.setViewport(screen));
+    await page.waitForFunction(() => document.querySelectorAll('#rows tr').length === 35 &&
+      window.zoqStudio && window.zoqStudio.previews >= 1 && document.getElementById('findings').children.length > 0,
+    { timeout: 30000 });
+    assert.deepStrictEqual(await violations(page), [], screen.name + ', the studio');
+    await page.evaluate(() => localStorage.clear());
+    await done(page);
+    await browser.close();
+  }
+});
+
+test('Lighthouse: accessibility, best practices and SEO 100, the page and the studio, on a phone and a desktop',
+  async () => {
   const { default: lighthouse } = await import('lighthouse');
   const { default: desktop } = await import('lighthouse/core/config/desktop-config.js');
-  for (const mode of ['mobile', 'desktop']) {
+  for (const [at, mode] of ['', 'studio.html'].flatMap((f) => [[f, 'mobile'], [f, 'desktop']])) {
     const browser = await launch();
     const page = await browser.newPage();
-    const r = await lighthouse(site.url, { logLevel: 'error', output: 'json',
+    const r = await lighthouse(site.url + at, { logLevel: 'error', output: 'json',
       onlyCategories: ['accessibility', 'best-practices', 'seo'] }, mode === 'desktop' ? desktop : undefined, page);
     const failed = [];
     for (const [name, category] of Object.entries(r.lhr.categories)) {
@@ -92,7 +110,7 @@ test('Lighthouse: accessibility, best practices and SEO 100, on a phone and a de
         const a = r.lhr.audits[ref.id];
         if (ref.weight > 0 && a.score !== null && a.score < 1) failed.push(name + ': ' + a.id);
       }
-      assert.strictEqual(category.score, 1, mode + ', ' + name + ': ' + failed.join(', '));
+      assert.strictEqual(category.score, 1, (at || 'the page') + ', ' + mode + ', ' + name + ': ' + failed.join(', '));
     }
     await browser.close();
   }

@@ -132,8 +132,9 @@ test('the keys panel opens with ? and its button, and lists what the window\'s h
   await press(page, 'Slash');
   await page.keyboard.up('Shift');
   assert.ok(await shown(), '? opens it');
-  // (the pause lets go of every key, as the window's does)
-  assert.deepStrictEqual(await sent(page), ['down ShiftLeft']);
+  // (the pause keeps the keys as they were, as the window's does: Shift,
+  // let go during it, goes up to the machine when it goes on)
+  assert.deepStrictEqual(await sent(page), ['down ShiftLeft', 'up ShiftLeft']);
   assert.match(await page.evaluate(() => document.body.dataset.paused || ''), /help/);
   // Any key takes it away and does nothing else.
   await press(page, 'KeyZ');

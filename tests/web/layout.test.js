@@ -24,7 +24,7 @@ const SCREENS = [
   { name: 'phone', width: 390, height: 844, deviceScaleFactor: 3, isMobile: true, hasTouch: true,
     scale: 'fill', buttons: 'below', row: 9 },
   { name: 'phone on its side', width: 844, height: 390, deviceScaleFactor: 3, isMobile: true,
-    hasTouch: true, scale: 'fill', buttons: 'beside', row: 12.5 },
+    hasTouch: true, scale: 'fill', buttons: 'beside', row: 14 },
   { name: 'tablet', width: 820, height: 1180, deviceScaleFactor: 2, isMobile: true, hasTouch: true,
     scale: 'fill', buttons: 'below', row: 20 },
   { name: 'laptop at 150%', width: 1280, height: 720, deviceScaleFactor: 1.5, scale: 'fill', buttons: 'below' },
@@ -85,7 +85,7 @@ function measure(page) {
         tappable: !!hit && (hit === e || e.contains(hit)) };
     });
     return {
-      width: innerWidth, height: innerHeight, dpr: devicePixelRatio,
+      width: innerWidth, height: innerHeight, dpr: devicePixelRatio, layout: document.body.dataset.layout,
       scrollWidth: document.documentElement.scrollWidth, scrollHeight: document.documentElement.scrollHeight,
       canvas: box(canvas), stage: box(document.getElementById('stage')), buttons,
       companion: document.getElementById('companion').checkVisibility()
@@ -216,7 +216,7 @@ test('on phones, tablets and desktops the picture fills the space, sharp, every 
     if (screen.scale !== 'fill') await assertEven(page, m, screen.scale, screen.name);
     else await assertPrescaled(page, screen.name);
     // More buttons, as other parts of the page add: they wrap, the canvas
-    // makes room.
+    // makes room (under it, where the column beside it has none).
     await page.evaluate(() => {
       for (const name of ['?', 'pause', 'keys', 'record']) {
         const b = document.createElement('button');
@@ -235,7 +235,7 @@ test('on phones, tablets and desktops the picture fills the space, sharp, every 
     } else {
       scale = 'fill';
     }
-    assertFits(more, { ...screen, scale, row: 0 }, screen.name + ', more buttons');
+    assertFits(more, { ...screen, scale, row: 0, buttons: more.layout }, screen.name + ', more buttons');
     await done(page);
   }
 });
@@ -520,6 +520,20 @@ test('on touch screens every control is at least 44 px square, its text at least
     await untilScreen(page, 'Ｅnd Programe');
     for (const part of ['#controls', '#touch']) {
       assert.deepStrictEqual(await tooSmall(page, part), [], screen.name + ': ' + part);
+    }
+    // On its side, "more" opens over the picture: its settings as big, all
+    // of them in view, the picture as it was.
+    if (screen.buttons === 'beside') {
+      const closed = await measure(page);
+      await page.tap('#more');
+      const opened = await measure(page);
+      assert.deepStrictEqual(await tooSmall(page, '#controls'), [], screen.name + ': #controls, more');
+      assert.ok(opened.buttons.length > closed.buttons.length, screen.name + ': more');
+      for (const b of opened.buttons) inView(opened, b, screen.name + ', more: ' + b.what);
+      assert.ok(opened.scrollWidth <= opened.width && opened.scrollHeight <= opened.height,
+        screen.name + ', more: scrolls');
+      assert.deepStrictEqual(opened.canvas, closed.canvas, screen.name + ', more');
+      await page.tap('#more');
     }
     // No label cut short: the text fits its key.
     const cut = await page.$$eval('#touch button', (bs) => bs.filter((b) => b.scrollWidth > b.clientWidth)

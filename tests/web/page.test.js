@@ -2,7 +2,8 @@
 // build: the same pixels and text for the same start time and keys, a game
 // played with real key events, zoq-check's findings for a bad file, a file
 // of any name, a script= that fails, the beeper's pitches in the WebAudio
-// output, and no page that breaks the site's Content-Security-Policy.
+// output, a second link in the same tab, and no page that breaks the site's
+// Content-Security-Policy.
 // ZOQ_SITE: the site folder; ZOQ_NATIVE: the native zoq; ZOQ_CHECK: native zoq-check.
 'use strict';
 const assert = require('node:assert');
@@ -11,6 +12,7 @@ const { spawnSync } = require('child_process');
 const fs = require('fs');
 const os = require('os');
 const path = require('path');
+const zlib = require('zlib');
 const { serve, launch, untilScreen, openPage, done, choose, recordSound } = require('./harness.js');
 const { readPng } = require('./png.js');
 
@@ -236,6 +238,52 @@ test('a script= that cannot be fetched or read, or fails, says why on the page',
 // The pages of the site admit scripts, styles, pictures and connections
 // from their own origin only, and WebAssembly: nothing inline, no eval, no
 // other site. Every other test's done() wants no breach of it.
+test('a link put into the address of the tab lands as a fresh load, asking first over a game under way',
+  async () => {
+  const link = (file, title) => '#quiz=' + zlib.deflateRawSync(fs.readFileSync(path.join(SOURCE, 'assets', file)))
+    .toString('base64url') + '&title=' + title;
+  const page = await openPage(browser, site.url + '?mute=1' + link('sample-en.txt', 'First'));
+  const asked = [];
+  let answer = false;
+  page.on('dialog', (d) => {
+    asked.push(d.type());
+    if (answer) d.accept();
+    else d.dismiss();
+  });
+  const state = () => page.evaluate(() => ({ landing: !document.getElementById('check').hidden,
+    title: document.getElementById('check-title').textContent, running: window.zoqPage.running(),
+    hash: location.hash }));
+  const paste = async (hash) => {
+    await page.evaluate((h) => { location.hash = h; }, hash);
+    await new Promise((r) => setTimeout(r, 300));
+  };
+  const lands = (title) => page.waitForFunction((t) => !document.getElementById('check').hidden &&
+    document.getElementById('check-title').textContent === t, { timeout: 30000 }, title);
+  await lands('First');
+  // Nothing running: at once.
+  await paste(link('sample-mini.txt', 'Second'));
+  await lands('Second');
+  await page.click('#play-anyway');
+  await untilScreen(page, 'Ｅnd Programe');
+  await page.keyboard.press('Enter', { delay: 80 });
+  await untilScreen(page, '残り');
+  // A game under way: asked; a no keeps the game and its address.
+  const game = link('sample-mini.txt', 'Second');
+  await paste(link('sample-en.txt', 'Third'));
+  assert.deepStrictEqual(asked, ['confirm']);
+  assert.deepStrictEqual(await state(), { landing: false, title: 'Second', running: true, hash: game });
+  await untilScreen(page, '残り');
+  // A yes: the game ends, the new quiz lands, and plays.
+  answer = true;
+  await paste(link('sample-en.txt', 'Third'));
+  await lands('Third');
+  assert.deepStrictEqual(asked, ['confirm', 'confirm']);
+  assert.strictEqual((await state()).running, false);
+  await page.click('#play-anyway');
+  await untilScreen(page, 'Ｑ:( 35)/( 35)');
+  await done(page);
+});
+
 test('the page carries a Content-Security-Policy of its own origin', async () => {
   const pages = fs.readdirSync(SITE).filter((f) => f.endsWith('.html'));
   assert.ok(pages.includes('index.html'));

@@ -13,9 +13,6 @@
 #include "host/words/words.h"
 #include "pc98/host_file.h"
 
-#ifndef ZOQ_FONT_BUILT
-#define ZOQ_FONT_BUILT ""
-#endif
 #ifndef ZOQ_FONT_CUT_NAME
 #define ZOQ_FONT_CUT_NAME "unifont-pc98.zqf"
 #endif
@@ -195,8 +192,9 @@ bool preload_font(const std::string& path, std::string& why) {
 }
 
 // The glyphs the build cut from Unifont JP to what the text screen can show
-// (a tenth of the file, read in a few milliseconds): beside the data files,
-// or where this build made it; else the whole font it was configured with.
+// (a tenth of the file, read in a few milliseconds), beside the data files
+// (the build puts it in its own share/zoq); else the whole font it was
+// configured with.
 std::string default_font_path() {
     namespace fs = std::filesystem;
     std::error_code ec;
@@ -204,7 +202,6 @@ std::string default_font_path() {
         const fs::path cut = fs::path(dir) / ZOQ_FONT_CUT_NAME;
         if (fs::is_regular_file(cut, ec)) return cut.string();
     }
-    if (*ZOQ_FONT_BUILT && fs::is_regular_file(ZOQ_FONT_BUILT, ec)) return ZOQ_FONT_BUILT;
     return ZOQ_FONT_DEFAULT;
 }
 

@@ -1,6 +1,9 @@
 #include "host/render/frame.h"
 
+#include <algorithm>
 #include <cstring>
+#include <utility>
+#include <vector>
 
 #include "host/render/font.h"
 #include "pc98/sjis.h"
@@ -207,6 +210,30 @@ bool frame_has_text(const pc98::Machine& m) {
             if ((cell.attr & pc98::ATTR_VISIBLE) && (cell.code != 0x20 || (cell.attr & MARKS)))
                 return true;
     return false;
+}
+
+void draw_note_over(std::vector<uint8_t>& rgb, const Font& font, std::string_view text) {
+    constexpr int MARGIN = 8, PAD = 4;
+    std::vector<std::pair<const uint16_t*, int>> glyphs;
+    int w = 0;
+    for (size_t i = 0; i < text.size();) {
+        const char32_t ch = pc98::next_utf8(text, i);
+        int width = CELL_W;
+        const uint16_t* glyph = font_glyph(font, ch, width);
+        if (!glyph) glyph = font_glyph(font, U'?', width);
+        glyphs.emplace_back(glyph, width);
+        w += width;
+    }
+    const int right = std::min(FRAME_W, MARGIN + w + 2 * PAD);
+    for (int y = MARGIN; y < MARGIN + GLYPH_ROWS + 2 * PAD; ++y)
+        for (int x = MARGIN; x < right; ++x) put(rgb, x, y, {0, 0, 0});
+    int x = MARGIN + PAD;
+    for (const auto& [glyph, width] : glyphs) {
+        for (int y = 0; glyph && y < GLYPH_ROWS; ++y)
+            for (int dx = 0; dx < width && x + dx < right; ++dx)
+                if (glyph[y] & (0x8000 >> dx)) put(rgb, x + dx, MARGIN + PAD + y, {255, 255, 255});
+        x += width;
+    }
 }
 
 void draw_text_over(std::vector<uint8_t>& rgb, const Font& font,

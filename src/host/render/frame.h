@@ -4,6 +4,7 @@
 #include <array>
 #include <cstdint>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "pc98/machine.h"
@@ -41,5 +42,10 @@ bool frame_has_text(const pc98::Machine& m);
 // own screen is not touched.
 void draw_text_over(std::vector<uint8_t>& rgb, const Font& font,
                     const std::vector<std::string>& lines);
+
+// A note a host shows for a moment over the top left corner of a rendered
+// frame (the volume, the pause): white text on a black box. The machine's
+// own screen is not touched.
+void draw_note_over(std::vector<uint8_t>& rgb, const Font& font, std::string_view text);
 
 } // namespace host

@@ -6,6 +6,7 @@
 #include <optional>
 #include <string>
 #include <string_view>
+#include <vector>
 
 namespace runner {
 
@@ -28,6 +29,15 @@ inline std::string clock_text(int seconds) {
 inline std::optional<std::string> clock_environment(int seconds) {
     if (seconds == CLOCK_DEFAULT) return std::nullopt;
     return "ZOQCLOCK=" + (seconds == CLOCK_NONE ? std::string("OFF") : std::to_string(seconds));
+}
+
+// The clock a machine was started with, read back from its environment.
+inline int environment_clock(const std::vector<std::string>& environment) {
+    for (const std::string& set : environment) {
+        if (set == "ZOQCLOCK=OFF") return CLOCK_NONE;
+        if (set == "ZOQCLOCK=20" || set == "ZOQCLOCK=30") return (set[9] - '0') * 10;
+    }
+    return CLOCK_DEFAULT;
 }
 
 } // namespace runner

@@ -22,11 +22,13 @@
     X(void, SDL_CloseAudioDevice, (SDL_AudioDeviceID dev), (dev)) \
     X(SDL_Renderer*, SDL_CreateRenderer, (SDL_Window* window, int index, Uint32 flags), (window, index, flags)) \
     X(SDL_Texture*, SDL_CreateTexture, (SDL_Renderer* renderer, Uint32 format, int access, int w, int h), (renderer, format, access, w, h)) \
+    X(SDL_Surface*, SDL_CreateRGBSurfaceWithFormatFrom, (void* pixels, int width, int height, int depth, int pitch, Uint32 format), (pixels, width, height, depth, pitch, format)) \
     X(SDL_Window*, SDL_CreateWindow, (const char* title, int x, int y, int w, int h, Uint32 flags), (title, x, y, w, h, flags)) \
     X(void, SDL_DestroyRenderer, (SDL_Renderer* renderer), (renderer)) \
     X(void, SDL_DestroyTexture, (SDL_Texture* texture), (texture)) \
     X(void, SDL_DestroyWindow, (SDL_Window* window), (window)) \
     X(Uint8, SDL_EventState, (Uint32 type, int state), (type, state)) \
+    X(void, SDL_FreeSurface, (SDL_Surface* surface), (surface)) \
     X(void, SDL_GameControllerClose, (SDL_GameController* gamecontroller), (gamecontroller)) \
     X(SDL_Joystick*, SDL_GameControllerGetJoystick, (SDL_GameController* gamecontroller), (gamecontroller)) \
     X(SDL_GameController*, SDL_GameControllerOpen, (int joystick_index), (joystick_index)) \
@@ -74,6 +76,7 @@
     X(int, SDL_SetRenderDrawColor, (SDL_Renderer* renderer, Uint8 r, Uint8 g, Uint8 b, Uint8 a), (renderer, r, g, b, a)) \
     X(int, SDL_SetTextureScaleMode, (SDL_Texture* texture, SDL_ScaleMode scaleMode), (texture, scaleMode)) \
     X(int, SDL_SetWindowFullscreen, (SDL_Window* window, Uint32 flags), (window, flags)) \
+    X(void, SDL_SetWindowIcon, (SDL_Window* window, SDL_Surface* icon), (window, icon)) \
     X(void, SDL_SetWindowMinimumSize, (SDL_Window* window, int min_w, int min_h), (window, min_w, min_h)) \
     X(void, SDL_SetWindowSize, (SDL_Window* window, int w, int h), (window, w, h)) \
     X(void, SDL_SetWindowTitle, (SDL_Window* window, const char* title), (window, title)) \

@@ -3,6 +3,8 @@
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
+#include <fcntl.h>
+#include <sys/file.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -93,6 +95,37 @@ std::optional<std::string> saved_game(const std::string& path) {
         [&keys](const runner::Step& s) { keys |= s.kind == runner::StepKind::down; });
     if (!keys) return std::nullopt;
     return text;
+}
+
+bool SavedGameLock::take(const std::string& state_path) {
+    make_folders(folder_of(state_path));
+    const std::string path = state_path + ".lock";
+    // A holder removes the file as it lets go: a lock taken on a file no
+    // longer under the name is taken again on the one that is.
+    for (int tries = 0; tries < 10; ++tries) {
+        const int fd = ::open(path.c_str(), O_RDWR | O_CREAT | O_NOFOLLOW | O_CLOEXEC, 0600);
+        if (fd < 0) return true;
+        if (::flock(fd, LOCK_EX | LOCK_NB) != 0) {
+            const int e = errno;
+            ::close(fd);
+            return e != EWOULDBLOCK;
+        }
+        struct stat held, named;
+        if (::fstat(fd, &held) == 0 && ::stat(path.c_str(), &named) == 0 &&
+            held.st_dev == named.st_dev && held.st_ino == named.st_ino) {
+            path_ = path;
+            fd_ = fd;
+            return true;
+        }
+        ::close(fd);
+    }
+    return true;
+}
+
+SavedGameLock::~SavedGameLock() {
+    if (fd_ < 0) return;
+    ::unlink(path_.c_str());
+    ::close(fd_);
 }
 
 void SavedGame::fail(const std::string& why) {

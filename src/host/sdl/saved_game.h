@@ -25,6 +25,24 @@ std::string saved_game_unsafe(const std::string& path);
 // that is no record a recorder wrote is set aside as PATH.bad, and said so.
 std::optional<std::string> saved_game(const std::string& path);
 
+// One running copy keeps a question file's game: the one that holds the
+// lock file beside the state file (PATH.lock, flock), from its start to its
+// end, when it removes it.
+class SavedGameLock {
+  public:
+    SavedGameLock() = default;
+    SavedGameLock(const SavedGameLock&) = delete;
+    SavedGameLock& operator=(const SavedGameLock&) = delete;
+    ~SavedGameLock();
+    // False when another copy holds it; true when this one does, or where
+    // no lock can be had (the saved game is then kept as without one).
+    bool take(const std::string& state_path);
+
+  private:
+    std::string path_;
+    int fd_ = -1;
+};
+
 // A new file beside the old one, put in its place at its first lines and
 // then written line by line as the game goes, so a killed window leaves
 // all of it; never through a symbolic link, never a FIFO.

@@ -7,6 +7,7 @@
 
 #include "host/io/terminal.h"
 #include "host/render/frame.h"
+#include "host/sdl/icon.h"
 #include "host/sdl/quiet.h"
 #include "host/setup/options.h"
 #include "host/words/words.h"
@@ -45,7 +46,7 @@ int largest_scale(int usable_w, int usable_h, bool aspect) {
 }
 
 int default_scale(int usable_w, int usable_h, bool aspect) {
-    return std::min(largest_scale(usable_w, usable_h, aspect), 2);
+    return std::min(largest_scale(usable_w, usable_h, aspect), SCALE_MAX);
 }
 
 bool video_open(Video& v, const Options& o, std::string& error) {
@@ -72,6 +73,10 @@ bool video_open(Video& v, const Options& o, std::string& error) {
         if (!runtime || !std::filesystem::exists(std::filesystem::path(runtime) / "bus", ec))
             setenv("DBUS_SESSION_BUS_ADDRESS", "disabled:", 0);
     }
+    // The menu entry's StartupWMClass and id, for task bars to match the
+    // window with it (the environment's own still wins).
+    SDL_SetHintWithPriority("SDL_VIDEO_X11_WMCLASS", "zoq", SDL_HINT_DEFAULT);
+    SDL_SetHintWithPriority("SDL_VIDEO_WAYLAND_WMCLASS", "io.github.zoq.zoq", SDL_HINT_DEFAULT);
     if (!o.verbose) quiet_video_libraries();
     if (SDL_InitSubSystem(SDL_INIT_VIDEO) != 0) {
         error = SDL_GetError();
@@ -113,6 +118,7 @@ bool video_open(Video& v, const Options& o, std::string& error) {
         return false;
     }
     SDL_SetWindowMinimumSize(v.window, FRAME_W / 2, frame_height(o.aspect) / 2);
+    set_window_icon(v.window);
     // No vsync: the core presents at frame starts itself, and a renderer
     // that waited for the display would stall the machine.
     v.renderer = SDL_CreateRenderer(v.window, -1, 0);

@@ -25,7 +25,7 @@ struct Video {
 SDL_Rect frame_rect(int out_w, int out_h, bool aspect);
 // The largest whole factor (at least 1) whose window fits the usable desktop.
 int largest_scale(int usable_w, int usable_h, bool aspect);
-// The same, at most 2.
+// The same, at most SCALE_MAX (a 4K desktop gets 5).
 int default_scale(int usable_w, int usable_h, bool aspect);
 
 // Opens the window; false with SDL's message when it cannot.

@@ -70,13 +70,15 @@ std::string act(VirtualPads& v, const std::string& text) {
                                      cmd == "down" ? SDL_PRESSED : SDL_RELEASED);
         return "";
     }
-    const std::optional<int> value =
-        w.size() == 4 ? whole_number(w[3], -32768, 32767) : std::nullopt;
-    if (cmd == "axis" && value && (w[2] == "leftx" || w[2] == "lefty")) {
-        SDL_JoystickSetVirtualAxis(
-            j, w[2] == "leftx" ? SDL_CONTROLLER_AXIS_LEFTX : SDL_CONTROLLER_AXIS_LEFTY,
-            static_cast<Sint16>(*value));
-        return "";
+    // Read inside the test: GCC at -O2 takes the optional made by ?: for one
+    // that may be read unset.
+    if (cmd == "axis" && w.size() == 4 && (w[2] == "leftx" || w[2] == "lefty")) {
+        if (const std::optional<int> value = whole_number(w[3], -32768, 32767)) {
+            SDL_JoystickSetVirtualAxis(
+                j, w[2] == "leftx" ? SDL_CONTROLLER_AXIS_LEFTX : SDL_CONTROLLER_AXIS_LEFTY,
+                static_cast<Sint16>(*value));
+            return "";
+        }
     }
     return "expected attach N, detach N, down N BUTTON, up N BUTTON or axis N leftx|lefty VALUE";
 }

@@ -69,6 +69,10 @@ struct SdlHost final : PacedHost {
     // the usage screen leaves an older log alone.
     OutputFile event_log;
     int64_t title_until = 0;
+    // Shown over the picture, where full screen has no title: the volume or
+    // the mode for a moment, "paused" while the machine stands still.
+    std::string note;
+    int64_t note_until = 0;
     FileIds inputs;
     // The font is read while SDL opens the window: the core's load of it
     // then finds it ready (or, should this one fail, tries and says why).
@@ -182,7 +186,16 @@ struct SdlHost final : PacedHost {
 
     void present(const std::vector<uint8_t>& rgb) override {
         last_frame = rgb;
-        if (!help) return video_present(video, rgb);
+        const std::string shown = !note.empty()     ? note
+                                  : paused && !help ? std::string(tr("paused"))
+                                                    : "";
+        if (!help && shown.empty()) return video_present(video, rgb);
+        const Font& font = load_font(opts.font.empty() ? default_font_path() : opts.font);
+        std::vector<uint8_t> over = rgb;
+        if (!help) {
+            draw_note_over(over, font, shown);
+            return video_present(video, over);
+        }
         std::array<bool, PADS> plugged{};
         for (int i = 0; i < PADS; ++i) plugged[i] = pads.slots[i].pad != nullptr;
         const std::vector<std::string> lines =
@@ -190,8 +203,8 @@ struct SdlHost final : PacedHost {
                 return std::string(
                     SDL_GetKeyName(SDL_GetKeyFromScancode(static_cast<SDL_Scancode>(usage))));
             });
-        std::vector<uint8_t> over = rgb;
-        draw_text_over(over, load_font(opts.font.empty() ? default_font_path() : opts.font), lines);
+        draw_text_over(over, font, lines);
+        if (!note.empty()) draw_note_over(over, font, note);
         video_present(video, over);
     }
 
@@ -201,6 +214,11 @@ struct SdlHost final : PacedHost {
         if (int sig = ending_signal()) {
             out = {InputKind::quit, static_cast<uint16_t>(128 + sig)};
             return true;
+        }
+        if (note_until && now_ns() >= note_until) {
+            note.clear();
+            note_until = 0;
+            push(InputKind::redraw);
         }
         virtual_pads_poll(virtual_pads);
         gamepads_update(pads);
@@ -267,10 +285,16 @@ struct SdlHost final : PacedHost {
         if (want == paused) return;
         paused = want;
         push(InputKind::pause);
-        if (paused) gamepads_forget_held(pads); // the core releases every key
         if (video.window)
             SDL_SetWindowTitle(video.window,
                                paused ? std::string(tr("zoq (paused)")).c_str() : "zoq");
+        push(InputKind::redraw);
+    }
+
+    void show_note(std::string text) {
+        note = std::move(text);
+        note_until = now_ns() + TITLE_NOTE_NS;
+        push(InputKind::redraw);
     }
 
     void key(const SDL_KeyboardEvent& e) {
@@ -294,7 +318,12 @@ struct SdlHost final : PacedHost {
         switch (what) {
         case WindowKey::none: return push(InputKind::key_down, usage);
         case WindowKey::help: return show_help(true);
-        case WindowKey::fullscreen: video_toggle_fullscreen(video); return push(InputKind::redraw);
+        case WindowKey::fullscreen:
+            video_toggle_fullscreen(video);
+            keep_setting("fullscreen", video.fullscreen ? "yes" : "no");
+            show_note(std::string(video.fullscreen ? tr("full screen (F11: back to the window)")
+                                                   : tr("window")));
+            return push(InputKind::redraw);
         case WindowKey::screenshot: return push(InputKind::screenshot);
         case WindowKey::mute: return set_sound(volume, !muted);
         case WindowKey::volume_down: return set_sound(std::max(0, volume - VOLUME_STEP), muted);
@@ -324,10 +353,17 @@ struct SdlHost final : PacedHost {
                                muted ? std::string(tr("zoq (sound off)")).c_str()
                                      : trf("zoq (volume %s)", {std::to_string(volume)}).c_str());
         title_until = now_ns() + TITLE_NOTE_NS;
+        show_note(muted ? std::string(tr("sound off"))
+                        : trf("volume %s", {std::to_string(volume)}));
+        if (volume_changed) keep_setting("volume", std::to_string(volume));
+        if (mute_changed) keep_setting("mute", muted ? "yes" : "no");
+    }
+
+    // A setting the window's keys change (volume, mute, full screen) stays
+    // for the next start, the one line rewritten and the rest as it was.
+    void keep_setting(std::string_view name, const std::string& value) {
         std::string why, followed;
-        if ((volume_changed &&
-             !save_setting(opts, "volume", std::to_string(volume), why, &followed)) ||
-            (mute_changed && !save_setting(opts, "mute", muted ? "yes" : "no", why, &followed)))
+        if (!save_setting(opts, name, value, why, &followed))
             write_stderr("zoq: " + trf("the settings were not saved: %s", {why}) + "\n");
         if (!followed.empty() && !told_link) {
             told_link = true;
@@ -379,7 +415,7 @@ struct SdlHost final : PacedHost {
 
     void save_frame(const std::vector<uint8_t>& rgb) override {
         std::string error;
-        const std::string path = save_screenshot(rgb, error);
+        const std::string path = save_screenshot(rgb, error, screenshot_folder());
         if (path.empty())
             write_stderr("zoq: " + trf("screenshot not saved: %s", {error}) + "\n");
         else
@@ -430,6 +466,14 @@ int run_window(const Options& o) {
     }
     if (std::string unsafe = state.empty() ? "" : saved_game_unsafe(state); !unsafe.empty()) {
         write_stderr("zoq: the game is not kept for resuming: " + unsafe + "\n");
+        state.clear();
+    }
+    SavedGameLock lock;
+    if (!state.empty() && !lock.take(state)) {
+        write_stderr("zoq: " +
+                     std::string(tr("another zoq is playing this question file and keeps its "
+                                    "game: this one neither resumes it nor keeps one")) +
+                     "\n");
         state.clear();
     }
     SavedGame saved(state, run_inputs(o));

@@ -1,5 +1,6 @@
 #include "host/session/session.h"
 
+#include <algorithm>
 #include <cerrno>
 #include <chrono>
 #include <cstring>
@@ -12,11 +13,12 @@
 #include <utility>
 #include <vector>
 
-#include "data_files.h"
+#include "graphics/data_files.h"
 #include "host/io/terminal.h"
 #include "host/io/text_escape.h"
 #include "host/render/frame.h"
 #include "host/runner/runner.h"
+#include "host/setup/config.h"
 #include "host/words/words.h"
 #include "pc98/catalogue.h"
 #include "pc98/host_file.h"
@@ -40,6 +42,10 @@ pc98::MachineConfig machine_config(const Options& o) {
     c.data_dirs = o.data_dir.empty() ? default_data_dirs() : std::vector<std::string>{o.data_dir};
     c.data_names = data_file_names();
     if (auto set = runner::clock_environment(o.clock)) c.environment.push_back(*set);
+    c.timer_8mhz_class = o.timer_8mhz_class;
+    // The question file is opened as named: `zoq zoq.ep` is no sprite sheet
+    // found in a data folder.
+    if (!o.program_args.empty()) std::erase(c.data_names, o.program_args[0]);
     return c;
 }
 
@@ -92,20 +98,36 @@ std::string shared_output(const std::vector<PlannedOutput>& outputs) {
     return "";
 }
 
-void find_bundled_question_file(Options& o) {
-    if (o.program_args.empty()) return;
-    const std::string name = o.program_args[0];
+bool place_sample(Options& o) {
+    if (o.sample.empty() || !o.program_args.empty()) return true;
+    const std::string name = "sample-" + o.sample + ".txt";
+    std::string looked;
     std::error_code ec;
-    if (name.empty() || name.find('/') != std::string::npos ||
-        std::filesystem::exists(pc98::dos_host_path(name), ec))
-        return;
     for (const std::string& dir : machine_config(o).data_dirs) {
+        if (dir.empty()) continue;
         const std::string path = dir + "/" + name;
-        if (std::filesystem::is_regular_file(pc98::dos_host_path(path), ec)) {
-            o.program_args[0] = path;
-            return;
+        if (std::filesystem::is_regular_file(path, ec)) {
+            o.program_args.insert(o.program_args.begin(), path);
+            return true;
         }
+        looked += (looked.empty() ? "" : ", ") + dir;
     }
+    write_stderr("zoq: " + escape_text(trf("no %s in the data folders (%s)", {name, looked})) +
+                 "\n");
+    return false;
+}
+
+std::optional<int> prepare_run(int argc, char** argv, Options& options) {
+    switch (parse_options(argc, argv, options)) {
+    case ParseResult::exit_ok: return 0;
+    case ParseResult::exit_error: return runner::STATUS_BAD_INPUT;
+    case ParseResult::run: break;
+    }
+    if (!load_config(options)) return runner::STATUS_BAD_INPUT;
+    // The settings' lang = speaks for the run's words too.
+    choose_words(options.language);
+    if (!place_sample(options)) return runner::STATUS_BAD_INPUT;
+    return std::nullopt;
 }
 
 bool question_file_opens(const Options& o) {

@@ -1,5 +1,6 @@
 // Runs the program on a machine under a host, the same way for every host.
 #pragma once
+#include <optional>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -38,11 +39,17 @@ std::vector<PlannedOutput> planned_outputs(const Options& o);
 // terminal, /dev/null or a pipe may take several.
 std::string shared_output(const std::vector<PlannedOutput>& outputs);
 
-// A question file named without a folder that is neither in the current
-// folder nor there in another case, but is in a data folder (a bundled
-// sample): the program is given that one instead, so that a menu entry can
-// say `zoq sample-ja.txt` wherever zoq was installed or moved to.
-void find_bundled_question_file(Options& o);
+// --sample NAME without a question file: the bundled sample-NAME.txt of the
+// first data folder that holds it becomes the program's question file, so
+// that a menu entry needs no path (and a file it is given, by %f, wins).
+// False, said on standard error, when no folder holds it.
+bool place_sample(Options& o);
+
+// What every entry point does first: the command line and the settings
+// file as the run's options, and a bundled question file found for a bare
+// name. The status to end with at once (--help or --version answered, a bad
+// option or setting), or none to run.
+std::optional<int> prepare_run(int argc, char** argv, Options& options);
 
 // Whether the question file will open for the program. When it does not
 // (or none was given) the program shows only its usage screen, which the

@@ -148,7 +148,7 @@ std::string apply_line(std::string_view name, std::string_view value, int line, 
     if (name == "clock") {
         const std::optional<int> seconds = runner::parse_clock(value);
         if (!seconds)
-            return "bad value " + shown + " for clock (" + std::string(runner::CLOCK_VALUES) + ")";
+            return trf("bad value %s for %s (%s)", {shown, "clock", runner::CLOCK_VALUES});
         if (!o.gave("--clock")) o.clock = *seconds;
         return "";
     }

@@ -13,12 +13,6 @@
 #ifndef ZOQ_VERSION
 #define ZOQ_VERSION "0"
 #endif
-#ifndef ZOQ_SOURCE_ASSETS
-#define ZOQ_SOURCE_ASSETS ""
-#endif
-#ifndef ZOQ_BUILD_DIR
-#define ZOQ_BUILD_DIR ""
-#endif
 #ifndef ZOQ_INSTALLED_DATA
 #define ZOQ_INSTALLED_DATA "/usr/local/share/zoq"
 #endif
@@ -43,6 +37,9 @@ constexpr OptionInfo OPTIONS[] = {
     {"--version", Kind::flag, "", words_id("show the version and exit")},
     // cells: 56
     {"--data-dir", Kind::text, "DIR", words_id("where zoq.ep, zoq1.pc and zoq2.pc are found")},
+    {"--sample", Kind::text, "NAME",
+     // cells: 56
+     words_id("without a question file, play the bundled ja, en or mini")},
     {"--start-time", Kind::number, "SECONDS",
      // cells: 56
      words_id("time of day at power-on, seconds since 1970")},
@@ -54,6 +51,9 @@ constexpr OptionInfo OPTIONS[] = {
     {"--clock", Kind::text, "N|off",
      // cells: 56
      words_id("one-player answer clock: 10 s (its own), 20, 30 or off")},
+    {"--machine", Kind::text, "CLASS",
+     // cells: 56
+     words_id("the PC-98: 10mhz (default) or 8mhz (port 42h bit 5 set)")},
     // cells: 56
     {"--scale", Kind::number, "N", words_id("window: scale the 640x400 screen by N (1..8)")},
     // cells: 56
@@ -162,6 +162,9 @@ bool apply(Options& o, const OptionInfo& option, std::string_view value) {
         if (value.empty()) return error(trf("%s needs a non-empty value", {n}));
         std::string v(value);
         if (n == "--data-dir") o.data_dir = v;
+        if (n == "--sample" && v != "ja" && v != "en" && v != "mini")
+            return error(trf("no sample '%s' is bundled (ja, en, mini)", {v}));
+        if (n == "--sample") o.sample = v;
         if (n == "--font") o.font = v;
         if (n == "--lang" && !pc98::language_known(v))
             return error(trf("no language '%s' is built in (%s)", {v, pc98::language_list()}));
@@ -173,6 +176,9 @@ bool apply(Options& o, const OptionInfo& option, std::string_view value) {
                     trf("bad value '%s' for %s (%s)", {v, "--clock", runner::CLOCK_VALUES}));
             o.clock = *seconds;
         }
+        if (n == "--machine" && v != "10mhz" && v != "8mhz")
+            return error(trf("no machine class '%s' (10mhz or 8mhz)", {v}));
+        if (n == "--machine") o.timer_8mhz_class = v == "8mhz";
         if (n == "--event-log") o.event_log = v;
         if (n == "--config") o.config = v;
         if (n == "--virtual-pad") o.virtual_pad = v;
@@ -207,6 +213,7 @@ std::string usage_text() {
     std::string s = std::string(
         // cells: 80
         tr("Usage: zoq [OPTIONS] QUESTION_FILE [IGNORED...]\n"
+           "       zoq [OPTIONS] --sample ja|en|mini [QUESTION_FILE]\n"
            "       zoq --headless [--script FILE] [--snapshots DIR] [--trace FILE]\n"
            "           [--wav FILE] [--start-time SECONDS] [--data-dir DIR] "
            "QUESTION_FILE\n"
@@ -229,7 +236,7 @@ std::string usage_text() {
             "One player answers with Z X C or keypad 1 2 3; with two, player 1 has Z X C\n"
             "and player 2 keypad 1 2 3, or M , . on a keyboard without a keypad (I J K L\n"
             "stand for keypad 8 4 2 6). Window: F1 or ? the keys, F11 or Alt+Enter full\n"
-            "screen, F12 a screenshot in the current directory, Pause pauses (so do\n"
+            "screen, F12 a screenshot in the pictures folder, Pause pauses (so do\n"
             "minimizing and leaving the window, unless --no-pause), F8 sound off and on,\n"
             "F9 F10 volume down and up (saved in the settings); Scroll Lock is STOP.\n"
             "Gamepads: the d-pad and left stick are the arrows, X A B answer lines 1 2 3,\n"
@@ -346,13 +353,13 @@ ParseResult parse_options(int argc, char** argv, Options& out) {
         return ParseResult::exit_error;
     }
     if (out.gave("--host") + out.gave("--join") + out.gave("--watch") > 1) {
-        error("--host, --join and --watch exclude each other");
+        error(std::string(tr("--host, --join and --watch exclude each other")));
         return ParseResult::exit_error;
     }
     if (out.net_host.empty() && out.net_join.empty() && out.net_watch.empty()) {
         for (const char* only : {"--net-delay", "--net-test-corrupt", "--net-test-kill"}) {
             if (out.gave(only)) {
-                error("option " + std::string(only) + " needs --host, --join or --watch");
+                error(trf("option %s needs --host, --join or --watch", {only}));
                 return ParseResult::exit_error;
             }
         }
@@ -373,18 +380,11 @@ std::vector<std::string> default_data_dirs() {
     namespace fs = std::filesystem;
     std::error_code ec;
     std::vector<std::string> dirs;
+    // An installed tree can be moved as a whole; the build folder is laid
+    // out as one.
     fs::path exe = fs::read_symlink("/proc/self/exe", ec);
     fs::path beside = (exe.parent_path() / ".." / "share" / "zoq").lexically_normal();
-    fs::path assets = ZOQ_SOURCE_ASSETS;
-    // An installed tree can be moved as a whole. Only a binary still in the
-    // build folder it was built in looks into the checkout.
-    fs::path build = fs::weakly_canonical(fs::path(ZOQ_BUILD_DIR), ec);
-    fs::path rel = exe.lexically_relative(build);
-    bool in_build = !ec && !rel.empty() && *rel.begin() != "..";
-    if (!exe.empty() && fs::is_directory(beside, ec))
-        dirs.push_back(beside.string());
-    else if (in_build && !assets.empty() && fs::is_directory(assets, ec))
-        dirs.push_back(assets.string());
+    if (!exe.empty() && fs::is_directory(beside, ec)) dirs.push_back(beside.string());
     fs::path installed = fs::path(ZOQ_INSTALLED_DATA).lexically_normal();
     if (dirs.empty() || fs::path(dirs[0]) != installed) dirs.push_back(installed.string());
     return dirs;

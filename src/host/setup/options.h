@@ -21,10 +21,12 @@ struct Options {
     std::optional<uint64_t> start_time;        // seconds; default: real time of day
     uint32_t start_time_fraction_ns = 0;       // and a fraction of one (a record's)
     std::string data_dir;                      // default: see default_data_dirs()
+    std::string sample;                        // ja, en or mini: a bundled question file
     std::string font;                          // default: the Unifont JP file
     std::string language;                      // of the program's text; empty: its own
-    int clock = 10; // the one-player game's answer clock in seconds (runner/clock.h; 0: none)
-    int scale = 0;  // window; 0 = largest that fits, at most 2
+    int clock = 10;                            // 1P answer clock, s (runner/clock.h; 0: none)
+    bool timer_8mhz_class = false;             // --machine 8mhz: port 42h bit 5 set
+    int scale = 0;                             // window; 0 = largest that fits
     bool fullscreen = false, aspect = false, mute = false;
     int volume = 50;       // percent
     std::string event_log; // window: times of the first frame and of each key, for benchmarks
@@ -59,8 +61,8 @@ std::string usage_text();
 // The version --version shows.
 const char* program_version();
 // Where the data files are looked for after the current folder: beside an
-// installed binary (../share/zoq), or the checkout's assets/ for a binary
-// still in its build folder, then the configured installation's folder.
+// installed binary, or one in the build folder (../share/zoq), then the
+// configured installation's folder.
 std::vector<std::string> default_data_dirs();
 
 } // namespace host
