@@ -6,6 +6,7 @@
 #include <string>
 
 #include "host/core/screen_facts.h"
+#include "host/runner/clock.h"
 #include "host/runner/runner.h"
 #include "host/session/session.h"
 #include "layout/screen_layout.h"
@@ -16,12 +17,13 @@ namespace {
 const std::string SOURCE = ZOQ_SOURCE_DIR;
 
 // The first question's screen, `wait_ms` into its clock.
-int seconds_left_after(const std::string& lang, int wait_ms) {
+int seconds_left_after(const std::string& lang, int wait_ms, int clock = 10) {
     host::Options o;
     o.program_args = {SOURCE + "/tests/fixtures/games/five.txt"};
     o.start_time = 1'000'000;
     o.data_dir = SOURCE + "/assets";
     o.language = lang == "ja" ? "" : lang;
+    o.clock = clock;
     pc98::Machine m(host::machine_config(o));
     runner::RunnerLink link;
     link.runner.report = [](const std::string&) {};
@@ -32,7 +34,7 @@ int seconds_left_after(const std::string& lang, int wait_ms) {
                                          "\nsettle\nwait " + std::to_string(wait_ms) + "\n"));
     link.runner.start(m);
     host::run_session(m, o, link, false);
-    return host::clock_seconds_left(m.console);
+    return host::clock_seconds_left(m.console, runner::environment_clock(m.config.environment));
 }
 
 TEST(ScreenFacts, TheClockAsTheGameDrawsIt) {
@@ -41,6 +43,11 @@ TEST(ScreenFacts, TheClockAsTheGameDrawsIt) {
         EXPECT_EQ(seconds_left_after(lang, 0), 10);
         EXPECT_EQ(seconds_left_after(lang, 3'500), 6);
     }
+    // A longer clock keeps ten blocks, each a tenth of it: 6.5 s into 20 s
+    // is three gone.
+    EXPECT_EQ(seconds_left_after("ja", 0, 20), 20);
+    EXPECT_EQ(seconds_left_after("ja", 6'000, 20), 14);
+    EXPECT_EQ(seconds_left_after("en", 0, 30), 30);
     // No clock on the menu.
     pc98::Console menu;
     EXPECT_EQ(host::clock_seconds_left(menu), -1);
@@ -53,6 +60,7 @@ TEST(ScreenFacts, TheLayoutAsJson) {
           "\"choices\":[{\"row\":14,\"label_column\":21,\"column\":27},{\"row\":16,",
           "\"clock\":{\"row\":20,\"column\":21,\"label_cells\":6,\"first_block_column\":27,"
           "\"block_cells\":2,\"seconds\":10}",
+          "\"results_1p_clock\":{\"row\":23,\"column\":31}",
           "\"results_2p\":[{\"row\":11,\"column\":32},", "{\"row\":24,\"column\":29}]}"})
         EXPECT_NE(json.find(part), std::string::npos) << part << "\n" << json;
     EXPECT_EQ(json.front(), '{');
