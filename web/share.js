@@ -14,6 +14,13 @@ window.zoqShare = (function () {
   // before the check below sees it: 256 bytes, at most some 264 KB.
   const INFLATE_PIECE = 256;
   const DEFLATE_PIECE = 1 << 16;
+  // The quiz's title travels beside its file, never in it: "&title=TEXT"
+  // after the file's fragment, percent-coded UTF-8, as its author gave it;
+  // read back as plain text of one line (control characters and bidi
+  // overrides out).
+  const TITLE_MAX = 120;
+  const plainTitle = (t) => (t || '').replace(/[\u0000-\u001f\u007f-\u009f\u202a-\u202e\u2066-\u2069]/g, ' ')
+    .replace(/\s+/g, ' ').trim().slice(0, TITLE_MAX);
   const TEXT = {
     tooLong: (n) => 'the link is ' + n + ' characters long, more than a file of ' + MAX_BYTES +
       ' bytes needs (' + MAX_LINK + ')',
@@ -88,6 +95,14 @@ window.zoqShare = (function () {
     async unpack(text) {
       return pipe(fromBase64url(text), new DecompressionStream('deflate-raw'), INFLATE_PIECE);
     },
+    TITLE_MAX,
+    // "&title=…" for a link, "" for no title.
+    titleParam(title) {
+      const t = plainTitle(title);
+      return t ? '&title=' + encodeURIComponent(t) : '';
+    },
+    // The title of an address's hash, "" when it has none.
+    title: (hash) => plainTitle(new URLSearchParams(hash.replace(/^#/, '')).get('title')),
     // The file's bytes from an address's hash, or null when it holds none;
     // throws when the link is broken.
     async fromHash(hash) {

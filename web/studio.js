@@ -374,8 +374,7 @@
     if ($('clock').value !== '10') query.set('clock', $('clock').value);
     const asked = query.toString() ? '?' + query.toString() : '';
     // The title the author gives the quiz travels beside the file, never in it.
-    const title = $('share-title').value.trim();
-    const titled = title ? '&title=' + encodeURIComponent(title) : '';
+    const titled = zoqShare.titleParam($('share-title').value);
     const links = { play: 'index.html' + asked + '#' + fragment + titled, edit: 'studio.html#' + fragment + titled };
     for (const [which, href] of Object.entries(links)) {
       const a = $(which + '-link');
@@ -685,8 +684,8 @@
     }
     if (!bytes) return false;
     problem(null);
-    const title = new URLSearchParams(location.hash.slice(1)).get('title');
-    if (title !== null) $('share-title').value = title.slice(0, 80);
+    const title = zoqShare.title(location.hash);
+    if (title) $('share-title').value = title.slice(0, $('share-title').maxLength);
     const d = decode(bytes);
     history.replaceState(null, '', location.pathname + location.search);
     openAsDraft(d.text, d.encoding, TEXT.fromLink);

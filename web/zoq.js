@@ -400,9 +400,7 @@
 
   // A file in the link (share.js): checked, then offered; nothing in it runs
   // but the game, and only when the player says so.
-  // The fragment: quiz=DATA, and beside it title=TEXT (percent-coded
-  // UTF-8), the quiz's title as its author gave it.
-  const TITLE_MAX = 120;
+  // The fragment: quiz=DATA, and beside it the quiz's title (share.js).
   async function openLink() {
     const fragment = new URLSearchParams(location.hash.slice(1));
     if (!fragment.has('quiz')) return false;
@@ -415,9 +413,7 @@
       return true;
     }
     if (!bytes) return false;
-    // Plain text of one line: control characters and bidi overrides out.
-    const title = (fragment.get('title') || '').replace(/[\u0000-\u001f\u007f-\u009f\u202a-\u202e\u2066-\u2069]/g, ' ')
-      .replace(/\s+/g, ' ').trim().slice(0, TITLE_MAX);
+    const title = zoqShare.title(location.hash);
     await checkFile('quiz.txt', bytes, true, title);
     return true;
   }

@@ -701,3 +701,27 @@ test('the text view shows the question and choices the picture shows; a tap on a
   await page.evaluate(() => localStorage.clear());
   await done(page);
 });
+
+test('the text view\'s time bar follows a longer clock: its whole is the clock=20 of the address', async () => {
+  const page = await open('q=sample-mini.txt&mute=1&clock=20', SCREENS[0]);
+  await page.evaluate(() => {
+    const box = document.getElementById('text-view');
+    box.checked = true;
+    box.dispatchEvent(new Event('change'));
+  });
+  await untilScreen(page, 'Ｅnd Programe');
+  await new Promise((r) => setTimeout(r, 100));
+  await page.keyboard.press('Enter', { delay: 80 });
+  await untilScreen(page, '残り');
+  const bar = () => page.$eval('#companion .time', (e) => [+e.getAttribute('aria-valuenow'),
+    +e.getAttribute('aria-valuemax')]);
+  await page.waitForFunction(() => +document.querySelector('#companion .time').getAttribute('aria-valuemax') > 0,
+    { timeout: 5000 });
+  assert.strictEqual((await bar())[1], 20);
+  // Two seconds a block: 18 or 16 left some 3 s in, never the 10 s clock's 7.
+  await new Promise((r) => setTimeout(r, 3000));
+  const [now] = await bar();
+  assert.ok(now % 2 === 0 && now >= 14 && now <= 18, 'seconds left ' + now);
+  await page.evaluate(() => localStorage.clear());
+  await done(page);
+});
