@@ -1,0 +1,110 @@
+// zoq's own words on the page and in the studio, in English or Japanese:
+// the catalogue of the window and the tools (po/ja.po, by its English, as
+// words-data.js), so both say the same words for the same thing.
+//   zoqWords.tr(english)           its words in the chosen language
+//   zoqWords.trf(english, ...args) tr() of a format whose %s (or %N$s) take
+//                                  ARGS in turn; %% is a percent sign
+//   zoqWords.lang                  'ja' or 'en'
+//   zoqWords.choose(lang)          the language from now on: the page's own
+//                                  text is translated again and 'change'
+//                                  fires, for what the scripts wrote
+//   zoqWords.apply(root)           translates ROOT's text and labels (the
+//                                  page's at start)
+// The page's and the studio's HTML is English: every text node, aria-label,
+// title and placeholder is looked up as it stands, whitespace folded
+// (po/html_words.py collects the same for the catalogue).
+'use strict';
+
+window.zoqWords = (function () {
+  const JA = (window.zoqWords && window.zoqWords.ja) || {};
+  const ATTRS = ['aria-label', 'title', 'placeholder', 'alt'];
+  const SKIP = new Set(['SCRIPT', 'STYLE', 'NOSCRIPT', 'TEXTAREA', 'PRE', 'CANVAS', 'CODE']);
+
+  // ja* first among the browser's languages: Japanese, else English.
+  function fromBrowser() {
+    const list = navigator.languages && navigator.languages.length ? navigator.languages : [navigator.language || ''];
+    return /^ja\b/i.test(list[0] || '') ? 'ja' : 'en';
+  }
+  let lang = fromBrowser();
+
+  function tr(english) {
+    return lang === 'ja' && Object.hasOwn(JA, english) ? JA[english] : english;
+  }
+  function trf(english, ...args) {
+    let next = 0;
+    return tr(english).replace(/%(?:(\d+)\$)?([sd%])/g, (m, n, c) => {
+      if (c === '%') return '%';
+      const v = n ? args[Number(n) - 1] : args[next++];
+      return v === undefined ? '' : String(v);
+    });
+  }
+
+  // The English each node and label had, to translate again from.
+  const texts = new WeakMap();
+  const labels = new WeakMap();
+  const fold = (s) => s.replace(/\s+/g, ' ').trim();
+  function applyText(node) {
+    if (!texts.has(node)) texts.set(node, node.data);
+    const original = texts.get(node);
+    const english = fold(original);
+    if (!english) return;
+    const words = tr(english);
+    const [, before, after] = /^(\s*)[\s\S]*?(\s*)$/.exec(original);
+    const data = words === english ? original : before + words + after;
+    if (node.data !== data) node.data = data;
+  }
+  function applyLabels(el) {
+    let kept = labels.get(el);
+    if (!kept) {
+      kept = {};
+      for (const a of ATTRS) if (el.hasAttribute(a)) kept[a] = fold(el.getAttribute(a));
+      labels.set(el, kept);
+    }
+    for (const [a, english] of Object.entries(kept)) el.setAttribute(a, tr(english));
+  }
+  function apply(root) {
+    const walker = document.createTreeWalker(root, NodeFilter.SHOW_ELEMENT | NodeFilter.SHOW_TEXT, {
+      acceptNode: (n) => n.nodeType === Node.ELEMENT_NODE && SKIP.has(n.nodeName)
+        ? NodeFilter.FILTER_REJECT : NodeFilter.FILTER_ACCEPT,
+    });
+    for (let n = walker.currentNode; n; n = walker.nextNode()) {
+      if (n.nodeType === Node.TEXT_NODE) {
+        applyText(n);
+        continue;
+      }
+      applyLabels(n);
+      // Host text marked English says which it is now; the program's own
+      // elements carry no lang of their own.
+      if (n !== document.documentElement && (n.getAttribute('lang') === 'en' || n.dataset.wordsLang)) {
+        n.dataset.wordsLang = '1';
+        n.setAttribute('lang', lang);
+      }
+    }
+  }
+
+  const events = new EventTarget();
+  function choose(given) {
+    const next = given === 'ja' || given === 'en' ? given : fromBrowser();
+    if (next === lang && api.applied) return;
+    lang = next;
+    api.lang = lang;
+    if (document.title) document.title = tr(api.title || (api.title = document.title));
+    apply(document.body || document.documentElement);
+    api.applied = true;
+    events.dispatchEvent(new CustomEvent('change', { detail: { lang } }));
+  }
+
+  const api = {
+    ja: JA,
+    lang,
+    applied: false,
+    tr,
+    trf,
+    apply,
+    choose,
+    fromBrowser,
+    addEventListener: events.addEventListener.bind(events),
+    removeEventListener: events.removeEventListener.bind(events),
+  };
+  return api;
+})();
