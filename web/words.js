@@ -64,8 +64,12 @@ window.zoqWords = (function () {
   }
   function apply(root) {
     const walker = document.createTreeWalker(root, NodeFilter.SHOW_ELEMENT | NodeFilter.SHOW_TEXT, {
-      acceptNode: (n) => n.nodeType === Node.ELEMENT_NODE && SKIP.has(n.nodeName)
-        ? NodeFilter.FILTER_REJECT : NodeFilter.FILTER_ACCEPT,
+      // A script's or the author's text is not looked up, its labels are.
+      acceptNode(n) {
+        if (n.nodeType !== Node.ELEMENT_NODE || !SKIP.has(n.nodeName)) return NodeFilter.FILTER_ACCEPT;
+        applyLabels(n);
+        return NodeFilter.FILTER_REJECT;
+      },
     });
     for (let n = walker.currentNode; n; n = walker.nextNode()) {
       if (n.nodeType === Node.TEXT_NODE) {
