@@ -14,7 +14,7 @@ function markFirstPicture() {
   const put = CanvasRenderingContext2D.prototype.putImageData;
   CanvasRenderingContext2D.prototype.putImageData = function (image, ...rest) {
     put.call(this, image, ...rest);
-    if (this.canvas.id !== 'canvas' || performance.getEntriesByName('zoq-first-picture').length) return;
+    if (!window.zoqLayout || this.canvas !== window.zoqLayout.frame || performance.getEntriesByName('zoq-first-picture').length) return;
     const d = image.data;
     for (let i = 0; i < d.length; i += 4) {
       if (d[i] | d[i + 1] | d[i + 2]) {

@@ -9,7 +9,7 @@ set -eu
 cd "$(dirname "$0")/.."
 seconds=${1:-45}
 [ $# -gt 0 ] && shift
-targets=${*:-"console script sjis picture sheet game png tools check settings options import"}
+targets=${*:-"console script sjis picture sheet game png tools check settings options import net"}
 build=${FUZZ_BUILD:-build-fuzz}
 out=${FUZZ_OUT:-$build/runs}
 mkdir -p "$out"

@@ -40,7 +40,14 @@
       if (free >= 0) slots[free] = { index: p.index, down: new Set() };
     }
     zoqKeys.plugged(slots.map(Boolean));
-    if (slots.some(Boolean) && !frame) frame = requestAnimationFrame(poll);
+    if (slots.some(Boolean)) {
+      seen = true;
+      clearTimeout(quiet);
+      if (!frame) frame = requestAnimationFrame(poll);
+    } else if (seen) {
+      // The last pad gone.
+      stop();
+    }
   }
 
   function set(s, what, button, down) {
@@ -71,20 +78,36 @@
   // Listening for pads sets the browser's own look at its devices going, a
   // few wake-ups every frame for as long as the page listens (some 2.5 % of
   // a core): the page starts to at the player's first key or click, as its
-  // sound does, or when the keys panel opens. A finger on a touch screen
-  // plays with the on-screen keys and does not start it, sparing a phone's
-  // battery.
-  let listening = false;
+  // sound does, or when the keys panel opens; it stops after QUIET ms with
+  // no pad, and when the last pad goes, until the next key, click or the
+  // keys panel. A finger on a touch screen plays with the on-screen keys
+  // and does not start it, sparing a phone's battery.
+  const QUIET = 10000;
+  let listening = false, seen = false, quiet = 0;
   function listen(e) {
     if (listening || (e && e.type === 'pointerdown' && e.pointerType === 'touch')) return;
     listening = true;
+    seen = false;
     removeEventListener('keydown', listen, true);
     removeEventListener('pointerdown', listen, true);
     addEventListener('gamepadconnected', place);
     addEventListener('gamepaddisconnected', place);
+    quiet = setTimeout(() => {
+      if (!slots.some(Boolean)) stop();
+    }, QUIET);
     place();
+  }
+  function stop() {
+    listening = false;
+    clearTimeout(quiet);
+    cancelAnimationFrame(frame);
+    frame = 0;
+    removeEventListener('gamepadconnected', place);
+    removeEventListener('gamepaddisconnected', place);
+    addEventListener('keydown', listen, true);
+    addEventListener('pointerdown', listen, true);
   }
   addEventListener('keydown', listen, true);
   addEventListener('pointerdown', listen, true);
-  window.zoqPads = { listen };
+  window.zoqPads = { listen, listening: () => listening };
 })();

@@ -322,6 +322,24 @@
   }
   $('help').addEventListener('click', () => showHelp($('keys').hidden));
   $('keys-close').addEventListener('click', () => showHelp(false));
+  // A tap outside the keys panel takes it away and does nothing else: not
+  // the button under it, nor the click that follows.
+  let swallow = null;
+  document.addEventListener('pointerdown', (e) => {
+    if ($('keys').hidden || $('keys').contains(e.target) || $('help').contains(e.target)) return;
+    e.preventDefault();
+    e.stopPropagation();
+    swallow = e.target;
+    showHelp(false);
+  }, true);
+  document.addEventListener('click', (e) => {
+    if (!swallow) return;
+    if (swallow.contains(e.target) || e.target.contains(swallow)) {
+      e.preventDefault();
+      e.stopPropagation();
+    }
+    swallow = null;
+  }, true);
 
   // ---- changing keys: a row, then the key for it, written as the window's
   // settings file has it (key.NAME = PC-98 key)
@@ -384,7 +402,7 @@
   document.addEventListener('change', (e) => {
     if (e.target !== $('lang')) return;
     if (page() && page().running() && played &&
-        !confirm('Start the program again in the new language? The game so far ends.')) {
+        !confirm(zoqWords.askLanguage)) {
       e.stopImmediatePropagation();
       $('lang').value = langNow;
       return;
@@ -394,11 +412,12 @@
 
   updatePause(); // a run that started before this script
   window.zoqKeys = {
-    // A run has started on a fresh machine: nothing held, not paused.
-    newRun() {
+    // A run has started on a fresh machine: nothing held, not paused; a
+    // resumed game is a game under way.
+    newRun(resumed = false) {
       forget();
       paused = false;
-      played = false;
+      played = resumed;
       updatePause();
     },
     // The pads (gamepad.js): a button held or let go, which pads are in.

@@ -80,7 +80,7 @@
     note.querySelector('p').textContent = text;
     note.hidden = false;
   }
-  function showOffer(resume, afresh) {
+  function showOffer(resume, afresh, says = 'This quiz was left in the middle of a game.') {
     if (!offer) {
       offer = document.createElement('section');
       offer.id = 'resume';
@@ -103,9 +103,58 @@
       offer.append(p, yes, ' ', no);
       (document.getElementById('stage') || document.body).appendChild(offer);
     }
+    offer.querySelector('p').textContent = says;
     offer.querySelector('#resume-game').onclick = resume;
     offer.querySelector('#resume-afresh').onclick = afresh;
     offer.hidden = false;
+  }
+
+  // The file of the last game recorded, for the first view's offer: its
+  // name, whether it is one of the page's own, else its bytes when they are
+  // few enough to keep beside the record.
+  const LAST = 'zoq.last';
+  const KEEP_BYTES = 256 * 1024;
+  function keepLast(key, bytes, about) {
+    if (!about || !about.name) return;
+    const last = { key, name: about.name, bundled: !!about.bundled };
+    if (!last.bundled) {
+      if (bytes.length > KEEP_BYTES) return drop(LAST);
+      let text = '';
+      for (let i = 0; i < bytes.length; i += 0x8000) {
+        text += String.fromCharCode.apply(null, bytes.subarray(i, i + 0x8000));
+      }
+      last.bytes = btoa(text);
+    }
+    save(LAST, JSON.stringify(last));
+  }
+  function dropLast(key) {
+    try {
+      if (JSON.parse(load(LAST)).key === key) drop(LAST);
+    } catch (e) {
+      // none kept
+    }
+  }
+  // The last game, if its record is still kept: { name, bundled, bytes, record }.
+  function last() {
+    let l;
+    try {
+      l = JSON.parse(load(LAST));
+    } catch (e) {
+      return null;
+    }
+    if (!l || typeof l.key !== 'string' || typeof l.name !== 'string') return null;
+    const record = load(l.key);
+    if (!hasKey(record)) return null;
+    let bytes = null;
+    if (!l.bundled) {
+      try {
+        bytes = Uint8Array.from(atob(l.bytes), (c) => c.charCodeAt(0));
+      } catch (e) {
+        return null;
+      }
+      if (PREFIX + hash(bytes) !== l.key) return null;
+    }
+    return { name: l.name, bundled: l.bundled, bytes, record };
   }
 
   // The run that records; one at a time.
@@ -114,7 +163,7 @@
   // A run of the program starts on this file. With `resumed` (a record) it
   // replays it; else an unfinished game's record is offered, and `restart`
   // starts the run again with it. Returns what the run records into.
-  function run(bytes, resumed, restart) {
+  function run(bytes, resumed, restart, about) {
     if (current) current.stopped();
     const key = PREFIX + hash(bytes);
     const rec = {
@@ -127,6 +176,7 @@
         rec.text += t;
         if (!rec.stored && hasKey(t)) {
           rec.stored = true;
+          keepLast(key, bytes, about);
           hideOffer();
         }
         if (rec.stored) save(key, rec.text);
@@ -145,19 +195,26 @@
       // the page could not replay (2) is no game to offer again.
       ended(status) {
         if (current !== rec) return;
-        if (status === 0 || status === 255 || (resumed && status === 2)) drop(key);
+        if (status === 0 || status === 255 || (resumed && status === 2)) {
+          drop(key);
+          dropLast(key);
+        }
         hideOffer();
         current = null;
       },
       // Another run takes the page (a new language, another file): this game is given up.
       stopped() {
         if (current !== rec) return;
-        if (rec.stored) drop(key);
+        if (rec.stored) {
+          drop(key);
+          dropLast(key);
+        }
         hideOffer();
         current = null;
       },
     };
     current = rec;
+    if (resumed) keepLast(key, bytes, about);
     hideOffer();
     const saved = resumed ? null : load(key);
     const bad = hasKey(saved) && fault(saved);
@@ -167,7 +224,7 @@
       showNote('The game left on this quiz was no record of a game (line ' + bad.line + ': \'' +
         bad.word + '\' is no part of one), so it was removed; this game starts afresh.');
       console.warn('zoq: the record removed:\n' + saved);
-    } else if (hasKey(saved)) {
+    } else if (hasKey(saved) && !(about && about.declined)) {
       showOffer(() => restart(saved), () => {
         rec.stored = true;
         save(key, rec.text);
@@ -179,5 +236,5 @@
 
   addEventListener('pagehide', () => { if (current) current.left(); });
 
-  window.zoqRecord = { hash, run };
+  window.zoqRecord = { hash, run, last, offer: showOffer };
 })();

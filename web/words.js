@@ -10,6 +10,10 @@
 //                                  fires, for what the scripts wrote
 //   zoqWords.apply(root)           translates ROOT's text and labels (the
 //                                  page's at start)
+//   zoqWords.match(english, text)  the values of english's conversions in
+//                                  the first line of TEXT its words make, or
+//                                  null (a tool's output read back)
+//   zoqWords.fileErrors ...        the page's scripts' words, by name (below)
 // The page's and the studio's HTML is English: every text node, aria-label,
 // title and placeholder is looked up as it stands, whitespace folded
 // (po/html_words.py collects the same for the catalogue).
@@ -86,6 +90,16 @@ window.zoqWords = (function () {
     }
   }
 
+  function match(english, text) {
+    const escaped = tr(english).replace(/[.*+?^${}()|[\]\\]/g, '\\$&');
+    const re = new RegExp(escaped.replace(/%(\d+)\\\$[sd]|%[sd]/g, '(\\S+)').replace(/%%/g, '%'));
+    for (const line of text.split('\n')) {
+      const m = re.exec(line);
+      if (m) return m.slice(1);
+    }
+    return null;
+  }
+
   const events = new EventTarget();
   function choose(given) {
     const next = given === 'ja' || given === 'en' ? given : fromBrowser();
@@ -105,10 +119,25 @@ window.zoqWords = (function () {
     tr,
     trf,
     apply,
+    match,
     choose,
     fromBrowser,
     addEventListener: events.addEventListener.bind(events),
     removeEventListener: events.removeEventListener.bind(events),
   };
+  // The words the page's scripts write, in one place.
+  Object.defineProperties(api, Object.getOwnPropertyDescriptors({
+    leftUnfinished: (name) => trf('%s was left in the middle of a game.', name),
+    // zoq-check's verdict on a file: the dialog's title and its button.
+    get fileErrors() { return tr('This file has errors'); },
+    get fileUnreadable() { return tr('This file cannot be read'); },
+    get linkErrors() { return tr('This quiz from a link has errors'); },
+    get linkUnreadable() { return tr('This quiz from a link cannot be read'); },
+    get playAnyway() { return tr('Play it anyway'); },
+    get play() { return tr('Play'); },
+    questions: (n) => (n === 1 ? tr('1 question') : trf('%s questions', n)),
+    firstQuestion: (q) => trf('The first question: %s', q),
+    get askLanguage() { return tr('Start the program again in the new language? The game so far ends.'); },
+  }));
   return api;
 })();

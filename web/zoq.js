@@ -24,8 +24,8 @@
     return wholeFont;
   }
 
-  const canvas = $('canvas');
-  const ctx2d = canvas.getContext('2d', { alpha: false });
+  // The program draws on the frame; the layout shows it on the canvas.
+  const ctx2d = zoqLayout.frame.getContext('2d', { alpha: false });
   const image = ctx2d.createImageData(640, 400);
 
   // ---- sound: audio.js
@@ -53,7 +53,7 @@
   addEventListener('blur', () => queue({ kind: 2 }));
   addEventListener('pointerdown', startAudio);
 
-  for (const b of document.querySelectorAll('#touch button')) {
+  for (const b of document.querySelectorAll('#touch button, #companion button')) {
     const code = b.dataset.code;
     const up = (e) => {
       e.preventDefault();
@@ -93,6 +93,7 @@
   function show(which) {
     for (const id of ['start', 'check', 'ended']) $(id).hidden = id !== which;
     if (which) zoqLayout.loading(null);
+    zoqLayout.fit();
   }
   // Why a run did not start or ended early, as text (it quotes the script).
   function problem(text) {
@@ -114,7 +115,8 @@
     return fetchBytes(url.href, 'script=' + given);
   }
 
-  async function start(name, bytes, resumed) {
+  // declined: the player has said no to resuming this file's game.
+  async function start(name, bytes, resumed, declined) {
     if (machine) machine.stop();
     machine = null;
     lastRun = { name, bytes };
@@ -136,7 +138,8 @@
     const args = script ? ['--script', '/script.txt'] : [];
     // The player's game is recorded (record.js); a resumed one replays its record first.
     const rec = !script && name && window.zoqRecord
-      ? zoqRecord.run(bytes, resumed, (r) => start(name, bytes, r)) : null;
+      ? zoqRecord.run(bytes, resumed, (r) => start(name, bytes, r),
+        { name, bundled: BUNDLED.includes(name) && bytes === bundledBytes[name], declined }) : null;
     if (rec && resumed) args.push('--resume', '/resume.txt');
     // The record plays in its own language: the menu says which.
     const recorded = rec && resumed && /^lang (\S+)$/m.exec(resumed);
@@ -165,6 +168,7 @@
         wake = null;
         audio.silence();
         zoqTimeLeft.show(-1);
+        zoqCompanion.timeLeft(-1);
       },
       wait(ms, input, wakeUp) {
         if (host.stopped) return;
@@ -192,15 +196,22 @@
         host.drawn = true;
         image.data.set(rgba);
         ctx2d.putImageData(image, 0, 0);
+        zoqLayout.paint();
         if (!performance.getEntriesByName('zoq-first-frame').length) performance.mark('zoq-first-frame');
         fetchWholeFont();
       },
       text(t) {
         if (host.stopped) return;
         $('screen').textContent = t;
+        zoqCompanion.text(t);
       },
       timeLeft(secondsLeft) {
-        if (!host.stopped) zoqTimeLeft.show(secondsLeft, $('lang').value);
+        if (host.stopped) return;
+        zoqTimeLeft.show(secondsLeft, $('lang').value);
+        zoqCompanion.timeLeft(secondsLeft);
+      },
+      screenTable(t) {
+        if (!host.stopped) zoqCompanion.table(t);
       },
       beep,
       snap(snapName) {
@@ -220,6 +231,7 @@
       },
       exit(status) {
         machine = null;
+        zoqCompanion.ended();
         if (rec) rec.ended(status);
         document.body.dataset.exit = String(status);
         // The program's own ends are 0 and 255; any other is the host's,
@@ -230,7 +242,7 @@
     };
     machine = host;
     // Paused at once if the page is hidden (keys.js may load after a run starts).
-    if (window.zoqKeys) zoqKeys.newRun();
+    if (window.zoqKeys) zoqKeys.newRun(!!(rec && resumed));
     await createZoqMachine({
       arguments: args,
       zoqHost: host,
@@ -254,7 +266,9 @@
     });
   }
 
-  async function startBundled(name) {
+  // The bundled files' bytes as fetched: a record of one of them names it.
+  const bundledBytes = {};
+  async function startBundled(name, resumed, declined) {
     zoqLayout.loading(true);
     let bytes;
     try {
@@ -264,7 +278,18 @@
       show('start');
       return;
     }
-    start(name, bytes);
+    bundledBytes[name] = bytes;
+    start(name, bytes, resumed, declined);
+  }
+
+  // The first view offers the game left unfinished at once, on the file it
+  // was played on.
+  function offerLast() {
+    const last = window.zoqRecord && zoqRecord.last();
+    if (!last) return;
+    const run = (resumed, declined) => (last.bundled ? startBundled(last.name, resumed, declined)
+      : start(last.name, last.bytes, resumed, declined));
+    zoqRecord.offer(() => run(last.record), () => run(null, true), zoqWords.leftUnfinished(last.name));
   }
 
   // ---- the player's own file: zoq-check first, the game after
@@ -289,9 +314,23 @@
     if (/^\.{0,2}$/.test(name)) name = 'questions.txt';
     await checkFile(name, bytes, false);
   }
+  // The first question of a file, as text: the first record's question,
+  // in the reading zoq-check took.
+  function firstQuestion(bytes, report) {
+    const sjis = !/: note: read as UTF-8/.test(report);
+    let text;
+    try {
+      text = new TextDecoder(sjis ? 'shift_jis' : 'utf-8').decode(bytes);
+    } catch (e) {
+      return '';
+    }
+    const m = /@:([^,;]*)/.exec(text);
+    return m ? m[1].trim().slice(0, 200) : '';
+  }
   // zoq-check's report; a clean file plays at once unless the player is to
-  // choose (a file from a link plays only when asked).
-  async function checkFile(name, bytes, offer) {
+  // choose (a quiz from a link plays only when asked: its title, else its
+  // first question, and how many, with the findings folded away).
+  async function checkFile(name, bytes, offer, title) {
     zoqLayout.loading('Checking the file…');
     await loadChecker();
     let out = '';
@@ -305,12 +344,24 @@
       start(name, bytes);
       return;
     }
-    $('check-title').textContent = status === 0 ? 'A quiz from a link, checked'
-      : status === 1 ? 'This file has errors' : 'This file cannot be read';
+    const W = zoqWords;
+    const count = /: (\d+) question\(s\), \d+ error/.exec(out);
+    const first = status === 0 ? firstQuestion(bytes, out) : '';
+    $('check-title').textContent = status === 0 ? (title || first || name)
+      : offer ? (status === 1 ? W.linkErrors : W.linkUnreadable)
+        : (status === 1 ? W.fileErrors : W.fileUnreadable);
+    const about = [];
+    if (status === 0 && count) about.push(W.questions(Number(count[1])));
+    if (status === 0 && title && first) about.push(W.firstQuestion(first));
+    $('check-about').textContent = about.join(' · ');
+    $('check-about').hidden = !about.length;
     $('check-output').textContent = out;
-    $('play-anyway').textContent = status === 0 ? 'Play it' : 'Play it anyway';
+    $('check-details').open = status !== 0;
+    $('play-anyway').textContent = status === 0 ? W.play : W.playAnyway;
+    $('play-anyway').classList.toggle('big', status === 0);
     $('play-anyway').onclick = () => start(name, bytes);
     show('check');
+    if (status === 0) $('play-anyway').focus();
   }
 
   for (const b of document.querySelectorAll('#bundled button')) {
@@ -338,17 +389,25 @@
 
   // A file in the link (share.js): checked, then offered; nothing in it runs
   // but the game, and only when the player says so.
+  // The fragment: quiz=DATA, and beside it title=TEXT (percent-coded
+  // UTF-8), the quiz's title as its author gave it.
+  const TITLE_MAX = 120;
   async function openLink() {
+    const fragment = new URLSearchParams(location.hash.slice(1));
+    if (!fragment.has('quiz')) return false;
     let bytes;
     try {
-      bytes = await zoqShare.fromHash(location.hash);
+      bytes = await zoqShare.fromHash('#quiz=' + fragment.get('quiz'));
     } catch (e) {
       problem('This link holds no quiz that can be read: ' + e.message);
       show('start');
       return true;
     }
     if (!bytes) return false;
-    await checkFile('quiz.txt', bytes, true);
+    // Plain text of one line: control characters and bidi overrides out.
+    const title = (fragment.get('title') || '').replace(/[\u0000-\u001f\u007f-\u009f\u202a-\u202e\u2066-\u2069]/g, ' ')
+      .replace(/\s+/g, ' ').trim().slice(0, TITLE_MAX);
+    await checkFile('quiz.txt', bytes, true, title);
     return true;
   }
   addEventListener('hashchange', openLink);
@@ -357,7 +416,10 @@
   openLink().then((linked) => {
     if (linked) return;
     if (q && BUNDLED.includes(q)) startBundled(q);
-    else show('start');
+    else {
+      show('start');
+      offerLast();
+    }
   });
 
   window.zoqPage = { audio, snaps, start, openFile, queue, queueKey, running: () => !!machine };

@@ -31,9 +31,10 @@ struct SwitchedOff {
 };
 
 // The host's parts that keep a wake-up of their own on the machine's clock:
-// the script runner and the paced core. Each sets its own (set_wake) and
-// the machine wakes the host at the earliest, saying whose came.
-enum WakeClient : uint8_t { WAKE_RUNNER, WAKE_PACER, WAKE_CLIENTS };
+// the script runner, the paced core and the network game. Each sets its
+// own (set_wake) and the machine wakes the host at the earliest, saying
+// whose came.
+enum WakeClient : uint8_t { WAKE_RUNNER, WAKE_PACER, WAKE_NET, WAKE_CLIENTS };
 using WakeSet = uint8_t; // a bit for each client
 constexpr WakeSet wake_bit(WakeClient c) {
     return static_cast<WakeSet>(1u << c);

@@ -221,10 +221,18 @@ TEST(PurePoll, FastForwardIsExactAcrossRetraceEdgesFramesAndWakeUps) {
     constexpr uint64_t NEVER = UINT64_MAX;
     // No wake-ups; a few per frame; several within one retrace; on a read's
     // own time; once a frame; two clients, apart and together.
+    // A client past the two named has none.
+    auto steps_of = [](uint64_t runner, uint64_t pacer) {
+        WakeSteps s;
+        s.fill(UINT64_MAX);
+        s[WAKE_RUNNER] = runner;
+        s[WAKE_PACER] = pacer;
+        return s;
+    };
     const WakeSteps cases[] = {
-        {NEVER, NEVER},    {1'234'567, NEVER},   {99'991, NEVER},
-        {250'000, NEVER},  {17'720'499, NEVER},  {NEVER, 1'234'567},
-        {99'991, 250'000}, {1'234'567, 617'283}, {17'720'499, 3'000'001},
+        steps_of(NEVER, NEVER),    steps_of(1'234'567, NEVER),   steps_of(99'991, NEVER),
+        steps_of(250'000, NEVER),  steps_of(17'720'499, NEVER),  steps_of(NEVER, 1'234'567),
+        steps_of(99'991, 250'000), steps_of(1'234'567, 617'283), steps_of(17'720'499, 3'000'001),
     };
     for (const WakeSteps& steps : cases) {
         SCOPED_TRACE("wake steps " + std::to_string(steps[0]) + " " + std::to_string(steps[1]));

@@ -93,7 +93,7 @@ async function press(page, code) {
 }
 // A frame's worth of the canvas, to see the question's clock move.
 const canvasSum = (page) => page.evaluate(() => {
-  const d = document.getElementById('canvas').getContext('2d').getImageData(0, 0, 640, 400).data;
+  const d = window.zoqLayout.frame.getContext('2d').getImageData(0, 0, 640, 400).data;
   let h = 0;
   for (let i = 0; i < d.length; i += 4) h = (h * 31 + d[i] + 7 * d[i + 1] + 13 * d[i + 2]) >>> 0;
   return h;
@@ -458,5 +458,38 @@ test('a new language asks once a game is under way, and a no keeps the game', as
   await page.select('#lang', 'ja');
   await untilScreen(page, MENU);
   assert.strictEqual(asked.length, 2);
+  await done(page);
+});
+
+test('the page stops listening for pads after 10 s without one and when the last goes; a key or the keys panel listens again',
+  async () => {
+  const page = await open('q=sample-mini.txt&mute=1');
+  await untilScreen(page, MENU);
+  // What the browser is told to watch: the page's gamepad listeners.
+  const cdp = await page.createCDPSession();
+  const listeners = async () => {
+    const { result } = await cdp.send('Runtime.evaluate', { expression: 'window' });
+    const { listeners: all } = await cdp.send('DOMDebugger.getEventListeners', { objectId: result.objectId });
+    return all.filter((l) => l.type.startsWith('gamepad')).length;
+  };
+  assert.strictEqual(await listeners(), 0, 'before the first key');
+  await press(page, 'ShiftLeft');
+  assert.strictEqual(await listeners(), 2, 'after the first key');
+  await sleep(10500);
+  assert.strictEqual(await listeners(), 0, '10 s without a pad');
+  await press(page, 'ShiftLeft');
+  assert.strictEqual(await listeners(), 2, 'a key listens again');
+  // A pad for a while, then gone: no listening, no polling.
+  await page.evaluate(() => window.plugPad(0));
+  await sleep(10500);
+  assert.strictEqual(await listeners(), 2, 'a pad there');
+  await page.evaluate(() => window.unplugPad(0));
+  assert.strictEqual(await listeners(), 0, 'the last pad gone');
+  const after = await page.evaluate(() => window.frames);
+  await sleep(300);
+  assert.ok(await page.evaluate(() => window.frames) - after <= 1, 'still polling');
+  await page.click('#help');
+  assert.strictEqual(await listeners(), 2, 'the keys panel listens again');
+  await cdp.detach();
   await done(page);
 });

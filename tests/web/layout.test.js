@@ -1,6 +1,6 @@
 // The page's layout in headless Chromium on phone, tablet and desktop
-// screens: the whole canvas in view at a whole number of device pixels per
-// pixel, every button on screen and tappable, the first view and zoq-check's
+// screens: the whole canvas in view, filling the space sharp-bilinear or at
+// a whole number of device pixels per pixel, every button on screen and tappable, the first view and zoq-check's
 // report within the width, full screen with the buttons; what went wrong
 // said on the page with what to do; the first view without JavaScript, the
 // loading bar, the screenshot button; the page's panels within a phone's
@@ -17,19 +17,24 @@ const { serve, launch, untilScreen, openPage, done, choose } = require('./harnes
 const SOURCE = path.resolve(__dirname, '../..');
 const SITE = process.env.ZOQ_SITE;
 
-// Each screen, its arrangement and the device pixels per pixel that fit
-// ('fit': not one, so the plain fit).
+// Each screen, its arrangement and the device pixels per pixel: a whole
+// number, or 'fill' (the picture fills the space, sharp-bilinear); `row`,
+// the least height of a text row of the picture in CSS px.
 const SCREENS = [
   { name: 'phone', width: 390, height: 844, deviceScaleFactor: 3, isMobile: true, hasTouch: true,
-    scale: 1, buttons: 'below' },
+    scale: 'fill', buttons: 'below', row: 9 },
   { name: 'phone on its side', width: 844, height: 390, deviceScaleFactor: 3, isMobile: true,
-    hasTouch: true, scale: 2, buttons: 'beside' },
+    hasTouch: true, scale: 'fill', buttons: 'beside', row: 12.5 },
   { name: 'tablet', width: 820, height: 1180, deviceScaleFactor: 2, isMobile: true, hasTouch: true,
-    scale: 2, buttons: 'below' },
-  { name: 'laptop at 150%', width: 1280, height: 720, deviceScaleFactor: 1.5, scale: 2, buttons: 'below' },
-  { name: 'desktop', width: 1920, height: 1080, deviceScaleFactor: 1, scale: 2, buttons: 'below' },
+    scale: 'fill', buttons: 'below', row: 20 },
+  { name: 'laptop at 150%', width: 1280, height: 720, deviceScaleFactor: 1.5, scale: 'fill', buttons: 'below' },
+  { name: 'desktop', width: 1920, height: 1080, deviceScaleFactor: 1, scale: 'fill', buttons: 'below', row: 40 },
   { name: 'small phone', width: 320, height: 568, deviceScaleFactor: 1, isMobile: true, hasTouch: true,
-    scale: 'fit', buttons: 'below' },
+    scale: 'fill', buttons: 'below', row: 7 },
+  { name: 'phone at 2x', width: 360, height: 640, deviceScaleFactor: 2, isMobile: true, hasTouch: true,
+    scale: 'fill', buttons: 'below', row: 9 },
+  // Two whole device pixels a pixel fill 98 % of the width: whole.
+  { name: 'desktop window', width: 1312, height: 900, deviceScaleFactor: 1, scale: 2, buttons: 'below' },
 ];
 
 let site, browser;
@@ -83,6 +88,9 @@ function measure(page) {
       width: innerWidth, height: innerHeight, dpr: devicePixelRatio,
       scrollWidth: document.documentElement.scrollWidth, scrollHeight: document.documentElement.scrollHeight,
       canvas: box(canvas), stage: box(document.getElementById('stage')), buttons,
+      companion: document.getElementById('companion').checkVisibility()
+        ? box(document.getElementById('companion')) : null,
+      backing: canvas.width + 'x' + canvas.height, smooth: getComputedStyle(canvas).imageRendering === 'auto',
     };
   });
 }
@@ -103,7 +111,7 @@ async function assertEven(page, m, scale, label) {
     const c = new OffscreenCanvas(picture.width, picture.height).getContext('2d');
     c.drawImage(picture, 0, 0);
     const screen = c.getImageData(0, 0, picture.width, picture.height);
-    const game = document.getElementById('canvas').getContext('2d').getImageData(0, 0, 640, 400).data;
+    const game = window.zoqLayout.frame.getContext('2d').getImageData(0, 0, 640, 400).data;
     const left = m.canvas.left * m.dpr, top = m.canvas.top * m.dpr;
     if (Math.abs(left - Math.round(left)) > 0.05 || Math.abs(top - Math.round(top)) > 0.05) {
       return ['the canvas is not on whole device pixels: ' + left + ', ' + top];
@@ -126,21 +134,35 @@ async function assertEven(page, m, scale, label) {
   assert.deepStrictEqual(wrong, [], label + ': the canvas on the screen');
 }
 
-// The canvas whole at `scale` device pixels per pixel; every button on
-// screen and tappable, under the canvas or beside it; nothing to scroll.
+// The canvas whole at `scale` device pixels per pixel, or filling the
+// stage ('fill'); every button on screen and tappable, under the canvas or
+// beside it; nothing to scroll; under it, no gap but the page's 8 px.
 function assertFits(m, screen, label) {
   inView(m, m.canvas, label + ': the canvas');
   const w = m.canvas.right - m.canvas.left, h = m.canvas.bottom - m.canvas.top;
-  if (screen.scale === 'fit') {
-    // As wide or as tall as the stage, in proportion.
-    assert.ok(w * m.dpr < 640 && Math.abs(w * 400 - h * 640) < 640, label + ': ' + JSON.stringify(m.canvas));
-    assert.ok(Math.abs(w - (m.stage.right - m.stage.left)) < 0.5 ||
-      Math.abs(h - (m.stage.bottom - m.stage.top)) < 0.5,
+  if (screen.scale === 'fill') {
+    // As wide or as tall as the stage, in proportion, on whole device
+    // pixels; as wide as the view when the buttons are under it.
+    const px = 1 / m.dpr + 0.01;
+    assert.ok(Math.abs(w * 400 - h * 640) < 640 * px, label + ': ' + JSON.stringify(m.canvas));
+    assert.ok(Math.abs(w - (m.stage.right - m.stage.left)) < px ||
+      Math.abs(h - (m.stage.bottom - m.stage.top)) < px,
       label + ': the canvas does not fill the stage ' + JSON.stringify(m.stage));
+    if (screen.buttons === 'below' && screen.row >= 9 && m.height > m.width) {
+      assert.ok(Math.abs(w - m.width) < px, label + ': not the whole width: ' + w);
+    }
+    // The frame scaled by the whole number just above into the canvas.
+    const k = Math.max(1, Math.ceil(Math.max(w / 640, h / 400) * m.dpr - 1e-3));
+    assert.strictEqual(m.backing, (640 * k) + 'x' + (400 * k), label + ': the canvas\'s pixels');
+    assert.ok(m.smooth, label + ': scaled down smoothly');
   } else {
     assert.ok(Math.abs(w * m.dpr - 640 * screen.scale) < 0.5 &&
       Math.abs(h * m.dpr - 400 * screen.scale) < 0.5,
       label + ': the canvas is not ' + screen.scale + ' device pixels a pixel: ' + JSON.stringify(m.canvas));
+    assert.strictEqual(m.backing, '640x400', label + ': the canvas\'s pixels');
+  }
+  if (screen.row) {
+    assert.ok(h * 16 / 400 >= screen.row, label + ': a text row ' + (h * 16 / 400) + ' CSS px tall');
   }
   assert.ok(m.scrollWidth <= m.width && m.scrollHeight <= m.height,
     label + ': the page scrolls (' + m.scrollWidth + 'x' + m.scrollHeight + ')');
@@ -156,16 +178,43 @@ function assertFits(m, screen, label) {
         label + ': ' + b.what + ' is not beside it');
     }
   }
+  if (screen.buttons === 'below') {
+    const under = Math.min(...m.buttons.map((b) => b.top), m.companion ? m.companion.top : Infinity) -
+      m.canvas.bottom;
+    assert.ok(under < 8 + 10, label + ': a gap of ' + under + ' px under the canvas');
+  }
 }
 
-test('on phones, tablets and desktops the canvas fits whole in device pixels, every button on screen',
+// Sharp-bilinear: every pixel of the frame a block of prescale by prescale
+// canvas pixels of its colour.
+async function assertPrescaled(page, label) {
+  const wrong = await page.evaluate(() => {
+    const c = document.getElementById('canvas');
+    const k = c.width / 640, got = c.getContext('2d').getImageData(0, 0, c.width, c.height).data;
+    const game = window.zoqLayout.frame.getContext('2d').getImageData(0, 0, 640, 400).data;
+    const out = [];
+    for (let y = 0; y < c.height && out.length < 5; y++) {
+      for (let x = 0; x < c.width && out.length < 5; x++) {
+        const i = (y * c.width + x) * 4, g = (Math.floor(y / k) * 640 + Math.floor(x / k)) * 4;
+        if (got[i] !== game[g] || got[i + 1] !== game[g + 1] || got[i + 2] !== game[g + 2]) {
+          out.push(x + ',' + y);
+        }
+      }
+    }
+    return out;
+  });
+  assert.deepStrictEqual(wrong, [], label + ': the canvas is not the frame scaled whole');
+}
+
+test('on phones, tablets and desktops the picture fills the space, sharp, every button on screen',
   async () => {
   for (const screen of SCREENS) {
     const page = await open('q=sample-mini.txt&mute=1', screen);
     await untilScreen(page, 'Ｅnd Programe');
     const m = await measure(page);
     assertFits(m, screen, screen.name);
-    if (screen.scale !== 'fit') await assertEven(page, m, screen.scale, screen.name);
+    if (screen.scale !== 'fill') await assertEven(page, m, screen.scale, screen.name);
+    else await assertPrescaled(page, screen.name);
     // More buttons, as other parts of the page add: they wrap, the canvas
     // makes room.
     await page.evaluate(() => {
@@ -177,11 +226,35 @@ test('on phones, tablets and desktops the canvas fits whole in device pixels, ev
     });
     const more = await measure(page);
     let scale = screen.scale;
-    if (scale !== 'fit') {
-      scale = Math.round((more.canvas.right - more.canvas.left) * more.dpr / 640);
-      assert.ok(scale >= 1 && scale <= screen.scale, screen.name + ': ' + scale + ' device pixels a pixel');
+    // Whole where that fills 90 % of the smaller stage, else filling it.
+    const across = (more.canvas.right - more.canvas.left) * more.dpr / 640;
+    if (more.backing === '640x400' && Math.abs(across - Math.round(across)) < 0.01) {
+      scale = Math.round(across);
+      assert.ok(scale >= 1 && (screen.scale === 'fill' || scale <= screen.scale),
+        screen.name + ': ' + scale + ' device pixels a pixel');
+    } else {
+      scale = 'fill';
     }
-    assertFits(more, { ...screen, scale }, screen.name + ', more buttons');
+    assertFits(more, { ...screen, scale, row: 0 }, screen.name + ', more buttons');
+    await done(page);
+  }
+});
+
+test('pixel-exact: a whole number of device pixels per pixel, kept for the next visit', async () => {
+  for (const [screen, scale] of [[SCREENS[0], 1], [SCREENS[4], 2]]) {
+    const page = await open('q=sample-mini.txt&mute=1', screen);
+    await untilScreen(page, 'Ｅnd Programe');
+    if (screen.hasTouch) await page.click('#more');
+    await page.click('#exact');
+    const m = await measure(page);
+    assertFits(m, { ...screen, scale, row: 0 }, screen.name + ', pixel-exact');
+    await assertEven(page, m, scale, screen.name + ', pixel-exact');
+    await page.reload();
+    await untilScreen(page, 'Ｅnd Programe');
+    assert.strictEqual(await page.$eval('#exact', (e) => e.checked), true, screen.name + ': kept');
+    if (screen.hasTouch) await page.click('#more');
+    await page.click('#exact');
+    assertFits(await measure(page), screen, screen.name + ', pixel-exact off');
     await done(page);
   }
 });
@@ -255,8 +328,14 @@ test('the first view, the file input and zoq-check\'s report fit the width', asy
 // No key name or button broken over two lines.
 async function assertWhole(page, selector, label) {
   const broken = await page.$eval(selector, (panel) => [...panel.querySelectorAll('kbd, button')]
-    .filter((e) => e.checkVisibility() && (e.tagName === 'KBD' ? e.getClientRects().length > 1
-      : e.offsetHeight > 2.4 * parseFloat(getComputedStyle(e).fontSize)))
+    .filter((e) => {
+      if (!e.checkVisibility()) return false;
+      if (e.tagName === 'KBD') return e.getClientRects().length > 1;
+      // A button's text on more than one line (a finger's button is taller).
+      const text = document.createRange();
+      text.selectNodeContents(e);
+      return new Set([...text.getClientRects()].map((r) => Math.round(r.top))).size > 1;
+    })
     .map((e) => e.textContent));
   assert.deepStrictEqual(broken, [], label + ': broken over two lines');
 }
@@ -414,9 +493,197 @@ test('the screenshot button saves the canvas as a PNG named as the window names 
     const c = new OffscreenCanvas(640, 400).getContext('2d');
     c.drawImage(picture, 0, 0);
     const got = c.getImageData(0, 0, 640, 400).data;
-    const want = document.getElementById('canvas').getContext('2d').getImageData(0, 0, 640, 400).data;
+    const want = window.zoqLayout.frame.getContext('2d').getImageData(0, 0, 640, 400).data;
     return got.every((v, i) => v === want[i]);
   }, Array.from(png));
   assert.ok(same, 'the PNG is not the canvas');
+  await done(page);
+});
+
+// Each visible control in `selector` narrower or lower than a finger's 44
+// CSS px (a box or slider counts with its label), or with text under 14 px.
+function tooSmall(page, selector) {
+  return page.$eval(selector, (root) => [...root.querySelectorAll('button, select, input, a')]
+    .filter((e) => e.checkVisibility()).map((e) => {
+      const target = e.tagName === 'INPUT' && e.closest('label') ? e.closest('label') : e;
+      const r = target.getBoundingClientRect(), font = parseFloat(getComputedStyle(target).fontSize);
+      return { what: e.id || e.dataset.code || e.textContent.trim() || e.tagName, w: r.width, h: r.height, font };
+    }).filter((c) => c.w < 43.9 || c.h < 43.9 || c.font < 14));
+}
+
+test('on touch screens every control is at least 44 px square, its text at least 14 px', async () => {
+  for (const screen of SCREENS.filter((s) => s.hasTouch && s.width >= 360)) {
+    const page = await open('mute=1', screen);
+    await page.waitForFunction(() => document.getElementById('start').checkVisibility());
+    assert.deepStrictEqual(await tooSmall(page, '#start'), [], screen.name + ': the first view');
+    await page.click('#bundled button[data-q="sample-mini.txt"]');
+    await untilScreen(page, 'Ｅnd Programe');
+    for (const part of ['#controls', '#touch']) {
+      assert.deepStrictEqual(await tooSmall(page, part), [], screen.name + ': ' + part);
+    }
+    // No label cut short: the text fits its key.
+    const cut = await page.$$eval('#touch button', (bs) => bs.filter((b) => b.scrollWidth > b.clientWidth)
+      .map((b) => b.textContent));
+    assert.deepStrictEqual(cut, [], screen.name + ': cut short');
+    await page.click('#help');
+    assert.deepStrictEqual(await tooSmall(page, '#keys'), [], screen.name + ': the keys');
+    await done(page);
+  }
+});
+
+test('the keys panel: its buttons in view, a tap outside takes it away and nothing else', async () => {
+  for (const screen of [SCREENS[0], SCREENS[6], SCREENS[1]]) {
+    const page = await open('q=sample-mini.txt&mute=1', screen);
+    await untilScreen(page, 'Ｅnd Programe');
+    await page.tap('#help');
+    const seen = await page.evaluate(() => {
+      const panel = document.getElementById('keys').getBoundingClientRect();
+      return ['keys-change', 'keys-close'].map((id) => {
+        const r = document.getElementById(id).getBoundingClientRect();
+        const hit = document.elementFromPoint(r.left + r.width / 2, r.top + r.height / 2);
+        return r.top >= panel.top && r.bottom <= panel.bottom + 0.5 && hit === document.getElementById(id);
+      });
+    });
+    assert.deepStrictEqual(seen, [true, true], screen.name + ': the panel\'s buttons in view');
+    // A tap on a touch key, on full screen, on mute: the panel goes, the key is not
+    // pressed, the page stays as it was.
+    const muted = await page.$eval('#mute', (e) => e.checked);
+    for (const under of ['#touch [data-code=ArrowUp]', '#fullscreen', '#mute']) {
+      if (!await page.$eval('#keys', (e) => !e.hidden)) await page.tap('#help');
+      const box = await (await page.$(under)).boundingBox();
+      await page.touchscreen.touchStart(box.x + box.width / 2, box.y + box.height / 2);
+      const got = await page.evaluate(() => ({ open: !document.getElementById('keys').hidden,
+        held: !!document.querySelector('#touch .held') }));
+      await page.touchscreen.touchEnd();
+      await new Promise((r) => setTimeout(r, 100));
+      assert.deepStrictEqual(got, { open: false, held: false }, screen.name + ': a tap on ' + under);
+      assert.strictEqual(await page.evaluate(() => !!document.fullscreenElement), false, under);
+      assert.strictEqual(await page.$eval('#mute', (e) => e.checked), muted, under);
+    }
+    await done(page);
+  }
+});
+
+test('a quiz from a link: its title or first question, how many, a big Play; the findings folded unless an error',
+  async () => {
+  const zlib = require('zlib');
+  const link = (file, title) => '#quiz=' + zlib.deflateRawSync(fs.readFileSync(path.join(SOURCE, file)))
+    .toString('base64url') + (title === undefined ? '' : '&title=' + encodeURIComponent(title));
+  const cases = [
+    { hash: link('assets/sample-en.txt', 'Odds and ends, 5th grade'), title: 'Odds and ends, 5th grade',
+      about: '35 questions · The first question: Which planet is known as the Red Planet?' },
+    { hash: link('tests/e2e/fixtures/koto-sjis.txt'), title: '箏の弦は何本？', about: '1 question' },
+    // Nothing of a title steers the page: control and bidi characters out.
+    { hash: link('assets/sample-mini.txt', 'A\u202e<b>b</b>\u0007\nc'), title: 'A <b>b</b> c',
+      about: '5 questions · The first question: １たす１はいくつ？' },
+    { hash: link('tests/fixtures/malformed/count-0.txt', 'Broken'), title: 'This quiz from a link has errors',
+      about: null, open: true },
+  ];
+  for (const screen of [SCREENS[0], SCREENS[4]]) {
+    for (const c of cases) {
+      const page = await openPage(await browserAt(screen.deviceScaleFactor), site.url + '?mute=1' + c.hash,
+        (p) => p.setViewport(screen));
+      await page.waitForFunction(() => !document.getElementById('check').hidden, { timeout: 30000 });
+      const got = await page.evaluate(() => {
+        const $ = (id) => document.getElementById(id);
+        const play = $('play-anyway').getBoundingClientRect();
+        return { title: $('check-title').textContent, about: $('check-about').hidden ? null : $('check-about').textContent,
+          open: $('check-details').open, report: $('check-output').checkVisibility(),
+          play: $('play-anyway').textContent, tall: play.height, wide: play.width };
+      });
+      const label = screen.name + ': ' + c.title;
+      assert.strictEqual(got.title, c.title, label);
+      assert.strictEqual(got.about, c.about, label);
+      assert.strictEqual(got.open, !!c.open, label + ': the findings');
+      assert.strictEqual(got.report, !!c.open, label + ': the findings shown');
+      assert.strictEqual(got.play, c.open ? 'Play it anyway' : 'Play', label);
+      if (!c.open) assert.ok(got.tall >= 48 && got.wide >= 120, label + ': a big Play ' + JSON.stringify(got));
+      await assertWithinWidth(page, '#check', label);
+      if (c === cases[0]) {
+        await page.click('#play-anyway');
+        await untilScreen(page, 'Ｅnd Programe');
+      }
+      await done(page);
+    }
+  }
+});
+
+test('the text view shows the question and choices the picture shows; a tap on a choice presses its key',
+  async () => {
+  const zlib = require('zlib');
+  const long = 'Q'.repeat(64) + ' long end?';
+  const files = {
+    'sample-mini.txt': fs.readFileSync(path.join(SOURCE, 'assets/sample-mini.txt')),
+    'sample-en.txt': fs.readFileSync(path.join(SOURCE, 'assets/sample-en.txt')),
+    'koto-sjis.txt': fs.readFileSync(path.join(SOURCE, 'tests/e2e/fixtures/koto-sjis.txt')),
+    // A question that runs on into the next row, a choice up to column 80.
+    'row-80.txt': Buffer.from('Row 80\nA:1,\n@:' + long + ',1,0,' + 'c'.repeat(54) + ',b,a;\n'),
+  };
+  // Each file's records: the question and its three choices.
+  const records = (bytes) => {
+    const sjis = bytes.includes(Buffer.from('Shift-JIS'));
+    const text = new TextDecoder(sjis ? 'shift_jis' : 'utf-8').decode(bytes);
+    return [...text.matchAll(/@:([^,]*),\d,\d,([^,]*),([^,]*),([^;]*);/g)].map((m) => m.slice(1));
+  };
+  for (const screen of [SCREENS[0], SCREENS[6], SCREENS[2]]) {
+    for (const [name, bytes] of Object.entries(files)) {
+      const page = await openPage(await browserAt(screen.deviceScaleFactor),
+        site.url + '?mute=1#quiz=' + zlib.deflateRawSync(bytes).toString('base64url'),
+        (p) => p.setViewport(screen));
+      await page.evaluate(() => localStorage.clear());
+      await page.waitForFunction(() => !document.getElementById('check').hidden, { timeout: 30000 });
+      await page.click('#play-anyway');
+      await untilScreen(page, 'Ｅnd Programe');
+      await new Promise((r) => setTimeout(r, 100));
+      await page.keyboard.press('Enter', { delay: 80 });
+      await untilScreen(page, '残り');
+      await new Promise((r) => setTimeout(r, 300));
+      const got = await page.evaluate(() => ({
+        shown: document.getElementById('companion').checkVisibility(),
+        question: document.getElementById('companion-question').textContent,
+        choices: [...document.querySelectorAll('#companion .choices .says')].map((e) => e.textContent),
+        rows: document.getElementById('screen').textContent.split('\n'),
+        said: document.getElementById('screen-said').textContent,
+      }));
+      const label = screen.name + ', ' + name;
+      assert.ok(got.shown, label + ': the text view is on');
+      const record = records(bytes).find((r) => r[0] === got.question);
+      assert.ok(record, label + ': "' + got.question + '" is no question of the file');
+      assert.deepStrictEqual([...got.choices].sort(), record.slice(1).sort(), label + ': the choices');
+      // In the picture's order: choice n on the picture's line n.
+      got.choices.forEach((c, i) => {
+        const line = got.rows[13 + 2 * i] + (c.length > 40 ? got.rows[14 + 2 * i] : '');
+        assert.ok(line.includes(c.slice(0, 40)), label + ': choice ' + (i + 1) + ' ' + c + ' not on ' + line);
+      });
+      assert.doesNotMatch(got.said, /ﾛ/, label + ': the frames read aloud');
+      assert.ok(got.said.includes(got.rows[6].trim()), label + ': the mirror for screen readers');
+      if (name === 'sample-mini.txt') {
+        // A tap on choice 2 is player 1's second line, as its key.
+        const box = await (await page.$('#companion .choices button:nth-child(2)')).boundingBox();
+        await page.touchscreen.tap(box.x + box.width / 2, box.y + box.height / 2);
+        await page.waitForFunction(() => Object.keys(localStorage).some((k) => k.startsWith('zoq.record.') &&
+          /^up X$/m.test(localStorage.getItem(k))), { timeout: 5000 });
+        const rec = await page.evaluate(() => Object.entries(localStorage)
+          .find(([k]) => k.startsWith('zoq.record.'))[1]);
+        assert.deepStrictEqual(rec.split('\n').filter((l) => /^(down|up) /.test(l)),
+          ['down RETURN', 'up RETURN', 'down X', 'up X'], label);
+        assert.strictEqual(await page.$eval('#companion .p2', (e) => e.hidden), true, label + ': one player');
+      }
+      await page.evaluate(() => localStorage.clear());
+      await done(page);
+    }
+  }
+  // The two-player game: player 2's row of three as well, pressing player 2's keys.
+  const page = await open('q=sample-mini.txt&mute=1', SCREENS[0]);
+  await untilScreen(page, 'Ｅnd Programe');
+  await new Promise((r) => setTimeout(r, 100));
+  await page.keyboard.press('ArrowDown', { delay: 80 });
+  await page.keyboard.press('Enter', { delay: 80 });
+  await untilScreen(page, '残り');
+  await page.waitForSelector('#companion .p2:not([hidden])', { timeout: 5000 });
+  const box = await (await page.$('#companion .p2 button:nth-child(3)')).boundingBox();
+  await page.touchscreen.tap(box.x + box.width / 2, box.y + box.height / 2);
+  await page.waitForFunction(() => Object.values(localStorage).some((v) => /^up KP3$/m.test(v)), { timeout: 5000 });
+  await page.evaluate(() => localStorage.clear());
   await done(page);
 });

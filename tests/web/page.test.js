@@ -92,8 +92,8 @@ test('the canvas and the text mirror equal the native snapshots', async () => {
     }
     assert.strictEqual(differ, 0, name + ': pixels differ from the native snapshot');
     if (name === 'menu') {
-      // The menu stands still: the canvas itself still shows it.
-      const now = await page.evaluate(() => Array.from(document.getElementById('canvas')
+      // The menu stands still: the frame the canvas shows still holds it.
+      const now = await page.evaluate(() => Array.from(window.zoqLayout.frame
         .getContext('2d').getImageData(0, 0, 640, 400).data));
       assert.deepStrictEqual(now, got.canvas);
     }
@@ -141,7 +141,7 @@ test('started without a file, the page shows the usage message and its status', 
   await page.waitForFunction(() => document.body.dataset.exit === '255', { timeout: 30000 });
   const rows = await page.$eval('#screen', (e) => e.textContent);
   assert.strictEqual(rows.split('\n').filter((r) => r).join('\n') + '\n', want.stdout);
-  const lit = await page.evaluate(() => document.getElementById('canvas').getContext('2d')
+  const lit = await page.evaluate(() => window.zoqLayout.frame.getContext('2d')
     .getImageData(0, 0, 640, 32).data.some((v, i) => i % 4 !== 3 && v > 0));
   assert.ok(lit, 'the usage message is not on the canvas');
   await done(page);

@@ -154,3 +154,67 @@ test('a record holding what no recorder writes is removed with a note and never 
     await done(page);
   }
 });
+
+test('the first view offers the game left unfinished at once, on a bundled file and on one of the player\'s', async () => {
+  const { choose } = require('./harness.js');
+  const own = fs.readFileSync(QUESTIONS);
+  for (const how of ['bundled', 'own']) {
+    const page = await openPage(browser, site.url + '?mute=1');
+    await page.evaluate(() => localStorage.clear());
+    await page.waitForFunction(() => document.getElementById('start').checkVisibility());
+    if (how === 'bundled') await page.click('#bundled button[data-q="sample-mini.txt"]');
+    else await choose(page, 'my-quiz.txt', own);
+    await untilScreen(page, 'Ｅnd Programe');
+    await press(page, 'Enter');
+    await untilScreen(page, '残り');
+    await new Promise((r) => setTimeout(r, 1300));
+    await hide(page);
+    const left = await screen(page);
+    // The first view again, with nothing in the address: the offer is there.
+    await page.reload();
+    await page.waitForSelector('#resume:not([hidden])', { timeout: 30000 });
+    assert.strictEqual(await page.$eval('#start', (e) => e.checkVisibility()), true, how);
+    assert.match(await page.$eval('#resume', (e) => e.textContent),
+      how === 'bundled' ? /sample-mini\.txt/ : /my-quiz\.txt/);
+    await page.evaluate(() => {
+      Object.defineProperty(document, 'hidden', { configurable: true, get: () => true });
+    });
+    await page.click('#resume-game');
+    await untilScreen(page, '残り');
+    await new Promise((r) => setTimeout(r, 300));
+    assert.strictEqual(await screen(page), left, how);
+    await done(page);
+  }
+  // "Start afresh" plays the file without asking again.
+  const page = await openPage(browser, site.url + '?mute=1');
+  await page.waitForSelector('#resume:not([hidden])', { timeout: 30000 });
+  await page.click('#resume-afresh');
+  await untilScreen(page, 'Ｅnd Programe');
+  assert.strictEqual(await page.$('#resume:not([hidden])'), null);
+  await page.evaluate(() => localStorage.clear());
+  await done(page);
+});
+
+test('after a resume, another language asks first; a no keeps the game', async () => {
+  const page = await openPage(browser, site.url + '?q=sample-mini.txt&mute=1&lang=en');
+  await untilScreen(page, 'End Program');
+  await press(page, 'Enter');
+  await untilScreen(page, ' Time ');
+  await hide(page);
+  await page.reload();
+  await page.waitForSelector('#resume:not([hidden])', { timeout: 30000 });
+  await page.click('#resume-game');
+  await untilScreen(page, ' Time ');
+  const asked = [];
+  page.on('dialog', (d) => {
+    asked.push(d.message());
+    d.dismiss();
+  });
+  await page.select('#lang', 'ja');
+  await new Promise((r) => setTimeout(r, 300));
+  assert.strictEqual(asked.length, 1, 'not asked');
+  assert.strictEqual(await page.$eval('#lang', (e) => e.value), 'en');
+  assert.ok((await screen(page)).includes(' Time '), 'the game was thrown away');
+  await page.evaluate(() => localStorage.clear());
+  await done(page);
+});

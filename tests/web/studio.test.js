@@ -175,7 +175,9 @@ test('a share link gives the file back byte for byte, UTF-8 and Shift-JIS, and p
     await done(page);
     const player = await openPage(browser, href.replace('#', '?mute=1#'));
     await player.waitForFunction(() => !document.getElementById('check').hidden, { timeout: 30000 });
-    assert.strictEqual(await player.$eval('#check-title', (e) => e.textContent), 'A quiz from a link, checked');
+    // The quiz's first question, as nothing in the link names it.
+    assert.notStrictEqual(await player.$eval('#check-title', (e) => e.textContent), '');
+    assert.strictEqual(await player.$eval('#check-details', (e) => e.open), false, 'no error, the findings folded');
     if (name === 'thirty.txt') {
       await done(player);
       continue;

@@ -11,6 +11,7 @@
 #include <unistd.h>
 #include <vector>
 
+#include "host/headless/net_play.h"
 #include "host/headless/snapshot.h"
 #include "host/headless/trace.h"
 #include "host/io/signals.h"
@@ -47,6 +48,8 @@ struct HeadlessLink : pc98::HostLink {
     Snapshots snaps;
     OutputFile record_file; // --record
     runner::Recorder keys;
+    net::NetGame* net = nullptr; // a network game's lockstep
+    bool net_stopped = false;    // it ended the run
 
     explicit HeadlessLink(const Options& o) : options(o) {
         runner.note = [this](const pc98::Machine& m, std::string_view event) {
@@ -68,7 +71,10 @@ struct HeadlessLink : pc98::HostLink {
         }
     }
 
-    void wake(pc98::Machine& m, pc98::WakeSet) override { runner.wake(m); }
+    void wake(pc98::Machine& m, pc98::WakeSet due) override {
+        if (net && (due & pc98::wake_bit(pc98::WAKE_NET))) net->wake(m);
+        if (due & pc98::wake_bit(pc98::WAKE_RUNNER)) runner.wake(m);
+    }
 
     void beeper(pc98::Machine&, uint64_t ns, bool on, uint16_t divisor) override {
         trace.write(ns, on ? "beep on " + std::to_string(divisor) : std::string("beep off"));
@@ -201,6 +207,32 @@ bool prepare(const Options& o, HeadlessLink& link) {
     return true;
 }
 
+// The steps' keys go to the lockstep, the merged timeline's to the
+// machine; the trace holds what the machine sees, the same on both sides.
+void plug_net_game(HeadlessLink& link, net::NetGame& game) {
+    link.net = &game;
+    link.runner.note_steps = false;
+    // The other side may play on after this script's last step.
+    link.runner.after_steps_ns = UINT64_MAX;
+    link.runner.key_source = [&link, &game](pc98::Machine& m, bool down, uint8_t scan) {
+        if (game.local_key(m, down, scan)) return;
+        std::string whose = game.player() == net::Player::one
+                                ? "a key of player 1 (Z X C and the menu keys)"
+                                : "a key of player 2 (Z X C or keypad 1 2 3 and the menu keys)";
+        if (game.watching()) whose = "a key of anyone's: a spectator presses none";
+        link.runner.stop(m, STATUS_BAD_INPUT,
+                         "zoq: the script presses " + runner::key_label(scan) + ", which is not " +
+                             whose);
+    };
+    game.apply = [&link](pc98::Machine& m, const net::KeyChange& c) {
+        link.runner.hand_key(m, c.down, c.scan);
+    };
+    game.stop = [&link](pc98::Machine& m, int status, const std::string& why) {
+        link.net_stopped = true;
+        link.runner.stop(m, status, why);
+    };
+}
+
 // --wav /dev/stdout | aplay: the screen's text would land in the stream.
 bool is_stdout(const std::string& path) {
     struct stat out, st;
@@ -218,6 +250,13 @@ int run_headless(const Options& given) {
     HeadlessLink link(o);
     if (!prepare(o, link)) return STATUS_BAD_INPUT;
     take_record_start(link.runner.script, o, true);
+    net::NetGame game;
+    if (net_game_wanted(o)) {
+        if (!question_file_opens(o))
+            return fail("a network game needs a question file that opens"), STATUS_BAD_INPUT;
+        if (int status = connect_net_game(o, game); status >= 0) return status;
+        plug_net_game(link, game);
+    }
 
     pc98::Machine m(machine_config(o));
     // The machine records the program's exit call itself; the host adds the
@@ -236,8 +275,12 @@ int run_headless(const Options& given) {
         link.runner.recorder = &link.keys;
     }
     link.runner.start(m);
+    if (link.net) game.start(m);
 
     int status = run_session(m, o, link, !is_stdout(o.trace) && !is_stdout(o.wav));
+    // The other side hears how this one ended, and has its last say.
+    if (link.net && !link.net_stopped)
+        game.finish(m, link.runner.status >= 0 ? net::Reason::left : net::Reason::ended);
     if (!exit_recorded) link.trace.write(m.now, "exit " + std::to_string(status));
     // The record runs on to the same end.
     if (link.runner.status >= 0)

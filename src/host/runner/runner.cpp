@@ -90,9 +90,18 @@ bool Runner::next_lines() {
     return script.next(steps);
 }
 
+void Runner::hand_key(pc98::Machine& m, bool down, uint8_t scan) {
+    if (note) note(m, (down ? "key down " : "key up ") + key_label(scan));
+    if (recorder) recorder->key(m, down, scan);
+    if (down)
+        pc98::key_down(m, scan);
+    else
+        pc98::key_up(m, scan);
+}
+
 bool Runner::run_step(pc98::Machine& m, const Step& s) {
     auto event = [&](const std::string& e) {
-        if (note) note(m, e);
+        if (note && note_steps) note(m, e);
     };
     switch (s.kind) {
     case StepKind::wait:
@@ -148,14 +157,11 @@ bool Runner::run_step(pc98::Machine& m, const Step& s) {
         arm_wake(m, deadline);
         return false;
     case StepKind::down:
-        event("key down " + key_label(s.scan));
-        if (recorder) recorder->key(m, true, s.scan);
-        pc98::key_down(m, s.scan);
-        return true;
     case StepKind::up:
-        event("key up " + key_label(s.scan));
-        if (recorder) recorder->key(m, false, s.scan);
-        pc98::key_up(m, s.scan);
+        if (key_source)
+            key_source(m, s.kind == StepKind::down, s.scan);
+        else
+            hand_key(m, s.kind == StepKind::down, s.scan);
         return true;
     case StepKind::snap: {
         std::string error = "this host takes no snapshots";

@@ -44,6 +44,12 @@ struct Runner {
     std::function<void(const std::string& message)> report;
     // The keys the steps press and release go into it.
     Recorder* recorder = nullptr;
+    // When set, the steps' keys go here instead of to the machine (a network
+    // game schedules them); hand_key gives one to the machine in their place.
+    std::function<void(pc98::Machine&, bool down, uint8_t scan)> key_source;
+    // The trace gets the until, settle and snap steps too; without, only the
+    // keys the machine sees (a network game's side, whose script is its own).
+    bool note_steps = true;
     // Once, when the last step has run (a replayed record hands over there).
     std::function<void(pc98::Machine&)> steps_done_hook;
 
@@ -60,6 +66,8 @@ struct Runner {
     // Steps that an act decides on go before the rest; more is left empty,
     // its room kept for the next act.
     void insert_next(std::vector<Step>&& more);
+    // A key goes down or up on the machine now: traced, recorded, pressed.
+    void hand_key(pc98::Machine& m, bool down, uint8_t scan);
     bool done() const { return pos >= steps.size() && script.done(); }
 
     [[noreturn]] void stop(pc98::Machine& m, int status, const std::string& why);

@@ -92,6 +92,24 @@ constexpr OptionInfo OPTIONS[] = {
     {"--trace", Kind::text, "FILE", words_id("headless: write the event trace to FILE")},
     // cells: 56
     {"--wav", Kind::text, "FILE", words_id("headless: write the beeper's sound to FILE")},
+    {"--host", Kind::text, "[ADDR:]PORT",
+     // cells: 56
+     words_id("headless: host a two-player game over the network")},
+    {"--join", Kind::text, "HOST:PORT",
+     // cells: 56
+     words_id("headless: join a hosted game as player 2")},
+    {"--watch", Kind::text, "HOST:PORT",
+     // cells: 56
+     words_id("headless: watch a hosted game, pressing no keys")},
+    {"--net-delay", Kind::number, "MS",
+     // cells: 56
+     words_id("network game: input delay (default: measured)")},
+    {"--net-test-corrupt", Kind::number, "MS",
+     // cells: 56
+     words_id("network game, tests: change a state byte at time MS")},
+    {"--net-test-kill", Kind::number, "MS",
+     // cells: 56
+     words_id("network game, tests: die at machine time MS")},
 };
 
 const OptionInfo* find_option(std::string_view name) {
@@ -108,6 +126,8 @@ bool error(std::string_view message) {
 
 // The C library's time() on the machine is 32 bits wide (up to the year 2106).
 constexpr uint64_t START_TIME_MAX = 4'294'967'295;
+// A network game's input delay: a second at most.
+constexpr uint64_t NET_DELAY_MAX_MS = 1000;
 
 bool apply(Options& o, const OptionInfo& option, std::string_view value) {
     std::string_view n = option.name;
@@ -121,13 +141,17 @@ bool apply(Options& o, const OptionInfo& option, std::string_view value) {
     }
     if (option.kind == Kind::number) {
         const uint64_t lo = n == "--scale" ? 1 : 0;
-        const uint64_t hi = n == "--scale"    ? SCALE_MAX
-                            : n == "--volume" ? VOLUME_MAX
-                                              : START_TIME_MAX;
+        const uint64_t hi = n == "--scale"       ? SCALE_MAX
+                            : n == "--volume"    ? VOLUME_MAX
+                            : n == "--net-delay" ? NET_DELAY_MAX_MS
+                                                 : START_TIME_MAX;
         const std::optional<uint64_t> v = whole_number(value, lo, hi);
         if (!v) return error(trf("bad value '%s' for %s (%s)", {value, n, tr(option.help)}));
         if (n == "--scale") o.scale = static_cast<int>(*v);
         if (n == "--volume") o.volume = static_cast<int>(*v);
+        if (n == "--net-delay") o.net_delay_ms = *v;
+        if (n == "--net-test-corrupt") o.net_corrupt_ms = *v;
+        if (n == "--net-test-kill") o.net_kill_ms = *v;
         return true;
     }
     if (option.kind == Kind::text) {
@@ -146,6 +170,9 @@ bool apply(Options& o, const OptionInfo& option, std::string_view value) {
         if (n == "--snapshots") o.snapshots = v;
         if (n == "--trace") o.trace = v;
         if (n == "--wav") o.wav = v;
+        if (n == "--host") o.net_host = v;
+        if (n == "--join") o.net_join = v;
+        if (n == "--watch") o.net_watch = v;
         return true;
     }
     if (n == "--fullscreen") o.fullscreen = true;
@@ -161,6 +188,10 @@ bool apply(Options& o, const OptionInfo& option, std::string_view value) {
 
 } // namespace
 
+const char* program_version() {
+    return ZOQ_VERSION;
+}
+
 std::string usage_text() {
     std::string s = std::string(
         // cells: 80
@@ -168,6 +199,8 @@ std::string usage_text() {
            "       zoq --headless [--script FILE] [--snapshots DIR] [--trace FILE]\n"
            "           [--wav FILE] [--start-time SECONDS] [--data-dir DIR] "
            "QUESTION_FILE\n"
+           "       zoq --headless --host [ADDR:]PORT | --join HOST:PORT [--script FILE]\n"
+           "           [--net-delay MS] QUESTION_FILE\n"
            "\nThe quiz game zoq on an emulated PC-98. Options come before the question\n"
            "file; everything from the file on is the program's own command line.\n"
            "'--' ends the options.\n\nOptions:\n"));
@@ -213,8 +246,10 @@ std::string usage_text() {
     s += tr("\nHeadless exit status: the program's own (0, or 255 after its usage message),\n"
             "2 for bad options or script or an output that could not be written, 3 when an\n"
             "'until' or 'settle' timed out, 4 when the script ran out, or its time did,\n"
-            "while the program still ran, 5 when memory ran out, 128+N when ended by\n"
-            "signal N (SIGINT, SIGTERM, SIGHUP, SIGQUIT; the window too).\n"
+            "while the program still ran, 5 when memory ran out, 6 when a network game\n"
+            "could not start or its other side left, 7 when its two machines went out of\n"
+            "step, 128+N when ended by signal N (SIGINT, SIGTERM, SIGHUP, SIGQUIT; the\n"
+            "window too).\n"
             "Outputs are written whole or not at all, never over a file the run reads nor\n"
             "through a symbolic link; a run whose question file does not open writes none.\n");
     return s;
@@ -299,8 +334,21 @@ ParseResult parse_options(int argc, char** argv, Options& out) {
         error(std::string(tr("--config and --no-config exclude each other")));
         return ParseResult::exit_error;
     }
+    if (out.gave("--host") + out.gave("--join") + out.gave("--watch") > 1) {
+        error("--host, --join and --watch exclude each other");
+        return ParseResult::exit_error;
+    }
+    if (out.net_host.empty() && out.net_join.empty() && out.net_watch.empty()) {
+        for (const char* only : {"--net-delay", "--net-test-corrupt", "--net-test-kill"}) {
+            if (out.gave(only)) {
+                error("option " + std::string(only) + " needs --host, --join or --watch");
+                return ParseResult::exit_error;
+            }
+        }
+    }
     if (!out.headless) {
-        for (const char* only : {"--script", "--snapshots", "--trace", "--wav"}) {
+        for (const char* only :
+             {"--script", "--snapshots", "--trace", "--wav", "--host", "--join", "--watch"}) {
             if (out.gave(only)) {
                 error(trf("option %s needs --headless", {only}));
                 return ParseResult::exit_error;

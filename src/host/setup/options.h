@@ -30,13 +30,17 @@ struct Options {
     bool pause = true;     // window: stop the machine while the window is away
     std::string config;    // settings file; default: see default_config_path()
     bool no_config = false;
-    bool verbose = false;           // window: the libraries' own messages on standard error too
-    Bindings bindings;              // window: from the settings file
-    std::string virtual_pad;        // window: a simulated pad's input, for tests
-    std::string record;             // the game's record (a key script) to this file
-    bool resume = true;             // window: offer to resume a game left unfinished
-    std::vector<std::string> given; // the options the command line gave, by name
-    std::vector<std::string> program_args; // argv[1..] of the program
+    bool verbose = false;    // window: the libraries' own messages on standard error too
+    Bindings bindings;       // window: from the settings file
+    std::string virtual_pad; // window: a simulated pad's input, for tests
+    std::string record;      // the game's record (a key script) to this file
+    bool resume = true;      // window: offer to resume a game left unfinished
+    std::string net_host, net_join, net_watch; // a network game: [ADDR:]PORT, HOST:PORT
+    std::optional<uint64_t> net_delay_ms;      // its input delay; default: measured
+    std::optional<uint64_t> net_corrupt_ms;    // tests: one byte of state changed then
+    std::optional<uint64_t> net_kill_ms;       // tests: the process killed then
+    std::vector<std::string> given;            // the options the command line gave, by name
+    std::vector<std::string> program_args;     // argv[1..] of the program
 
     bool gave(std::string_view option) const {
         for (const std::string& g : given)
@@ -51,6 +55,8 @@ enum class ParseResult { run, exit_ok, exit_error };
 // stderr) and says how to end.
 ParseResult parse_options(int argc, char** argv, Options& out);
 std::string usage_text();
+// The version --version shows.
+const char* program_version();
 // Where the data files are looked for after the current folder: beside an
 // installed binary (../share/zoq), or the checkout's assets/ for a binary
 // still in its build folder, then the configured installation's folder.

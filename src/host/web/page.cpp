@@ -24,6 +24,7 @@
 #include "host/session/session.h"
 #include "host/setup/options.h"
 #include "host/web/rgba.h"
+#include "host/web/screen_table.h"
 #include "pc98/host_file.h"
 #include "pc98/machine.h"
 #include "pc98/sjis.h"
@@ -47,6 +48,7 @@ void zoq_web_exit(int status);
 int zoq_web_font_wait();
 void zoq_web_record(const char* text); // the record's next lines
 void zoq_web_clock(double ms);         // the machine's clock, at each frame of a recorded game
+void zoq_web_screen_table(const char* json); // screen_table.h, once before the first text
 }
 
 namespace host {
@@ -317,6 +319,7 @@ int main(int argc, char** argv) {
         *page_arg = argv[2];
         argv[2] = argv[0];
     }
+    zoq_web_screen_table(host::screen_table_json().c_str());
     host::Options options;
     int status = 2;
     if (host::parse_options(argc, argv, options) == host::ParseResult::run) {

@@ -46,6 +46,9 @@ mergeInto(LibraryManager.library, {
   zoq_web_record: function (ptr) {
     if (Module.zoqHost.record) Module.zoqHost.record(UTF8ToString(ptr));
   },
+  zoq_web_screen_table: function (ptr) {
+    if (Module.zoqHost.screenTable) Module.zoqHost.screenTable(JSON.parse(UTF8ToString(ptr)));
+  },
   zoq_web_clock: function (ms) {
     if (Module.zoqHost.clock) Module.zoqHost.clock(ms);
   },

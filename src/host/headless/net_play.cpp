@@ -1,0 +1,59 @@
+#include "host/headless/net_play.h"
+
+#include <cstdlib>
+
+#include "host/io/signals.h"
+#include "host/io/terminal.h"
+#include "host/io/text_escape.h"
+#include "host/runner/runner.h"
+#include "host/session/session.h"
+#include "pc98/host_file.h"
+
+namespace host {
+
+int connect_net_game(Options& o, net::NetGame& game) {
+    game.say = [](const std::string& line) { write_stderr(escape_text(line, true) + "\n"); };
+    game.interrupted = [] { return ending_signal(); };
+    net::NetOptions n;
+    n.role = !o.net_host.empty()   ? net::Role::host
+             : !o.net_join.empty() ? net::Role::guest
+                                   : net::Role::spectator;
+    const std::string& given = n.role == net::Role::host    ? o.net_host
+                               : n.role == net::Role::guest ? o.net_join
+                                                            : o.net_watch;
+    std::string why;
+    auto endpoint = net::parse_endpoint(given, n.role != net::Role::host, why);
+    if (!endpoint) {
+        write_stderr("zoq: bad value '" + escape_text(given) + "' for --" +
+                     (n.role == net::Role::host    ? "host: "
+                      : n.role == net::Role::guest ? "join: "
+                                                   : "watch: ") +
+                     why + " (try zoq --help)\n");
+        return runner::STATUS_BAD_INPUT;
+    }
+    n.endpoint = *endpoint;
+    if (o.net_delay_ms) n.delay_ns = *o.net_delay_ms * 1'000'000;
+    if (o.net_corrupt_ms) n.corrupt_at_ns = *o.net_corrupt_ms * 1'000'000;
+    if (o.net_kill_ms) n.kill_at_ns = *o.net_kill_ms * 1'000'000;
+
+    net::Hello hello;
+    hello.program_version = program_version();
+    hello.language = o.language;
+    // Without --start-time the host's time of day now; the guest takes it.
+    hello.start_time_given = o.start_time.has_value();
+    hello.start_time_ns = machine_config(o).start_time_ns;
+    std::string bytes;
+    if (!o.program_args.empty() &&
+        pc98::read_regular_file(pc98::dos_host_path(o.program_args[0]), pc98::DOS_MAX_FILE_BYTES,
+                                bytes, nullptr))
+        hello.question_hash = std::strtoull(runner::content_hash(bytes).c_str(), nullptr, 16);
+    if (!game.connect(n, hello)) {
+        if (int sig = ending_signal()) return 128 + sig;
+        return net::STATUS_PEER_GONE;
+    }
+    o.start_time = hello.start_time_ns / 1'000'000'000;
+    o.start_time_fraction_ns = static_cast<uint32_t>(hello.start_time_ns % 1'000'000'000);
+    return -1;
+}
+
+} // namespace host

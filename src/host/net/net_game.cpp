@@ -1,0 +1,516 @@
+#include "host/net/net_game.h"
+
+#include <csignal>
+#include <cstdio>
+
+#include "pc98/costs.h"
+#include "pc98/state_digest.h"
+
+namespace net {
+
+namespace {
+
+constexpr int CONNECT_TIMEOUT_MS = 10'000;
+constexpr int HELLO_TIMEOUT_MS = 10'000;
+constexpr int POLL_MS = 100;
+constexpr uint64_t KEEPALIVE_NS = 1'000'000'000;
+constexpr uint64_t GOODBYE_WAIT_NS = 5'000'000'000;
+constexpr uint64_t WAITING_SAID_NS = 250'000'000;
+// A byte of conventional memory the program leaves alone, for the test of
+// a desync.
+constexpr uint32_t CORRUPTED_BYTE = 0x9FFFF;
+
+std::string hex64(uint64_t v) {
+    char text[17];
+    std::snprintf(text, sizeof text, "%016llx", static_cast<unsigned long long>(v));
+    return text;
+}
+
+std::string clock_text(uint64_t ns) {
+    const uint64_t s = ns / NS_PER_SECOND;
+    char text[32];
+    std::snprintf(
+        text, sizeof text, "%llu:%02llu:%02llu", static_cast<unsigned long long>(s / 3600),
+        static_cast<unsigned long long>(s / 60 % 60), static_cast<unsigned long long>(s % 60));
+    return text;
+}
+
+std::string ms_text(uint64_t ns) {
+    return std::to_string((ns + 500'000) / 1'000'000) + " ms";
+}
+
+std::string start_text(uint64_t ns) {
+    char text[32];
+    std::snprintf(text, sizeof text, "%llu.%09llu",
+                  static_cast<unsigned long long>(ns / NS_PER_SECOND),
+                  static_cast<unsigned long long>(ns % NS_PER_SECOND));
+    return text;
+}
+
+// Ends a run that has already ended: the drain after a goodbye.
+struct Drained {};
+
+} // namespace
+
+std::string hello_differences(const Hello& ours, const Hello& theirs) {
+    std::string out;
+    auto differs = [&out](const std::string& what, const std::string& here,
+                          const std::string& there) {
+        if (here == there) return;
+        if (!out.empty()) out += "; ";
+        out += what + " " + here + " here, " + there + " there";
+    };
+    differs("program version", ours.program_version, theirs.program_version);
+    differs("question file", hex64(ours.question_hash), hex64(theirs.question_hash));
+    differs("language", ours.language.empty() ? "ja" : ours.language,
+            theirs.language.empty() ? "ja" : theirs.language);
+    if (ours.start_time_given && theirs.start_time_given)
+        differs("start time", start_text(ours.start_time_ns), start_text(theirs.start_time_ns));
+    return out;
+}
+
+const char* NetGame::peer_name() const {
+    switch (options_.role) {
+    case Role::host: return "player 2";
+    case Role::guest: return "player 1";
+    default: return "the host";
+    }
+}
+
+namespace {
+
+// The next message of one connection within timeout_ms, pings answered.
+std::optional<Message> receive_on(Connection& conn, Order& order, int timeout_ms,
+                                  const std::function<int()>& interrupted, std::string& why) {
+    const uint64_t until = wall_ns() + uint64_t(timeout_ms) * 1'000'000;
+    for (;;) {
+        if (auto m = conn.next()) {
+            if (std::string bad = order.take(*m); !bad.empty()) return why = bad, std::nullopt;
+            if (const auto* p = std::get_if<Ping>(&*m)) {
+                conn.send(Pong{p->seq, p->stamp});
+                continue;
+            }
+            return m;
+        }
+        if (conn.bad() || !conn.open()) return why = conn.why(), std::nullopt;
+        if (interrupted && interrupted()) return why = "interrupted", std::nullopt;
+        if (wall_ns() >= until)
+            return why = "no answer in " + std::to_string(timeout_ms / 1000) + " s", std::nullopt;
+        if (!conn.pump(POLL_MS)) {
+            if (auto m = conn.next()) {
+                if (std::string bad = order.take(*m); !bad.empty()) return why = bad, std::nullopt;
+                return m;
+            }
+            return why = conn.why(), std::nullopt;
+        }
+    }
+}
+
+} // namespace
+
+std::optional<Message> NetGame::receive(int timeout_ms, std::string& why) {
+    return receive_on(conn_, *order_, timeout_ms, interrupted, why);
+}
+
+bool NetGame::welcome_watcher(Connection&& c, const Hello& theirs) {
+    if (watchers_.size() >= WATCHERS_MAX || history_.size() >= HISTORY_MAX) {
+        c.send(Goodbye{Reason::taken, 0});
+        c.finish(200);
+        return false;
+    }
+    c.send(ours_);
+    if (std::string d = hello_differences(ours_, theirs); !d.empty()) {
+        c.send(Goodbye{Reason::refused, 0});
+        c.finish(200);
+        say("zoq: a spectator's game differs: " + d);
+        return false;
+    }
+    Watcher w{std::move(c), Order(Role::spectator)};
+    w.order.take(theirs);
+    if (lockstep_) {
+        // The game so far, then on with it.
+        w.conn.send(Start{delay_ns_});
+        for (const KeyChange& k : history_)
+            w.conn.send(Watched{k.at_ns, k.scan, k.down, static_cast<uint8_t>(k.player)});
+        w.conn.send(Complete{watch_complete_});
+    }
+    watchers_.push_back(std::move(w));
+    say("zoq: a spectator watches (" + std::to_string(watchers_.size()) + " in all)");
+    return true;
+}
+
+// A connection that came while the game is on: a spectator is shown the
+// game so far; anyone else is told it is taken.
+void NetGame::accept_watchers() {
+    if (!listener_) return;
+    while (auto c = listener_->accept(0)) {
+        Order order(Role::guest);
+        std::string why;
+        auto hello = receive_on(*c, order, 2000, interrupted, why);
+        if (!hello || !std::holds_alternative<Hello>(*hello) ||
+            std::get<Hello>(*hello).role != Role::spectator) {
+            c->send(Goodbye{Reason::taken, 0});
+            c->finish(200);
+            continue;
+        }
+        welcome_watcher(std::move(*c), std::get<Hello>(*hello));
+    }
+}
+
+void NetGame::tell_watchers(const Message& m) {
+    for (size_t i = 0; i < watchers_.size();) {
+        Watcher& w = watchers_[i];
+        bool alive = w.conn.send(m) && w.conn.pump(0);
+        while (alive) {
+            auto got = w.conn.next();
+            if (!got) break;
+            if (!w.order.take(*got).empty() || std::holds_alternative<Goodbye>(*got))
+                alive = false;
+            else if (const auto* p = std::get_if<Ping>(&*got))
+                w.conn.send(Pong{p->seq, p->stamp});
+        }
+        if (alive && !w.conn.bad()) {
+            ++i;
+            continue;
+        }
+        say("zoq: a spectator left");
+        watchers_.erase(watchers_.begin() + static_cast<std::ptrdiff_t>(i));
+    }
+}
+
+bool NetGame::connect(const NetOptions& o, Hello& ours) {
+    options_ = o;
+    ours.role = o.role;
+    if (o.delay_ns) ours.delay_wish_ns = *o.delay_ns;
+    const std::string where = o.endpoint.address + ":" + std::to_string(o.endpoint.port);
+    std::string why;
+    if (o.role == Role::host) {
+        listener_.emplace();
+        if (!listener_->listen(o.endpoint, why)) {
+            say("zoq: cannot listen on port " + std::to_string(o.endpoint.port) + ": " + why);
+            return false;
+        }
+        std::string addresses;
+        if (o.endpoint.address.empty()) {
+            for (const std::string& a : Listener::local_addresses())
+                addresses += (addresses.empty() ? "" : ", ") + a;
+        } else {
+            addresses = o.endpoint.address;
+        }
+        say("zoq: waiting for player 2 on port " + std::to_string(listener_->port()) + " (" +
+            addresses + ")");
+        ours_ = ours;
+        // Spectators may come first: they wait for the start with the host.
+        for (;;) {
+            if (interrupted && interrupted()) return false;
+            auto c = listener_->accept(POLL_MS * 2);
+            if (!c) continue;
+            Order order(Role::guest);
+            auto first = receive_on(*c, order, HELLO_TIMEOUT_MS, interrupted, why);
+            const auto* hello = first ? std::get_if<Hello>(&*first) : nullptr;
+            if (hello && hello->role == Role::spectator) {
+                welcome_watcher(std::move(*c), *hello);
+                continue;
+            }
+            conn_ = std::move(*c);
+            order_.emplace(std::move(order));
+            pending_hello_ = first;
+            break;
+        }
+    } else {
+        auto c = connect_to(o.endpoint, CONNECT_TIMEOUT_MS, why);
+        if (!c) {
+            say("zoq: cannot join " + where + ": " + why);
+            return false;
+        }
+        conn_ = std::move(*c);
+        order_.emplace(Role::host, o.role == Role::spectator);
+        conn_.send(ours);
+    }
+    if (!handshake(ours, why)) {
+        say("zoq: no game with " + std::string(o.role == Role::host ? "the guest" : where) + ": " +
+            why);
+        conn_.finish(500);
+        conn_.close();
+        return false;
+    }
+    lockstep_.emplace(o.role == Role::host ? Player::one : Player::two, delay_ns_);
+    lockstep_->peer_complete(delay_ns_ - 1); // no key can come before one delay
+    for (Watcher& w : watchers_) w.conn.send(Start{delay_ns_});
+    say("zoq: " +
+        std::string(o.role == Role::host    ? "playing player 1 against player 2"
+                    : o.role == Role::guest ? "playing player 2 against player 1"
+                                            : "watching the game") +
+        ", input delay " + ms_text(delay_ns_) + " (" +
+        std::to_string(delay_ns_ / pc98::FRAME_NS_MAX) +
+        (delay_ns_ / pc98::FRAME_NS_MAX == 1 ? " frame)" : " frames)"));
+    return true;
+}
+
+bool NetGame::handshake(Hello& ours, std::string& why) {
+    auto first = pending_hello_ ? std::move(pending_hello_) : receive(HELLO_TIMEOUT_MS, why);
+    pending_hello_.reset();
+    if (!first) return false;
+    if (const auto* g = std::get_if<Goodbye>(&*first))
+        return why = g->reason == Reason::taken ? "the host is in a game already"
+                                                : "the other side's game differs (it says why)",
+               false;
+    const auto* theirs = std::get_if<Hello>(&*first);
+    if (!theirs) return why = std::string("a ") + message_name(*first) + " before the hello", false;
+    const Hello peer = *theirs;
+    if (options_.role == Role::host) conn_.send(ours);
+    if (std::string d = hello_differences(ours, peer); !d.empty()) {
+        conn_.send(Goodbye{Reason::refused, 0});
+        return why = "the games differ: " + d, false;
+    }
+    if (options_.role != Role::host) {
+        if (!ours.start_time_given) ours.start_time_ns = peer.start_time_ns;
+        auto start = receive(HELLO_TIMEOUT_MS, why);
+        if (!start) return false;
+        if (const auto* s = std::get_if<Start>(&*start)) {
+            delay_ns_ = s->delay_ns;
+            return true;
+        }
+        if (std::holds_alternative<Goodbye>(*start))
+            return why = "the host ended it before the start", false;
+        return why = std::string("a ") + message_name(*start) + " before the start", false;
+    }
+    // The round trip, a few times over: the delay covers half of it and its jitter.
+    std::vector<uint64_t> rtt;
+    for (uint32_t seq = 0; seq < PINGS; ++seq) {
+        const uint64_t sent = wall_ns();
+        conn_.send(Ping{seq, sent});
+        for (;;) {
+            auto m = receive(HELLO_TIMEOUT_MS, why);
+            if (!m) return false;
+            if (const auto* p = std::get_if<Pong>(&*m); p && p->seq == seq) {
+                rtt.push_back(wall_ns() - sent);
+                break;
+            }
+            if (std::holds_alternative<Goodbye>(*m)) return why = "the guest left", false;
+            if (!std::holds_alternative<Pong>(*m))
+                return why = std::string("a ") + message_name(*m) + " before the start", false;
+        }
+    }
+    delay_ns_ =
+        options_.delay_ns ? delay_in_frames(*options_.delay_ns) : delay_for_round_trips(rtt);
+    if (peer.delay_wish_ns > 0)
+        delay_ns_ = std::max(delay_ns_, delay_in_frames(peer.delay_wish_ns));
+    conn_.send(Start{delay_ns_});
+    return true;
+}
+
+void NetGame::start(pc98::Machine& m) {
+    pc98::set_wake(m, pc98::WAKE_NET, m.now);
+}
+
+void NetGame::send(pc98::Machine* m, const Message& msg) {
+    if (peer_ended_ && !conn_.open()) return;
+    last_sent_wall_ = wall_ns();
+    if (!conn_.send(msg) && m) {
+        if (conn_.closed_by_peer()) gone(*m, conn_.why());
+        cut_off(*m, conn_.why());
+    }
+}
+
+bool NetGame::local_key(pc98::Machine& m, bool down, uint8_t scan) {
+    if (options_.role == Role::spectator) return false;
+    const auto c = lockstep_->local_key(m.now, scan, down);
+    if (!c) return false;
+    send(&m, Key{c->at_ns, c->scan, c->down});
+    arm(m);
+    return true;
+}
+
+void NetGame::send_complete(pc98::Machine& m) {
+    if (options_.role == Role::spectator) return;
+    const uint64_t upto = lockstep_->own_complete(m.now);
+    if (upto <= sent_complete_) return;
+    sent_complete_ = upto;
+    send(&m, Complete{upto});
+}
+
+void NetGame::pump(pc98::Machine& m, int timeout_ms) {
+    if (interrupted)
+        if (int sig = interrupted()) end(m, 128 + sig, "");
+    if (!conn_.open() && peer_ended_) return;
+    const bool alive = conn_.pump(timeout_ms);
+    while (auto msg = conn_.next()) take(m, *msg);
+    if (conn_.bad()) cut_off(m, conn_.why());
+    if (!alive) {
+        if (peer_ended_) return;
+        gone(m, conn_.why());
+    }
+    const uint64_t now = wall_ns();
+    if (now - conn_.last_heard_ns() > SILENCE_NS && !peer_ended_) gone(m, "silent for 5 s");
+    if (now - last_sent_wall_ > KEEPALIVE_NS) send(&m, Ping{0, now});
+}
+
+void NetGame::take(pc98::Machine& m, const Message& msg) {
+    if (std::string why = order_->take(msg); !why.empty()) cut_off(m, why);
+    // Messages that move nothing on, many in a second: a flood.
+    const bool progress = std::holds_alternative<Complete>(msg) &&
+                          std::get<Complete>(msg).upto_ns > lockstep_->peer_complete();
+    if (!progress) {
+        const uint64_t second = wall_ns() / NS_PER_SECOND;
+        if (second != idle_window_) idle_window_ = second, idle_count_ = 0;
+        if (++idle_count_ > IDLE_MESSAGES_PER_SECOND) cut_off(m, "a flood of messages");
+    }
+    if (const auto* w = std::get_if<Watched>(&msg)) {
+        if (std::string why = lockstep_->watched_key(*w); !why.empty()) cut_off(m, why);
+    } else if (const auto* k = std::get_if<Key>(&msg)) {
+        if (std::string why = lockstep_->peer_key(*k); !why.empty()) cut_off(m, why);
+    } else if (const auto* c = std::get_if<Complete>(&msg)) {
+        lockstep_->peer_complete(c->upto_ns);
+    } else if (const auto* g = std::get_if<Digest>(&msg)) {
+        if (auto bad = lockstep_->peer_digest(g->second, g->digest)) {
+            send(nullptr, Goodbye{Reason::out_of_step, m.now});
+            conn_.finish(500);
+            end(m, STATUS_OUT_OF_STEP,
+                "zoq: the two machines went out of step in second " + std::to_string(bad->second) +
+                    " of machine time (digest " + hex64(bad->ours) + " here, " +
+                    hex64(bad->theirs) + " on " + peer_name() +
+                    "'s side); the game stops, its record kept");
+        }
+    } else if (const auto* p = std::get_if<Ping>(&msg)) {
+        send(&m, Pong{p->seq, p->stamp});
+    } else if (const auto* r = std::get_if<RaiseDelay>(&msg)) {
+        if (lockstep_->raise_delay(m.now, r->at_ns, r->delay_ns))
+            say("zoq: input delay raised to " + ms_text(lockstep_->delay_at(r->at_ns)) + " from " +
+                clock_text(r->at_ns) + " of machine time");
+    } else if (const auto* bye = std::get_if<Goodbye>(&msg)) {
+        switch (bye->reason) {
+        case Reason::ended:
+            peer_ended_ = true;
+            lockstep_->peer_complete(UINT64_MAX);
+            break;
+        case Reason::out_of_step:
+            end(m, STATUS_OUT_OF_STEP,
+                "zoq: " + std::string(peer_name()) + "'s machine found the two out of step at " +
+                    clock_text(bye->at_ns) + " of machine time; the game stops, its record kept");
+        case Reason::bad_message:
+            end(m, STATUS_PEER_GONE,
+                "zoq: " + std::string(peer_name()) +
+                    " cut this side off (a message it could not take)");
+        default: gone(m, "left the game");
+        }
+    }
+}
+
+void NetGame::end(pc98::Machine& m, int status, const std::string& why) {
+    stop(m, status, why);
+    throw pc98::SwitchedOff{status}; // stop does not come back
+}
+
+void NetGame::gone(pc98::Machine& m, const std::string& how) {
+    conn_.close();
+    end(m, STATUS_PEER_GONE,
+        "zoq: " + std::string(peer_name()) + " has left (" + how + ") at " + clock_text(m.now) +
+            " of machine time; the game is paused, its record kept");
+}
+
+void NetGame::cut_off(pc98::Machine& m, const std::string& why) {
+    if (conn_.open()) {
+        conn_.send(Goodbye{Reason::bad_message, m.now});
+        conn_.finish(200);
+        conn_.close();
+    }
+    end(m, STATUS_PEER_GONE, "zoq: " + std::string(peer_name()) + " was cut off: " + why);
+}
+
+void NetGame::arm(pc98::Machine& m) {
+    uint64_t next = lockstep_->next_change();
+    const uint64_t horizon = lockstep_->peer_complete();
+    if (horizon < UINT64_MAX) next = std::min(next, horizon + 1);
+    next = std::min(next, uint64_t(next_second_) * NS_PER_SECOND);
+    next = std::min(next, sent_complete_ + 1);
+    if (!corrupted_) next = std::min(next, options_.corrupt_at_ns);
+    next = std::min(next, options_.kill_at_ns);
+    if (listener_) next = std::min(next, watch_complete_ + delay_ns_);
+    pc98::set_wake(m, pc98::WAKE_NET, std::max(next, m.now));
+}
+
+void NetGame::wake(pc98::Machine& m) {
+    pump(m, 0);
+    if (m.now >= options_.kill_at_ns) std::raise(SIGKILL);
+    if (!corrupted_ && m.now >= options_.corrupt_at_ns) {
+        m.memory[CORRUPTED_BYTE] ^= 0x5A;
+        corrupted_ = true;
+    }
+    // Never past what the other side has said all of: wait for it, and
+    // say so once the wait is long enough to be seen.
+    const uint64_t waiting_since = wall_ns();
+    bool said = false;
+    while (!lockstep_->may_run_to(m.now)) {
+        send_complete(m);
+        pump(m, POLL_MS);
+        if (!said && wall_ns() - waiting_since >= WAITING_SAID_NS) {
+            said = true;
+            say("zoq: waiting for " + std::string(peer_name()));
+        }
+    }
+    for (const KeyChange& c : lockstep_->take_due(m.now)) {
+        apply(m, c);
+        if (listener_) {
+            history_.push_back(c);
+            tell_watchers(Watched{c.at_ns, c.scan, c.down, static_cast<uint8_t>(c.player)});
+        }
+    }
+    if (listener_) {
+        accept_watchers();
+        // Every change up to now is out: the spectators may run to here.
+        if (m.now >= watch_complete_ + delay_ns_ || (!watchers_.empty() && watch_complete_ == 0)) {
+            watch_complete_ = m.now;
+            tell_watchers(Complete{m.now});
+        }
+    }
+    while (m.now >= uint64_t(next_second_) * NS_PER_SECOND) {
+        const uint64_t d = pc98::state_digest(m);
+        const uint32_t second = next_second_++;
+        if (options_.role != Role::spectator) send(&m, Digest{second, d});
+        if (listener_) tell_watchers(Digest{second, d});
+        if (auto bad = lockstep_->own_digest(second, d)) {
+            send(nullptr, Goodbye{Reason::out_of_step, m.now});
+            conn_.finish(500);
+            end(m, STATUS_OUT_OF_STEP,
+                "zoq: the two machines went out of step in second " + std::to_string(bad->second) +
+                    " of machine time (digest " + hex64(bad->ours) + " here, " +
+                    hex64(bad->theirs) + " on " + peer_name() +
+                    "'s side); the game stops, its record kept");
+        }
+    }
+    send_complete(m);
+    arm(m);
+}
+
+void NetGame::finish(pc98::Machine& m, Reason why) {
+    for (Watcher& w : watchers_) {
+        w.conn.send(Complete{UINT64_MAX});
+        w.conn.send(Goodbye{why, m.now});
+        w.conn.finish(1000);
+    }
+    watchers_.clear();
+    if (!conn_.open()) return;
+    auto stop_before = stop;
+    // What the other side says now cannot end the run again: it is said.
+    stop = [this](pc98::Machine&, int, const std::string& message) {
+        if (!message.empty() && say) say(message);
+        throw Drained{};
+    };
+    try {
+        send(&m, Complete{UINT64_MAX});
+        send(&m, Goodbye{why, m.now});
+        const uint64_t until = wall_ns() + GOODBYE_WAIT_NS;
+        while (conn_.open() && !peer_ended_ && wall_ns() < until) {
+            if (!conn_.pump(POLL_MS)) break;
+            while (auto msg = conn_.next()) take(m, *msg);
+        }
+        while (auto msg = conn_.next()) take(m, *msg);
+    } catch (const Drained&) {
+    }
+    conn_.finish(500);
+    conn_.close();
+    stop = stop_before;
+}
+
+} // namespace net

@@ -1,0 +1,99 @@
+// The player's page for screen readers and search, measured: axe-core finds
+// nothing on the first view, the menu running, a question with the text
+// view, each panel, and a quiz from a link, on a phone and a desktop; and
+// Lighthouse scores accessibility, best practices and SEO 100 in its
+// mobile and desktop modes. Both run with the page's own
+// Content-Security-Policy on: axe is served from the page's origin.
+// (Lighthouse's performance score is bench/web_lighthouse.mjs's.)
+// ZOQ_SITE: the site folder.
+'use strict';
+const assert = require('node:assert');
+const { test, before, after } = require('node:test');
+const fs = require('fs');
+const path = require('path');
+const zlib = require('zlib');
+const { serve, launch, untilScreen, openPage, done } = require('./harness.js');
+
+const SOURCE = path.resolve(__dirname, '../..');
+const SITE = process.env.ZOQ_SITE;
+const AXE = path.dirname(require.resolve('axe-core'));
+
+const SCREENS = [
+  { name: 'phone', width: 390, height: 844, deviceScaleFactor: 3, isMobile: true, hasTouch: true },
+  { name: 'desktop', width: 1920, height: 1080, deviceScaleFactor: 1 },
+];
+
+let site;
+before(async () => {
+  site = await serve(SITE, { '/axe/': AXE });
+});
+after(() => site.server.close());
+
+// axe-core's violations on the page as it stands: "rule (selector; ...)".
+async function violations(page) {
+  if (!await page.evaluate(() => !!window.axe)) await page.addScriptTag({ url: site.url + 'axe/axe.min.js' });
+  const r = await page.evaluate(() => window.axe.run(document, { resultTypes: ['violations'] }));
+  return r.violations.map((v) => v.id + ' (' + v.nodes.map((n) => n.target.join(' ')).join('; ') + ')');
+}
+
+test('axe-core finds nothing on the first view, the game, its panels and a link\'s landing', async () => {
+  for (const screen of SCREENS) {
+    const browser = await launch(['--force-device-scale-factor=' + screen.deviceScaleFactor]);
+    const page = await openPage(browser, site.url + '?mute=1', (p) => p.setViewport(screen));
+    const states = [
+      ['the first view', () => page.waitForFunction(() => document.getElementById('start').checkVisibility())],
+      ['the menu running', async () => {
+        await page.click('#bundled button[data-q="sample-mini.txt"]');
+        await untilScreen(page, 'Ｅnd Programe');
+      }],
+      ['a question', async () => {
+        await new Promise((r) => setTimeout(r, 100));
+        await page.keyboard.press('Enter', { delay: 80 });
+        await untilScreen(page, '残り');
+      }],
+      ['the keys panel', () => page.click('#help')],
+      ['the change of keys', () => page.click('#keys-change')],
+      ['the settings behind "more"', async () => {
+        await page.click('#remap-done');
+        if (screen.hasTouch) await page.click('#more');
+      }],
+      ['the offer to resume', async () => {
+        await page.reload();
+        await page.waitForSelector('#resume:not([hidden])', { timeout: 30000 });
+      }],
+      ['a quiz from a link', async () => {
+        const bytes = fs.readFileSync(path.join(SOURCE, 'assets/sample-en.txt'));
+        await page.goto(site.url + '?mute=1#quiz=' + zlib.deflateRawSync(bytes).toString('base64url') +
+          '&title=Odds%20and%20ends');
+        await page.waitForFunction(() => !document.getElementById('check').hidden, { timeout: 30000 });
+      }],
+    ];
+    for (const [what, reach] of states) {
+      await reach();
+      assert.deepStrictEqual(await violations(page), [], screen.name + ', ' + what);
+    }
+    await page.evaluate(() => localStorage.clear());
+    await done(page);
+    await browser.close();
+  }
+});
+
+test('Lighthouse: accessibility, best practices and SEO 100, on a phone and a desktop', async () => {
+  const { default: lighthouse } = await import('lighthouse');
+  const { default: desktop } = await import('lighthouse/core/config/desktop-config.js');
+  for (const mode of ['mobile', 'desktop']) {
+    const browser = await launch();
+    const page = await browser.newPage();
+    const r = await lighthouse(site.url, { logLevel: 'error', output: 'json',
+      onlyCategories: ['accessibility', 'best-practices', 'seo'] }, mode === 'desktop' ? desktop : undefined, page);
+    const failed = [];
+    for (const [name, category] of Object.entries(r.lhr.categories)) {
+      for (const ref of category.auditRefs) {
+        const a = r.lhr.audits[ref.id];
+        if (ref.weight > 0 && a.score !== null && a.score < 1) failed.push(name + ': ' + a.id);
+      }
+      assert.strictEqual(category.score, 1, mode + ', ' + name + ': ' + failed.join(', '));
+    }
+    await browser.close();
+  }
+});
