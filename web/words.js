@@ -10,9 +10,10 @@
 //                                  fires, for what the scripts wrote
 //   zoqWords.apply(root)           translates ROOT's text and labels (the
 //                                  page's at start)
-//   zoqWords.match(english, text)  the values of english's conversions in
-//                                  the first line of TEXT its words make, or
-//                                  null (a tool's output read back)
+//   zoqWords.match(english, text)  the values of english's conversions (as
+//                                  the words stand) in the first line of
+//                                  TEXT that its words make, or null: a
+//                                  tool's output read back
 //   zoqWords.fileErrors ...        the page's scripts' words, by name (below)
 // The page's and the studio's HTML is English: every text node, aria-label,
 // title and placeholder is looked up as it stands, whitespace folded
@@ -43,28 +44,40 @@ window.zoqWords = (function () {
     });
   }
 
-  // The English each node and label had, to translate again from.
+  // The English each text node and label stands for, and what was written
+  // there: a script's text since, in either language, is looked up anew.
   const texts = new WeakMap();
   const labels = new WeakMap();
   const fold = (s) => s.replace(/\s+/g, ' ').trim();
+  let englishBy = null;
+  function englishOf(text) {
+    if (Object.hasOwn(JA, text)) return text;
+    if (!englishBy) englishBy = new Map(Object.entries(JA).map(([en, ja]) => [ja, en]));
+    return englishBy.get(text) || text;
+  }
+  function reword(kept, now) {
+    if (!kept || kept.written !== now) {
+      const [, before, after] = /^(\s*)[\s\S]*?(\s*)$/.exec(now);
+      kept = { english: englishOf(fold(now)), before, after, original: now };
+    }
+    const words = tr(kept.english);
+    kept.written = !kept.english || words === fold(kept.original) ? kept.original
+      : kept.before + words + kept.after;
+    return kept;
+  }
   function applyText(node) {
-    if (!texts.has(node)) texts.set(node, node.data);
-    const original = texts.get(node);
-    const english = fold(original);
-    if (!english) return;
-    const words = tr(english);
-    const [, before, after] = /^(\s*)[\s\S]*?(\s*)$/.exec(original);
-    const data = words === english ? original : before + words + after;
-    if (node.data !== data) node.data = data;
+    const kept = reword(texts.get(node), node.data);
+    texts.set(node, kept);
+    if (node.data !== kept.written) node.data = kept.written;
   }
   function applyLabels(el) {
-    let kept = labels.get(el);
-    if (!kept) {
-      kept = {};
-      for (const a of ATTRS) if (el.hasAttribute(a)) kept[a] = fold(el.getAttribute(a));
-      labels.set(el, kept);
+    if (!labels.has(el)) labels.set(el, {});
+    const all = labels.get(el);
+    for (const a of ATTRS) {
+      if (!el.hasAttribute(a)) continue;
+      all[a] = reword(all[a], el.getAttribute(a));
+      if (el.getAttribute(a) !== all[a].written) el.setAttribute(a, all[a].written);
     }
-    for (const [a, english] of Object.entries(kept)) el.setAttribute(a, tr(english));
   }
   function apply(root) {
     const walker = document.createTreeWalker(root, NodeFilter.SHOW_ELEMENT | NodeFilter.SHOW_TEXT, {

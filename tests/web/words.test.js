@@ -113,9 +113,15 @@ for (const c of CASES) {
     assert.ok(rows.some((r) => r.includes(say('choose, go on'))), rows.join('\n'));
     if (c.words === 'ja') await shot(page, 'page-keys-1280x800');
     await page.click('#keys-close');
+    if (c.words === 'ja') assert.deepStrictEqual(englishIn(await textsOf(page, '#screen')), []);
+    else assert.ok((await textsOf(page, '#screen')).includes('Start without a file'));
     // A dialog: the question a new language asks once a game is under way.
-    await page.click('[data-q="sample-mini.txt"]');
-    await page.waitForFunction(() => document.getElementById('screen').textContent.length > 0, { timeout: 30000 });
+    await page.goto(site.url + 'index.html' + (c.query ? c.query + '&' : '?') + 'q=sample-mini.txt&mute=1');
+    const onScreen = (...t) => page.waitForFunction((t) => t.some((x) => document.getElementById('screen')
+      .textContent.includes(x)), { timeout: 30000, polling: 20 }, t);
+    await onScreen('nd Program');
+    await page.keyboard.press('Enter');
+    await onScreen('残り', 'Time');
     const asked = new Promise((resolve) => page.once('dialog', async (d) => {
       resolve(d.message());
       await d.dismiss();
