@@ -144,6 +144,7 @@
     // The record plays in its own language: the menu says which.
     const recorded = rec && resumed && /^lang (\S+)$/m.exec(resumed);
     if (recorded && [...$('lang').options].some((o) => o.value === recorded[1])) $('lang').value = recorded[1];
+    args.push('--words', zoqWords.lang);
     args.push('--font-start', '/data/font-start.zqf', '--font', '/data/font.zqf', '--data-dir', '/data');
     if (params.get('start')) args.push('--start-time', params.get('start'));
     args.push('--lang', $('lang').value);
