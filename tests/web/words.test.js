@@ -148,9 +148,22 @@ test('the page\'s keys panel in Japanese on a phone', async () => {
   await done(page);
 });
 
-test('the page\'s buttons on a 360 px phone keep each word on one line', async () => {
-  const page = await openPage(browser, site.url + 'index.html?touch=1', speaking(['ja'], { width: 360, height: 740 }));
-  await page.waitForFunction(() => window.zoqWords && window.zoqWords.applied);
+test('the page\'s and the studio\'s buttons on a 360 px phone keep their words on one line', async () => {
+  for (const at of ['index.html?touch=1', 'studio.html']) {
+    const page = await openPage(browser, site.url + at, speaking(['ja'], { width: 360, height: 740 }));
+    await page.waitForFunction(() => window.zoqWords && window.zoqWords.applied);
+    await wrapsNone(page);
+    if (at.startsWith('index')) {
+      // The keys panel's buttons, then those of changing keys.
+      await page.click('#help');
+      await wrapsNone(page);
+      await page.click('#keys-change');
+      await wrapsNone(page);
+    }
+    await done(page);
+  }
+});
+async function wrapsNone(page) {
   const wrapped = await page.$$eval('button', (bs) => bs.filter((b) => b.offsetParent).filter((b) => {
     const r = document.createRange();
     r.selectNodeContents(b);
@@ -158,8 +171,7 @@ test('the page\'s buttons on a 360 px phone keep each word on one line', async (
     return lines.size > 1;
   }).map((b) => b.textContent));
   assert.deepStrictEqual(wrapped, []);
-  await done(page);
-});
+}
 
 // A file with a finding: the draft as a link gives it to the studio.
 const FILE = 'My quiz\nA:1,\n@:What is 1 + 1?,1,0,2,3,4;\n@:Two,1,0,a,b,c;\n';
