@@ -214,6 +214,16 @@ for (const c of CASES.filter((x) => !x.query)) {
   });
 }
 
+test('a quiz from a link lands in Japanese: its count and Play', async () => {
+  const page = await openPage(browser, site.url + 'index.html' + LINK, speaking(['ja']));
+  await page.waitForFunction(() => !document.getElementById('check').hidden, { timeout: 30000 });
+  assert.strictEqual(await page.$eval('#play-anyway', (b) => b.textContent), JA['Play']);
+  // Read back from zoq-check's Japanese summary (A:1 asks one).
+  assert.strictEqual(await page.$eval('#check-about', (p) => p.textContent), JA['1 question']);
+  assert.deepStrictEqual(englishIn(await textsOf(page, '#screen')), []);
+  await done(page);
+});
+
 test('the studio in Japanese on a phone', async () => {
   const page = await openPage(browser, site.url + 'studio.html' + LINK, speaking(['ja'], { width: 390, height: 844 }));
   await findings(page);
