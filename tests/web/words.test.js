@@ -1,7 +1,8 @@
 // The page's and the studio's own words in Japanese and in English, by the
 // browser's language and by lang=: the first view, the keys panel, a
-// dialog, the studio with a file and its findings (zoq-check's, as the
-// native tool says them in that language). In a Japanese view no text node,
+// dialog, a link's landing, buttons on a 360 px phone, the studio with a
+// file and its findings (zoq-check's, as the native tool says them in that
+// language). In a Japanese view no text node,
 // label or title is an English string of the catalogue (words-data.js).
 // ZOQ_SITE: the site folder; ZOQ_CHECK: the native zoq-check.
 'use strict';
