@@ -18,6 +18,8 @@
 #include <string_view>
 #include <vector>
 
+#include "layout/screen_layout.h"
+#include "pc98/format_spelling.h"
 #include "pc98/sjis.h"
 
 namespace {
@@ -31,33 +33,12 @@ struct Language {
     std::vector<Entry> entries;
 };
 
-std::string spelled(std::string_view text) {
-    std::string out;
-    for (unsigned char c : text) {
-        if (c == 0x1B) {
-            out += "\\e";
-        } else if (c == '\n') {
-            out += "\\n";
-        } else if (c == '"' || c == '\\') {
-            out += '\\';
-            out += static_cast<char>(c);
-        } else if (c < 0x20 || c == 0x7F) {
-            char hex[8];
-            std::snprintf(hex, sizeof hex, "\\x%02X", c);
-            out += hex;
-        } else {
-            out += static_cast<char>(c);
-        }
-    }
-    return out;
-}
-
 struct Faults {
     std::string code;
     int count = 0;
     void add(const std::string& what, std::string_view original = {}) {
         std::cerr << "compile_catalogue: " << code << ": ";
-        if (!original.empty()) std::cerr << '"' << spelled(original) << "\": ";
+        if (!original.empty()) std::cerr << '"' << pc98::spell_format(original) << "\": ";
         std::cerr << what << "\n";
         ++count;
     }
@@ -181,6 +162,37 @@ Shape shape_of(std::string_view s) {
     return shape;
 }
 
+// The labels the play screen's layout gives a width: a choice's label (the
+// choice's text starts after it), a chosen line's marker over that label,
+// and the answer clock's label (its blocks start after it, where the page
+// reads them). -1 for a format that prints none of them.
+int label_space(const std::string& original) {
+    int row = 0, column = 0;
+    if (layout::detail::position(original.c_str(), row, column) == 0) return -1;
+    if (row == layout::TIMER_ROW && column == layout::TIMER_COLUMN)
+        return layout::TIMER_LABEL_CELLS;
+    if (column != layout::CHOICE_LABEL_COLUMN) return -1;
+    if (row == -1) return layout::MARKER_CELLS;
+    for (int choice_row : layout::CHOICE_ROWS)
+        if (row == choice_row && original.find("%s") != std::string::npos)
+            return layout::CHOICE_LABEL_CELLS;
+    return -1;
+}
+
+// A label fills its space exactly: narrower, the text after it moves left
+// of where the layout puts it; wider, over it.
+void check_label(const Entry& e, Faults& faults) {
+    const int space = label_space(e.original);
+    if (space < 0) return;
+    int row = 0, column = 0;
+    const int at = layout::detail::position(e.translation.c_str(), row, column);
+    const int cells = at > 0 ? layout::detail::label_cells(e.translation.c_str(), at) : -1;
+    if (cells != space)
+        faults.add("the translation's label takes " + std::to_string(cells) +
+                       " columns where the layout gives it " + std::to_string(space),
+                   e.original);
+}
+
 void check(const Language& lang, Faults& faults) {
     for (const Entry& e : lang.entries) {
         Shape original = shape_of(e.original), translation = shape_of(e.translation);
@@ -200,6 +212,7 @@ void check(const Language& lang, Faults& faults) {
                                " columns where the original takes " +
                                std::to_string(original.columns[k]),
                            e.original);
+        check_label(e, faults);
     }
 }
 

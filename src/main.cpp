@@ -1,13 +1,12 @@
 // zoq: the host's options first, then the program's own command line.
 #include <exception>
 #include <new>
+#include <optional>
 
 #include "host/headless/headless.h"
 #include "host/io/terminal.h"
 #include "host/io/text_escape.h"
 #include "host/session/session.h"
-#include "host/setup/config.h"
-#include "host/setup/options.h"
 #include "host/words/words.h"
 #ifdef ZOQ_HAVE_SDL
 #include "host/sdl/window.h"
@@ -20,15 +19,7 @@ constexpr int STATUS_OUT_OF_MEMORY = 5;
 
 int run(int argc, char** argv) {
     host::Options options;
-    switch (host::parse_options(argc, argv, options)) {
-    case host::ParseResult::exit_ok: return 0;
-    case host::ParseResult::exit_error: return 2;
-    case host::ParseResult::run: break;
-    }
-    if (!host::load_config(options)) return 2;
-    // The settings' lang = speaks for the run's words too.
-    host::choose_words(options.language);
-    host::find_bundled_question_file(options);
+    if (const std::optional<int> status = host::prepare_run(argc, argv, options)) return *status;
     if (options.headless) return host::run_headless(options);
 #ifdef ZOQ_HAVE_SDL
     // The window host opens its window only when the program first draws,
@@ -39,7 +30,7 @@ int run(int argc, char** argv) {
         "zoq: " +
         std::string(host::tr("this build has no window (built without SDL2); use --headless")) +
         "\n");
-    return 2;
+    return host::STATUS_BAD_INPUT;
 #endif
 }
 

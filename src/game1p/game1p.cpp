@@ -6,6 +6,7 @@
 #include "platform.h"
 #include "play_common.h"
 #include "questions.h"
+#include "screen_layout.h"
 
 using namespace pc;
 
@@ -56,7 +57,9 @@ void print_status_panel() {
 }
 
 void print_marker(int16_t line) {
-    printf("\x1b[%d;21H\x1b[45m<Ａ> \x1b[37m", 12 + 2 * line);
+    printf(layout::placed("\x1b[%d;21H\x1b[45m<Ａ> \x1b[37m", -1, layout::CHOICE_LABEL_COLUMN,
+                          layout::MARKER_CELLS),
+           layout::marker_row(line));
 }
 
 void judge_answer() {
@@ -86,10 +89,18 @@ void show_results() {
     printf("\x1b[37m");
     print_results_heading();
     print_questions_line(13);
-    printf("\x1b[15;26H\x1b[40m正解／問題数 (%3d)／(%3d)\x1b[37m", correct_count, asked_count);
-    printf("\x1b[17;33H\x1b[40m得点\x1b[37m \x1b[44m(%4d)\x1b[37m", score);
-    printf("\x1b[19;33H\x1b[40m正解率\x1b[37m \x1b[44m(%3d)\x1b[37m", correct_rate);
-    printf("\x1b[21;32H\x1b[40mＨＰ\x1b[37m ");
+    using layout::RESULTS_1P;
+    printf(layout::placed("\x1b[15;26H\x1b[40m正解／問題数 (%3d)／(%3d)\x1b[37m", RESULTS_1P[2].row,
+                          RESULTS_1P[2].column),
+           correct_count, asked_count);
+    printf(layout::placed("\x1b[17;33H\x1b[40m得点\x1b[37m \x1b[44m(%4d)\x1b[37m",
+                          RESULTS_1P[3].row, RESULTS_1P[3].column),
+           score);
+    printf(layout::placed("\x1b[19;33H\x1b[40m正解率\x1b[37m \x1b[44m(%3d)\x1b[37m",
+                          RESULTS_1P[4].row, RESULTS_1P[4].column),
+           correct_rate);
+    printf(layout::placed("\x1b[21;32H\x1b[40mＨＰ\x1b[37m ", RESULTS_1P[5].row,
+                          RESULTS_1P[5].column));
     print_stars(hp);
     wait_return_or_space();
 }
@@ -115,7 +126,8 @@ bool play_question() {
     if (answer_code == ANSWER_ESC) return false;
     judge_answer();
     if (hp == -1) {
-        printf("\x1b[22;21H\x1b[40mＧａｍｅ！  Ｏｖｅｒ！\x1b[37m");
+        printf(layout::placed("\x1b[22;21H\x1b[40mＧａｍｅ！  Ｏｖｅｒ！\x1b[37m",
+                              layout::MESSAGE_ROW, layout::MESSAGE_COLUMN));
         wait_return_or_space();
         return false;
     }

@@ -6,6 +6,7 @@
 #include "platform.h"
 #include "play_common.h"
 #include "questions.h"
+#include "screen_layout.h"
 
 using namespace pc;
 
@@ -58,9 +59,13 @@ void print_status_screen() {
 void print_marker(int16_t code) {
     int16_t line = code > 3 ? static_cast<int16_t>(code - 3) : code;
     if (code > 3)
-        printf("\x1b[%d;21H\x1b[45m<2P> \x1b[37m", 12 + 2 * line);
+        printf(layout::placed("\x1b[%d;21H\x1b[45m<2P> \x1b[37m", -1, layout::CHOICE_LABEL_COLUMN,
+                              layout::MARKER_CELLS),
+               layout::marker_row(line));
     else
-        printf("\x1b[%d;21H\x1b[45m<1P> \x1b[37m", 12 + 2 * line);
+        printf(layout::placed("\x1b[%d;21H\x1b[45m<1P> \x1b[37m", -1, layout::CHOICE_LABEL_COLUMN,
+                              layout::MARKER_CELLS),
+               layout::marker_row(line));
 }
 
 void score_right(PlayerTally& p) {
@@ -153,19 +158,30 @@ void show_results(void (*verdict)()) {
     printf("\x1b[37m");
     print_results_heading();
     print_questions_line(13);
-    printf("\x1b[14;23H\x1b[40m１Ｐ 正解／問題数 (%3d)／(%3d)\x1b[37m", player1.correct_count,
-           asked_count);
-    printf("\x1b[15;23H\x1b[40m２Ｐ 正解／問題数 (%3d)／(%3d)\x1b[37m", player2.correct_count,
-           asked_count);
-    printf("\x1b[17;30H\x1b[40m１Ｐ 得点\x1b[37m \x1b[44m(%4d)\x1b[37m", player1.score);
-    printf("\x1b[18;30H\x1b[40m２Ｐ 得点\x1b[37m \x1b[44m(%4d)\x1b[37m", player2.score);
-    printf("\x1b[20;30H\x1b[40m１Ｐ 正解率\x1b[37m \x1b[44m(%3d)\x1b[37m",
+    using layout::RESULTS_2P;
+    printf(layout::placed("\x1b[14;23H\x1b[40m１Ｐ 正解／問題数 (%3d)／(%3d)\x1b[37m",
+                          RESULTS_2P[2].row, RESULTS_2P[2].column),
+           player1.correct_count, asked_count);
+    printf(layout::placed("\x1b[15;23H\x1b[40m２Ｐ 正解／問題数 (%3d)／(%3d)\x1b[37m",
+                          RESULTS_2P[3].row, RESULTS_2P[3].column),
+           player2.correct_count, asked_count);
+    printf(layout::placed("\x1b[17;30H\x1b[40m１Ｐ 得点\x1b[37m \x1b[44m(%4d)\x1b[37m",
+                          RESULTS_2P[4].row, RESULTS_2P[4].column),
+           player1.score);
+    printf(layout::placed("\x1b[18;30H\x1b[40m２Ｐ 得点\x1b[37m \x1b[44m(%4d)\x1b[37m",
+                          RESULTS_2P[5].row, RESULTS_2P[5].column),
+           player2.score);
+    printf(layout::placed("\x1b[20;30H\x1b[40m１Ｐ 正解率\x1b[37m \x1b[44m(%3d)\x1b[37m",
+                          RESULTS_2P[6].row, RESULTS_2P[6].column),
            percent(player1.correct_count, asked_count));
-    printf("\x1b[21;30H\x1b[40m２Ｐ 正解率\x1b[37m \x1b[44m(%3d)\x1b[37m",
+    printf(layout::placed("\x1b[21;30H\x1b[40m２Ｐ 正解率\x1b[37m \x1b[44m(%3d)\x1b[37m",
+                          RESULTS_2P[7].row, RESULTS_2P[7].column),
            percent(player2.correct_count, asked_count));
-    printf("\x1b[23;29H\x1b[40m１Ｐ ＨＰ\x1b[37m ");
+    printf(layout::placed("\x1b[23;29H\x1b[40m１Ｐ ＨＰ\x1b[37m ", RESULTS_2P[8].row,
+                          RESULTS_2P[8].column));
     print_stars(player1.hp);
-    printf("\x1b[24;29H\x1b[40m２Ｐ ＨＰ\x1b[37m ");
+    printf(layout::placed("\x1b[24;29H\x1b[40m２Ｐ ＨＰ\x1b[37m ", RESULTS_2P[9].row,
+                          RESULTS_2P[9].column));
     print_stars(player2.hp);
     wait_return_or_space();
 }

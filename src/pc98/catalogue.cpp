@@ -4,6 +4,7 @@
 #include <cstring>
 #include <string>
 
+#include "pc98/format_spelling.h"
 #include "pc98/machine.h"
 
 namespace pc98 {
@@ -11,32 +12,6 @@ namespace pc98 {
 // Written at build time from po/*.po (po/CMakeLists.txt).
 extern const Catalogue BUILT_IN_CATALOGUES[];
 extern const size_t BUILT_IN_CATALOGUE_COUNT;
-
-namespace {
-
-// A format as one line of the record: its escapes and line feeds spelled out.
-std::string spelled(const char* text) {
-    std::string out;
-    for (const char* p = text; *p; ++p) {
-        auto c = static_cast<unsigned char>(*p);
-        if (c == 0x1B) {
-            out += "\\e";
-        } else if (c == '\n') {
-            out += "\\n";
-        } else if (c == '\\') {
-            out += "\\\\";
-        } else if (c < 0x20 || c == 0x7F) {
-            char hex[8];
-            std::snprintf(hex, sizeof hex, "\\x%02X", c);
-            out += hex;
-        } else {
-            out += static_cast<char>(c);
-        }
-    }
-    return out;
-}
-
-} // namespace
 
 std::span<const Catalogue> catalogues() {
     return {BUILT_IN_CATALOGUES, BUILT_IN_CATALOGUE_COUNT};
@@ -86,7 +61,7 @@ const char* translate(Machine& m, const char* original) {
     auto at = static_cast<size_t>(i);
     if (!m.translated[at]) {
         m.translated[at] = true;
-        if (m.trace) record(m, "translate " + spelled(original));
+        if (m.trace) record(m, "translate " + spell_format(original));
     }
     return m.catalogue->entries[at].translation;
 }

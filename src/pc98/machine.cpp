@@ -48,11 +48,11 @@ void service(Machine& m) {
     const bool text_changed = m.watch_text && m.console.changes != m.seen_text_changes;
     if (m.now >= m.next_wake || text_changed) {
         m.seen_text_changes = m.console.changes;
-        WakeSet due = text_changed ? wake_bit(WAKE_RUNNER) : 0;
-        for (int c = 0; c < WAKE_CLIENTS; ++c)
-            if (m.now >= m.wake_at[c]) {
-                due |= wake_bit(static_cast<WakeClient>(c));
-                set_wake(m, static_cast<WakeClient>(c), UINT64_MAX);
+        WakeSet due = text_changed ? m.watch_text : 0;
+        for (WakeSlot s = 0; s < WAKE_SLOTS; ++s)
+            if (m.now >= m.wake_at[s]) {
+                due |= wake_bit(s);
+                set_wake(m, s, UINT64_MAX);
             }
         if (m.host) m.host->wake(m, due);
     }

@@ -30,14 +30,15 @@ struct SwitchedOff {
     int status;
 };
 
-// The host's parts that keep a wake-up of their own on the machine's clock:
-// the script runner, the paced core and the network game. Each sets its
-// own (set_wake) and the machine wakes the host at the earliest, saying
-// whose came.
-enum WakeClient : uint8_t { WAKE_RUNNER, WAKE_PACER, WAKE_NET, WAKE_CLIENTS };
-using WakeSet = uint8_t; // a bit for each client
-constexpr WakeSet wake_bit(WakeClient c) {
-    return static_cast<WakeSet>(1u << c);
+// Wake-ups on the machine's clock, one a slot. Each part of a host that
+// keeps wake-ups of its own has a slot, which the host gives it, and sets
+// its wake-up there (set_wake); the machine wakes the host at the earliest,
+// saying which slots came.
+constexpr int WAKE_SLOTS = 4;
+using WakeSlot = uint8_t;
+using WakeSet = uint8_t; // a bit for each slot
+constexpr WakeSet wake_bit(WakeSlot s) {
+    return static_cast<WakeSet>(1u << s);
 }
 
 // What a host gets from the machine. Every call comes from inside a platform
@@ -46,10 +47,10 @@ struct HostLink {
     virtual ~HostLink() = default;
     // A frame begins (start of vertical retrace): present, pump input, record.
     virtual void frame(Machine&) {}
-    // The wake-ups in `due` came; each is spent, and its client sets its
-    // next. The runner's also comes when the text screen changed while
-    // Machine::watch_text is set, and after a quiet key sense while
-    // Machine::watch_quiet_sense is set.
+    // The wake-ups of the slots in `due` came; each is spent, and its
+    // taker sets its next. The slots in Machine::watch_text also come when
+    // the text screen changed, those in Machine::watch_quiet_sense after a
+    // quiet key sense.
     virtual void wake(Machine&, WakeSet /*due*/) {}
     // The beeper started or stopped sounding, or its divisor changed.
     virtual void beeper(Machine&, uint64_t /*ns*/, bool /*on*/, uint16_t /*divisor*/) {}
@@ -174,7 +175,7 @@ struct Machine {
     uint64_t frame_ns = 0; // when the current frame began: frame_start_ns(frames)
     uint64_t next_frame_ns = 0;
     uint64_t next_wake = UINT64_MAX; // the earliest of wake_at, which the clock compares
-    bool watch_text = false;         // wake the host whenever the text screen changes
+    WakeSet watch_text = 0;          // slots woken whenever the text screen changes
     uint64_t seen_text_changes = 0;
     uint64_t visible_changes = 0; // bumped on anything that changes the frame
     // Drawn: a change to the text screen (console.changes) or to the picture
@@ -182,8 +183,8 @@ struct Machine {
     // key sense with nothing drawn since the one before is quiet: the
     // screen stands finished while the program waits for a key.
     uint64_t quiet_senses = 0;
-    uint64_t drawn_at_sense = 0;    // console.changes + visible_changes at the last sense
-    bool watch_quiet_sense = false; // wake the host after the next quiet sense
+    uint64_t drawn_at_sense = 0;   // console.changes + visible_changes at the last sense
+    WakeSet watch_quiet_sense = 0; // slots woken after the next quiet sense
     uint32_t rand_next = 1;
     PortPoll poll;
 
@@ -205,7 +206,7 @@ struct Machine {
     std::array<PrintFormat, PRINT_FORMATS> print_formats{}; // by the format's address
 
     HostLink* host = nullptr;
-    std::array<uint64_t, WAKE_CLIENTS> wake_at; // each client's next wake-up, virtual ns
+    std::array<uint64_t, WAKE_SLOTS> wake_at; // each slot's next wake-up, virtual ns
     // Optional event record ("beep on 960", "out 37 06", "crt 41" ...).
     std::function<void(uint64_t ns, std::string_view event)> trace;
 };
@@ -245,9 +246,9 @@ inline void tick(Machine& m, uint64_t cost_ns) {
         (m.watch_text && m.console.changes != m.seen_text_changes)) [[unlikely]]
         detail::service(m);
 }
-// A client's next wake-up (UINT64_MAX: none); the others' stay as they are.
-inline void set_wake(Machine& m, WakeClient client, uint64_t at) {
-    m.wake_at[client] = at;
+// A slot's next wake-up (UINT64_MAX: none); the others' stay as they are.
+inline void set_wake(Machine& m, WakeSlot slot, uint64_t at) {
+    m.wake_at[slot] = at;
     m.next_wake = UINT64_MAX;
     for (uint64_t w : m.wake_at)
         if (w < m.next_wake) m.next_wake = w;
@@ -306,8 +307,9 @@ inline uint8_t key_sense(Machine& m, uint8_t group) {
     const uint64_t drawn = m.console.changes + m.visible_changes;
     if (drawn == m.drawn_at_sense) [[likely]] {
         ++m.quiet_senses;
-        if (m.watch_quiet_sense) { // the runner's wake-up, at the next tick
-            m.wake_at[WAKE_RUNNER] = m.now;
+        if (m.watch_quiet_sense) [[unlikely]] { // their wake-ups, at the next tick
+            for (WakeSlot s = 0; s < WAKE_SLOTS; ++s)
+                if (m.watch_quiet_sense & wake_bit(s)) m.wake_at[s] = m.now;
             m.next_wake = m.now;
         }
     }

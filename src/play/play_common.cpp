@@ -4,6 +4,7 @@
 #include "keys.h"
 #include "platform.h"
 #include "questions.h"
+#include "screen_layout.h"
 #include "sound.h"
 
 using namespace pc;
@@ -19,7 +20,8 @@ int16_t elapsed_since(uint32_t clock_start) {
 
 void print_timer_bar(int16_t elapsed) {
     if (elapsed < 0 || elapsed > ANSWER_SECONDS) return;
-    printf("\x1b[20;21H\x1b[31m 残り ");
+    printf(layout::placed("\x1b[20;21H\x1b[31m 残り ", layout::TIMER_ROW, layout::TIMER_COLUMN,
+                          layout::TIMER_LABEL_CELLS));
     for (int16_t i = elapsed; i < ANSWER_SECONDS; ++i) printf("■");
     printf("\x1b[37m");
     for (int16_t i = 0; i < elapsed; ++i) printf("■");
@@ -53,7 +55,8 @@ void print_stars(int16_t hp) {
 }
 
 void print_questions_line(int16_t row) {
-    printf("\x1b[%d;33H\x1b[40m全(%3d)問\x1b[37m", row, questions_per_game);
+    printf(layout::placed("\x1b[%d;33H\x1b[40m全(%3d)問\x1b[37m", -1, layout::RESULTS_1P[1].column),
+           row, questions_per_game);
 }
 
 void print_correct_line(int16_t correct_count, int16_t asked_count) {
@@ -61,11 +64,13 @@ void print_correct_line(int16_t correct_count, int16_t asked_count) {
 }
 
 void print_player_panel(int16_t player, int16_t score, int16_t rate, int16_t hp) {
-    int column = player == 1 ? 3 : 63;
+    const int column = layout::PANEL_COLUMNS[player == 1 ? 0 : 1] + layout::PANEL_LINE_INDENT;
     if (player == 1)
-        printf("\x1b[11;2H\x1b[42mﾛ １プレイヤ－ ﾛ\x1b[37m");
+        printf(layout::placed("\x1b[11;2H\x1b[42mﾛ １プレイヤ－ ﾛ\x1b[37m", layout::PANEL_ROW,
+                              layout::PANEL_COLUMNS[0]));
     else
-        printf("\x1b[11;62H\x1b[42mﾛ ２プレイヤ－ ﾛ\x1b[37m");
+        printf(layout::placed("\x1b[11;62H\x1b[42mﾛ ２プレイヤ－ ﾛ\x1b[37m", layout::PANEL_ROW,
+                              layout::PANEL_COLUMNS[1]));
     printf("\x1b[13;%dH\x1b[40m得点\x1b[37m  \x1b[44m(%4d)\x1b[37m", column, score);
     printf("\x1b[15;%dH\x1b[40m正解率\x1b[37m  \x1b[44m(%3d)\x1b[37m", column, rate);
     printf("\x1b[17;%dH\x1b[40mＨＰ\x1b[37m ", column);
@@ -73,7 +78,8 @@ void print_player_panel(int16_t player, int16_t score, int16_t rate, int16_t hp)
 }
 
 void print_results_heading() {
-    printf("\x1b[11;32H\x1b[40m ～ 結果 ～ \x1b[37m");
+    printf(layout::placed("\x1b[11;32H\x1b[40m ～ 結果 ～ \x1b[37m", layout::RESULTS_1P[0].row,
+                          layout::RESULTS_1P[0].column));
 }
 
 void clear_text_screen() {
@@ -81,17 +87,20 @@ void clear_text_screen() {
 }
 
 void print_verdict_heading() {
-    printf("\x1b[7;11H\x1b[40m総評 : ");
+    printf(layout::placed("\x1b[7;11H\x1b[40m総評 : ", layout::RATING_ROW, layout::RATING_COLUMN));
 }
 
 void print_right_message() {
-    printf("\x1b[22;21H\x1b[40m正解だす！んがぁ！\x1b[37m");
+    printf(layout::placed("\x1b[22;21H\x1b[40m正解だす！んがぁ！\x1b[37m", layout::MESSAGE_ROW,
+                          layout::MESSAGE_COLUMN));
 }
 void print_wrong_message() {
-    printf("\x1b[22;21H\x1b[40m不正解だす！ぞんがぁ！\x1b[37m");
+    printf(layout::placed("\x1b[22;21H\x1b[40m不正解だす！ぞんがぁ！\x1b[37m", layout::MESSAGE_ROW,
+                          layout::MESSAGE_COLUMN));
 }
 void print_timeout_message() {
-    printf("\x1b[22;21H\x1b[40m時間切れだ！あぼばぁ！\x1b[37m");
+    printf(layout::placed("\x1b[22;21H\x1b[40m時間切れだ！あぼばぁ！\x1b[37m", layout::MESSAGE_ROW,
+                          layout::MESSAGE_COLUMN));
 }
 
 void play_right_sound() {

@@ -4,8 +4,11 @@
 #pragma once
 #include <cstdint>
 
+#include "screen_layout.h"
+
 constexpr int16_t START_HP = 3;
 constexpr int16_t ANSWER_SECONDS = 10;
+static_assert(ANSWER_SECONDS == layout::TIMER_SECONDS);
 
 // One pass of a game's key tests: given the code so far, the code after it.
 using PollKeys = int16_t (*)(int16_t answer_code);

@@ -5,8 +5,8 @@
 #include <string>
 #include <vector>
 
+#include "layout/screen_layout.h"
 #include "run_zoq.h"
-#include "screen_layout.h"
 
 namespace {
 

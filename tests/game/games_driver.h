@@ -113,8 +113,8 @@ struct Driver : pc98::HostLink {
             finished = true;
         } catch (const pc98::SwitchedOff&) {
         }
-        pc98::set_wake(m, pc98::WAKE_RUNNER, UINT64_MAX);
-        m.watch_text = false;
+        pc98::set_wake(m, script.slot, UINT64_MAX);
+        m.watch_text = 0;
         failure = script.failure;
         if (finished && !script.done())
             failure = "the game ended before the script: " + script.steps[script.pos].text;

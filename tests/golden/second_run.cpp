@@ -4,6 +4,7 @@
 // golden runs through it must give what a fresh process gives.
 #include <cstdio>
 #include <exception>
+#include <optional>
 #include <string>
 
 #include "host/headless/headless.h"
@@ -11,7 +12,6 @@
 #include "host/io/text_escape.h"
 #include "host/runner/runner.h"
 #include "host/session/session.h"
-#include "host/setup/config.h"
 #include "host/setup/options.h"
 #include "pc98/machine.h"
 #include "support/program_variables.h"
@@ -99,12 +99,7 @@ int main(int argc, char** argv) {
     }
     support::dirty_program_variables();
     host::Options options;
-    switch (host::parse_options(argc, argv, options)) {
-    case host::ParseResult::exit_ok: return 0;
-    case host::ParseResult::exit_error: return 2;
-    case host::ParseResult::run: break;
-    }
-    if (!host::load_config(options)) return 2;
+    if (const std::optional<int> status = host::prepare_run(argc, argv, options)) return *status;
     try {
         return host::run_headless(options);
     } catch (const std::exception& e) {

@@ -70,6 +70,8 @@ TEST(Options, ValuesReachTheirFields) {
                       "f.hex",
                       "--lang",
                       "en",
+                      "--machine",
+                      "8mhz",
                       "--scale",
                       "2",
                       "--fullscreen",
@@ -92,6 +94,8 @@ TEST(Options, ValuesReachTheirFields) {
     EXPECT_EQ(o.data_dir, "/d");
     EXPECT_EQ(o.font, "f.hex");
     EXPECT_EQ(o.language, "en");
+    EXPECT_TRUE(o.timer_8mhz_class);
+    EXPECT_TRUE(host::machine_config(o).timer_8mhz_class);
     EXPECT_EQ(o.scale, 2);
     EXPECT_TRUE(o.fullscreen && o.aspect && o.mute);
     EXPECT_EQ(o.volume, 0);
@@ -123,6 +127,7 @@ TEST(Options, BadOptionsGiveOneLineOnStandardError) {
         {{"--config", "c.conf", "--no-config", "q"}, "--no-config"},
         {{"--lang", "xx", "q"}, "'xx'"},
         {{"--lang", "EN", "q"}, "'EN'"},
+        {{"--machine", "9mhz", "q"}, "'9mhz'"},
         {{"--headless", "--virtual-pad", "p", "q"}, "--virtual-pad"},
     };
     for (const Case& c : cases) {
@@ -165,6 +170,8 @@ TEST(MachineConfig, StartTimeIsExactAndDataFilesAreNamed) {
     EXPECT_EQ(c.start_time_ns, 1'700'000'000'000'000'000ull);
     EXPECT_EQ(c.data_dirs, std::vector<std::string>{"/somewhere"});
     EXPECT_EQ(c.data_names, (std::vector<std::string>{"zoq.ep", "zoq1.pc", "zoq2.pc"}));
+
+    EXPECT_FALSE(c.timer_8mhz_class); // the 10 MHz class unless asked
 
     o.data_dir.clear();
     EXPECT_EQ(host::machine_config(o).data_dirs, host::default_data_dirs());

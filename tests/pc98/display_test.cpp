@@ -146,7 +146,7 @@ struct PollRun {
     uint64_t end_ns = 0;
 };
 
-using WakeSteps = std::array<uint64_t, WAKE_CLIENTS>; // UINT64_MAX: never
+using WakeSteps = std::array<uint64_t, 2>; // two slots; UINT64_MAX: never
 
 PollRun run_retrace_waits(bool skip, WakeSteps steps) {
     struct Watcher : HostLink {
@@ -160,8 +160,8 @@ PollRun run_retrace_waits(bool skip, WakeSteps steps) {
         }
         void wake(Machine& m, WakeSet due) override {
             note(m, ("wake " + std::to_string(due)).c_str());
-            for (int c = 0; c < WAKE_CLIENTS; ++c)
-                if (due & wake_bit(WakeClient(c))) set_wake(m, WakeClient(c), m.now + step[c]);
+            for (int c = 0; c < 2; ++c)
+                if (due & wake_bit(WakeSlot(c))) set_wake(m, WakeSlot(c), m.now + step[c]);
             key_down(m, 0x1C); // the host's own doing between two reads
         }
         void beeper(Machine& m, uint64_t ns, bool on, uint16_t) override {
@@ -178,7 +178,7 @@ PollRun run_retrace_waits(bool skip, WakeSteps steps) {
     Machine m(config);
     Watcher host(run, steps);
     m.host = &host;
-    for (int c = 0; c < WAKE_CLIENTS; ++c) set_wake(m, WakeClient(c), steps[c]);
+    for (int c = 0; c < 2; ++c) set_wake(m, WakeSlot(c), steps[c]);
     m.trace = [&run](uint64_t ns, std::string_view event) {
         run.log.push_back(std::to_string(ns) + " trace " + std::string(event));
     };
@@ -221,18 +221,10 @@ TEST(PurePoll, FastForwardIsExactAcrossRetraceEdgesFramesAndWakeUps) {
     constexpr uint64_t NEVER = UINT64_MAX;
     // No wake-ups; a few per frame; several within one retrace; on a read's
     // own time; once a frame; two clients, apart and together.
-    // A client past the two named has none.
-    auto steps_of = [](uint64_t runner, uint64_t pacer) {
-        WakeSteps s;
-        s.fill(UINT64_MAX);
-        s[WAKE_RUNNER] = runner;
-        s[WAKE_PACER] = pacer;
-        return s;
-    };
     const WakeSteps cases[] = {
-        steps_of(NEVER, NEVER),    steps_of(1'234'567, NEVER),   steps_of(99'991, NEVER),
-        steps_of(250'000, NEVER),  steps_of(17'720'499, NEVER),  steps_of(NEVER, 1'234'567),
-        steps_of(99'991, 250'000), steps_of(1'234'567, 617'283), steps_of(17'720'499, 3'000'001),
+        {NEVER, NEVER},    {1'234'567, NEVER},   {99'991, NEVER},
+        {250'000, NEVER},  {17'720'499, NEVER},  {NEVER, 1'234'567},
+        {99'991, 250'000}, {1'234'567, 617'283}, {17'720'499, 3'000'001},
     };
     for (const WakeSteps& steps : cases) {
         SCOPED_TRACE("wake steps " + std::to_string(steps[0]) + " " + std::to_string(steps[1]));
@@ -245,6 +237,8 @@ TEST(PurePoll, FastForwardIsExactAcrossRetraceEdgesFramesAndWakeUps) {
         EXPECT_LT(skipped.reads * 20, every.reads);
     }
 }
+
+constexpr WakeSlot PACE_SLOT = 1; // any slot will do
 
 // Fills as the program makes them, each as one fill_words or as a pokew a
 // word, against a host that looks at every frame and at wake-ups of its
@@ -266,7 +260,7 @@ FillRun run_fills(bool bulk, uint64_t wake_step) {
         void frame(Machine& m) override { note(m, "frame"); }
         void wake(Machine& m, WakeSet) override {
             note(m, "wake");
-            set_wake(m, WAKE_PACER, m.now + step);
+            set_wake(m, PACE_SLOT, m.now + step);
         }
         void note(Machine& m, const char* what) {
             uint64_t h = 1469598103934665603ull;
@@ -308,7 +302,7 @@ FillRun run_fills(bool bulk, uint64_t wake_step) {
     Machine m;
     Watcher host(run, wake_step);
     m.host = &host;
-    set_wake(m, WAKE_PACER, wake_step);
+    set_wake(m, PACE_SLOT, wake_step);
     PoweredOn on(m);
     for (int round = 0; round < 2; ++round)
         for (const Fill& f : fills) {
@@ -344,26 +338,25 @@ TEST(BulkFill, ChargesAndServesAsAWordWriteEach) {
     }
 }
 
-// Each client keeps its own wake-up: the host is woken at the earliest and
-// told whose came; a spent one stays spent, and a client that sets its
-// next from a frame leaves the other's as it stands.
+// Each slot keeps its own wake-up: the host is woken at the earliest and
+// told which came; a spent one stays spent, and a part that sets its next
+// from a frame leaves the other's as it stands. Any slot will do.
 TEST_F(MachineTest, EachClientWakesAtItsOwnTime) {
     constexpr uint64_t MS = 1'000'000;
     struct Clients : Recorder {
         std::vector<std::pair<uint64_t, WakeSet>> woken;
-        void frame(Machine& mm) override { set_wake(mm, WAKE_PACER, mm.now + 3 * MS); }
+        void frame(Machine& mm) override { set_wake(mm, 3, mm.now + 3 * MS); }
         void wake(Machine& mm, WakeSet due) override {
             woken.emplace_back(mm.now / MS, due);
-            if (due & wake_bit(WAKE_RUNNER)) set_wake(mm, WAKE_RUNNER, mm.now + 3 * MS);
+            if (due & wake_bit(0)) set_wake(mm, 0, mm.now + 3 * MS);
         }
     } clients;
     m->host = &clients;
-    set_wake(*m, WAKE_RUNNER, 3 * MS);
+    set_wake(*m, 0, 3 * MS);
     for (int i = 0; i < 45; ++i) tick(*m, MS); // frames begin at 17.7 and 35.4 ms
     std::vector<std::pair<uint64_t, WakeSet>> want;
     for (uint64_t ms = 3; ms <= 45; ms += 3)
-        want.emplace_back(ms, wake_bit(WAKE_RUNNER) |
-                                  (ms == 21 || ms == 39 ? wake_bit(WAKE_PACER) : 0));
+        want.emplace_back(ms, wake_bit(0) | (ms == 21 || ms == 39 ? wake_bit(3) : 0));
     EXPECT_EQ(clients.woken, want);
     EXPECT_EQ(m->next_wake, 48 * MS);
 }

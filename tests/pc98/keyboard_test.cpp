@@ -118,7 +118,7 @@ TEST_F(MachineTest, WatchedQuietSenseWakesTheHost) {
     } waker;
     m->host = &waker;
     sense_once();
-    m->watch_quiet_sense = true;
+    m->watch_quiet_sense = wake_bit(0);
     pc::putchar('A');
     sense_once(); // not quiet: the character was drawn
     pc::time();
@@ -127,7 +127,7 @@ TEST_F(MachineTest, WatchedQuietSenseWakesTheHost) {
     const uint64_t quiet_at = m->now;
     pc::time();
     EXPECT_EQ(waker.woken_at, quiet_at + COST_CLOCK_READ);
-    EXPECT_EQ(waker.due, wake_bit(WAKE_RUNNER));
+    EXPECT_EQ(waker.due, wake_bit(0));
 }
 
 } // namespace

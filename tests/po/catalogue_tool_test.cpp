@@ -43,6 +43,11 @@ TEST(CatalogueTool, WhatFitsTheScreenPasses) {
         {"half_width_kana", "ｱｲｳ", "abc"},
         {"percent_sign", "正解率", "Rate %%"},
         {"spare_column_moves_along_a_line", "\\x1b[40mＨＰ\\x1b[37m ", "\\x1b[40mHP\\x1b[37m   "},
+        // The labels the layout gives a width, filled exactly.
+        {"choice_label", "\\x1b[14;21H\\x1b[41mﾛ１ﾛ \\x1b[37m \\x1b[40m%s\\x1b[37m",
+         "\\x1b[14;21H\\x1b[41m [1] \\x1b[37m \\x1b[40m%s\\x1b[37m"},
+        {"clock_label", "\\x1b[20;21H\\x1b[31m 残り ", "\\x1b[20;21H\\x1b[31m Time "},
+        {"marker", "\\x1b[%d;21H\\x1b[45m<Ａ> \\x1b[37m", "\\x1b[%d;21H\\x1b[45m <A> \\x1b[37m"},
     };
     for (const Case& c : cases) {
         Result r = compile(c.name, c.msgid, c.msgstr);
@@ -67,6 +72,15 @@ TEST(CatalogueTool, WhatWouldBreakTheScreenIsRefused) {
         {"cursor", "\\x1b[8;22HＡ", "\\x1b[8;21HA", "escape sequences"},
         {"dropped_escape", "\\x1b[40mＡ\\x1b[37m", "\\x1b[40mA", "escape sequences"},
         {"no_shift_jis_form", "ＡＢ", "\xF0\x9F\x98\x80", "no Shift-JIS form"},
+        // A label narrower than its space: the choice or the clock's blocks
+        // would start a column early.
+        {"narrow_choice_label", "\\x1b[16;21H\\x1b[41mﾛ２ﾛ \\x1b[37m \\x1b[40m%s\\x1b[37m",
+         "\\x1b[16;21H\\x1b[41m[2] \\x1b[37m \\x1b[40m%s\\x1b[37m",
+         "label takes 5 columns where the layout gives it 6"},
+        {"narrow_clock_label", "\\x1b[20;21H\\x1b[31m 残り ", "\\x1b[20;21H\\x1b[31m Left",
+         "label takes 5 columns where the layout gives it 6"},
+        {"narrow_marker", "\\x1b[%d;21H\\x1b[45m<Ａ> \\x1b[37m",
+         "\\x1b[%d;21H\\x1b[45m<A> \\x1b[37m", "label takes 4 columns where the layout gives it 5"},
     };
     for (const Case& c : cases) {
         Result r = compile(c.name, c.msgid, c.msgstr);

@@ -10,8 +10,9 @@ here=$(dirname "$0")
 # opens a FIFO blocking and ends on a signal without the program's handler,
 # so the cases with FIFOs and signals are the native build's alone; so are
 # pipes (Node's file system writes at a position, which a pipe refuses) and
-# running out of memory (Node's own heap does not fit a data limit).
-e2e_filter='--gtest_filter=-Usage.WindowHost*:Outputs.EndedBySignal*:Outputs.OutOfMemory*:Outputs.AClosedPipe*:Sound.AWavToAPipe*'
+# running out of memory (Node's own heap does not fit a data limit), and
+# network games (Emscripten's sockets are no TCP under Node).
+e2e_filter='--gtest_filter=-Usage.WindowHost*:Outputs.EndedBySignal*:Outputs.OutOfMemory*:Outputs.AClosedPipe*:Sound.AWavToAPipe*:NetGame.*'
 malformed_filter='--gtest_filter=-*NoRegularFile:Malformed.DataFilesInTheCurrentDirectory'
 rm -rf "$dir/work" "$dir/native" "$dir/node"
 status=0

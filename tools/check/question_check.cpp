@@ -8,10 +8,11 @@
 #include "host/io/message_cap.h"
 #include "host/io/text_escape.h"
 #include "host/words/words.h"
+#include "layout/screen_layout.h"
+#include "pc98/console.h"
 #include "pc98/machine.h"
 #include "pc98/sjis.h"
 #include "questions.h"
-#include "screen_layout.h"
 
 namespace check {
 
@@ -316,15 +317,17 @@ int extra_fields(std::string_view choice3) {
     return n;
 }
 
-// How a text prints from `column` on, as the console puts it: its width in
-// cells up to a line break, and the byte where it goes on to the next row
-// (npos when it fits).
+// How a text prints from `column` on: its width in cells up to a line
+// break, and the byte where the console itself (pc98/console.cpp) goes on
+// to the next row with it (npos when it fits).
 struct RowFit {
     int cells = 0;
     size_t wraps_at = std::string_view::npos;
 };
 RowFit fit_from(std::string_view sjis, int column) {
     RowFit fit;
+    pc98::Console console;
+    console.col = column - 1;
     for (size_t i = 0; i < sjis.size() && sjis[i] != '\n';) {
         const auto b = static_cast<uint8_t>(sjis[i]);
         int width = b < 0x20 || b == 0x7F ? 0 : 1;
@@ -334,9 +337,9 @@ RowFit fit_from(std::string_view sjis, int column) {
             width = 2;
             bytes = 2;
         }
-        if (fit.wraps_at == std::string_view::npos &&
-            column + fit.cells + width - 1 > layout::SCREEN_COLUMNS)
-            fit.wraps_at = i;
+        for (size_t k = 0; k < bytes; ++k)
+            pc98::console_write(console, static_cast<uint8_t>(sjis[i + k]));
+        if (fit.wraps_at == std::string_view::npos && console.row > 0) fit.wraps_at = i;
         fit.cells += width;
         i += bytes;
     }

@@ -38,11 +38,12 @@ std::vector<std::string> resume_prompt() {
 PacedLink::PacedLink(const Options& o, PacedHost& platform, const Font* font)
     : opts_(o), platform_(platform), font_(font) {}
 
-void PacedLink::start(pc98::Machine& m) {
+void PacedLink::start(pc98::Machine& m, pc98::WakeSlot slot) {
     platform_.power_on(pc98::beeper_clock_hz(m));
     blank_visible_ = m.visible_changes;
     blank_text_ = m.console.changes;
-    pc98::set_wake(m, pc98::WAKE_PACER, UINT64_MAX);
+    slot_ = slot;
+    pc98::set_wake(m, slot_, UINT64_MAX);
 }
 
 void PacedLink::error_output(std::string_view text) {
@@ -70,7 +71,7 @@ void PacedLink::schedule(pc98::Machine& m) {
     if (ups_pending_ > 0)
         for (int s = 0; s < SOURCES; ++s)
             if (sources_[s].up_pending) at = std::min(at, sources_[s].down_at + MIN_HOLD_NS);
-    pc98::set_wake(m, pc98::WAKE_PACER, std::max(at, m.now + 1));
+    pc98::set_wake(m, slot_, std::max(at, m.now + 1));
 }
 
 void PacedLink::show(pc98::Machine& m) {
@@ -248,16 +249,11 @@ void PacedLink::release_all(pc98::Machine& m) {
     sources_.fill(Source{});
     held_.fill(0);
     ups_pending_ = 0;
-    if (recorder_) recorder_->release_all(m);
-    pc98::release_all_keys(m);
+    keys_.release_all(m);
 }
 
 void PacedLink::machine_key(pc98::Machine& m, bool down, uint8_t scan) {
-    if (recorder_) recorder_->key(m, down, scan);
-    if (down)
-        pc98::key_down(m, scan);
-    else
-        pc98::key_up(m, scan);
+    keys_.key(m, down, scan);
 }
 
 void PacedLink::deferred_releases(pc98::Machine& m) {
@@ -405,16 +401,23 @@ void PacedLink::end_replay(pc98::Machine& m) {
 
 namespace {
 
-// The core, and the runner that replays a record before it.
-struct ReplayLink final : pc98::HostLink {
+// The one composition of the core, the runner and the host's own links:
+// every frame to the host's links, then the core; each wake-up to whose it
+// is.
+struct SessionLink final : pc98::HostLink {
     PacedLink& paced;
+    const std::vector<pc98::HostLink*>& clients;
     runner::Runner runner;
 
-    explicit ReplayLink(PacedLink& p) : paced(p) {}
-    void frame(pc98::Machine& m) override { paced.frame(m); }
+    SessionLink(PacedLink& p, const std::vector<pc98::HostLink*>& c) : paced(p), clients(c) {}
+    void frame(pc98::Machine& m) override {
+        for (pc98::HostLink* c : clients) c->frame(m);
+        paced.frame(m);
+    }
     void wake(pc98::Machine& m, pc98::WakeSet due) override {
-        if (due & pc98::wake_bit(pc98::WAKE_RUNNER)) runner.wake(m);
-        if (due & pc98::wake_bit(pc98::WAKE_PACER)) paced.wake(m, due);
+        if (due & pc98::wake_bit(runner.slot)) runner.wake(m);
+        if (due & pc98::wake_bit(paced.keys().slot)) paced.keys().wake(m);
+        if (due & pc98::wake_bit(paced.slot())) paced.wake(m, due);
     }
     void beeper(pc98::Machine& m, uint64_t ns, bool on, uint16_t divisor) override {
         paced.beeper(m, ns, on, divisor);
@@ -422,57 +425,71 @@ struct ReplayLink final : pc98::HostLink {
     void error_output(std::string_view text) override { paced.error_output(text); }
 };
 
-int run_recorded(const Options& o, PacedHost& platform, RecordPlan& plan) {
+int run_once(const Options& o, PacedHost& platform, PacedSession& session) {
     Options run = o;
+    RecordPlan* plan = session.script ? nullptr : session.plan;
     runner::Script record;
-    const bool resume = !plan.resume.empty() && !record.load(plan.resume);
+    const bool resume = plan && !plan->resume.empty() && !record.load(plan->resume);
     if (resume) take_record_start(record, run, false);
     pc98::Machine m(machine_config(run));
-    PacedLink link(run, platform);
-    ReplayLink both(link);
+    PacedLink link(run, platform, session.font);
+    SessionLink both(link, session.clients);
+    runner::Runner& r = both.runner;
+    // The steps' keys and the player's through one timeline; a replayed
+    // record's are in the record already.
+    r.keys = &link.keys();
+    r.keys_recorded = !resume;
+    // Once its steps are done the player carries on.
+    r.limit_ns = UINT64_MAX;
+    r.after_steps_ns = UINT64_MAX;
+    if (session.report) r.report = session.report;
+    r.snap = session.snap;
     runner::Recorder recorder;
-    recorder.sink = plan.sink;
-    link.record(&recorder);
+    if (plan) {
+        recorder.sink = plan->sink;
+        link.record(&recorder);
+    }
     if (resume) {
-        recorder.resume(plan.resume);
-        link.begin_replay(plan.ask);
-        runner::Runner& r = both.runner;
+        recorder.resume(plan->resume);
+        link.begin_replay(plan->ask);
         r.script = std::move(record);
-        r.limit_ns = UINT64_MAX;
-        r.after_steps_ns = UINT64_MAX;
         r.script_name = tr("the record");
         r.steps_done_hook = [&link](pc98::Machine& mm) { link.end_replay(mm); };
-    } else {
+    } else if (session.script) {
+        r.script = *session.script;
+    } else if (plan) {
         recorder.begin(record_start(run, m));
     }
+    const bool steps = resume || session.script;
     link.start(m);
-    if (resume) both.runner.start(m);
+    if (steps) r.start(m);
     const int status = run_session(m, run, both);
     link.finish(m);
-    plan.program_ended = !link.closed() && both.runner.status < 0;
-    if (plan.program_ended) recorder.ended(m);
+    if (plan) {
+        plan->program_ended = !link.closed() && r.status < 0;
+        if (plan->program_ended) recorder.ended(m);
+    }
+    if (session.finished) session.finished(m);
     return status;
 }
 
 } // namespace
 
-int run_paced(const Options& o, PacedHost& platform, RecordPlan* plan) {
-    if (plan) {
-        for (;;) {
-            try {
-                return run_recorded(o, platform, *plan);
-            } catch (const StartAfresh&) {
-                plan->resume.clear();
-                if (plan->declined) plan->declined();
-            }
+int run_paced(const Options& o, PacedHost& platform, PacedSession& session) {
+    for (;;) {
+        try {
+            return run_once(o, platform, session);
+        } catch (const StartAfresh&) {
+            session.plan->resume.clear();
+            if (session.plan->declined) session.plan->declined();
         }
     }
-    pc98::Machine m(machine_config(o));
-    PacedLink link(o, platform);
-    link.start(m);
-    const int status = run_session(m, o, link);
-    link.finish(m);
-    return status;
+}
+
+int run_paced(const Options& o, PacedHost& platform, RecordPlan* plan) {
+    PacedSession session;
+    session.plan = plan;
+    return run_paced(o, platform, session);
 }
 
 } // namespace host

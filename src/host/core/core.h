@@ -45,6 +45,9 @@
 #include "host/core/keytable.h"
 #include "host/core/pacer.h"
 #include "host/runner/record.h"
+#include "host/runner/runner.h"
+#include "host/runner/script.h"
+#include "host/runner/timeline.h"
 #include "host/setup/options.h"
 #include "pc98/machine.h"
 
@@ -114,7 +117,29 @@ struct RecordPlan {
     bool program_ended = false;
 };
 
+// What a live host adds to the one paced session besides its platform:
+// the window gives a record plan, the page a record plan or a script, its
+// own font and a link of its own that sees each frame.
+struct PacedSession {
+    // Keys recorded as they reach the machine, and a record to resume.
+    RecordPlan* plan = nullptr;
+    // A key script played against machine time (the page's script=): no
+    // record is kept then, and when its steps are done the player goes on.
+    std::optional<runner::Script> script;
+    // Its snapshots, and how a failed step is told (default: standard error).
+    std::function<bool(const pc98::Machine&, const std::string& name, std::string& error)> snap;
+    std::function<void(const std::string& message)> report;
+    // The host's own links: each frame reaches them before the core.
+    std::vector<pc98::HostLink*> clients;
+    // The host's font (nullptr: the options' font, loaded when the screen
+    // first shows).
+    const Font* font = nullptr;
+    // Once the program has ended, with the machine as it was left.
+    std::function<void(const pc98::Machine&)> finished;
+};
+
 // Runs the program paced by the host; returns the process exit status.
+int run_paced(const Options& o, PacedHost& platform, PacedSession& session);
 // With a plan, the keys are recorded as they reach the machine.
 int run_paced(const Options& o, PacedHost& platform, RecordPlan* plan = nullptr);
 
@@ -146,8 +171,9 @@ class PacedLink final : public pc98::HostLink {
     PacedLink(const PacedLink&) = delete;
     PacedLink& operator=(const PacedLink&) = delete;
 
-    // Before the program runs. The core keeps the machine's WAKE_PACER wake-up.
-    void start(pc98::Machine& m);
+    // Before the program runs. The core keeps its wake-ups in `slot` of the
+    // machine's (a runner beside it keeps its own in slot 0).
+    void start(pc98::Machine& m, pc98::WakeSlot slot = 1);
     // After the program: the exit frame, the last screen, presented if it
     // changed since the last frame (run_paced() does it).
     void finish(const pc98::Machine& m);
@@ -158,7 +184,13 @@ class PacedLink final : public pc98::HostLink {
     void error_output(std::string_view text) override;
 
     // Each key change the machine sees goes into r.
-    void record(runner::Recorder* r) { recorder_ = r; }
+    void record(runner::Recorder* r) {
+        recorder_ = r;
+        keys_.recorder = r;
+    }
+    // The one timeline every key change goes through: the host's keys, and
+    // a script's or a record's beside them.
+    runner::KeyTimeline& keys() { return keys_; }
     // Before start(): a record replays until end_replay(), the machine
     // unpaced and unseen meanwhile (ask: its first screen asks whether to).
     void begin_replay(bool ask) {
@@ -168,6 +200,7 @@ class PacedLink final : public pc98::HostLink {
     // The record is done: the player's keys and the wall clock from here.
     void end_replay(pc98::Machine& m);
 
+    pc98::WakeSlot slot() const { return slot_; }
     bool shown() const { return shown_; }
     bool closed() const { return closed_; }
     bool paused() const { return paused_; }
@@ -204,6 +237,7 @@ class PacedLink final : public pc98::HostLink {
 
     const Options& opts_;
     PacedHost& platform_;
+    pc98::WakeSlot slot_ = 0;
     const Font* font_;
     Pacer pacer_;
     bool shown_ = false;
@@ -236,6 +270,7 @@ class PacedLink final : public pc98::HostLink {
     std::array<std::optional<KeyList>, 0x100> bound_{}; // by HID usage
     int ups_pending_ = 0;
     runner::Recorder* recorder_ = nullptr;
+    runner::KeyTimeline keys_;
     bool replaying_ = false, asking_ = false;
 };
 

@@ -48,10 +48,12 @@ struct HeadlessLink : pc98::HostLink {
     Snapshots snaps;
     OutputFile record_file; // --record
     runner::Recorder keys;
-    net::NetGame* net = nullptr; // a network game's lockstep
-    bool net_stopped = false;    // it ended the run
+    runner::KeyTimeline timeline; // the keys the machine gets, and the record's
+    net::NetGame* net = nullptr;  // a network game's lockstep
+    bool net_stopped = false;     // it ended the run
 
     explicit HeadlessLink(const Options& o) : options(o) {
+        runner.keys = &timeline;
         runner.note = [this](const pc98::Machine& m, std::string_view event) {
             trace.write(m.now, event);
         };
@@ -72,8 +74,9 @@ struct HeadlessLink : pc98::HostLink {
     }
 
     void wake(pc98::Machine& m, pc98::WakeSet due) override {
-        if (net && (due & pc98::wake_bit(pc98::WAKE_NET))) net->wake(m);
-        if (due & pc98::wake_bit(pc98::WAKE_RUNNER)) runner.wake(m);
+        if (net && (due & pc98::wake_bit(net->slot))) net->wake(m);
+        if (due & pc98::wake_bit(timeline.slot)) timeline.wake(m);
+        if (due & pc98::wake_bit(runner.slot)) runner.wake(m);
     }
 
     void beeper(pc98::Machine&, uint64_t ns, bool on, uint16_t divisor) override {
@@ -214,18 +217,26 @@ void plug_net_game(HeadlessLink& link, net::NetGame& game) {
     link.runner.note_steps = false;
     // The other side may play on after this script's last step.
     link.runner.after_steps_ns = UINT64_MAX;
-    link.runner.key_source = [&link, &game](pc98::Machine& m, bool down, uint8_t scan) {
+    link.timeline.relay = [&link, &game](pc98::Machine& m, bool down, uint8_t scan) {
         if (game.local_key(m, down, scan)) return;
-        std::string whose = game.player() == net::Player::one
-                                ? "a key of player 1 (Z X C and the menu keys)"
-                                : "a key of player 2 (Z X C or keypad 1 2 3 and the menu keys)";
-        if (game.watching()) whose = "a key of anyone's: a spectator presses none";
-        link.runner.stop(m, STATUS_BAD_INPUT,
-                         "zoq: the script presses " + runner::key_label(scan) + ", which is not " +
-                             whose);
+        const std::string key = runner::key_label(scan);
+        link.runner.stop(
+            m, STATUS_BAD_INPUT,
+            "zoq: " + (game.watching()
+                           ? trf("the script presses %s, which is not a key of anyone's: a "
+                                 "spectator presses none",
+                                 {key})
+                       : game.player() == net::Player::one
+                           ? trf("the script presses %s, which is not a key of player 1 (Z X C "
+                                 "and the menu keys)",
+                                 {key})
+                           : trf("the script presses %s, which is not a key of player 2 (Z X C "
+                                 "or keypad 1 2 3 and the menu keys)",
+                                 {key})));
     };
+    link.timeline.note = link.runner.note;
     game.apply = [&link](pc98::Machine& m, const net::KeyChange& c) {
-        link.runner.hand_key(m, c.down, c.scan);
+        link.timeline.add(m, c.at_ns, c.down, c.scan);
     };
     game.stop = [&link](pc98::Machine& m, int status, const std::string& why) {
         link.net_stopped = true;
@@ -252,8 +263,15 @@ int run_headless(const Options& given) {
     take_record_start(link.runner.script, o, true);
     net::NetGame game;
     if (net_game_wanted(o)) {
+#ifdef __EMSCRIPTEN__
+        // Emscripten's sockets are no TCP under Node: the connection would
+        // never come.
+        return fail(std::string(tr("a network game runs in the native zoq only"))),
+               STATUS_BAD_INPUT;
+#endif
         if (!question_file_opens(o))
-            return fail("a network game needs a question file that opens"), STATUS_BAD_INPUT;
+            return fail(std::string(tr("a network game needs a question file that opens"))),
+                   STATUS_BAD_INPUT;
         if (int status = connect_net_game(o, game); status >= 0) return status;
         plug_net_game(link, game);
     }
@@ -272,7 +290,7 @@ int run_headless(const Options& given) {
     if (link.record_file.is_open()) {
         link.keys.sink = [&link](std::string_view text) { link.record_file.write(text); };
         link.keys.begin(record_start(o, m));
-        link.runner.recorder = &link.keys;
+        link.timeline.recorder = &link.keys;
     }
     link.runner.start(m);
     if (link.net) game.start(m);

@@ -7,6 +7,7 @@
 #include "host/io/text_escape.h"
 #include "host/runner/runner.h"
 #include "host/session/session.h"
+#include "host/words/words.h"
 #include "pc98/host_file.h"
 
 namespace host {
@@ -24,11 +25,14 @@ int connect_net_game(Options& o, net::NetGame& game) {
     std::string why;
     auto endpoint = net::parse_endpoint(given, n.role != net::Role::host, why);
     if (!endpoint) {
-        write_stderr("zoq: bad value '" + escape_text(given) + "' for --" +
-                     (n.role == net::Role::host    ? "host: "
-                      : n.role == net::Role::guest ? "join: "
-                                                   : "watch: ") +
-                     why + " (try zoq --help)\n");
+        const char* option = n.role == net::Role::host    ? "--host"
+                             : n.role == net::Role::guest ? "--join"
+                                                          : "--watch";
+        write_stderr(
+            "zoq: " +
+            trf("%s (try zoq --help)", {trf("bad value %s for %s: %s",
+                                            {"'" + escape_text(given) + "'", option, tr(why)})}) +
+            "\n");
         return runner::STATUS_BAD_INPUT;
     }
     n.endpoint = *endpoint;

@@ -3,10 +3,15 @@
 #include <csignal>
 #include <cstdio>
 
+#include "host/words/words.h"
 #include "pc98/costs.h"
-#include "pc98/state_digest.h"
+#include "pc98/digest.h"
 
 namespace net {
+
+using host::tr;
+using host::trf;
+using host::words_id;
 
 namespace {
 
@@ -54,27 +59,35 @@ struct Drained {};
 
 std::string hello_differences(const Hello& ours, const Hello& theirs) {
     std::string out;
-    auto differs = [&out](const std::string& what, const std::string& here,
+    auto differs = [&out](std::string_view what, const std::string& here,
                           const std::string& there) {
         if (here == there) return;
         if (!out.empty()) out += "; ";
-        out += what + " " + here + " here, " + there + " there";
+        out += trf("%s %s here, %s there", {tr(what), here, there});
     };
-    differs("program version", ours.program_version, theirs.program_version);
-    differs("question file", hex64(ours.question_hash), hex64(theirs.question_hash));
-    differs("language", ours.language.empty() ? "ja" : ours.language,
+    differs(words_id("program version"), ours.program_version, theirs.program_version);
+    differs(words_id("question file"), hex64(ours.question_hash), hex64(theirs.question_hash));
+    differs(words_id("language"), ours.language.empty() ? "ja" : ours.language,
             theirs.language.empty() ? "ja" : theirs.language);
     if (ours.start_time_given && theirs.start_time_given)
-        differs("start time", start_text(ours.start_time_ns), start_text(theirs.start_time_ns));
+        differs(words_id("start time"), start_text(ours.start_time_ns),
+                start_text(theirs.start_time_ns));
     return out;
 }
 
-const char* NetGame::peer_name() const {
+std::string NetGame::peer_name() const {
     switch (options_.role) {
-    case Role::host: return "player 2";
-    case Role::guest: return "player 1";
-    default: return "the host";
+    case Role::host: return std::string(tr("player 2"));
+    case Role::guest: return std::string(tr("player 1"));
+    default: return std::string(tr("the host"));
     }
+}
+
+std::string NetGame::out_of_step(const Mismatch& bad) const {
+    return "zoq: " +
+           trf("the two machines went out of step in second %s of machine time (digest "
+               "%s here, %s on %s's side); the game stops, its record kept",
+               {std::to_string(bad.second), hex64(bad.ours), hex64(bad.theirs), peer_name()});
 }
 
 namespace {
@@ -95,7 +108,8 @@ std::optional<Message> receive_on(Connection& conn, Order& order, int timeout_ms
         if (conn.bad() || !conn.open()) return why = conn.why(), std::nullopt;
         if (interrupted && interrupted()) return why = "interrupted", std::nullopt;
         if (wall_ns() >= until)
-            return why = "no answer in " + std::to_string(timeout_ms / 1000) + " s", std::nullopt;
+            return why = trf("no answer in %s s", {std::to_string(timeout_ms / 1000)}),
+                   std::nullopt;
         if (!conn.pump(POLL_MS)) {
             if (auto m = conn.next()) {
                 if (std::string bad = order.take(*m); !bad.empty()) return why = bad, std::nullopt;
@@ -122,7 +136,7 @@ bool NetGame::welcome_watcher(Connection&& c, const Hello& theirs) {
     if (std::string d = hello_differences(ours_, theirs); !d.empty()) {
         c.send(Goodbye{Reason::refused, 0});
         c.finish(200);
-        say("zoq: a spectator's game differs: " + d);
+        say("zoq: " + trf("a spectator's game differs: %s", {d}));
         return false;
     }
     Watcher w{std::move(c), Order(Role::spectator)};
@@ -135,7 +149,7 @@ bool NetGame::welcome_watcher(Connection&& c, const Hello& theirs) {
         w.conn.send(Complete{watch_complete_});
     }
     watchers_.push_back(std::move(w));
-    say("zoq: a spectator watches (" + std::to_string(watchers_.size()) + " in all)");
+    say("zoq: " + trf("a spectator watches (%s in all)", {std::to_string(watchers_.size())}));
     return true;
 }
 
@@ -173,7 +187,7 @@ void NetGame::tell_watchers(const Message& m) {
             ++i;
             continue;
         }
-        say("zoq: a spectator left");
+        say("zoq: " + std::string(tr("a spectator left")));
         watchers_.erase(watchers_.begin() + static_cast<std::ptrdiff_t>(i));
     }
 }
@@ -187,7 +201,8 @@ bool NetGame::connect(const NetOptions& o, Hello& ours) {
     if (o.role == Role::host) {
         listener_.emplace();
         if (!listener_->listen(o.endpoint, why)) {
-            say("zoq: cannot listen on port " + std::to_string(o.endpoint.port) + ": " + why);
+            say("zoq: " +
+                trf("cannot listen on port %s: %s", {std::to_string(o.endpoint.port), tr(why)}));
             return false;
         }
         std::string addresses;
@@ -197,8 +212,8 @@ bool NetGame::connect(const NetOptions& o, Hello& ours) {
         } else {
             addresses = o.endpoint.address;
         }
-        say("zoq: waiting for player 2 on port " + std::to_string(listener_->port()) + " (" +
-            addresses + ")");
+        say("zoq: " + trf("waiting for player 2 on port %s (%s)",
+                          {std::to_string(listener_->port()), addresses}));
         ours_ = ours;
         // Spectators may come first: they wait for the start with the host.
         for (;;) {
@@ -220,7 +235,7 @@ bool NetGame::connect(const NetOptions& o, Hello& ours) {
     } else {
         auto c = connect_to(o.endpoint, CONNECT_TIMEOUT_MS, why);
         if (!c) {
-            say("zoq: cannot join " + where + ": " + why);
+            say("zoq: " + trf("cannot join %s: %s", {where, tr(why)}));
             return false;
         }
         conn_ = std::move(*c);
@@ -228,8 +243,8 @@ bool NetGame::connect(const NetOptions& o, Hello& ours) {
         conn_.send(ours);
     }
     if (!handshake(ours, why)) {
-        say("zoq: no game with " + std::string(o.role == Role::host ? "the guest" : where) + ": " +
-            why);
+        say("zoq: " + (o.role == Role::host ? trf("no game with the guest: %s", {tr(why)})
+                                            : trf("no game with %s: %s", {where, tr(why)})));
         conn_.finish(500);
         conn_.close();
         return false;
@@ -237,13 +252,16 @@ bool NetGame::connect(const NetOptions& o, Hello& ours) {
     lockstep_.emplace(o.role == Role::host ? Player::one : Player::two, delay_ns_);
     lockstep_->peer_complete(delay_ns_ - 1); // no key can come before one delay
     for (Watcher& w : watchers_) w.conn.send(Start{delay_ns_});
+    const uint64_t n = delay_ns_ / pc98::FRAME_NS_MAX;
+    const std::string delay = ms_text(delay_ns_),
+                      frames = n == 1 ? trf("%s frame", {std::to_string(n)})
+                                      : trf("%s frames", {std::to_string(n)});
     say("zoq: " +
-        std::string(o.role == Role::host    ? "playing player 1 against player 2"
-                    : o.role == Role::guest ? "playing player 2 against player 1"
-                                            : "watching the game") +
-        ", input delay " + ms_text(delay_ns_) + " (" +
-        std::to_string(delay_ns_ / pc98::FRAME_NS_MAX) +
-        (delay_ns_ / pc98::FRAME_NS_MAX == 1 ? " frame)" : " frames)"));
+        (o.role == Role::host
+             ? trf("playing player 1 against player 2, input delay %s (%s)", {delay, frames})
+         : o.role == Role::guest
+             ? trf("playing player 2 against player 1, input delay %s (%s)", {delay, frames})
+             : trf("watching the game, input delay %s (%s)", {delay, frames})));
     return true;
 }
 
@@ -252,16 +270,16 @@ bool NetGame::handshake(Hello& ours, std::string& why) {
     pending_hello_.reset();
     if (!first) return false;
     if (const auto* g = std::get_if<Goodbye>(&*first))
-        return why = g->reason == Reason::taken ? "the host is in a game already"
-                                                : "the other side's game differs (it says why)",
+        return why = g->reason == Reason::taken ? tr("the host is in a game already")
+                                                : tr("the other side's game differs (it says why)"),
                false;
     const auto* theirs = std::get_if<Hello>(&*first);
-    if (!theirs) return why = std::string("a ") + message_name(*first) + " before the hello", false;
+    if (!theirs) return why = trf("a %s before the hello", {message_name(*first)}), false;
     const Hello peer = *theirs;
     if (options_.role == Role::host) conn_.send(ours);
     if (std::string d = hello_differences(ours, peer); !d.empty()) {
         conn_.send(Goodbye{Reason::refused, 0});
-        return why = "the games differ: " + d, false;
+        return why = trf("the games differ: %s", {d}), false;
     }
     if (options_.role != Role::host) {
         if (!ours.start_time_given) ours.start_time_ns = peer.start_time_ns;
@@ -272,8 +290,8 @@ bool NetGame::handshake(Hello& ours, std::string& why) {
             return true;
         }
         if (std::holds_alternative<Goodbye>(*start))
-            return why = "the host ended it before the start", false;
-        return why = std::string("a ") + message_name(*start) + " before the start", false;
+            return why = tr("the host ended it before the start"), false;
+        return why = trf("a %s before the start", {message_name(*start)}), false;
     }
     // The round trip, a few times over: the delay covers half of it and its jitter.
     std::vector<uint64_t> rtt;
@@ -287,9 +305,9 @@ bool NetGame::handshake(Hello& ours, std::string& why) {
                 rtt.push_back(wall_ns() - sent);
                 break;
             }
-            if (std::holds_alternative<Goodbye>(*m)) return why = "the guest left", false;
+            if (std::holds_alternative<Goodbye>(*m)) return why = tr("the guest left"), false;
             if (!std::holds_alternative<Pong>(*m))
-                return why = std::string("a ") + message_name(*m) + " before the start", false;
+                return why = trf("a %s before the start", {message_name(*m)}), false;
         }
     }
     delay_ns_ =
@@ -301,7 +319,7 @@ bool NetGame::handshake(Hello& ours, std::string& why) {
 }
 
 void NetGame::start(pc98::Machine& m) {
-    pc98::set_wake(m, pc98::WAKE_NET, m.now);
+    pc98::set_wake(m, slot, m.now);
 }
 
 void NetGame::send(pc98::Machine* m, const Message& msg) {
@@ -342,7 +360,8 @@ void NetGame::pump(pc98::Machine& m, int timeout_ms) {
         gone(m, conn_.why());
     }
     const uint64_t now = wall_ns();
-    if (now - conn_.last_heard_ns() > SILENCE_NS && !peer_ended_) gone(m, "silent for 5 s");
+    if (now - conn_.last_heard_ns() > SILENCE_NS && !peer_ended_)
+        gone(m, std::string(tr("silent for 5 s")));
     if (now - last_sent_wall_ > KEEPALIVE_NS) send(&m, Ping{0, now});
 }
 
@@ -354,7 +373,8 @@ void NetGame::take(pc98::Machine& m, const Message& msg) {
     if (!progress) {
         const uint64_t second = wall_ns() / NS_PER_SECOND;
         if (second != idle_window_) idle_window_ = second, idle_count_ = 0;
-        if (++idle_count_ > IDLE_MESSAGES_PER_SECOND) cut_off(m, "a flood of messages");
+        if (++idle_count_ > IDLE_MESSAGES_PER_SECOND)
+            cut_off(m, std::string(tr("a flood of messages")));
     }
     if (const auto* w = std::get_if<Watched>(&msg)) {
         if (std::string why = lockstep_->watched_key(*w); !why.empty()) cut_off(m, why);
@@ -366,18 +386,14 @@ void NetGame::take(pc98::Machine& m, const Message& msg) {
         if (auto bad = lockstep_->peer_digest(g->second, g->digest)) {
             send(nullptr, Goodbye{Reason::out_of_step, m.now});
             conn_.finish(500);
-            end(m, STATUS_OUT_OF_STEP,
-                "zoq: the two machines went out of step in second " + std::to_string(bad->second) +
-                    " of machine time (digest " + hex64(bad->ours) + " here, " +
-                    hex64(bad->theirs) + " on " + peer_name() +
-                    "'s side); the game stops, its record kept");
+            end(m, STATUS_OUT_OF_STEP, out_of_step(*bad));
         }
     } else if (const auto* p = std::get_if<Ping>(&msg)) {
         send(&m, Pong{p->seq, p->stamp});
     } else if (const auto* r = std::get_if<RaiseDelay>(&msg)) {
         if (lockstep_->raise_delay(m.now, r->at_ns, r->delay_ns))
-            say("zoq: input delay raised to " + ms_text(lockstep_->delay_at(r->at_ns)) + " from " +
-                clock_text(r->at_ns) + " of machine time");
+            say("zoq: " + trf("input delay raised to %s from %s of machine time",
+                              {ms_text(lockstep_->delay_at(r->at_ns)), clock_text(r->at_ns)}));
     } else if (const auto* bye = std::get_if<Goodbye>(&msg)) {
         switch (bye->reason) {
         case Reason::ended:
@@ -386,13 +402,13 @@ void NetGame::take(pc98::Machine& m, const Message& msg) {
             break;
         case Reason::out_of_step:
             end(m, STATUS_OUT_OF_STEP,
-                "zoq: " + std::string(peer_name()) + "'s machine found the two out of step at " +
-                    clock_text(bye->at_ns) + " of machine time; the game stops, its record kept");
+                "zoq: " + trf("%s's machine found the two out of step at %s of machine time; the "
+                              "game stops, its record kept",
+                              {peer_name(), clock_text(bye->at_ns)}));
         case Reason::bad_message:
             end(m, STATUS_PEER_GONE,
-                "zoq: " + std::string(peer_name()) +
-                    " cut this side off (a message it could not take)");
-        default: gone(m, "left the game");
+                "zoq: " + trf("%s cut this side off (a message it could not take)", {peer_name()}));
+        default: gone(m, std::string(tr("left the game")));
         }
     }
 }
@@ -405,8 +421,8 @@ void NetGame::end(pc98::Machine& m, int status, const std::string& why) {
 void NetGame::gone(pc98::Machine& m, const std::string& how) {
     conn_.close();
     end(m, STATUS_PEER_GONE,
-        "zoq: " + std::string(peer_name()) + " has left (" + how + ") at " + clock_text(m.now) +
-            " of machine time; the game is paused, its record kept");
+        "zoq: " + trf("%s has left (%s) at %s of machine time; the game is paused, its record kept",
+                      {peer_name(), tr(how), clock_text(m.now)}));
 }
 
 void NetGame::cut_off(pc98::Machine& m, const std::string& why) {
@@ -415,7 +431,7 @@ void NetGame::cut_off(pc98::Machine& m, const std::string& why) {
         conn_.finish(200);
         conn_.close();
     }
-    end(m, STATUS_PEER_GONE, "zoq: " + std::string(peer_name()) + " was cut off: " + why);
+    end(m, STATUS_PEER_GONE, "zoq: " + trf("%s was cut off: %s", {peer_name(), tr(why)}));
 }
 
 void NetGame::arm(pc98::Machine& m) {
@@ -427,7 +443,7 @@ void NetGame::arm(pc98::Machine& m) {
     if (!corrupted_) next = std::min(next, options_.corrupt_at_ns);
     next = std::min(next, options_.kill_at_ns);
     if (listener_) next = std::min(next, watch_complete_ + delay_ns_);
-    pc98::set_wake(m, pc98::WAKE_NET, std::max(next, m.now));
+    pc98::set_wake(m, slot, std::max(next, m.now));
 }
 
 void NetGame::wake(pc98::Machine& m) {
@@ -446,7 +462,7 @@ void NetGame::wake(pc98::Machine& m) {
         pump(m, POLL_MS);
         if (!said && wall_ns() - waiting_since >= WAITING_SAID_NS) {
             said = true;
-            say("zoq: waiting for " + std::string(peer_name()));
+            say("zoq: " + trf("waiting for %s", {peer_name()}));
         }
     }
     for (const KeyChange& c : lockstep_->take_due(m.now)) {
@@ -472,11 +488,7 @@ void NetGame::wake(pc98::Machine& m) {
         if (auto bad = lockstep_->own_digest(second, d)) {
             send(nullptr, Goodbye{Reason::out_of_step, m.now});
             conn_.finish(500);
-            end(m, STATUS_OUT_OF_STEP,
-                "zoq: the two machines went out of step in second " + std::to_string(bad->second) +
-                    " of machine time (digest " + hex64(bad->ours) + " here, " +
-                    hex64(bad->theirs) + " on " + peer_name() +
-                    "'s side); the game stops, its record kept");
+            end(m, STATUS_OUT_OF_STEP, out_of_step(*bad));
         }
     }
     send_complete(m);

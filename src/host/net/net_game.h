@@ -1,5 +1,5 @@
 // The two-player game over a connection, on a machine: the handshake, then
-// the lockstep on the machine's clock (its WAKE_NET wake-up). A host hands
+// the lockstep on the machine's clock (its own wake-up slot). A host hands
 // it its side's key changes and applies the merged timeline's; it needs
 // nothing of the host but those two and a way to end the run.
 #pragma once
@@ -51,6 +51,9 @@ class NetGame {
     std::function<void(pc98::Machine&, const KeyChange&)> apply;
     // Whether the user asked the run to end (a signal), polled while waiting.
     std::function<int()> interrupted;
+    // The machine's wake-up slot of the lockstep, past the runner's (0), the
+    // paced core's (1) and the key timeline's (2).
+    pc98::WakeSlot slot = 3;
 
     // Connects (host: waits for a guest), exchanges hellos and agrees the
     // delay. ours.start_time_ns becomes the host's when the guest gave none.
@@ -96,7 +99,8 @@ class NetGame {
     int idle_count_ = 0;
     uint64_t last_sent_wall_ = 0;
 
-    const char* peer_name() const;
+    std::string peer_name() const;
+    std::string out_of_step(const Mismatch& bad) const;
     bool handshake(Hello& ours, std::string& why);
     bool welcome_watcher(Connection&& c, const Hello& theirs);
     void accept_watchers();

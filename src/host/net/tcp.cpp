@@ -1,4 +1,5 @@
 #include "host/net/tcp.h"
+#include "host/words/words.h"
 
 #include <arpa/inet.h>
 #include <cerrno>
@@ -44,17 +45,22 @@ std::optional<Endpoint> parse_endpoint(const std::string& text, bool address_nee
         port = text.substr(colon + 1);
         if (e.address.size() > 2 && e.address.front() == '[' && e.address.back() == ']')
             e.address = e.address.substr(1, e.address.size() - 2);
-        if (e.address.empty()) return why = "no address before the ':'", std::nullopt;
+        if (e.address.empty())
+            return why = host::words_id("no address before the ':'"), std::nullopt;
     }
-    if (address_needed && e.address.empty()) return why = "HOST:PORT needs its host", std::nullopt;
-    if (port.empty() || port.size() > 5) return why = "a port is 0..65535", std::nullopt;
+    if (address_needed && e.address.empty())
+        return why = host::words_id("HOST:PORT needs its host"), std::nullopt;
+    if (port.empty() || port.size() > 5)
+        return why = host::words_id("a port is 0..65535"), std::nullopt;
     unsigned long n = 0;
     for (char c : port) {
-        if (c < '0' || c > '9') return why = "a port is 0..65535", std::nullopt;
+        if (c < '0' || c > '9') return why = host::words_id("a port is 0..65535"), std::nullopt;
         n = n * 10 + unsigned(c - '0');
     }
     if (n > 65535 || (address_needed && n == 0))
-        return why = address_needed ? "a port is 1..65535" : "a port is 0..65535", std::nullopt;
+        return why = address_needed ? host::words_id("a port is 1..65535")
+                                    : host::words_id("a port is 0..65535"),
+               std::nullopt;
     e.port = static_cast<uint16_t>(n);
     return e;
 }
@@ -95,7 +101,7 @@ bool Connection::send(const Message& m) {
     if (fd_ < 0) return false;
     encode(m, out_);
     if (out_.size() > OUTBOX_MAX_BYTES) {
-        why_ = "the other side stopped reading";
+        why_ = host::words_id("the other side stopped reading");
         close();
         return false;
     }
@@ -142,7 +148,8 @@ bool Connection::pump(int timeout_ms) {
     in_.resize(had + (n > 0 ? static_cast<size_t>(n) : 0));
     if (n == 0 || (n < 0 && errno == ECONNRESET)) {
         peer_closed_ = true;
-        why_ = n == 0 ? "the connection closed" : "the connection was reset";
+        why_ = n == 0 ? host::words_id("the connection closed")
+                      : host::words_id("the connection was reset");
         close();
         return false;
     }
@@ -204,7 +211,7 @@ bool Listener::listen(const Endpoint& at, std::string& why) {
         rc = ::getaddrinfo(nullptr, port.c_str(), &hints, &list);
     }
     if (rc != 0) return why = ::gai_strerror(rc), false;
-    why = "no address to listen on";
+    why = host::words_id("no address to listen on");
     for (addrinfo* a = list; a; a = a->ai_next) {
         const int fd = ::socket(a->ai_family, a->ai_socktype | SOCK_CLOEXEC, a->ai_protocol);
         if (fd < 0) continue;
@@ -268,7 +275,7 @@ std::optional<Connection> connect_to(const Endpoint& to, int timeout_ms, std::st
     if (int rc = ::getaddrinfo(to.address.c_str(), port.c_str(), &hints, &list); rc != 0)
         return why = ::gai_strerror(rc), std::nullopt;
     std::optional<Connection> out;
-    why = "no address";
+    why = host::words_id("no address");
     for (addrinfo* a = list; a && !out; a = a->ai_next) {
         const int fd =
             ::socket(a->ai_family, a->ai_socktype | SOCK_CLOEXEC | SOCK_NONBLOCK, a->ai_protocol);

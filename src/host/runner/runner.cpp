@@ -2,6 +2,7 @@
 
 #include <cstdio>
 
+#include "pc98/digest.h"
 #include "pc98/scancodes.h"
 #include "program.h"
 
@@ -27,12 +28,27 @@ bool text_appeared(const pc98::Console& c, const pc98::ConsoleSearch& text, uint
 } // namespace
 
 void Runner::start(pc98::Machine& m) {
-    pc98::set_wake(m, pc98::WAKE_RUNNER, m.now);
+    pc98::set_wake(m, slot, m.now);
     if (done()) {
         steps_done = true;
         steps_done_at = m.now;
         if (steps_done_hook) steps_done_hook(m);
     }
+}
+
+KeyTimeline& Runner::timeline() {
+    if (keys) return *keys;
+    own_keys.recorder = recorder;
+    return own_keys;
+}
+
+std::optional<ScriptError> Runner::append(pc98::Machine& m, std::string_view more) {
+    if (auto e = script.append(more)) return e;
+    if (!script.done()) {
+        steps_done = false;
+        arm_wake(m, m.now);
+    }
+    return std::nullopt;
 }
 
 void Runner::insert_next(std::vector<Step>&& more) {
@@ -49,9 +65,9 @@ void Runner::stop(pc98::Machine& m, int st, const std::string& why) {
         report(why);
     else
         std::fprintf(stderr, "%s\n", why.c_str());
-    m.watch_text = false;
-    m.watch_quiet_sense = false;
-    pc98::set_wake(m, pc98::WAKE_RUNNER, UINT64_MAX);
+    m.watch_text &= static_cast<pc98::WakeSet>(~pc98::wake_bit(slot));
+    m.watch_quiet_sense &= static_cast<pc98::WakeSet>(~pc98::wake_bit(slot));
+    pc98::set_wake(m, slot, UINT64_MAX);
     if (note) note(m, "switch off " + std::to_string(st));
     throw pc98::SwitchedOff{st};
 }
@@ -63,7 +79,7 @@ void Runner::step_failed(pc98::Machine& m, int st, const Step& s, const std::str
 }
 
 void Runner::arm_wake(pc98::Machine& m, uint64_t at) {
-    pc98::set_wake(m, pc98::WAKE_RUNNER, at < limit_ns ? at : limit_ns);
+    pc98::set_wake(m, slot, at < limit_ns ? at : limit_ns);
 }
 
 void Runner::wake(pc98::Machine& m) {
@@ -90,15 +106,6 @@ bool Runner::next_lines() {
     return script.next(steps);
 }
 
-void Runner::hand_key(pc98::Machine& m, bool down, uint8_t scan) {
-    if (note) note(m, (down ? "key down " : "key up ") + key_label(scan));
-    if (recorder) recorder->key(m, down, scan);
-    if (down)
-        pc98::key_down(m, scan);
-    else
-        pc98::key_up(m, scan);
-}
-
 bool Runner::run_step(pc98::Machine& m, const Step& s) {
     auto event = [&](const std::string& e) {
         if (note && note_steps) note(m, e);
@@ -123,11 +130,11 @@ bool Runner::run_step(pc98::Machine& m, const Step& s) {
             deadline = after(m.now, s.ns);
             text_seen = UINT64_MAX;
             if (!s.test) search = pc98::console_search(s.text);
-            m.watch_text = true;
+            m.watch_text |= pc98::wake_bit(slot);
         }
         armed = true;
         if (s.test ? s.test(m) : text_appeared(m.console, search, text_seen)) {
-            m.watch_text = false;
+            m.watch_text &= static_cast<pc98::WakeSet>(~pc98::wake_bit(slot));
             event("until " + s.text);
             return true;
         }
@@ -142,11 +149,11 @@ bool Runner::run_step(pc98::Machine& m, const Step& s) {
         if (!armed) {
             deadline = after(m.now, s.ns);
             quiet_seen = m.quiet_senses;
-            m.watch_quiet_sense = true;
+            m.watch_quiet_sense |= pc98::wake_bit(slot);
         }
         armed = true;
         if (m.quiet_senses != quiet_seen) {
-            m.watch_quiet_sense = false;
+            m.watch_quiet_sense &= static_cast<pc98::WakeSet>(~pc98::wake_bit(slot));
             event("settle");
             return true;
         }
@@ -157,17 +164,25 @@ bool Runner::run_step(pc98::Machine& m, const Step& s) {
         arm_wake(m, deadline);
         return false;
     case StepKind::down:
+        event("key down " + key_label(s.scan));
+        timeline().key(m, true, s.scan, keys_recorded);
+        return true;
     case StepKind::up:
-        if (key_source)
-            key_source(m, s.kind == StepKind::down, s.scan);
-        else
-            hand_key(m, s.kind == StepKind::down, s.scan);
+        event("key up " + key_label(s.scan));
+        timeline().key(m, false, s.scan, keys_recorded);
         return true;
     case StepKind::snap: {
         std::string error = "this host takes no snapshots";
         if (!snap || !snap(m, s.text, error))
             step_failed(m, STATUS_BAD_INPUT, s, "snapshot failed: " + error);
         event("snap " + s.text);
+        return true;
+    }
+    case StepKind::digest: {
+        char hex[17];
+        std::snprintf(hex, sizeof hex, "%016llx",
+                      static_cast<unsigned long long>(pc98::state_digest(m)));
+        event(std::string("digest ") + hex);
         return true;
     }
     case StepKind::act: {

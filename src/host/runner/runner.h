@@ -6,12 +6,14 @@
 #pragma once
 #include <cstdint>
 #include <functional>
+#include <optional>
 #include <string>
 #include <string_view>
 #include <vector>
 
 #include "host/runner/record.h"
 #include "host/runner/script.h"
+#include "host/runner/timeline.h"
 #include "pc98/machine.h"
 
 namespace runner {
@@ -44,11 +46,15 @@ struct Runner {
     std::function<void(const std::string& message)> report;
     // The keys the steps press and release go into it.
     Recorder* recorder = nullptr;
-    // When set, the steps' keys go here instead of to the machine (a network
-    // game schedules them); hand_key gives one to the machine in their place.
-    std::function<void(pc98::Machine&, bool down, uint8_t scan)> key_source;
-    // The trace gets the until, settle and snap steps too; without, only the
-    // keys the machine sees (a network game's side, whose script is its own).
+    // The timeline the steps' keys go through: a session's, shared with its
+    // other sources (its recorder then, not the one above), or the runner's
+    // own. recorded: whether the steps' keys go into the record (not those
+    // of a record being replayed).
+    KeyTimeline* keys = nullptr;
+    bool keys_recorded = true;
+    // The trace gets the until, settle, snap and key steps too; without,
+    // only what the timeline notes (a network game's side, whose script is
+    // its own and whose keys the machine sees when the lockstep gives them).
     bool note_steps = true;
     // Once, when the last step has run (a replayed record hands over there).
     std::function<void(pc98::Machine&)> steps_done_hook;
@@ -56,23 +62,30 @@ struct Runner {
     int status = -1;     // the status the runner switched off with, or -1
     std::string failure; // and why
 
+    // The machine's wake-up slot it keeps its wake-ups and watches in; a
+    // host with other parts that keep wake-ups gives each its own.
+    pc98::WakeSlot slot = 0;
+
     // Hooks the runner to m: the first steps run at the program's first
     // platform call.
     void start(pc98::Machine& m);
     // Runs the steps from where they stand until one has to wait for the
-    // machine (its wake-up is the machine's WAKE_RUNNER); call it from
-    // HostLink::wake. Throws SwitchedOff to end the run.
+    // machine (its wake-up is in its slot); call it from HostLink::wake. Throws SwitchedOff to end
+    // the run.
     void wake(pc98::Machine& m);
     // Steps that an act decides on go before the rest; more is left empty,
     // its room kept for the next act.
     void insert_next(std::vector<Step>&& more);
-    // A key goes down or up on the machine now: traced, recorded, pressed.
-    void hand_key(pc98::Machine& m, bool down, uint8_t scan);
+    // Lines for the script while the machine runs (script.append); the
+    // runner goes on with them at its next wake-up, even after its steps
+    // were done.
+    std::optional<ScriptError> append(pc98::Machine& m, std::string_view more);
     bool done() const { return pos >= steps.size() && script.done(); }
 
     [[noreturn]] void stop(pc98::Machine& m, int status, const std::string& why);
 
   private:
+    KeyTimeline own_keys;
     bool armed = false; // the step in progress has its deadline
     uint64_t deadline = 0;
     uint64_t text_seen = 0;     // console changes at the last until test
@@ -81,6 +94,7 @@ struct Runner {
     uint64_t steps_done_at = 0;
     bool steps_done = false;
 
+    KeyTimeline& timeline();
     bool next_lines(); // the script's next steps in place of those done
     bool run_step(pc98::Machine& m, const Step& s); // false: wait for the machine
     [[noreturn]] void step_failed(pc98::Machine& m, int status, const Step& s,

@@ -211,6 +211,10 @@ std::optional<ScriptError> parse_line(ScriptState& state, std::string_view raw,
         step.kind = StepKind::snap;
         step.text = std::string(arg);
         out.push_back(step);
+    } else if (cmd == "digest") {
+        if (!arg.empty()) return fail("digest takes no arguments");
+        step.kind = StepKind::digest;
+        out.push_back(step);
     } else {
         return fail("unknown command '" + clip_quote(cmd) + "'");
     }
@@ -240,6 +244,26 @@ std::optional<ScriptError> Script::load(std::string text) {
     language_ = state.language;
     text_ = std::move(text);
     end_ = end;
+    checked_ = state;
+    return std::nullopt;
+}
+
+std::optional<ScriptError> Script::append(std::string_view more) {
+    ScriptState state = checked_;
+    std::vector<Step> steps;
+    std::string text = text_;
+    if (!text.empty() && text.back() != '\n') text += '\n';
+    const size_t from = text.size();
+    text += more;
+    size_t end = end_;
+    for (size_t at = from; at < text.size();) {
+        steps.clear();
+        if (auto e = parse_line(state, next_line(text, at), steps)) return e;
+        if (!steps.empty()) end = at;
+    }
+    text_ = std::move(text);
+    end_ = end;
+    checked_ = state;
     return std::nullopt;
 }
 

@@ -25,6 +25,7 @@ enum class StepKind {
     settle, // run until the program senses the keyboard with nothing drawn since
             // its previous sense; ns is the timeout
     snap,   // a snapshot named text
+    digest, // the machine's state digest into the trace
     act,    // call act (tests: marks, keys decided on the screen)
 };
 
@@ -76,6 +77,10 @@ class Script {
   public:
     // Keeps text when it is a script; else its first fault.
     std::optional<ScriptError> load(std::string text);
+    // More lines after those there, while the run goes on (a source that
+    // hands its keys over as they come): checked as the lines of the same
+    // script, and kept only when they are; else their first fault.
+    std::optional<ScriptError> append(std::string_view more);
     // Appends the steps of the next line that has any; false at the end.
     bool next(std::vector<Step>& out);
     bool done() const { return at_ >= end_; }
@@ -93,6 +98,7 @@ class Script {
     size_t at_ = 0;  // the next line
     size_t end_ = 0; // past the last line with steps
     ScriptState state_;
+    ScriptState checked_; // where the whole check stopped
 };
 
 // What a message quotes of its input: at most QUOTE_MAX_BYTES, cut between

@@ -12,11 +12,12 @@
 #include <utility>
 #include <vector>
 
-#include "data_files.h"
+#include "graphics/data_files.h"
 #include "host/io/terminal.h"
 #include "host/io/text_escape.h"
 #include "host/render/frame.h"
 #include "host/runner/runner.h"
+#include "host/setup/config.h"
 #include "host/words/words.h"
 #include "pc98/catalogue.h"
 #include "pc98/host_file.h"
@@ -39,6 +40,7 @@ pc98::MachineConfig machine_config(const Options& o) {
     }
     c.data_dirs = o.data_dir.empty() ? default_data_dirs() : std::vector<std::string>{o.data_dir};
     c.data_names = data_file_names();
+    c.timer_8mhz_class = o.timer_8mhz_class;
     return c;
 }
 
@@ -105,6 +107,19 @@ void find_bundled_question_file(Options& o) {
             return;
         }
     }
+}
+
+std::optional<int> prepare_run(int argc, char** argv, Options& options) {
+    switch (parse_options(argc, argv, options)) {
+    case ParseResult::exit_ok: return 0;
+    case ParseResult::exit_error: return runner::STATUS_BAD_INPUT;
+    case ParseResult::run: break;
+    }
+    if (!load_config(options)) return runner::STATUS_BAD_INPUT;
+    // The settings' lang = speaks for the run's words too.
+    choose_words(options.language);
+    find_bundled_question_file(options);
+    return std::nullopt;
 }
 
 bool question_file_opens(const Options& o) {

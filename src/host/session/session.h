@@ -1,5 +1,6 @@
 // Runs the program on a machine under a host, the same way for every host.
 #pragma once
+#include <optional>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -43,6 +44,12 @@ std::string shared_output(const std::vector<PlannedOutput>& outputs);
 // sample): the program is given that one instead, so that a menu entry can
 // say `zoq sample-ja.txt` wherever zoq was installed or moved to.
 void find_bundled_question_file(Options& o);
+
+// What every entry point does first: the command line and the settings
+// file as the run's options, and a bundled question file found for a bare
+// name. The status to end with at once (--help or --version answered, a bad
+// option or setting), or none to run.
+std::optional<int> prepare_run(int argc, char** argv, Options& options);
 
 // Whether the question file will open for the program. When it does not
 // (or none was given) the program shows only its usage screen, which the

@@ -50,6 +50,9 @@ constexpr OptionInfo OPTIONS[] = {
     {"--lang", Kind::text, "LANG",
      // cells: 56
      words_id("language of the program's text and zoq's words: ja, en")},
+    {"--machine", Kind::text, "CLASS",
+     // cells: 56
+     words_id("the PC-98: 10mhz (default) or 8mhz (port 42h bit 5 set)")},
     // cells: 56
     {"--scale", Kind::number, "N", words_id("window: scale the 640x400 screen by N (1..8)")},
     // cells: 56
@@ -162,6 +165,9 @@ bool apply(Options& o, const OptionInfo& option, std::string_view value) {
         if (n == "--lang" && !pc98::language_known(v))
             return error(trf("no language '%s' is built in (%s)", {v, pc98::language_list()}));
         if (n == "--lang") o.language = v;
+        if (n == "--machine" && v != "10mhz" && v != "8mhz")
+            return error(trf("no machine class '%s' (10mhz or 8mhz)", {v}));
+        if (n == "--machine") o.timer_8mhz_class = v == "8mhz";
         if (n == "--event-log") o.event_log = v;
         if (n == "--config") o.config = v;
         if (n == "--virtual-pad") o.virtual_pad = v;
@@ -335,13 +341,13 @@ ParseResult parse_options(int argc, char** argv, Options& out) {
         return ParseResult::exit_error;
     }
     if (out.gave("--host") + out.gave("--join") + out.gave("--watch") > 1) {
-        error("--host, --join and --watch exclude each other");
+        error(std::string(tr("--host, --join and --watch exclude each other")));
         return ParseResult::exit_error;
     }
     if (out.net_host.empty() && out.net_join.empty() && out.net_watch.empty()) {
         for (const char* only : {"--net-delay", "--net-test-corrupt", "--net-test-kill"}) {
             if (out.gave(only)) {
-                error("option " + std::string(only) + " needs --host, --join or --watch");
+                error(trf("option %s needs --host, --join or --watch", {only}));
                 return ParseResult::exit_error;
             }
         }

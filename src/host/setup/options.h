@@ -23,6 +23,7 @@ struct Options {
     std::string data_dir;                      // default: see default_data_dirs()
     std::string font;                          // default: the Unifont JP file
     std::string language;                      // of the program's text; empty: its own
+    bool timer_8mhz_class = false;             // --machine 8mhz: port 42h bit 5 set
     int scale = 0;                             // window; 0 = largest that fits, at most 2
     bool fullscreen = false, aspect = false, mute = false;
     int volume = 50;       // percent

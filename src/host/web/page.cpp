@@ -7,6 +7,7 @@
 // machine speed first. The machine starts on the font less its kanji while
 // the page fetches the whole.
 #include <cmath>
+#include <cstdio>
 #include <cstdlib>
 #include <exception>
 #include <stdexcept>
@@ -14,7 +15,10 @@
 #include <utility>
 #include <vector>
 
+#include <emscripten/emscripten.h>
+
 #include "host/core/core.h"
+#include "host/core/screen_facts.h"
 #include "host/io/terminal.h"
 #include "host/io/text_escape.h"
 #include "host/render/font.h"
@@ -26,6 +30,7 @@
 #include "host/web/rgba.h"
 #include "host/web/screen_table.h"
 #include "host/words/words.h"
+#include "pc98/digest.h"
 #include "pc98/host_file.h"
 #include "pc98/machine.h"
 #include "pc98/sjis.h"
@@ -151,45 +156,18 @@ std::string screen_text(const pc98::Machine& m) {
     return text;
 }
 
-// The answer clock as the game draws it (print_timer_bar): ten blocks on row
-// 20 after a six-cell label, red for the seconds left, white for those gone.
-// Its text never changes, only its colours. -1 when the row holds no clock.
-int clock_seconds_left(const pc98::Console& c) {
-    constexpr int ROW = 19, FIRST = 26, SECONDS = 10;
-    constexpr uint16_t BLOCK = 0x81A1; // ■
-    constexpr uint8_t COLOUR = 0xE0, RED = 0x40;
-    int left = 0;
-    for (int s = 0; s < SECONDS; ++s) {
-        const pc98::Cell& cell = c.cells[ROW][FIRST + 2 * s];
-        if (cell.code != BLOCK || cell.kind != pc98::CellKind::left) return -1;
-        left += (cell.attr & COLOUR) == RED;
-    }
-    return left;
-}
-
-// The core, and beside it the script's runner, each on its own wake-up.
-// The text mirror follows the screen a frame at a time, and is written only
-// when its text differs: the clock redraws the same characters many times a
-// second.
-struct PageLink final : pc98::HostLink {
+// What the page adds to each frame: the text mirror follows the screen a
+// frame at a time, written only when its text differs (the clock redraws the
+// same characters many times a second); the font covers the screen; a
+// recorded game's clock goes to the page.
+struct PageClient final : pc98::HostLink {
     PageFont& fonts;
-    PacedLink paced;
-    runner::Runner runner;
+    std::string mirrored;
     uint64_t seen = UINT64_MAX;
-    std::string mirrored; // never empty once written: 25 rows of at least "\n"
     int clock = -1;
     bool recording = false;
 
-    PageLink(const Options& o, PageHost& platform, PageFont& f)
-        : fonts(f), paced(o, platform, &f.font) {
-        // When its steps are done the player carries on.
-        runner.limit_ns = UINT64_MAX;
-        runner.after_steps_ns = UINT64_MAX;
-        // A failed step quotes its script line, which the page shows.
-        runner.report = [](const std::string& message) {
-            write_stderr(escape_text(message, true) + "\n");
-        };
-    }
+    explicit PageClient(PageFont& f) : fonts(f) {}
 
     void mirror(const pc98::Machine& m) {
         if (m.console.changes == seen) return;
@@ -209,14 +187,6 @@ struct PageLink final : pc98::HostLink {
         // The page adds the clock to the record as it is left, so a
         // reloaded game goes on at the frame it was left at.
         if (recording) zoq_web_clock(static_cast<double>(m.now / 1'000'000));
-        paced.frame(m);
-    }
-    void wake(pc98::Machine& m, pc98::WakeSet due) override {
-        if (due & pc98::wake_bit(pc98::WAKE_RUNNER)) runner.wake(m);
-        if (due & pc98::wake_bit(pc98::WAKE_PACER)) paced.wake(m, due);
-    }
-    void beeper(pc98::Machine& m, uint64_t ns, bool on, uint16_t divisor) override {
-        paced.beeper(m, ns, on, divisor);
     }
 };
 
@@ -225,81 +195,103 @@ constexpr uint64_t SCRIPT_MAX_BYTES = 16u << 20;
 
 // A script= run is the script's; a game the player plays is recorded, and
 // one resumed replays its record (a script too) before the player goes on.
-int run_page(const Options& given, const std::string& script, const std::string& resume,
+int run_page(const Options& o, const std::string& script, const std::string& resume,
              const std::string& font_start) {
-    Options o = given;
     if (std::string both = shared_output(planned_outputs(o)); !both.empty()) {
         write_stderr("zoq: " + both + "\n");
         return runner::STATUS_BAD_INPUT;
     }
     PageHost platform;
     PageFont fonts(font_start, o.font.empty() ? default_font_path() : o.font);
-    PageLink link(o, platform, fonts);
+    PageClient client(fonts);
+    PacedSession session;
+    session.font = &fonts.font;
+    session.clients = {&client};
+    // A failed step quotes its script line, which the page shows.
+    session.report = [](const std::string& message) {
+        write_stderr(escape_text(message, true) + "\n");
+    };
     const bool resuming = script.empty() && !resume.empty();
-    std::string record;
     const std::string& steps = resuming ? resume : script;
+    runner::Script loaded;
+    std::string text;
     if (!steps.empty()) {
-        std::string text, why;
+        std::string why;
         if (!pc98::read_regular_file(steps, SCRIPT_MAX_BYTES, text, &why)) {
             write_stderr("zoq: cannot read script: " + escape_text(why) + "\n");
             return runner::STATUS_BAD_INPUT;
         }
+        // Only a record the page wrote is resumed; record.js drops one refused.
         if (resuming) {
-            // Only a record the page wrote is resumed; record.js drops one refused.
             if (auto e = runner::record_fault(text)) {
                 write_stderr("zoq: the game left on this quiz is no record of a game, line " +
                              std::to_string(e->line) + ": " + escape_text(e->message) + "\n    " +
                              escape_text(e->source) + "\n");
                 return runner::STATUS_BAD_INPUT;
             }
-            record = text;
         }
-        if (auto e = link.runner.script.load(std::move(text))) {
+        if (auto e = loaded.load(text)) {
             write_stderr("script:" + std::to_string(e->line) + ": " + escape_text(e->message) +
                          "\n    " + escape_text(e->source) + "\n");
             return runner::STATUS_BAD_INPUT;
         }
     }
-    runner::Recorder recorder;
+    RecordPlan plan;
     if (script.empty()) {
-        recorder.sink = [](std::string_view text) { zoq_web_record(std::string(text).c_str()); };
-        link.paced.record(&recorder);
-        link.recording = true;
-    }
-    if (resuming) {
         // The record's start time and language, whatever the address says.
-        take_record_start(link.runner.script, o, false);
-        recorder.resume(record);
-        link.paced.begin_replay(false);
-        link.runner.steps_done_hook = [&link](pc98::Machine& m) { link.paced.end_replay(m); };
+        plan.resume = resuming ? text : "";
+        plan.sink = [](std::string_view t) { zoq_web_record(std::string(t).c_str()); };
+        session.plan = &plan;
+        client.recording = true;
+    } else {
+        session.script = std::move(loaded);
+        // A snap shows its frame at once and keeps it on the page.
+        session.snap = [&](const pc98::Machine& m, const std::string& name, std::string&) {
+            std::vector<uint8_t> rgb, rgba;
+            render_frame(m, fonts.cover(m), rgb);
+            to_rgba(rgb, rgba);
+            zoq_web_present(rgba.data(), static_cast<int>(rgba.size()));
+            client.mirror(m);
+            zoq_web_snap(name.c_str(), rgba.data(), static_cast<int>(rgba.size()));
+            return true;
+        };
     }
-    // A snap shows its frame at once and keeps it on the page.
-    std::vector<uint8_t> rgb, rgba;
-    link.runner.snap = [&](const pc98::Machine& m, const std::string& name, std::string&) {
-        render_frame(m, link.fonts.cover(m), rgb);
-        to_rgba(rgb, rgba);
-        zoq_web_present(rgba.data(), static_cast<int>(rgba.size()));
-        link.mirror(m);
-        zoq_web_snap(name.c_str(), rgba.data(), static_cast<int>(rgba.size()));
-        return true;
-    };
-
-    pc98::Machine m(machine_config(o));
-    if (link.recording && !resuming) recorder.begin(record_start(o, m));
-    link.paced.start(m);
-    if (!steps.empty()) link.runner.start(m);
-    const int status = run_session(m, o, link);
     // What stays on the screen, the usage message too (a run that never
     // drew is never shown by the core).
-    render_frame(m, fonts.cover(m), rgb);
-    platform.present(rgb);
-    link.mirror(m);
-    return status;
+    session.finished = [&](const pc98::Machine& m) {
+        std::vector<uint8_t> rgb;
+        render_frame(m, fonts.cover(m), rgb);
+        platform.present(rgb);
+        client.mirror(m);
+    };
+    return run_paced(o, platform, session);
 }
 
 } // namespace
 
 } // namespace host
+
+// For the page's scripts while the machine runs, as
+// Module.ccall("zoq_page_layout", "string") and the like.
+extern "C" {
+// Where the play screen's parts stand, as JSON (host/core/screen_facts.h):
+// a view of the screen of the page's own finds the question and the choices
+// there.
+EMSCRIPTEN_KEEPALIVE const char* zoq_page_layout() {
+    static const std::string json = host::layout_json();
+    return json.c_str();
+}
+// The machine's state digest as 16 hex digits (pc98/digest.h); "" while no
+// machine runs.
+EMSCRIPTEN_KEEPALIVE const char* zoq_page_state_digest() {
+    static char hex[17];
+    hex[0] = 0;
+    if (pc98::detail::current)
+        std::snprintf(hex, sizeof hex, "%016llx",
+                      static_cast<unsigned long long>(pc98::state_digest(*pc98::detail::current)));
+    return hex;
+}
+}
 
 // The page's arguments first: "--script FILE" or "--resume FILE" (a
 // record) when it has one (the common options give --script to the headless
@@ -325,7 +317,7 @@ int main(int argc, char** argv) {
     }
     zoq_web_screen_table(host::screen_table_json().c_str());
     host::Options options;
-    int status = 2;
+    int status = runner::STATUS_BAD_INPUT;
     if (host::parse_options(argc, argv, options) == host::ParseResult::run) {
         if (!words.empty()) host::choose_words(words);
         try {

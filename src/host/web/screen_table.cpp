@@ -1,15 +1,10 @@
 #include "host/web/screen_table.h"
 
-#include "play/screen_layout.h"
+#include "layout/screen_layout.h"
 
 namespace host {
 
 namespace {
-// Where each player's panel heading starts (print_player_panel): the
-// two-player game shows the second.
-constexpr int PANEL_ROW = 11;
-constexpr int PANEL_COLUMNS[2] = {2, 62};
-
 std::string at(int row, int column) {
     return "{\"row\":" + std::to_string(row) + ",\"column\":" + std::to_string(column) + "}";
 }
@@ -22,7 +17,8 @@ std::string screen_table_json() {
     for (int i = 0; i < 3; ++i) {
         choices += (i ? "," : "") + at(layout::CHOICE_ROWS[i], layout::CHOICE_COLUMN);
     }
-    for (int i = 0; i < 2; ++i) panels += (i ? "," : "") + at(PANEL_ROW, PANEL_COLUMNS[i]);
+    for (int i = 0; i < 2; ++i)
+        panels += (i ? "," : "") + at(layout::PANEL_ROW, layout::PANEL_COLUMNS[i]);
     return "{\"columns\":" + std::to_string(layout::SCREEN_COLUMNS) +
            ",\"question\":" + at(layout::QUESTION_ROW, layout::QUESTION_COLUMN) + ",\"choices\":[" +
            choices + "],\"panels\":[" + panels + "]}";
