@@ -15,9 +15,9 @@ window.zoqShare = (function () {
   const INFLATE_PIECE = 256;
   const DEFLATE_PIECE = 1 << 16;
   const TEXT = {
-    tooLong: (n) => 'the link is ' + n + ' characters long, more than a file of ' + MAX_BYTES +
-      ' bytes needs (' + MAX_LINK + ')',
-    tooBig: 'the link holds more than ' + MAX_BYTES + ' bytes',
+    tooLong: (n) => zoqWords.trf('the link is %s characters long, more than a file of %s bytes needs (%s)',
+      n, MAX_BYTES, MAX_LINK),
+    tooBig: () => zoqWords.trf('the link holds more than %s bytes', MAX_BYTES),
   };
 
   function join(parts, size) {
@@ -48,7 +48,7 @@ window.zoqShare = (function () {
     try {
       for (let r; !(r = await reader.read()).done;) {
         size += r.value.length;
-        if (size > MAX_BYTES) throw new Error(TEXT.tooBig);
+        if (size > MAX_BYTES) throw new Error(TEXT.tooBig());
         parts.push(r.value);
       }
     } catch (e) {
