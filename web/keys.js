@@ -157,8 +157,8 @@
       page().queue({ kind: 3 });
     }
     $('pause').setAttribute('aria-pressed', String(reasons.has('button')));
-    $('pause').textContent = reasons.has('button') ? 'go on' : 'pause';
-    document.title = paused ? 'zoq (paused)' : 'zoq';
+    $('pause').textContent = reasons.has('button') ? zoqWords.tr('go on') : zoqWords.tr('pause');
+    document.title = paused ? zoqWords.tr('zoq (paused)') : 'zoq';
     if (paused) document.body.dataset.paused = [...reasons].join(' ');
     else delete document.body.dataset.paused;
   }
@@ -266,7 +266,7 @@
     D.rows.forEach((row, i) => {
       const tr = table.insertRow();
       const th = document.createElement('th');
-      th.textContent = row.what;
+      th.textContent = zoqWords.tr(row.what);
       tr.appendChild(th);
       const td = tr.insertCell();
       const keys = [];
@@ -279,11 +279,11 @@
           if (presses(padTargets(p, b), row)) keys.push(kbd('pad ' + (p + 1) + ' ' + b, { pad: p + 1, button: b }));
         }
       }
-      if (!keys.length) td.textContent = '(none)';
+      if (!keys.length) td.textContent = zoqWords.tr('(none)');
       keys.forEach((k, j) => td.append(j ? ', ' : '', k));
       if (withChange) {
         const b = document.createElement('button');
-        b.textContent = 'change';
+        b.textContent = zoqWords.tr('change');
         b.dataset.row = i;
         b.addEventListener('click', () => startCapture(i, b));
         tr.insertCell().appendChild(b);
@@ -304,7 +304,7 @@
     for (const [what, keys] of seen) {
       const tr = table.insertRow();
       const th = document.createElement('th');
-      th.textContent = 'page: ' + what;
+      th.textContent = zoqWords.trf('page: %s', zoqWords.tr(what));
       tr.appendChild(th);
       const td = tr.insertCell();
       keys.forEach((k, j) => td.append(j ? ', ' : '', k));
@@ -314,7 +314,7 @@
     if (on) {
       // The panel lists the pads plugged in: look for them from now on.
       if (window.zoqPads) zoqPads.listen();
-      $('keys-title').textContent = D.title;
+      $('keys-title').textContent = zoqWords.tr(D.title);
       fillRows($('keys-rows'), false);
       fillPageKeys($('keys-page'));
     }
@@ -358,9 +358,9 @@
   }
   function startCapture(row, button) {
     capture = { row, button };
-    button.textContent = 'press a key…';
-    $('remap-note').textContent = 'Press the key or pad button for "' + D.rows[row].what +
-      '" (Esc leaves it as it is).';
+    button.textContent = zoqWords.tr('press a key…');
+    $('remap-note').textContent = zoqWords.trf('Press the key or pad button for "%s" (Esc leaves it as it is).',
+      zoqWords.tr(D.rows[row].what));
   }
   function captured(e) {
     if (['F11', 'F12', 'Tab'].includes(e.code)) return;
@@ -370,10 +370,10 @@
     if (e.code === 'Escape') {
       $('remap-note').textContent = '';
     } else if (hostKey(e)) {
-      $('remap-note').textContent = label(e.code) + ' belongs to the page.';
+      $('remap-note').textContent = zoqWords.trf('%s belongs to the page.', label(e.code));
     } else {
       S.set('key.' + keyName(e.code, e), row.keys[0]);
-      $('remap-note').textContent = label(e.code) + ' now stands for "' + row.what + '".';
+      $('remap-note').textContent = zoqWords.trf('%s now stands for "%s".', label(e.code), zoqWords.tr(row.what));
     }
     capture = null;
     refreshRemap();
@@ -428,7 +428,8 @@
         // A button for the line waiting (the stick follows the d-pad's).
         const row = D.rows[capture.row];
         S.set('pad' + (pad + 1) + '.' + button, row.keys[0]);
-        $('remap-note').textContent = 'pad ' + (pad + 1) + ' ' + button + ' now stands for "' + row.what + '".';
+        $('remap-note').textContent = zoqWords.trf('%s now stands for "%s".', 'pad ' + (pad + 1) + ' ' + button,
+          zoqWords.tr(row.what));
         capture = null;
         refreshRemap();
       } else if (down) {

@@ -151,23 +151,23 @@
 
   // ---- what went wrong, said with what to do about it: a page opened from
   // a file, a start= or script= of the address the program refused
-  const FROM_FILE = 'This page cannot run opened as a file (file://): the browser does not let it\n' +
+  const FROM_FILE = () => zoqWords.tr('This page cannot run opened as a file (file://): the browser does not let it\n' +
     'read its own machine and data. It must be served: scripts/web.sh builds the\n' +
     'page and serves it on http://127.0.0.1:8098/, and any static web server can\n' +
-    'serve the folder build-web/site.';
+    'serve the folder build-web/site.');
   // The address's parameter behind each kind of message, and its remedy.
   const ADVICE = [
-    [/--start-time/, 'start= in the address is the time of day at power-on, in seconds since 1970\n' +
-      '(start=1000000, say): correct it, or leave it out for the clock\'s time.'],
-    [/(^|\s)script[=:]/m, 'script= in the address names a key script on this site, in the headless\n' +
-      'script language (see the README\'s web section): correct the address or the script.'],
+    [/--start-time/, () => zoqWords.tr('start= in the address is the time of day at power-on, in seconds since ' +
+      '1970\n(start=1000000, say): correct it, or leave it out for the clock\'s time.')],
+    [/(^|\s)script[=:]/m, () => zoqWords.tr('script= in the address names a key script on this site, in the ' +
+      'headless\nscript language (see the README\'s web section): correct the address or the script.')],
   ];
 
   function advise(text) {
     if (!text) return text;
-    if (location.protocol === 'file:') return text + '\n\n' + FROM_FILE;
+    if (location.protocol === 'file:') return text + '\n\n' + FROM_FILE();
     for (const [what, remedy] of ADVICE) {
-      if (what.test(text)) return text + '\n\n' + remedy;
+      if (what.test(text)) return text + '\n\n' + remedy();
     }
     return text;
   }
@@ -224,7 +224,7 @@
       $('more').setAttribute('aria-expanded', String(open));
     });
     if (location.protocol === 'file:') {
-      $('problem').textContent = FROM_FILE;
+      $('problem').textContent = FROM_FILE();
       $('problem').hidden = false;
     }
     fit();

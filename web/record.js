@@ -72,7 +72,7 @@
       const p = document.createElement('p');
       p.style.margin = '0 0 0.4em';
       const ok = document.createElement('button');
-      ok.textContent = 'OK';
+      ok.textContent = zoqWords.tr('OK');
       ok.onclick = () => { note.hidden = true; };
       note.append(p, ok);
       (document.getElementById('stage') || document.body).appendChild(note);
@@ -80,26 +80,26 @@
     note.querySelector('p').textContent = text;
     note.hidden = false;
   }
-  function showOffer(resume, afresh, says = 'This quiz was left in the middle of a game.') {
+  function showOffer(resume, afresh, says = zoqWords.tr('This quiz was left in the middle of a game.')) {
     if (!offer) {
       offer = document.createElement('section');
       offer.id = 'resume';
-      offer.lang = 'en';
+      offer.lang = zoqWords.lang;
       offer.setAttribute('role', 'dialog');
-      offer.setAttribute('aria-label', 'A game left unfinished');
+      offer.setAttribute('aria-label', zoqWords.tr('A game left unfinished'));
       Object.assign(offer.style, {
         position: 'absolute', left: '8px', bottom: '8px', padding: '0.5em 0.8em',
         background: 'rgba(0, 0, 24, 0.94)',
       });
       const p = document.createElement('p');
       p.style.margin = '0 0 0.4em';
-      p.textContent = 'This quiz was left in the middle of a game.';
+      p.textContent = zoqWords.tr('This quiz was left in the middle of a game.');
       const yes = document.createElement('button');
       yes.id = 'resume-game';
-      yes.textContent = 'Resume the game';
+      yes.textContent = zoqWords.tr('Resume the game');
       const no = document.createElement('button');
       no.id = 'resume-afresh';
-      no.textContent = 'Start afresh';
+      no.textContent = zoqWords.tr('Start afresh');
       offer.append(p, yes, ' ', no);
       (document.getElementById('stage') || document.body).appendChild(offer);
     }
@@ -221,8 +221,8 @@
     if (bad) {
       // Never offered again: the game starts afresh.
       drop(key);
-      showNote('The game left on this quiz was no record of a game (line ' + bad.line + ': \'' +
-        bad.word + '\' is no part of one), so it was removed; this game starts afresh.');
+      showNote(zoqWords.trf('The game left on this quiz was no record of a game (line %s: \'%s\' is no part ' +
+        'of one), so it was removed; this game starts afresh.', bad.line, bad.word));
       console.warn('zoq: the record removed:\n' + saved);
     } else if (hasKey(saved) && !(about && about.declined)) {
       showOffer(() => restart(saved), () => {

@@ -13,25 +13,30 @@ window.zoqResults = (function () {
   const MAX_LINKS = 500;
   const MAX_FILE = 4 << 20;
   const NAME_MAX = 40;
+  const { tr, trf } = window.zoqWords;
   const TEXT = {
-    counted: (n, all) => n + ' of ' + all + ' results counted',
-    tooMany: (n) => 'only the first ' + MAX_LINKS + ' of ' + n + ' links were read',
-    tooBig: 'the file is larger than ' + (MAX_FILE >> 20) + ' MiB: no file of links',
-    notLink: 'not a result link',
-    broken: (why) => 'a broken link: ' + why,
-    notResult: 'the link holds no result',
-    otherQuiz: 'a result of another quiz',
-    changed: 'its record was changed: it names another quiz than its link',
-    noRecord: (why) => 'no record of a game (' + why + ')',
-    notEnded: 'its game does not reach the one-player results',
-    claims: (what) => 'the link claims ' + what + ' the replay does not show',
-    ok: 'verified by replay',
+    counted: (n, all) => trf('%s of %s results counted', n, all),
+    tooMany: (n) => trf('only the first %s of %s links were read', MAX_LINKS, n),
+    get tooBig() { return trf('the file is larger than %s MiB: no file of links', MAX_FILE >> 20); },
+    get notLink() { return tr('not a result link'); },
+    broken: (why) => trf('a broken link: %s', why),
+    get notResult() { return tr('the link holds no result'); },
+    get otherQuiz() { return tr('a result of another quiz'); },
+    get changed() { return tr('its record was changed: it names another quiz than its link'); },
+    noRecord: (why) => trf('no record of a game (%s)', why),
+    get notEnded() { return tr('its game does not reach the one-player results'); },
+    claims: (what) => trf('the link claims %s the replay does not show', what),
+    get ok() { return tr('verified by replay'); },
     outcome: { right: '○', wrong: '×', timeout: '⏱', '': '' },
-    outcomeWord: { right: 'right', wrong: 'wrong', timeout: 'timed out', '': 'not asked' },
-    wrongMost: 'missed by',
-    roomOpen: (code) => 'Room ' + code + ': the class types this code under "send my result".',
-    noRoom: (why) => 'No room: ' + why + ' (the page must be served by scripts/web.sh --lan)',
-    columns: ['name', 'score', 'right', 'rate %', 'rating', 'clock', 'time used (s)', 'check'],
+    get outcomeWord() {
+      return { right: tr('right'), wrong: tr('wrong'), timeout: tr('timed out'), '': tr('not asked') };
+    },
+    get wrongMost() { return tr('missed by'); },
+    roomOpen: (code) => trf('Room %s: the class types this code under "send my result".', code),
+    noRoom: (why) => trf('No room: %s (the page must be served by scripts/web.sh --lan)', why),
+    get columns() {
+      return ['name', 'score', 'right', 'rate %', 'rating', 'clock', 'time used (s)', 'check'].map(tr);
+    },
   };
 
   const state = { rows: [], sort: { column: 1, down: true } };

@@ -6,17 +6,18 @@
 
 window.zoqSendResult = (function () {
   const NAME_MAX = 40;
+  const { tr, trf } = window.zoqWords;
   const TEXT = {
-    offer: 'send my result',
-    name: 'your name',
-    make: 'make the link',
-    link: 'Your result: give your teacher this link.',
-    copy: 'copy',
-    copied: 'copied',
-    needName: 'type your name first',
-    room: 'room code (if your teacher gave one)',
-    sent: (code) => 'Sent to room ' + code + '.',
-    notSent: (code, why) => 'Not sent to room ' + code + ': ' + why + '. Give your teacher the link instead.',
+    get offer() { return tr('send my result'); },
+    get name() { return tr('your name'); },
+    get make() { return tr('make the link'); },
+    get link() { return tr('Your result: give your teacher this link.'); },
+    get copy() { return tr('copy'); },
+    get copied() { return tr('copied'); },
+    get needName() { return tr('type your name first'); },
+    get room() { return tr('room code (if your teacher gave one)'); },
+    sent: (code) => trf('Sent to room %s.', code),
+    notSent: (code, why) => trf('Not sent to room %s: %s. Give your teacher the link instead.', code, why),
   };
   const RESULTS = ['～ 結果 ～', '~ Result ~'];
   const TWO_PLAYERS = ['１Ｐ', '1P '];
@@ -25,7 +26,6 @@ window.zoqSendResult = (function () {
   function build() {
     panel = document.createElement('section');
     panel.id = 'send-result';
-    panel.lang = 'en';
     panel.hidden = true;
     const offer = document.createElement('button');
     offer.id = 'send-offer';

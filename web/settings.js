@@ -102,12 +102,18 @@
     const v = api.get(name);
     if (v && [...$(name).options].some((o) => o.value === v)) $(name).value = v;
   }
+  // The page's words: in the language lang= or the settings give, else the
+  // browser's (words.js).
+  zoqWords.choose(new URLSearchParams(location.search).get('lang') || api.get('lang'));
 
   // And back as the player changes them (a language the player declines
   // to change to never gets here: the page stops that change first).
   $('mute').addEventListener('change', () => api.set('mute', $('mute').checked));
   $('aspect').addEventListener('change', () => api.set('aspect', $('aspect').checked));
   volume.addEventListener('change', () => api.set('volume', volume.value));
-  $('lang').addEventListener('change', () => api.set('lang', $('lang').value));
+  $('lang').addEventListener('change', () => {
+    api.set('lang', $('lang').value);
+    zoqWords.choose($('lang').value);
+  });
   $('clock').addEventListener('change', () => api.set('clock', $('clock').value));
 })();

@@ -22,9 +22,9 @@ window.zoqShare = (function () {
   const plainTitle = (t) => (t || '').replace(/[\u0000-\u001f\u007f-\u009f\u202a-\u202e\u2066-\u2069]/g, ' ')
     .replace(/\s+/g, ' ').trim().slice(0, TITLE_MAX);
   const TEXT = {
-    tooLong: (n) => 'the link is ' + n + ' characters long, more than a file of ' + MAX_BYTES +
-      ' bytes needs (' + MAX_LINK + ')',
-    tooBig: 'the link holds more than ' + MAX_BYTES + ' bytes',
+    tooLong: (n) => zoqWords.trf('the link is %s characters long, more than a file of %s bytes needs (%s)',
+      n, MAX_BYTES, MAX_LINK),
+    tooBig: () => zoqWords.trf('the link holds more than %s bytes', MAX_BYTES),
   };
 
   function join(parts, size) {
@@ -55,7 +55,7 @@ window.zoqShare = (function () {
     try {
       for (let r; !(r = await reader.read()).done;) {
         size += r.value.length;
-        if (size > MAX_BYTES) throw new Error(TEXT.tooBig);
+        if (size > MAX_BYTES) throw new Error(TEXT.tooBig());
         parts.push(r.value);
       }
     } catch (e) {

@@ -29,31 +29,52 @@
   const EDIT_LINES = 10000;
   const EDIT_CHARS = 1 << 17;
 
+  const { tr, trf } = window.zoqWords;
   const TEXT = {
-    noQuestion: 'No question yet: a record starts with @:',
-    shown: (n, of) => 'Question ' + n + ' of ' + of + ', as the game shows it.',
-    notShown: (n, why) => 'Question ' + n + ' does not reach its screen: ' + why,
-    moreFindings: (n) => '… and ' + n + ' more',
-    rows: (from, to, of) => 'Records ' + from + '–' + to + ' of ' + of + ' in the table.',
-    lengths: (link, file, fragment) => '(' + link + ' characters; the file ' + file + ' bytes, its fragment ' +
-      fragment + ')',
-    noLink: (why) => 'No link: ' + why,
-    lost: (n) => n + ' characters have no Shift-JIS form: the file has 〓 for them.',
-    tooBig: (lines, chars) => 'This text has ' + lines + ' lines and ' + chars + ' characters, more than ' +
-      'the studio edits (' + EDIT_LINES + ' lines, ' + EDIT_CHARS + ' characters; the game asks at most ' +
-      ROWS + ' questions). It is kept as it is, to read and download.',
-    notSaved: 'This draft could not be kept in the browser\'s storage (full, or a private window): ' +
-      'download it to keep it.',
-    untitled: '(untitled)',
+    noQuestion: () => tr('No question yet: a record starts with @:'),
+    shown: (n, of) => trf('Question %s of %s, as the game shows it.', n, of),
+    notShown: (n, why) => trf('Question %s does not reach its screen: %s', n, why),
+    moreFindings: (n) => trf('… and %s more', n),
+    rows: (from, to, of) => trf('Records %s–%s of %s in the table.', from, to, of),
+    lengths: (link, file, fragment) =>
+      trf('(%s characters; the file %s bytes, its fragment %s)', link, file, fragment),
+    noLink: (why) => trf('No link: %s', why),
+    lost: (n) => trf('%s characters have no Shift-JIS form: the file has 〓 for them.', n),
+    tooBig: (lines, chars) => trf('This text has %s lines and %s characters, more than the studio edits ' +
+      '(%s lines, %s characters; the game asks at most %s questions). It is kept as it is, to read and ' +
+      'download.', lines, chars, EDIT_LINES, EDIT_CHARS, ROWS),
+    notSaved: () => tr('This draft could not be kept in the browser\'s storage (full, or a private window): ' +
+      'download it to keep it.'),
+    untitled: () => tr('(untitled)'),
     draftLabel: (title, when) => title + (when ? ' · ' + when : ''),
-    fromLink: 'The link\'s quiz is open as a new draft: your other drafts are in the list.',
-    fromFile: (name) => name + ' is open as a new draft: your other drafts are in the list.',
-    trimmed: 'Its first part is open as a new draft; the whole text stays in the list.',
-    confirmDelete: (title) => 'Delete the draft "' + title + '"? It cannot be brought back.',
-    noPreview: (why) => 'The preview cannot start: ' + why,
-    badLink: (why) => 'This link holds no quiz that can be read: ' + why,
-    noImporter: 'zoq-import.js did not load',
+    fromLink: () => tr('The link\'s quiz is open as a new draft: your other drafts are in the list.'),
+    fromFile: (name) => trf('%s is open as a new draft: your other drafts are in the list.', name),
+    trimmed: () => tr('Its first part is open as a new draft; the whole text stays in the list.'),
+    confirmDelete: (title) => trf('Delete the draft "%s"? It cannot be brought back.', title),
+    noPreview: (why) => trf('The preview cannot start: %s', why),
+    badLink: (why) => trf('This link holds no quiz that can be read: %s', why),
+    noImporter: () => tr('zoq-import.js did not load'),
+    player: () => tr('the player'),
   };
+
+  // The studio's words: the browser's language until the author picks one.
+  const WORDS = 'zoq-studio-words';
+  let words = null;
+  try {
+    words = localStorage.getItem(WORDS);
+  } catch (e) {
+    words = null;
+  }
+  zoqWords.choose(words);
+  $('words-lang').value = zoqWords.lang;
+  $('words-lang').addEventListener('change', () => {
+    try {
+      localStorage.setItem(WORDS, $('words-lang').value);
+    } catch (e) {
+      // the choice lasts the visit
+    }
+    zoqWords.choose($('words-lang').value);
+  });
 
   const text = $('text');
   const utf8 = new TextEncoder();
@@ -293,7 +314,7 @@
     shownKey = key;
     if (!file) {
       ctx2d.fillRect(0, 0, 640, 400);
-      $('preview-note').textContent = TEXT.noQuestion;
+      $('preview-note').textContent = TEXT.noQuestion();
       return;
     }
     P.FS.writeFile('/q/one.txt', file);
@@ -326,7 +347,7 @@
       M.FS.mkdir('/q');
       M.FS.chdir('/q');
       M.FS.writeFile(NAME, bytes);
-      const status = M.callMain(['--', NAME]);
+      const status = M.callMain(['--lang', zoqWords.lang, '--', NAME]);
       const list = $('findings');
       list.replaceChildren();
       // Past FINDINGS, the count of the rest, then the summary (the last).
@@ -413,7 +434,7 @@
   }
   function title(t) {
     const line = t.slice(0, 200).split('\n')[0].replace(/^\uFEFF/, '').trim();
-    return line ? (line.length > 40 ? line.slice(0, 39) + '…' : line) : TEXT.untitled;
+    return line ? (line.length > 40 ? line.slice(0, 39) + '…' : line) : TEXT.untitled();
   }
   function listDrafts() {
     const select = $('drafts');
@@ -421,7 +442,7 @@
     const options = drafts.map((d) => {
       const o = document.createElement('option');
       o.value = d.key;
-      o.textContent = TEXT.draftLabel(title(d.text), d.saved ? new Date(d.saved).toLocaleString() : '');
+      o.textContent = TEXT.draftLabel(title(d.text), d.saved ? new Date(d.saved).toLocaleString(zoqWords.lang === 'ja' ? 'ja-JP' : 'en') : '');
       return o;
     });
     // This tab's text, when it is not (or no longer) stored.
@@ -450,7 +471,7 @@
     } catch (e) {
       // No session storage: a reload opens the last saved draft.
     }
-    $('unsaved').textContent = kept ? '' : TEXT.notSaved;
+    $('unsaved').textContent = kept ? '' : TEXT.notSaved();
     if (!kept) return;
     // A new draft joins the list; the list is read again only then.
     if (draftKey !== key) {
@@ -548,6 +569,20 @@
     check(file.bytes, text.value);
     share(file.bytes, text.value);
   }
+  // Everything written in the other language again.
+  zoqWords.addEventListener('change', () => {
+    if (!P) return;
+    shownKey = null;
+    listDrafts();
+    const recs = records(text.value);
+    editable();
+    table(recs);
+    preview(recs);
+    const file = encode(text.value, $('encoding').value);
+    $('lost').textContent = file.lost ? TEXT.lost(file.lost) : '';
+    check(file.bytes, text.value);
+    share(file.bytes, text.value);
+  });
   // A text past what the editor takes is read-only, with its first part
   // offered as a new draft.
   function editable() {
@@ -565,7 +600,7 @@
     // At the end of a line or of a record.
     const cut = Math.max(t.lastIndexOf('\n', end - 1), t.lastIndexOf(';', end - 1));
     if (end < t.length && cut >= 0) end = cut + 1;
-    openAsDraft(t.slice(0, end), $('encoding').value, TEXT.trimmed);
+    openAsDraft(t.slice(0, end), $('encoding').value, TEXT.trimmed());
   });
   text.addEventListener('input', () => {
     countLines();
@@ -607,7 +642,7 @@
           const s = document.createElement('script');
           s.src = 'zoq-import.js';
           s.onload = resolve;
-          s.onerror = () => reject(new Error(TEXT.noImporter));
+          s.onerror = () => reject(new Error(TEXT.noImporter()));
           document.head.appendChild(s);
         })]).then(([module]) => module);
     }
@@ -622,7 +657,7 @@
     const given = String(fileName || '').replace(/[\/\0]/g, '_');
     const name = given && given !== '.' && given !== '..' && given !== NAME ? given : tsv ? 'sheet.tsv' : 'sheet.csv';
     M.FS.writeFile(name, sheet);
-    const status = M.callMain([...(tsv ? ['--tsv'] : []), '-o', NAME, '--', name]);
+    const status = M.callMain(['--lang', zoqWords.lang, ...(tsv ? ['--tsv'] : []), '-o', NAME, '--', name]);
     studio.imported = out;
     problem(out.trim() ? 'zoq-import:\n' + out : null);
     return status === 0 ? M.FS.readFile(NAME) : null;
@@ -659,7 +694,7 @@
     if (!studio.links) return;
     const frame = document.createElement('iframe');
     frame.id = 'player-frame';
-    frame.title = 'the player';
+    frame.title = TEXT.player();
     frame.src = studio.links.play;
     frame.addEventListener('load', () => frame.contentWindow.focus());
     $('player-frame').replaceWith(frame);
@@ -669,7 +704,7 @@
   $('player').addEventListener('close', () => {
     const blank = document.createElement('iframe');
     blank.id = 'player-frame';
-    blank.title = 'the player';
+    blank.title = TEXT.player();
     $('player-frame').replaceWith(blank);
   });
 
@@ -688,7 +723,7 @@
     if (title) $('share-title').value = title.slice(0, $('share-title').maxLength);
     const d = decode(bytes);
     history.replaceState(null, '', location.pathname + location.search);
-    openAsDraft(d.text, d.encoding, TEXT.fromLink);
+    openAsDraft(d.text, d.encoding, TEXT.fromLink());
     return true;
   }
 

@@ -118,7 +118,7 @@
     const given = params.get('script');
     if (!given) return null;
     const url = new URL(given, location.href);
-    if (url.origin !== location.origin) throw new Error('script=' + given + ': not on this site');
+    if (url.origin !== location.origin) throw new Error(zoqWords.trf('script=%s: not on this site', given));
     return fetchBytes(url.href, 'script=' + given);
   }
 
@@ -153,6 +153,7 @@
     if (recorded && [...$('lang').options].some((o) => o.value === recorded[1])) $('lang').value = recorded[1];
     const clocked = rec && resumed && /^clock (\S+)$/m.exec(resumed);
     if (rec && resumed) $('clock').value = clocked ? clocked[1] : '10';
+    args.push('--words', zoqWords.lang);
     args.push('--font-start', '/data/font-start.zqf', '--font', '/data/font.zqf', '--data-dir', '/data');
     if (params.get('start')) args.push('--start-time', params.get('start'));
     args.push('--lang', $('lang').value, '--clock', $('clock').value);
@@ -328,7 +329,7 @@
   // The first question of a file, as text: the first record's question,
   // in the reading zoq-check took.
   function firstQuestion(bytes, report) {
-    const sjis = !/: note: read as UTF-8/.test(report);
+    const sjis = !report.includes(': ' + zoqWords.tr('note') + ': ' + zoqWords.trf('read as %s', 'UTF-8'));
     let text;
     try {
       text = new TextDecoder(sjis ? 'shift_jis' : 'utf-8').decode(bytes);
@@ -342,7 +343,7 @@
   // choose (a quiz from a link plays only when asked: its title, else its
   // first question, and how many, with the findings folded away).
   async function checkFile(name, bytes, offer, title) {
-    zoqLayout.loading('Checking the file…');
+    zoqLayout.loading(zoqWords.tr('Checking the file…'));
     await loadChecker();
     let out = '';
     const M = await createZoqCheck({
@@ -350,19 +351,19 @@
       printErr: (s) => { out += s + '\n'; },
     });
     writeQuestions(M, name, bytes);
-    const status = M.callMain(['--', name]);
+    const status = M.callMain(['--lang', zoqWords.lang, '--', name]);
     if (status === 0 && !offer) {
       start(name, bytes);
       return;
     }
     const W = zoqWords;
-    const count = /: (\d+) question\(s\), \d+ error/.exec(out);
+    const count = W.match('%s question(s), %s error(s), %s warning(s)', out);
     const first = status === 0 ? firstQuestion(bytes, out) : '';
     $('check-title').textContent = status === 0 ? (title || first || name)
       : offer ? (status === 1 ? W.linkErrors : W.linkUnreadable)
         : (status === 1 ? W.fileErrors : W.fileUnreadable);
     const about = [];
-    if (status === 0 && count) about.push(W.questions(Number(count[1])));
+    if (status === 0 && count) about.push(W.questions(Number(count[0])));
     if (status === 0 && title && first) about.push(W.firstQuestion(first));
     $('check-about').textContent = about.join(' · ');
     $('check-about').hidden = !about.length;
@@ -408,7 +409,7 @@
     try {
       bytes = await zoqShare.fromHash('#quiz=' + fragment.get('quiz'));
     } catch (e) {
-      problem('This link holds no quiz that can be read: ' + e.message);
+      problem(zoqWords.trf('This link holds no quiz that can be read: %s', e.message));
       show('start');
       return true;
     }

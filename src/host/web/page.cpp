@@ -30,6 +30,7 @@
 #include "host/setup/options.h"
 #include "host/web/rgba.h"
 #include "host/web/screen_table.h"
+#include "host/words/words.h"
 #include "pc98/digest.h"
 #include "pc98/host_file.h"
 #include "pc98/machine.h"
@@ -297,10 +298,11 @@ EMSCRIPTEN_KEEPALIVE const char* zoq_page_state_digest() {
 
 // The page's arguments first: "--script FILE" or "--resume FILE" (a
 // record) when it has one (the common options give --script to the headless
-// host alone), "--font-start FILE" when --font is still on its way; then
+// host alone), "--font-start FILE" when --font is still on its way,
+// "--words LANG" for the page's words where they differ from --lang's; then
 // zoq's own.
 int main(int argc, char** argv) {
-    std::string script, resume, font_start;
+    std::string script, resume, font_start, words;
     for (std::string* page_arg; argc >= 3; argv += 2, argc -= 2) {
         const std::string name = argv[1];
         if (name == "--script")
@@ -309,6 +311,8 @@ int main(int argc, char** argv) {
             page_arg = &resume;
         else if (name == "--font-start")
             page_arg = &font_start;
+        else if (name == "--words")
+            page_arg = &words;
         else
             break;
         *page_arg = argv[2];
@@ -318,6 +322,7 @@ int main(int argc, char** argv) {
     host::Options options;
     int status = runner::STATUS_BAD_INPUT;
     if (host::parse_options(argc, argv, options) == host::ParseResult::run) {
+        if (!words.empty()) host::choose_words(words);
         try {
             status = host::run_page(options, script, resume, font_start);
         } catch (const std::exception& e) {
