@@ -46,7 +46,7 @@
     const lines = text.split('\n');
     for (let i = 0; i < lines.length; i++) {
       const word = lines[i].replace(/^[ \t]+/, '').split(/[ \t\r]/)[0];
-      if (word && word[0] !== '#' && !/^(at|down|up|start-time|lang)$/.test(word)) {
+      if (word && word[0] !== '#' && !/^(at|down|up|start-time|lang|clock)$/.test(word)) {
         return { line: i + 1, word };
       }
     }
