@@ -33,9 +33,19 @@ async function start(args = []) {
     });
     child.on('exit', (code) => reject(new Error('serve.py exited with ' + code + ': ' + out)));
   });
+  // What Ctrl-C sends; again every 2 s, as a person would press it again,
+  // should one arrive while the interpreter cannot take it.
   const stop = () => new Promise((resolve) => {
-    child.on('exit', (code, signal) => resolve({ code, signal, out }));
-    child.kill('SIGINT'); // what Ctrl-C sends
+    if (child.exitCode !== null || child.signalCode !== null) {
+      resolve({ code: child.exitCode, signal: child.signalCode, out });
+      return;
+    }
+    const again = setInterval(() => child.kill('SIGINT'), 2000);
+    child.on('exit', (code, signal) => {
+      clearInterval(again);
+      resolve({ code, signal, out });
+    });
+    child.kill('SIGINT');
   });
   return { port, pid: child.pid, out: () => out, err: () => err, stop };
 }
