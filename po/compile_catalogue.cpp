@@ -7,6 +7,7 @@
 // positions and colours are the layout), and no line segment wider than the
 // original's, in text-screen columns (a Shift-JIS double-byte character
 // takes two). Without -o it only checks. Exit status 1 on any fault.
+#include "c_literal.h"
 #include <algorithm>
 #include <cstdint>
 #include <cstdio>
@@ -216,20 +217,6 @@ void check(const Language& lang, Faults& faults) {
     }
 }
 
-std::string literal(std::string_view s) {
-    std::string out = "\"";
-    for (unsigned char c : s) {
-        if (c >= 0x20 && c < 0x7F && c != '"' && c != '\\' && c != '?') {
-            out += static_cast<char>(c);
-        } else {
-            char octal[8];
-            std::snprintf(octal, sizeof octal, "\\%03o", c);
-            out += octal;
-        }
-    }
-    return out + "\"";
-}
-
 std::string table(std::vector<Language>& langs) {
     std::ostringstream out;
     out << "// Written by compile_catalogue from po/*.po at build time.\n"
@@ -239,7 +226,8 @@ std::string table(std::vector<Language>& langs) {
                   [](const Entry& a, const Entry& b) { return a.original < b.original; });
         out << "\nconstexpr CatalogueEntry ENTRIES_" << l.code << "[] = {\n";
         for (const Entry& e : l.entries)
-            out << "    {" << literal(e.original) << ",\n     " << literal(e.translation) << "},\n";
+            out << "    {" << c_literal(e.original) << ",\n     " << c_literal(e.translation)
+                << "},\n";
         out << "};\n";
     }
     out << "\n} // namespace\n\nextern const Catalogue BUILT_IN_CATALOGUES[] = {\n";

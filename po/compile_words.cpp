@@ -9,6 +9,7 @@
 // two), and neither its English nor its translation may take more on any of
 // its lines, conversions left out; "cells: N after \"X\"" counts the words
 // of entry X, shown before it in that space, too. Exit status 1 on any fault.
+#include "c_literal.h"
 #include <algorithm>
 #include <cstdio>
 #include <fstream>
@@ -184,20 +185,6 @@ void check(const std::string& path, std::vector<Entry>& entries, int& faults) {
               [](const Entry& a, const Entry& b) { return a.english < b.english; });
     for (size_t i = 1; i < entries.size(); ++i)
         if (entries[i].english == entries[i - 1].english) fault(entries[i], "is there twice");
-}
-
-std::string c_literal(std::string_view s) {
-    std::string out = "\"";
-    for (unsigned char c : s) {
-        if (c >= 0x20 && c < 0x7F && c != '"' && c != '\\' && c != '?') {
-            out += static_cast<char>(c);
-        } else {
-            char octal[8];
-            std::snprintf(octal, sizeof octal, "\\%03o", c);
-            out += octal;
-        }
-    }
-    return out + "\"";
 }
 
 std::string js_literal(std::string_view s) {
