@@ -1,8 +1,11 @@
-// node bench/web_results.js SITE ZOQ: the results view's figures. A game of
-// 60 questions played right to its results by the native headless host
-// (each question's right line read from a run to its screen), sent as a
+// node bench/web_results.js SITE ZOQ [ZOQ_JS]: the results view's figures.
+// A game of 60 questions played right to its results by the native headless
+// host (each question's right line read from a run to its screen), sent as a
 // result link: the link's length. Thirty such links checked by the studio,
 // each played again in the WebAssembly headless host: the time per result.
+// The same record replayed by whole headless processes, the native ZOQ and
+// the WebAssembly build under Node (ZOQ_JS, by default SITE/../src/zoq.js):
+// the time per replay, start and exit included.
 'use strict';
 const fs = require('fs');
 const os = require('os');
@@ -14,6 +17,7 @@ const { serve, launch } = require('../tests/web/harness.js');
 const SOURCE = path.resolve(__dirname, '..');
 const QUESTIONS = 60;
 const LINKS = 30;
+const REPLAYS = 20;
 
 function hash(bytes) {
   let h = 0xcbf29ce484222325n;
@@ -23,6 +27,7 @@ function hash(bytes) {
 
 (async () => {
   const [site, zoq] = [path.resolve(process.argv[2]), path.resolve(process.argv[3])];
+  const zoqJs = path.resolve(process.argv[4] || path.join(site, '../src/zoq.js'));
   const dir = fs.mkdtempSync(path.join(os.tmpdir(), 'zoq-bench-results-'));
   let file = 'Sixty questions\r\nA:' + QUESTIONS + ',\r\n';
   for (let q = 1; q <= QUESTIONS; q++) file += '@:Question ' + q + ' of the bench,1,0,RIGHT,wrong,also wrong;\r\n';
@@ -51,6 +56,37 @@ function hash(bytes) {
   const link = server.url + 'studio.html#result=' + packed;
   console.log('a 60-question game (status ' + r.status + ', score ' + score + '): record ' + record.length +
     ' bytes, result link ' + link.length + ' characters (' + packed.length + ' after #result=)');
+  // The page's recorder also marks the clock once a second of the game.
+  let last = 0;
+  const marked = record.split('\n').flatMap((l) => {
+    const at = /^at (\d+\.\d+)$/.exec(l);
+    if (!at) return [l];
+    const marks = [];
+    for (let t = last + 1010; t < Number(at[1]); t += 1010) marks.push('at ' + t.toFixed(6));
+    last = Number(at[1]);
+    return [...marks, l];
+  }).join('\n');
+  const pageLink = server.url + 'studio.html#result=' +
+    zlib.deflateRawSync(Buffer.from(JSON.stringify({ ...sent, record: marked }))).toString('base64url');
+  console.log('the same game with the page\'s clock marks: record ' + marked.length + ' bytes, result link ' +
+    pageLink.length + ' characters');
+
+  // The record replayed as `zoq --headless --script RECORD FILE` plays it.
+  for (const [what, command, pre] of [['native headless host', zoq, []], ['WebAssembly headless host under Node', process.execPath, [zoqJs]]]) {
+    const times = [];
+    let status = null;
+    for (let i = 0; i < REPLAYS; i++) {
+      const t0 = process.hrtime.bigint();
+      const replay = spawnSync(command, [...pre, '--headless', '--script', 'record.txt', '--data-dir',
+        path.join(SOURCE, 'assets'), 'sixty.txt'], { cwd: dir, encoding: 'utf8' });
+      times.push(Number(process.hrtime.bigint() - t0) / 1e6);
+      status = replay.status;
+      if (!/～ 結果 ～/.test(replay.stdout)) throw new Error(what + ': the replay ends off the results');
+    }
+    times.sort((a, b) => a - b);
+    console.log('replayed by the ' + what + ' (status ' + status + '), ' + REPLAYS + ' processes: median ' +
+      times[REPLAYS >> 1].toFixed(1) + ' ms, fastest ' + times[0].toFixed(1) + ' ms a result');
+  }
 
   const browser = await launch();
   const page = await browser.newPage();
