@@ -179,13 +179,16 @@ window.zoqResults = (function () {
   }
 
   // RFC 4180: CRLF, fields with a quote, comma or line break quoted and their
-  // quotes doubled; a BOM so that Excel reads it as UTF-8.
+  // quotes doubled; a BOM so that Excel reads it as UTF-8. A name comes from
+  // a learner's link: a cell a spreadsheet would run as a formula gets a
+  // leading ', which makes it text (OWASP's form).
   function csv(quiz) {
+    const text = (v) => (/^[=+\-@\t\r]/.test(v) ? "'" + v : v);
     const field = (v) => (/[",\r\n]/.test(v) ? '"' + v.replace(/"/g, '""') + '"' : v);
     const lines = [TEXT.columns.concat(quiz.questions.map((q, i) => 'Q' + (i + 1) + ' ' + q))];
     for (const row of state.rows)
       lines.push(cells(row).concat(row.per.length ? row.per.map((o) => TEXT.outcomeWord[o]) : []));
-    return '\uFEFF' + lines.map((l) => l.map((v) => field(String(v))).join(',')).join('\r\n') + '\r\n';
+    return '\uFEFF' + lines.map((l) => l.map((v) => field(text(String(v)))).join(',')).join('\r\n') + '\r\n';
   }
 
   let quizShown = null;

@@ -51,8 +51,11 @@ const PLANS = [
   ['right', 'right', 'wrong', 'wrong', 'right'],
   ['timeout', 'right', 'right', 'right', 'wrong'],
 ];
-// Names a CSV has to quote, and one that is no ASCII.
-const NAMES = ['佐藤 あおい', 'Ben', 'Chen, Li', 'Dana "D"', 'えま'];
+// Names a CSV has to quote, ones that are no ASCII, and one a spreadsheet
+// would run as a formula: a learner's link is no trusted source.
+const NAMES = ['佐藤 あおい', '=1+1', 'Chen, Li', 'Dana "D"', 'えま'];
+// A CSV cell as a spreadsheet takes it for text (OWASP's form: a leading ').
+const asText = (v) => (/^[=+\-@\t\r]/.test(v) ? "'" + v : v);
 
 // serve.py --relay on a free port of 127.0.0.1, once it has said where.
 async function serveRelay() {
@@ -342,7 +345,7 @@ test('a class\'s loop: a Shift-JIS sheet, a QR code, five phones by room code, t
       const table = parseCsv(new TextDecoder('utf-8', { fatal: true }).decode(csv.subarray(3)));
       assert.deepStrictEqual(table[0], columns.slice(0, 8).concat(quiz.map((q, i) => 'Q' + (i + 1) + ' ' + q.text)));
       const WORD = { right: 'right', wrong: 'wrong', timeout: 'timed out' };
-      assert.deepStrictEqual(table.slice(1).sort(), expected.map((e) => [e.name, e.score, e.correct, e.rate,
+      assert.deepStrictEqual(table.slice(1).sort(), expected.map((e) => [asText(e.name), e.score, e.correct, e.rate,
         e.rating, '10 s', e.seconds, 'verified by replay', ...e.per.map((o) => WORD[o])]).sort());
 
       if (ARTIFACTS) {
