@@ -5,9 +5,10 @@
 'use strict';
 
 window.zoqQr = (function () {
+  const { trf } = window.zoqWords;
   const TEXT = {
-    scan: (n) => 'Scan to play (' + n + ' characters).',
-    tooLong: (n) => 'The link is too long for a QR code (' + n + ' characters): share it as a link.',
+    scan: (n) => trf('Scan to play (%s characters).', n),
+    tooLong: (n) => trf('The link is too long for a QR code (%s characters): share it as a link.', n),
   };
   const QUIET = 4;
   const SIZE = 600; // canvas pixels a side at most: a projector's third

@@ -230,6 +230,12 @@ test('the studio in Japanese on a phone', async () => {
   await findings(page);
   assert.deepStrictEqual(englishIn(await textsOf(page, '#text, #gutter, #drafts, #play-link, #edit-link')), []);
   await shot(page, 'studio-390x844');
+  // The play link's QR code, and what it says under it.
+  await page.click('#qr-show');
+  const n = await page.$eval('#qr-code', (c) => c.dataset.link.length);
+  assert.strictEqual(await page.$eval('#qr-note', (p) => p.textContent),
+    String(JA['Scan to play (%s characters).']).replace('%s', n));
+  await page.click('#qr-close');
   await page.evaluate(() => localStorage.clear());
   await done(page);
 });
