@@ -1,4 +1,5 @@
-// The studio's play link as a QR code a class scans from a projector:
+// A link as a QR code: the studio's play link, which a class scans from a
+// projector, and a phone's result link, which its teacher may scan.
 // qrcode-generator (npm, pinned, copied into the site by the build) makes
 // the modules, drawn here on a canvas at whole pixels a module with the
 // standard's quiet zone of four.
@@ -13,7 +14,8 @@ window.zoqQr = (function () {
   const QUIET = 4;
   const SIZE = 600; // canvas pixels a side at most: a projector's third
 
-  function show(canvas, note, link) {
+  // scan: what the note says under the code, of the link's length.
+  function show(canvas, note, link, scan = TEXT.scan) {
     let code;
     try {
       code = qrcode(0, link.length > 1200 ? 'L' : 'M');
@@ -35,7 +37,7 @@ window.zoqQr = (function () {
       for (let c = 0; c < n; c++) if (code.isDark(r, c)) ctx.fillRect((c + QUIET) * px, (r + QUIET) * px, px, px);
     canvas.hidden = false;
     canvas.dataset.link = link;
-    note.textContent = TEXT.scan(link.length);
+    note.textContent = scan(link.length);
     return true;
   }
   return { show };

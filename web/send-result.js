@@ -17,6 +17,8 @@ window.zoqSendResult = (function () {
     get needName() { return tr('type your name first'); },
     get room() { return tr('room code (if your teacher gave one)'); },
     sent: (code) => trf('Sent to room %s.', code),
+    scan: (n) => trf('Your teacher can scan this code (%s characters).', n),
+    get qr() { return tr('your result link as a QR code'); },
     notSent: (code, why) => trf('Not sent to room %s: %s. Give your teacher the link instead.', code, why),
   };
   const RESULTS = ['～ 結果 ～', '~ Result ~'];
@@ -61,8 +63,15 @@ window.zoqSendResult = (function () {
     copy.type = 'button';
     copy.textContent = TEXT.copy;
     copy.hidden = true;
+    const qr = document.createElement('canvas');
+    qr.id = 'send-qr';
+    qr.setAttribute('role', 'img');
+    qr.setAttribute('aria-label', TEXT.qr);
+    qr.hidden = true;
+    const qrNote = document.createElement('p');
+    qrNote.id = 'send-qr-note';
     form.append(label, ' ', roomLabel, ' ', make);
-    panel.append(offer, form, out, a, ' ', copy);
+    panel.append(offer, form, out, a, ' ', copy, qr, qrNote);
     document.body.appendChild(panel);
     // The name field keeps its letters from the game's keys.
     for (const type of ['keydown', 'keyup']) panel.addEventListener(type, (e) => e.stopPropagation());
@@ -87,6 +96,14 @@ window.zoqSendResult = (function () {
       panel.dataset.link = link;
       const code = room.value.trim().toUpperCase();
       if (code) out.textContent = await sendToRoom(code, link.split('#result=')[1]);
+      try {
+        await qrLibrary();
+        zoqQr.show(qr, qrNote, link, TEXT.scan);
+      } catch (err) {
+        // No code without its library: the link is there.
+        qr.hidden = true;
+      }
+      panel.dataset.qr = qr.hidden ? '' : link;
     });
     copy.addEventListener('click', async () => {
       try {
@@ -96,6 +113,23 @@ window.zoqSendResult = (function () {
         getSelection().selectAllChildren(a);
       }
     });
+  }
+
+  // The QR code's library and drawing, fetched with the first result made:
+  // a game needs neither.
+  let qrLoaded = null;
+  function qrLibrary() {
+    if (!qrLoaded) {
+      qrLoaded = ['qrcode.js', 'qr.js'].reduce((before, src) => before.then(() => new Promise((resolve, reject) => {
+        const s = document.createElement('script');
+        s.src = src;
+        s.onload = resolve;
+        s.onerror = () => reject(new Error(src));
+        document.head.appendChild(s);
+      })), Promise.resolve());
+      qrLoaded.catch(() => { qrLoaded = null; });
+    }
+    return qrLoaded;
   }
 
   // The result to the page's own server (serve.py --lan relays it to the studio).
@@ -139,7 +173,10 @@ window.zoqSendResult = (function () {
       panel.querySelector('#send-link-note').textContent = '';
       panel.querySelector('#send-link').textContent = '';
       panel.querySelector('#send-copy').hidden = true;
+      panel.querySelector('#send-qr').hidden = true;
+      panel.querySelector('#send-qr-note').textContent = '';
       delete panel.dataset.link;
+      delete panel.dataset.qr;
     } else if (!results && shown) {
       hide();
     }

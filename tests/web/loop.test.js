@@ -105,7 +105,8 @@ const pad = (n) => String(n).padStart(3);
 const rowsOf = (text) => text.split('\n');
 
 // One phone's game: the link opened, each question answered as its plan
-// says (the right line read off the screen), the result sent to the room.
+// says (the right line read off the screen), the result sent to the room;
+// the result link as the phone shows it in a QR code.
 async function playAndSend(context, link, quiz, plan, name, room, shot) {
   const phone = await openPage(context, link,
     (p) => p.setViewport({ width: 390, height: 844, isMobile: true, hasTouch: true, deviceScaleFactor: 2 }));
@@ -139,6 +140,13 @@ async function playAndSend(context, link, quiz, plan, name, room, shot) {
   await phone.waitForFunction(() => /^Sent to room/.test(document.getElementById('send-link-note').textContent),
     { timeout: 30000 });
   const sent = await phone.$eval('#send-result', (e) => e.dataset.link);
+  // Its QR code, for a teacher without the room, read off the phone's screen.
+  await phone.waitForFunction(() => document.getElementById('send-result').dataset.qr, { timeout: 30000 });
+  await phone.$eval('#send-qr', (e) => e.scrollIntoView({ block: 'center' }));
+  const px = await pixels(phone, await phone.screenshot({ encoding: 'base64' }));
+  const scanned = jsQR(new Uint8ClampedArray(Buffer.from(px.rgba, 'base64')), px.width, px.height);
+  assert.ok(scanned, name + ': a QR code on the phone');
+  assert.strictEqual(scanned.data, sent, name);
   if (shot) {
     await phone.$eval('#send-result', (e) => e.scrollIntoView({ block: 'end' }));
     await phone.screenshot({ path: shot });
