@@ -47,6 +47,8 @@ const SHEETS = [
     notes: [/class\.xlsx:5: note: .*'２' read as 2/] },
 ];
 const TITLE = '２年Ａ組 ふりかえり';
+// The whole loop's bound (ctest's is 300 s): it takes some 25 s.
+const LOOP_MS = 200000;
 
 // Each phone's answers, in the order its game asks: at most two misses, so
 // that every game reaches its results; a timed-out question lets the
@@ -270,114 +272,122 @@ function parseCsv(text) {
 }
 
 test('a class\'s loop: a Shift-JIS sheet, a QR code, five phones by room code, the table and CSV of their replays',
-  { timeout: 240000 }, async (t) => {
+  { timeout: LOOP_MS + 40000 }, async (t) => {
     const work = fs.mkdtempSync(path.join(os.tmpdir(), 'zoq-loop-'));
     const server = await serveRelay();
     const browser = await launch(['--lang=en-US']);
+    // Past this the browser and the server are closed whatever still waits.
+    let timer;
+    const deadline = new Promise((resolve, reject) => {
+      timer = setTimeout(() => reject(new Error('the loop took more than ' + LOOP_MS / 1000 + ' s')), LOOP_MS);
+    });
     try {
-      const studio = await openPage(browser, server.url + 'studio.html',
-        (p) => p.setViewport({ width: 1280, height: 800 }));
-      await studio.waitForFunction(() => window.zoqStudio && window.zoqStudio.links, { timeout: 30000 });
+      await Promise.race([deadline, (async () => {
+        const studio = await openPage(browser, server.url + 'studio.html',
+          (p) => p.setViewport({ width: 1280, height: 800 }));
+        await studio.waitForFunction(() => window.zoqStudio && window.zoqStudio.links, { timeout: 30000 });
 
-      // The sheets, each as native zoq-import makes it, its notes said.
-      let imported = null;
-      for (const sheet of SHEETS) {
-        const name = path.basename(sheet.file);
-        const want = spawnSync(IMPORT, ['-o', path.join(work, name + '.txt'), name],
-          { cwd: path.dirname(sheet.file), encoding: 'utf8' });
-        if (want.status !== 0 && imported) {
-          t.diagnostic(name + ' waits for a zoq-import that reads it: ' + want.stderr.trim());
-          continue;
+        // The sheets, each as native zoq-import makes it, its notes said.
+        let imported = null;
+        for (const sheet of SHEETS) {
+          const name = path.basename(sheet.file);
+          const want = spawnSync(IMPORT, ['-o', path.join(work, name + '.txt'), name],
+            { cwd: path.dirname(sheet.file), encoding: 'utf8' });
+          if (want.status !== 0 && imported) {
+            t.diagnostic(name + ' waits for a zoq-import that reads it: ' + want.stderr.trim());
+            continue;
+          }
+          assert.strictEqual(want.status, 0, want.stderr);
+          const made = fs.readFileSync(path.join(work, name + '.txt'), 'utf8');
+          if (imported) assert.deepStrictEqual(questionsOf(made), questionsOf(imported), name + ': the same questions');
+          imported = made;
+          await (await studio.$('#open')).uploadFile(sheet.file);
+          await studio.waitForFunction((text) => window.zoqStudio.checkedText === text &&
+            window.zoqStudio.linkedText === text, { timeout: 30000 }, imported);
+          const said = await studio.evaluate(() => window.zoqStudio.imported);
+          for (const note of sheet.notes) assert.match(said, note, name);
         }
-        assert.strictEqual(want.status, 0, want.stderr);
-        const made = fs.readFileSync(path.join(work, name + '.txt'), 'utf8');
-        if (imported) assert.deepStrictEqual(questionsOf(made), questionsOf(imported), name + ': the same questions');
-        imported = made;
-        await (await studio.$('#open')).uploadFile(sheet.file);
-        await studio.waitForFunction((text) => window.zoqStudio.checkedText === text &&
-          window.zoqStudio.linkedText === text, { timeout: 30000 }, imported);
-        const said = await studio.evaluate(() => window.zoqStudio.imported);
-        for (const note of sheet.notes) assert.match(said, note, name);
-      }
-      const quiz = questionsOf(imported);
-      assert.strictEqual(quiz.length, 5);
+        const quiz = questionsOf(imported);
+        assert.strictEqual(quiz.length, 5);
 
-      // The title beside the file, then the QR code as a camera sees it.
-      await studio.type('#share-title', TITLE);
-      await studio.waitForFunction(() => window.zoqStudio.links.play.includes('&title='), { timeout: 30000 });
-      const play = await studio.evaluate(() => new URL(window.zoqStudio.links.play, location.href).href);
-      await studio.click('#qr-show');
-      await studio.waitForSelector('#qr-code', { visible: true });
-      // What the screen shows, the code over the page, as a camera takes it.
-      const px = await pixels(studio, await studio.screenshot({ encoding: 'base64' }));
-      const scanned = jsQR(new Uint8ClampedArray(Buffer.from(px.rgba, 'base64')), px.width, px.height);
-      assert.ok(scanned, 'a QR code on the screen');
-      assert.strictEqual(scanned.data, play);
-      await studio.click('#qr-close');
-      const bytes = zlib.inflateRawSync(Buffer.from(/#quiz=([A-Za-z0-9_-]+)/.exec(scanned.data)[1], 'base64url'));
-      assert.strictEqual(bytes.toString(), imported, 'the link holds the file imported');
-      fs.writeFileSync(path.join(work, 'quiz.txt'), bytes);
+        // The title beside the file, then the QR code as a camera sees it.
+        await studio.type('#share-title', TITLE);
+        await studio.waitForFunction(() => window.zoqStudio.links.play.includes('&title='), { timeout: 30000 });
+        const play = await studio.evaluate(() => new URL(window.zoqStudio.links.play, location.href).href);
+        await studio.click('#qr-show');
+        await studio.waitForSelector('#qr-code', { visible: true });
+        // What the screen shows, the code over the page, as a camera takes it.
+        const px = await pixels(studio, await studio.screenshot({ encoding: 'base64' }));
+        const scanned = jsQR(new Uint8ClampedArray(Buffer.from(px.rgba, 'base64')), px.width, px.height);
+        assert.ok(scanned, 'a QR code on the screen');
+        assert.strictEqual(scanned.data, play);
+        await studio.click('#qr-close');
+        const bytes = zlib.inflateRawSync(Buffer.from(/#quiz=([A-Za-z0-9_-]+)/.exec(scanned.data)[1], 'base64url'));
+        assert.strictEqual(bytes.toString(), imported, 'the link holds the file imported');
+        fs.writeFileSync(path.join(work, 'quiz.txt'), bytes);
 
-      await studio.click('#results-room');
-      await studio.waitForFunction(() => document.getElementById('results').dataset.room, { timeout: 30000 });
-      const room = await studio.$eval('#results', (e) => e.dataset.room);
+        await studio.click('#results-room');
+        await studio.waitForFunction(() => document.getElementById('results').dataset.room, { timeout: 30000 });
+        const room = await studio.$eval('#results', (e) => e.dataset.room);
 
-      const contexts = [];
-      const links = await Promise.all(PLANS.map(async (plan, p) => {
-        const context = await (browser.createBrowserContext ? browser.createBrowserContext()
-          : browser.createIncognitoBrowserContext());
-        contexts.push(context);
-        const shot = ARTIFACTS && p === 2 ? path.join(ARTIFACTS, 'send-my-result-390x844.png') : null;
-        return playAndSend(context, scanned.data, quiz, plan, NAMES[p], room, shot);
-      }));
-      await studio.waitForFunction(() => document.getElementById('results').dataset.checked === '5',
-        { timeout: 60000 });
+        const contexts = [];
+        const links = await Promise.all(PLANS.map(async (plan, p) => {
+          const context = await (browser.createBrowserContext ? browser.createBrowserContext()
+            : browser.createIncognitoBrowserContext());
+          contexts.push(context);
+          const shot = ARTIFACTS && p === 2 ? path.join(ARTIFACTS, 'send-my-result-390x844.png') : null;
+          return playAndSend(context, scanned.data, quiz, plan, NAMES[p], room, shot);
+        }));
+        await studio.waitForFunction(() => document.getElementById('results').dataset.checked === '5',
+          { timeout: 60000 });
 
-      // Each link's record, played by the native host.
-      const expected = links.map((link, p) => {
-        const sent = JSON.parse(zlib.inflateRawSync(Buffer.from(link.split('#result=')[1], 'base64url')).toString());
-        assert.strictEqual(sent.name, NAMES[p]);
-        return { name: NAMES[p], ...nativeReplay(work, 'phone' + p, sent.record, PLANS[p], quiz) };
-      });
-      const rows = await studio.evaluate(() => window.zoqResults.rows());
-      const columns = await studio.$$eval('#results-table thead th', (l) => l.map((th) => th.textContent));
-      const shown = await studio.$$eval('#results-table tbody tr', (l) => l.map((tr) =>
-        ({ cells: [...tr.cells].map((td) => td.textContent), outcomes: [...tr.cells].slice(8).map((td) => td.dataset.outcome) })));
-      assert.strictEqual(shown.length, 5);
-      assert.deepStrictEqual(columns.slice(0, 8),
-        ['name', 'score', 'right', 'rate %', 'rating', 'clock', 'time used (s)', 'check']);
-      for (const e of expected) {
-        const row = rows.find((r) => r.name === e.name);
-        assert.ok(row && row.counted, e.name + ': ' + (row && row.note));
-        const line = shown.find((s) => s.cells[0] === e.name);
-        assert.deepStrictEqual(line.cells.slice(1, 7), [e.score, e.correct, e.rate, e.rating, '10 s', e.seconds], e.name);
-        assert.deepStrictEqual(line.outcomes, e.per, e.name);
-      }
-      // Missed most: each question's wrong and timed-out answers.
-      const foot = await studio.$$eval('#results-table tfoot td', (l) => l.slice(1).map((td) => td.textContent));
-      assert.deepStrictEqual(foot, quiz.map((q, i) => String(expected.filter((e) => e.per[i] !== 'right').length)));
+        // Each link's record, played by the native host.
+        const expected = links.map((link, p) => {
+          const sent = JSON.parse(zlib.inflateRawSync(Buffer.from(link.split('#result=')[1], 'base64url')).toString());
+          assert.strictEqual(sent.name, NAMES[p]);
+          return { name: NAMES[p], ...nativeReplay(work, 'phone' + p, sent.record, PLANS[p], quiz) };
+        });
+        const rows = await studio.evaluate(() => window.zoqResults.rows());
+        const columns = await studio.$$eval('#results-table thead th', (l) => l.map((th) => th.textContent));
+        const shown = await studio.$$eval('#results-table tbody tr', (l) => l.map((tr) =>
+          ({ cells: [...tr.cells].map((td) => td.textContent), outcomes: [...tr.cells].slice(8).map((td) => td.dataset.outcome) })));
+        assert.strictEqual(shown.length, 5);
+        assert.deepStrictEqual(columns.slice(0, 8),
+          ['name', 'score', 'right', 'rate %', 'rating', 'clock', 'time used (s)', 'check']);
+        for (const e of expected) {
+          const row = rows.find((r) => r.name === e.name);
+          assert.ok(row && row.counted, e.name + ': ' + (row && row.note));
+          const line = shown.find((s) => s.cells[0] === e.name);
+          assert.deepStrictEqual(line.cells.slice(1, 7), [e.score, e.correct, e.rate, e.rating, '10 s', e.seconds], e.name);
+          assert.deepStrictEqual(line.outcomes, e.per, e.name);
+        }
+        // Missed most: each question's wrong and timed-out answers.
+        const foot = await studio.$$eval('#results-table tfoot td', (l) => l.slice(1).map((td) => td.textContent));
+        assert.deepStrictEqual(foot, quiz.map((q, i) => String(expected.filter((e) => e.per[i] !== 'right').length)));
 
-      // The CSV as the button downloads it.
-      const cdp = await studio.target().createCDPSession();
-      await cdp.send('Browser.setDownloadBehavior', { behavior: 'allow', downloadPath: work });
-      await studio.click('#results-csv');
-      const file = path.join(work, 'results.csv');
-      for (let i = 0; i < 100 && !fs.existsSync(file); i++) await new Promise((r) => setTimeout(r, 100));
-      const csv = fs.readFileSync(file);
-      assert.ok(csv.subarray(0, 3).equals(Buffer.from([0xef, 0xbb, 0xbf])), 'a byte-order mark for Excel');
-      const table = parseCsv(new TextDecoder('utf-8', { fatal: true }).decode(csv.subarray(3)));
-      assert.deepStrictEqual(table[0], columns.slice(0, 8).concat(quiz.map((q, i) => 'Q' + (i + 1) + ' ' + q.text)));
-      const WORD = { right: 'right', wrong: 'wrong', timeout: 'timed out' };
-      assert.deepStrictEqual(table.slice(1).sort(), expected.map((e) => [asText(e.name), e.score, e.correct, e.rate,
-        e.rating, '10 s', e.seconds, 'verified by replay', ...e.per.map((o) => WORD[o])]).sort());
+        // The CSV as the button downloads it.
+        const cdp = await studio.target().createCDPSession();
+        await cdp.send('Browser.setDownloadBehavior', { behavior: 'allow', downloadPath: work });
+        await studio.click('#results-csv');
+        const file = path.join(work, 'results.csv');
+        for (let i = 0; i < 100 && !fs.existsSync(file); i++) await new Promise((r) => setTimeout(r, 100));
+        const csv = fs.readFileSync(file);
+        assert.ok(csv.subarray(0, 3).equals(Buffer.from([0xef, 0xbb, 0xbf])), 'a byte-order mark for Excel');
+        const table = parseCsv(new TextDecoder('utf-8', { fatal: true }).decode(csv.subarray(3)));
+        assert.deepStrictEqual(table[0], columns.slice(0, 8).concat(quiz.map((q, i) => 'Q' + (i + 1) + ' ' + q.text)));
+        const WORD = { right: 'right', wrong: 'wrong', timeout: 'timed out' };
+        assert.deepStrictEqual(table.slice(1).sort(), expected.map((e) => [asText(e.name), e.score, e.correct, e.rate,
+          e.rating, '10 s', e.seconds, 'verified by replay', ...e.per.map((o) => WORD[o])]).sort());
 
-      if (ARTIFACTS) {
-        await studio.$eval('#results', (e) => e.scrollIntoView());
-        await studio.screenshot({ path: path.join(ARTIFACTS, 'studio-results-room.png') });
-      }
-      await done(studio);
-      for (const c of contexts) await c.close();
+        if (ARTIFACTS) {
+          await studio.$eval('#results', (e) => e.scrollIntoView());
+          await studio.screenshot({ path: path.join(ARTIFACTS, 'studio-results-room.png') });
+        }
+        await done(studio);
+        for (const c of contexts) await c.close();
+      })()]);
     } finally {
+      clearTimeout(timer);
       await browser.close();
       await server.stop();
       if (!process.env.ZOQ_KEEP) fs.rmSync(work, { recursive: true, force: true });
