@@ -4,5 +4,5 @@ set -eu
 cd "$(dirname "$0")/.."
 scripts/install-deps.sh test
 cmake --preset test
-cmake --build --preset test -j "$(nproc)"
-ctest --preset test -j "$(nproc)"
+cmake --build --preset test -j "${JOBS:-$(nproc)}"
+ctest --preset test -j "${JOBS:-$(nproc)}"

@@ -13,7 +13,7 @@ const { test, before, after } = require('node:test');
 const fs = require('fs');
 const path = require('path');
 const zlib = require('zlib');
-const { serve, launch, untilScreen, openPage, done } = require('./harness.js');
+const { launch, setUp, untilScreen, openPage, done } = require('./harness.js');
 
 const SOURCE = path.resolve(__dirname, '../..');
 const SITE = process.env.ZOQ_SITE;
@@ -24,11 +24,7 @@ const SCREENS = [
   { name: 'desktop', width: 1920, height: 1080, deviceScaleFactor: 1 },
 ];
 
-let site;
-before(async () => {
-  site = await serve(SITE, { '/axe/': AXE });
-});
-after(() => site.server.close());
+const { site } = setUp({ name: 'a11y', browser: false, extra: () => ({ '/axe/': AXE }) });
 
 // axe-core's violations on the page as it stands: "rule (selector; ...)".
 async function violations(page) {

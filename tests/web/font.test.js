@@ -11,7 +11,7 @@ const { spawnSync } = require('child_process');
 const fs = require('fs');
 const os = require('os');
 const path = require('path');
-const { serve, launch, untilScreen, openPage, done, choose } = require('./harness.js');
+const { setUp, untilScreen, openPage, done, choose } = require('./harness.js');
 const { readPng } = require('./png.js');
 
 const SOURCE = path.resolve(__dirname, '../..');
@@ -22,19 +22,10 @@ const QUESTION = '「躑躅」は何と読む？';
 const RARE = 'zoq なんどく\nA:1,\n@:' + QUESTION + ',1,0,つつじ,龠,薔薇;\n';
 const SCRIPT = 'until Ｅnd Programe\nwait 100\npress RETURN\nuntil 躑躅\nwait 300\nsnap rare\nwait 1000\n';
 
-let site, browser;
-const work = fs.mkdtempSync(path.join(os.tmpdir(), 'zoq-font-test-'));
-
-before(async () => {
-  site = await serve(process.env.ZOQ_SITE, { '/t/': work });
-  browser = await launch();
+const { site, browser, work } = setUp({ name: 'font', extra: (work) => ({ '/t/': work }) });
+before(() => {
   fs.writeFileSync(path.join(work, 'rare.txt'), RARE);
   fs.writeFileSync(path.join(work, 'script.txt'), SCRIPT);
-});
-after(async () => {
-  await browser.close();
-  site.server.close();
-  fs.rmSync(work, { recursive: true, force: true });
 });
 
 // The page with the whole font's requests held until release(), or

@@ -44,6 +44,14 @@ function serve(root, extra = {}) {
   }));
 }
 
+// Every browser launched and not yet closed: a test file's after() closes
+// those a failed test left open, and the process's end kills any left, so
+// that no failure leaves a browser holding the run open.
+const running = new Set();
+process.on('exit', () => {
+  for (const b of running) b.process()?.kill('SIGKILL');
+});
+
 async function launch(extraArgs = []) {
   const profile = fs.mkdtempSync(path.join(os.tmpdir(), 'zoq-chromium-'));
   const args = ['--headless', '--disable-gpu', '--no-first-run', '--disable-background-networking',
@@ -52,12 +60,54 @@ async function launch(extraArgs = []) {
   if (process.getuid && process.getuid() === 0) args.push('--no-sandbox');
   const browser = await puppeteer.launch({ executablePath: process.env.CHROMIUM || '/usr/bin/chromium',
     headless: true, args, ignoreDefaultArgs: ['--enable-automation'] });
+  running.add(browser);
   const close = browser.close.bind(browser);
   browser.close = async () => {
+    running.delete(browser);
     await close();
     fs.rmSync(profile, { recursive: true, force: true });
   };
   return browser;
+}
+
+async function closeAll() {
+  await Promise.all([...running].map((b) => b.close().catch(() => {})));
+}
+
+// A test file's set-up: a work folder (made now), the site folder (ZOQ_SITE)
+// served with `extra(work)`'s folders, one browser; ready before its first
+// test, and taken down after its last, passed or failed. `site` and
+// `browser` stand for what before() made: site.url, browser.newPage().
+function setUp({ name = 'web', extra = () => ({}), browser: wanted = true, serve: serving = true } = {}) {
+  const { before, after } = require('node:test');
+  const work = fs.mkdtempSync(path.join(os.tmpdir(), 'zoq-' + name + '-test-'));
+  const site = {};
+  let real = null;
+  const browser = new Proxy({}, {
+    get(_, key) {
+      if (key === 'then') return undefined; // not a promise
+      if (!real) throw new Error('the browser is launched in before()');
+      const v = real[key];
+      return typeof v === 'function' ? v.bind(real) : v;
+    },
+  });
+  before(async () => {
+    if (serving) Object.assign(site, await serve(process.env.ZOQ_SITE, extra(work)));
+    if (wanted) real = await launch();
+  });
+  after(async () => {
+    await closeAll();
+    if (site.server) site.server.close();
+    fs.rmSync(work, { recursive: true, force: true });
+  });
+  return { site, browser, work };
+}
+
+// A key pressed and held a moment, as a player's finger does.
+async function press(page, code, holdMs = 80) {
+  await page.keyboard.down(code);
+  await new Promise((r) => setTimeout(r, holdMs));
+  await page.keyboard.up(code);
 }
 
 // Waits until the text mirror holds `text` (within one row).
@@ -150,4 +200,4 @@ async function heapGrowth(page, run) {
   return peak - base;
 }
 
-module.exports = { serve, launch, untilScreen, openPage, done, choose, recordSound, zerosLink, heapGrowth };
+module.exports = { serve, launch, closeAll, setUp, press, untilScreen, openPage, done, choose, recordSound, zerosLink, heapGrowth };

@@ -12,7 +12,7 @@ const { spawnSync } = require('child_process');
 const fs = require('fs');
 const os = require('os');
 const path = require('path');
-const { serve, launch, untilScreen, openPage, done } = require('./harness.js');
+const { setUp, press: harnessPress, untilScreen, openPage, done } = require('./harness.js');
 
 const SOURCE = path.resolve(__dirname, '../..');
 const SITE = process.env.ZOQ_SITE;
@@ -22,17 +22,7 @@ const MENU = 'Ｅnd Programe';
 const QUESTIONS = path.join(SOURCE, 'assets/sample-mini.txt');
 const sleep = (ms) => new Promise((r) => setTimeout(r, ms));
 
-let site, browser;
-const work = fs.mkdtempSync(path.join(os.tmpdir(), 'zoq-keys-test-'));
-before(async () => {
-  site = await serve(SITE);
-  browser = await launch();
-});
-after(async () => {
-  await browser.close();
-  site.server.close();
-  fs.rmSync(work, { recursive: true, force: true });
-});
+const { site, browser, work } = setUp({ name: 'keys' });
 
 // Before the page's scripts: pads that exist only in navigator.getGamepads
 // (plugPad(i), unplugPad(i), fakePads[i].buttons[b].pressed, .axes), a
@@ -86,11 +76,7 @@ function prepare(page) {
 const open = (query) => openPage(browser, site.url + '?' + query, prepare);
 const sent = (page) => page.evaluate(() => window.sent.splice(0));
 const screen = (page) => page.$eval('#screen', (e) => e.textContent);
-async function press(page, code) {
-  await page.keyboard.down(code);
-  await sleep(60);
-  await page.keyboard.up(code);
-}
+const press = (page, code) => harnessPress(page, code, 60);
 // A frame's worth of the canvas, to see the question's clock move.
 const canvasSum = (page) => page.evaluate(() => {
   const d = window.zoqLayout.frame.getContext('2d').getImageData(0, 0, 640, 400).data;

@@ -12,7 +12,7 @@ const { test, before, after } = require('node:test');
 const fs = require('fs');
 const os = require('os');
 const path = require('path');
-const { serve, launch, untilScreen, openPage, done, choose } = require('./harness.js');
+const { launch, setUp, untilScreen, openPage, done, choose } = require('./harness.js');
 
 const SOURCE = path.resolve(__dirname, '../..');
 const SITE = process.env.ZOQ_SITE;
@@ -37,8 +37,7 @@ const SCREENS = [
   { name: 'desktop window', width: 1312, height: 900, deviceScaleFactor: 1, scale: 2, buttons: 'below' },
 ];
 
-let site, browser;
-const work = fs.mkdtempSync(path.join(os.tmpdir(), 'zoq-layout-test-'));
+const { site, browser, work } = setUp({ name: 'layout', extra: (work) => ({ '/t/': work }) });
 // A browser for each device pixel ratio, on a screen of that ratio: with
 // the viewport's ratio alone Chromium lays out in CSS pixels, and draws any
 // box of a fractional size between device pixels.
@@ -48,16 +47,6 @@ function browserAt(dpr) {
   if (!browsers.has(dpr)) browsers.set(dpr, launch(['--force-device-scale-factor=' + dpr]));
   return browsers.get(dpr);
 }
-
-before(async () => {
-  site = await serve(SITE, { '/t/': work });
-  browser = await launch();
-});
-after(async () => {
-  for (const b of [browser, ...await Promise.all(browsers.values())]) await b.close();
-  site.server.close();
-  fs.rmSync(work, { recursive: true, force: true });
-});
 
 async function open(query, screen) {
   return openPage(await browserAt(screen ? screen.deviceScaleFactor : 1), site.url + '?' + query,

@@ -12,21 +12,13 @@ const { spawn, spawnSync } = require('child_process');
 const fs = require('fs');
 const os = require('os');
 const path = require('path');
-const { launch, untilScreen, openPage, done } = require('./harness.js');
+const { setUp, untilScreen, openPage, done } = require('./harness.js');
 
 const SOURCE = path.resolve(__dirname, '../..');
 const SITE = process.env.ZOQ_SITE;
 const CMAKE = process.env.ZOQ_CMAKE || 'cmake';
 
-let browser;
-const work = fs.mkdtempSync(path.join(os.tmpdir(), 'zoq-offline-test-'));
-before(async () => {
-  browser = await launch();
-});
-after(async () => {
-  await browser.close();
-  fs.rmSync(work, { recursive: true, force: true });
-});
+const { browser, work } = setUp({ name: 'offline', serve: false });
 
 function copySite(name) {
   const dir = path.join(work, name);

@@ -13,7 +13,7 @@ const fs = require('fs');
 const os = require('os');
 const path = require('path');
 const zlib = require('zlib');
-const { serve, launch, untilScreen, openPage, done, choose, recordSound } = require('./harness.js');
+const { setUp, press, untilScreen, openPage, done, choose, recordSound } = require('./harness.js');
 const { readPng } = require('./png.js');
 
 const SOURCE = path.resolve(__dirname, '../..');
@@ -40,18 +40,7 @@ function rightKey(screen) {
   assert.fail('no line shows ' + RIGHT[question] + ':\n' + screen);
 }
 
-let site, browser;
-const work = fs.mkdtempSync(path.join(os.tmpdir(), 'zoq-web-test-'));
-
-before(async () => {
-  site = await serve(SITE, { '/t/': work });
-  browser = await launch();
-});
-after(async () => {
-  await browser.close();
-  site.server.close();
-  fs.rmSync(work, { recursive: true, force: true });
-});
+const { site, browser, work } = setUp({ name: 'web', extra: (work) => ({ '/t/': work }) });
 
 // The native headless run of a script: its snapshots and trace.
 function native(name, script) {
@@ -103,11 +92,6 @@ test('the canvas and the text mirror equal the native snapshots', async () => {
   }
 });
 
-async function press(page, code) {
-  await page.keyboard.down(code);
-  await new Promise((r) => setTimeout(r, 80));
-  await page.keyboard.up(code);
-}
 
 test('real key events play both games to their results, and ESC ends the program', async () => {
   // The first player on Z X C, the second on the keypad; every answer right.

@@ -5,26 +5,13 @@
 'use strict';
 const assert = require('node:assert');
 const { test, before, after } = require('node:test');
-const { serve, launch, untilScreen, openPage, done, recordSound } = require('./harness.js');
+const { setUp, press, untilScreen, openPage, done, recordSound } = require('./harness.js');
 
 const SITE = process.env.ZOQ_SITE;
 const MENU = { ja: 'Ｅnd Programe', en: 'End Program' };
 
-let site, browser;
-before(async () => {
-  site = await serve(SITE);
-  browser = await launch();
-});
-after(async () => {
-  await browser.close();
-  site.server.close();
-});
+const { site, browser } = setUp({ name: 'quiet' });
 
-async function press(page, code) {
-  await page.keyboard.down(code);
-  await new Promise((r) => setTimeout(r, 80));
-  await page.keyboard.up(code);
-}
 
 // From now on, every text written into #screen and #time-left, in order:
 // each write's own text, not the element's when the observer runs, which

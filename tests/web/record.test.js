@@ -10,31 +10,15 @@ const { spawnSync } = require('child_process');
 const fs = require('fs');
 const os = require('os');
 const path = require('path');
-const { serve, launch, untilScreen, openPage, done } = require('./harness.js');
+const { setUp, press, untilScreen, openPage, done } = require('./harness.js');
 
 const SOURCE = path.resolve(__dirname, '../..');
 const SITE = process.env.ZOQ_SITE;
 const NATIVE = process.env.ZOQ_NATIVE;
 const QUESTIONS = path.join(SOURCE, 'assets/sample-mini.txt');
 
-let site, browser;
-const work = fs.mkdtempSync(path.join(os.tmpdir(), 'zoq-record-test-'));
+const { site, browser, work } = setUp({ name: 'record' });
 
-before(async () => {
-  site = await serve(SITE);
-  browser = await launch();
-});
-after(async () => {
-  await browser.close();
-  site.server.close();
-  fs.rmSync(work, { recursive: true, force: true });
-});
-
-async function press(page, code) {
-  await page.keyboard.down(code);
-  await new Promise((r) => setTimeout(r, 80));
-  await page.keyboard.up(code);
-}
 const screen = (page) => page.$eval('#screen', (e) => e.textContent);
 const records = (page) => page.evaluate(() => Object.keys(localStorage)
   .filter((k) => k.startsWith('zoq.record.')).map((k) => [k, localStorage.getItem(k)]));

@@ -14,7 +14,7 @@ const fs = require('fs');
 const os = require('os');
 const path = require('path');
 const zlib = require('zlib');
-const { serve, launch, untilScreen, openPage, done, zerosLink, heapGrowth } = require('./harness.js');
+const { setUp, untilScreen, openPage, done, zerosLink, heapGrowth } = require('./harness.js');
 const { readPng } = require('./png.js');
 
 const SOURCE = path.resolve(__dirname, '../..');
@@ -29,18 +29,7 @@ const TO_QUESTION = {
   en: 'until End Program\nwait 100\npress RETURN\nuntil Time\nwait 300\nsnap q\n',
 };
 
-let site, browser;
-const work = fs.mkdtempSync(path.join(os.tmpdir(), 'zoq-studio-test-'));
-
-before(async () => {
-  site = await serve(SITE);
-  browser = await launch();
-});
-after(async () => {
-  await browser.close();
-  site.server.close();
-  fs.rmSync(work, { recursive: true, force: true });
-});
+const { site, browser, work } = setUp({ name: 'studio' });
 
 function studio(hash = '') {
   return openPage(browser, site.url + 'studio.html' + hash);

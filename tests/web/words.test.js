@@ -14,7 +14,7 @@ const os = require('os');
 const path = require('path');
 const vm = require('vm');
 const zlib = require('zlib');
-const { serve, launch, openPage, done } = require('./harness.js');
+const { setUp, openPage, done } = require('./harness.js');
 
 const SITE = process.env.ZOQ_SITE;
 const CHECK = process.env.ZOQ_CHECK;
@@ -63,17 +63,7 @@ function textsOf(page, other) {
   }, other);
 }
 
-let site, browser;
-const work = fs.mkdtempSync(path.join(os.tmpdir(), 'zoq-words-test-'));
-before(async () => {
-  site = await serve(SITE);
-  browser = await launch();
-});
-after(async () => {
-  await browser.close();
-  site.server.close();
-  fs.rmSync(work, { recursive: true, force: true });
-});
+const { site, browser, work } = setUp({ name: 'words' });
 
 // The browser's languages as navigator has them, before the page loads.
 function speaking(languages, viewport = { width: 1280, height: 800 }) {
