@@ -9,14 +9,13 @@
 // ZOQ_SITE: the site folder.
 'use strict';
 const assert = require('node:assert');
-const { test, before, after } = require('node:test');
+const { test } = require('node:test');
 const fs = require('fs');
 const path = require('path');
 const zlib = require('zlib');
 const { launch, setUp, untilScreen, openPage, done } = require('./harness.js');
 
 const SOURCE = path.resolve(__dirname, '../..');
-const SITE = process.env.ZOQ_SITE;
 const AXE = path.dirname(require.resolve('axe-core'));
 
 const SCREENS = [

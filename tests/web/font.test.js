@@ -6,10 +6,9 @@
 // ZOQ_SITE: the site folder; ZOQ_NATIVE: the native zoq.
 'use strict';
 const assert = require('node:assert');
-const { test, before, after } = require('node:test');
+const { test, before } = require('node:test');
 const { spawnSync } = require('child_process');
 const fs = require('fs');
-const os = require('os');
 const path = require('path');
 const { setUp, untilScreen, openPage, done, choose } = require('./harness.js');
 const { readPng } = require('./png.js');

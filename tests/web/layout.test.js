@@ -8,9 +8,8 @@
 // ZOQ_SITE: the site folder.
 'use strict';
 const assert = require('node:assert');
-const { test, before, after } = require('node:test');
+const { test } = require('node:test');
 const fs = require('fs');
-const os = require('os');
 const path = require('path');
 const { launch, setUp, untilScreen, openPage, done, choose } = require('./harness.js');
 

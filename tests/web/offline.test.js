@@ -7,10 +7,9 @@
 // ZOQ_SITE: the site folder; ZOQ_CMAKE: cmake.
 'use strict';
 const assert = require('node:assert');
-const { test, before, after } = require('node:test');
+const { test } = require('node:test');
 const { spawn, spawnSync } = require('child_process');
 const fs = require('fs');
-const os = require('os');
 const path = require('path');
 const { setUp, untilScreen, openPage, done } = require('./harness.js');
 

@@ -7,10 +7,9 @@
 // ZOQ_SITE: the site folder; ZOQ_NATIVE: the native zoq; ZOQ_CHECK: native zoq-check.
 'use strict';
 const assert = require('node:assert');
-const { test, before, after } = require('node:test');
+const { test } = require('node:test');
 const { spawnSync } = require('child_process');
 const fs = require('fs');
-const os = require('os');
 const path = require('path');
 const zlib = require('zlib');
 const { setUp, press, untilScreen, openPage, done, choose, recordSound } = require('./harness.js');
@@ -147,7 +146,7 @@ test('a bad question file opened on the page shows zoq-check\'s findings with li
     const shown = await page.$eval('#check-output', (e) => e.textContent);
     assert.strictEqual(shown, want.stdout);
     assert.match(shown, new RegExp(name.replace('.', '\\.') + ':\\d+: error: '));
-    assert.strictEqual(await page.$eval('#canvas', (e) => document.body.dataset.exit), undefined);
+    assert.strictEqual(await page.$eval('#canvas', () => document.body.dataset.exit), undefined);
     await done(page);
   }
 });
@@ -328,7 +327,7 @@ test('the WebAudio output of a right answer holds the jingle\'s pitches', async 
   const shown = spawnSync(NATIVE, ['--headless', '--script', peek, '--start-time', START,
     '--data-dir', path.join(SOURCE, 'assets'), QUESTIONS], { encoding: 'utf8' }).stdout;
   const key = rightKey(shown);
-  const dir = native('right', MENU_UP + 'press RETURN\nuntil 残り\nwait 300\npress ' + key +
+  native('right', MENU_UP + 'press RETURN\nuntil 残り\nwait 300\npress ' + key +
     '\nuntil 正解だす！んがぁ！\nwait 1500\nsnap right\n');
 
   // The jingle: the notes sounded from the key's release to the snapshot.

@@ -4,10 +4,9 @@
 // play, started again by the next beep. ZOQ_SITE: the site folder.
 'use strict';
 const assert = require('node:assert');
-const { test, before, after } = require('node:test');
+const { test } = require('node:test');
 const { setUp, press, untilScreen, openPage, done, recordSound } = require('./harness.js');
 
-const SITE = process.env.ZOQ_SITE;
 const MENU = { ja: 'Ｅnd Programe', en: 'End Program' };
 
 const { site, browser } = setUp({ name: 'quiet' });

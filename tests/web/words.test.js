@@ -7,10 +7,9 @@
 // ZOQ_SITE: the site folder; ZOQ_CHECK: the native zoq-check.
 'use strict';
 const assert = require('node:assert');
-const { test, before, after } = require('node:test');
+const { test } = require('node:test');
 const { spawnSync } = require('child_process');
 const fs = require('fs');
-const os = require('os');
 const path = require('path');
 const vm = require('vm');
 const zlib = require('zlib');
