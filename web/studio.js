@@ -3,9 +3,12 @@
 // under the cursor as the game shows it (the program itself, run headless to
 // that question's screen), the file in a link, the drafts in local storage.
 // What the author types reaches the page as text, never as markup.
-'use strict';
 
-(function () {
+import zoqQr from './qr.js';
+import zoqShare from './share.js';
+import zoqWords from './words.js';
+
+const zoqStudio = (function () {
   const $ = (id) => document.getElementById(id);
   const DATA = ['font.zqf', 'zoq.ep', 'zoq1.pc', 'zoq2.pc'];
   const NAME = 'quiz.txt';
@@ -29,7 +32,7 @@
   const EDIT_LINES = 10000;
   const EDIT_CHARS = 1 << 17;
 
-  const { tr, trf } = window.zoqWords;
+  const { tr, trf } = zoqWords;
   const TEXT = {
     noQuestion: () => tr('No question yet: a record starts with @:'),
     shown: (n, of) => trf('Question %s of %s, as the game shows it.', n, of),
@@ -654,7 +657,7 @@
     M.FS.chdir('/q');
     // The messages name the file as its author named it; after "--", a
     // name like an option is a name.
-    const given = String(fileName || '').replace(/[\/\0]/g, '_');
+    const given = String(fileName || '').replace(/[/\0]/g, '_');
     const name = given && given !== '.' && given !== '..' && given !== NAME ? given : tsv ? 'sheet.tsv' : 'sheet.csv';
     M.FS.writeFile(name, sheet);
     const status = M.callMain(['--lang', zoqWords.lang, ...(tsv ? ['--tsv'] : []), '-o', NAME, '--', name]);
@@ -762,5 +765,9 @@
     P.FS.writeFile('/q/record.txt', record);
     return JSON.parse(P.ccall('zoq_replay', 'string', ['string', 'string'], ['quiz.txt', '/q/record.txt']));
   };
-  window.zoqStudio = studio;
+  return studio;
 })();
+export default zoqStudio;
+
+// What the studio's tests and benchmarks read and drive.
+Object.assign(window, { zoqStudio, zoqShare, zoqWords });
