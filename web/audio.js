@@ -8,10 +8,10 @@ const LATENCY = 0.03; // s: the machine runs up to a frame behind the page's clo
 const QUIET_MS = 2000; // this long without a sound suspends the context
 const SYNC_WAIT_MS = 20; // the longest wait for a timestamp after a resume
 
-const audio = { ctx: null, osc: null, gate: null, master: null, offset: 0,
-  start, beep, volume, silence };
+const audio = { ctx: null, osc: null, gate: null, master: null, offset: 0, start, beep, volume, silence };
 let level = 0; // the master gain, 0..1
-let sounding = false, hz = 0; // the beeper as the machine last set it
+let sounding = false,
+  hz = 0; // the beeper as the machine last set it
 let want = false; // what was last asked of the context: to run or not
 let live = false; // it runs, and nothing else has been asked since
 let chain = Promise.resolve();
@@ -29,7 +29,8 @@ function stamp() {
   const c = audio.ctx;
   const ts = c.getOutputTimestamp && c.getOutputTimestamp();
   return ts && ts.performanceTime > 0
-    ? { at: ts.performanceTime, offset: ts.contextTime - ts.performanceTime / 1000 } : null;
+    ? { at: ts.performanceTime, offset: ts.contextTime - ts.performanceTime / 1000 }
+    : null;
 }
 
 // Once it runs again: its clock stood still while it was stopped, and the
@@ -76,7 +77,8 @@ function run(on) {
   }
   const asked = now();
   const still = () => on && want; // not asked otherwise since
-  chain = chain.then(() => (on ? c.resume() : c.suspend()))
+  chain = chain
+    .then(() => (on ? c.resume() : c.suspend()))
     .then(() => still() && sync(asked)) // its clock stood still meanwhile
     .then(() => {
       if (!still()) return;

@@ -23,7 +23,8 @@ export function keyList(text) {
 }
 
 // The settings' bindings: keys by their lower-case name, the two pads.
-let bound = new Map(), pads = [];
+let bound = new Map(),
+  pads = [];
 function loadBindings() {
   bound = new Map();
   for (const [name, value] of S.lines('key.')) {

@@ -22,10 +22,12 @@
   document.addEventListener('DOMContentLoaded', () => {
     root.classList.remove('starting');
     const problem = document.getElementById('problem');
-    problem.textContent = tr('This page cannot run opened as a file (file://): the browser does not let it\n' +
-      'read its own machine and data. It must be served: scripts/web.sh builds the\n' +
-      'page and serves it on http://127.0.0.1:8098/, and any static web server can\n' +
-      'serve the folder build-web/site.');
+    problem.textContent = tr(
+      'This page cannot run opened as a file (file://): the browser does not let it\n' +
+        'read its own machine and data. It must be served: scripts/web.sh builds the\n' +
+        'page and serves it on http://127.0.0.1:8098/, and any static web server can\n' +
+        'serve the folder build-web/site.',
+    );
     problem.hidden = false;
   });
 })();

@@ -9,7 +9,10 @@ import zoqPage from './input.js';
 
 const $ = (id) => document.getElementById(id);
 const STORE = 'zoq.text-view';
-let table = null, rows = [], secondsLeft = -1, full = 0;
+let table = null,
+  rows = [],
+  secondsLeft = -1,
+  full = 0;
 
 // ASCII and half-width katakana take one cell, the rest two.
 const cells = (ch) => {
@@ -23,7 +26,8 @@ const cells = (ch) => {
 function read(row, column) {
   let out = '';
   for (let r = row, from = column; r <= rows.length; r++, from = 1) {
-    let at = 1, line = '';
+    let at = 1,
+      line = '';
     for (const ch of rows[r - 1] || '') {
       if (at >= from) line += ch;
       at += cells(ch);
@@ -44,7 +48,8 @@ function on() {
 }
 function render() {
   // Only while the program runs: the first view keeps its place.
-  const view = $('companion'), shown = on() && !!table;
+  const view = $('companion'),
+    shown = on() && !!table;
   if (view.hidden === shown) {
     view.hidden = !shown;
     document.body.classList.toggle('text-view', shown);
@@ -64,7 +69,7 @@ function render() {
   view.querySelector('.p2').hidden = !two;
   if (asking) full = Math.max(full, secondsLeft);
   const bar = view.querySelector('.time span');
-  bar.style.width = asking && full ? (100 * secondsLeft / full) + '%' : '0';
+  bar.style.width = asking && full ? (100 * secondsLeft) / full + '%' : '0';
   view.querySelector('.time').setAttribute('aria-valuenow', asking ? secondsLeft : 0);
   view.querySelector('.time').setAttribute('aria-valuemax', full || 0);
 }
@@ -72,9 +77,18 @@ function render() {
 // The view's buttons press what the on-screen keys of player 1 and 2 press.
 function build() {
   const keys = (pad) => [...document.querySelectorAll('#touch .' + pad + ' button')].map((b) => b.dataset.code);
-  const p1 = keys('p1'), p2 = keys('p2');
-  $('companion').querySelectorAll('.choices button').forEach((b, i) => { b.dataset.code = p1[i]; });
-  $('companion').querySelectorAll('.p2 button').forEach((b, i) => { b.dataset.code = p2[i]; });
+  const p1 = keys('p1'),
+    p2 = keys('p2');
+  $('companion')
+    .querySelectorAll('.choices button')
+    .forEach((b, i) => {
+      b.dataset.code = p1[i];
+    });
+  $('companion')
+    .querySelectorAll('.p2 button')
+    .forEach((b, i) => {
+      b.dataset.code = p2[i];
+    });
 }
 
 // Before zoq.js, which gives them the touch keys' handling.
@@ -95,7 +109,8 @@ document.addEventListener('DOMContentLoaded', () => {
     // the default
   }
   // On at first in portrait on a touch screen.
-  $('text-view').checked = stored ? stored === 'yes'
+  $('text-view').checked = stored
+    ? stored === 'yes'
     : matchMedia('(pointer: coarse) and (orientation: portrait)').matches;
   $('text-view').addEventListener('change', () => {
     try {

@@ -10,15 +10,38 @@ import zoqKeyData from './keys-data.js';
 const D = zoqKeyData;
 // The standard gamepad's buttons by the settings file's names (the
 // triggers, 6 and 7, press nothing, as in the window).
-const BUTTONS = ['a', 'b', 'x', 'y', 'leftshoulder', 'rightshoulder', null, null, 'back', 'start',
-  'leftstick', 'rightstick', 'dpup', 'dpdown', 'dpleft', 'dpright', 'guide'];
+const BUTTONS = [
+  'a',
+  'b',
+  'x',
+  'y',
+  'leftshoulder',
+  'rightshoulder',
+  null,
+  null,
+  'back',
+  'start',
+  'leftstick',
+  'rightstick',
+  'dpup',
+  'dpdown',
+  'dpleft',
+  'dpright',
+  'guide',
+];
 // The stick's four ways: the axis, its sign, the d-pad button it acts as.
-const STICK = [[1, -1, 'dpup'], [1, 1, 'dpdown'], [0, -1, 'dpleft'], [0, 1, 'dpright']];
+const STICK = [
+  [1, -1, 'dpup'],
+  [1, 1, 'dpdown'],
+  [0, -1, 'dpleft'],
+  [0, 1, 'dpright'],
+];
 
 const slots = [null, null]; // { index, down: Set of what is held }
 let frame = 0;
 
-const present = () => (navigator.getGamepads ? [...navigator.getGamepads()] : []).filter((p) => p && p.connected !== false);
+const present = () =>
+  (navigator.getGamepads ? [...navigator.getGamepads()] : []).filter((p) => p && p.connected !== false);
 
 function release(s) {
   for (const what of slots[s].down) zoqKeys.pad(s, what, null, false);
@@ -67,7 +90,8 @@ function poll() {
     });
     // Pushed past half way, back near the middle.
     for (const [axis, sign, as] of STICK) {
-      const v = sign * (p.axes[axis] || 0), what = 'stick ' + as;
+      const v = sign * (p.axes[axis] || 0),
+        what = 'stick ' + as;
       set(s, what, as, slot.down.has(what) ? v > D.stick.back : v >= D.stick.pushed);
     }
   });
@@ -82,7 +106,9 @@ function poll() {
 // keys panel. A finger on a touch screen plays with the on-screen keys
 // and does not start it, sparing a phone's battery.
 const QUIET = 10000;
-let listening = false, seen = false, quiet = 0;
+let listening = false,
+  seen = false,
+  quiet = 0;
 function listen(e) {
   if (listening || (e && e.type === 'pointerdown' && e.pointerType === 'touch')) return;
   listening = true;

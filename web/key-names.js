@@ -17,28 +17,66 @@ export const MODIFIERS = [
 ];
 
 export const SDL_NAMES = {
-  Enter: 'Return', Escape: 'Escape', Backspace: 'Backspace', Tab: 'Tab', Space: 'Space',
-  CapsLock: 'CapsLock', PrintScreen: 'PrintScreen', ScrollLock: 'ScrollLock', Insert: 'Insert',
-  Home: 'Home', PageUp: 'PageUp', Delete: 'Delete', End: 'End', PageDown: 'PageDown',
-  ArrowRight: 'Right', ArrowLeft: 'Left', ArrowDown: 'Down', ArrowUp: 'Up',
-  NumpadDivide: 'Keypad /', NumpadMultiply: 'Keypad *', NumpadSubtract: 'Keypad -',
-  NumpadAdd: 'Keypad +', NumpadEnter: 'Keypad Enter', NumpadDecimal: 'Keypad .',
-  NumpadEqual: 'Keypad =', NumpadComma: 'Keypad ,', ControlLeft: 'Left Ctrl',
-  ShiftLeft: 'Left Shift', AltLeft: 'Left Alt', ControlRight: 'Right Ctrl',
-  ShiftRight: 'Right Shift', AltRight: 'Right Alt', Pause: 'Pause',
+  Enter: 'Return',
+  Escape: 'Escape',
+  Backspace: 'Backspace',
+  Tab: 'Tab',
+  Space: 'Space',
+  CapsLock: 'CapsLock',
+  PrintScreen: 'PrintScreen',
+  ScrollLock: 'ScrollLock',
+  Insert: 'Insert',
+  Home: 'Home',
+  PageUp: 'PageUp',
+  Delete: 'Delete',
+  End: 'End',
+  PageDown: 'PageDown',
+  ArrowRight: 'Right',
+  ArrowLeft: 'Left',
+  ArrowDown: 'Down',
+  ArrowUp: 'Up',
+  NumpadDivide: 'Keypad /',
+  NumpadMultiply: 'Keypad *',
+  NumpadSubtract: 'Keypad -',
+  NumpadAdd: 'Keypad +',
+  NumpadEnter: 'Keypad Enter',
+  NumpadDecimal: 'Keypad .',
+  NumpadEqual: 'Keypad =',
+  NumpadComma: 'Keypad ,',
+  ControlLeft: 'Left Ctrl',
+  ShiftLeft: 'Left Shift',
+  AltLeft: 'Left Alt',
+  ControlRight: 'Right Ctrl',
+  ShiftRight: 'Right Shift',
+  AltRight: 'Right Alt',
+  Pause: 'Pause',
 };
 for (let i = 0; i <= 9; i++) SDL_NAMES['Numpad' + i] = 'Keypad ' + i;
 for (let i = 1; i <= 15; i++) SDL_NAMES['F' + i] = 'F' + i;
 // What the other keys type on a US board, when the browser does not say.
 const US = {
-  Minus: '-', Equal: '=', BracketLeft: '[', BracketRight: ']', Backslash: '\\', Semicolon: ';',
-  Quote: '\'', Backquote: '`', Comma: ',', Period: '.', Slash: '/',
+  Minus: '-',
+  Equal: '=',
+  BracketLeft: '[',
+  BracketRight: ']',
+  Backslash: '\\',
+  Semicolon: ';',
+  Quote: "'",
+  Backquote: '`',
+  Comma: ',',
+  Period: '.',
+  Slash: '/',
 };
 
 // What a key types on this keyboard (lower case), if it types a character.
 let layout = null;
 if (navigator.keyboard && navigator.keyboard.getLayoutMap) {
-  navigator.keyboard.getLayoutMap().then((m) => { layout = m; }, () => {});
+  navigator.keyboard.getLayoutMap().then(
+    (m) => {
+      layout = m;
+    },
+    () => {},
+  );
 }
 export function typed(code, e) {
   const l = layout && layout.get(code);

@@ -63,8 +63,13 @@ function fillPageKeys(table) {
   for (const k of D.hostKeys) {
     if (k.code === 'F11' || k.code === 'F12') continue;
     if (!seen.has(k.label)) seen.set(k.label, []);
-    seen.get(k.label).push(kbd((k.shift ? 'Shift+' : '') + (k.alt ? 'Alt+' : '') +
-      (k.shift && k.code === 'Slash' ? '?' : label(k.code)), { code: k.code }));
+    seen
+      .get(k.label)
+      .push(
+        kbd((k.shift ? 'Shift+' : '') + (k.alt ? 'Alt+' : '') + (k.shift && k.code === 'Slash' ? '?' : label(k.code)), {
+          code: k.code,
+        }),
+      );
   }
   for (const [what, keys] of seen) {
     const tr = table.insertRow();
@@ -99,21 +104,29 @@ $('keys-close').addEventListener('click', () => showHelp(false));
 // A tap outside the keys panel takes it away and does nothing else: not
 // the button under it, nor the click that follows.
 let swallow = null;
-document.addEventListener('pointerdown', (e) => {
-  if ($('keys').hidden || $('keys').contains(e.target) || $('help').contains(e.target)) return;
-  e.preventDefault();
-  e.stopPropagation();
-  swallow = e.target;
-  showHelp(false);
-}, true);
-document.addEventListener('click', (e) => {
-  if (!swallow) return;
-  if (swallow.contains(e.target) || e.target.contains(swallow)) {
+document.addEventListener(
+  'pointerdown',
+  (e) => {
+    if ($('keys').hidden || $('keys').contains(e.target) || $('help').contains(e.target)) return;
     e.preventDefault();
     e.stopPropagation();
-  }
-  swallow = null;
-}, true);
+    swallow = e.target;
+    showHelp(false);
+  },
+  true,
+);
+document.addEventListener(
+  'click',
+  (e) => {
+    if (!swallow) return;
+    if (swallow.contains(e.target) || e.target.contains(swallow)) {
+      e.preventDefault();
+      e.stopPropagation();
+    }
+    swallow = null;
+  },
+  true,
+);
 
 // ---- changing keys
 function showRemap(on) {
@@ -131,8 +144,10 @@ function refreshRemap() {
 function startCapture(row, button) {
   capture = { row, button };
   button.textContent = zoqWords.tr('press a key…');
-  $('remap-note').textContent = zoqWords.trf('Press the key or pad button for "%s" (Esc leaves it as it is).',
-    zoqWords.tr(D.rows[row].what));
+  $('remap-note').textContent = zoqWords.trf(
+    'Press the key or pad button for "%s" (Esc leaves it as it is).',
+    zoqWords.tr(D.rows[row].what),
+  );
 }
 // A row waits for its key: every key goes to it (keys.js asks first).
 export const capturing = () => !!capture;
@@ -156,8 +171,11 @@ export function captured(e) {
 export function capturedPad(pad, button) {
   const row = D.rows[capture.row];
   S.set('pad' + (pad + 1) + '.' + button, row.keys[0]);
-  $('remap-note').textContent = zoqWords.trf('%s now stands for "%s".', 'pad ' + (pad + 1) + ' ' + button,
-    zoqWords.tr(row.what));
+  $('remap-note').textContent = zoqWords.trf(
+    '%s now stands for "%s".',
+    'pad ' + (pad + 1) + ' ' + button,
+    zoqWords.tr(row.what),
+  );
   capture = null;
   refreshRemap();
 }
@@ -179,4 +197,3 @@ $('remap-reset').addEventListener('click', () => {
   $('remap-conf').value = '';
   applyText();
 });
-

@@ -65,7 +65,8 @@ $('touch').addEventListener('pointerdown', () => {
 
 // ---- the sound: the window's keys and steps, the slider's scale
 function sound(what) {
-  const v = $('volume'), m = $('mute');
+  const v = $('volume'),
+    m = $('mute');
   if (what === 'mute') {
     m.checked = !m.checked;
   } else {
@@ -80,20 +81,60 @@ function sound(what) {
 // the browser's, the page's, else the game's.
 const NOT_TEXT = ['checkbox', 'radio', 'range', 'button', 'submit', 'reset', 'file', 'color', 'image'];
 let selectOpen = false;
-document.addEventListener('pointerdown', (e) => { selectOpen = e.target instanceof HTMLSelectElement; }, true);
-document.addEventListener('change', () => { selectOpen = false; }, true);
-document.addEventListener('focusout', () => { selectOpen = false; }, true);
+document.addEventListener(
+  'pointerdown',
+  (e) => {
+    selectOpen = e.target instanceof HTMLSelectElement;
+  },
+  true,
+);
+document.addEventListener(
+  'change',
+  () => {
+    selectOpen = false;
+  },
+  true,
+);
+document.addEventListener(
+  'focusout',
+  () => {
+    selectOpen = false;
+  },
+  true,
+);
 function textField(t) {
-  return (t instanceof HTMLInputElement && !NOT_TEXT.includes(t.type)) ||
-    t instanceof HTMLTextAreaElement || (t instanceof HTMLSelectElement && selectOpen) ||
-    (t instanceof HTMLElement && t.isContentEditable);
+  return (
+    (t instanceof HTMLInputElement && !NOT_TEXT.includes(t.type)) ||
+    t instanceof HTMLTextAreaElement ||
+    (t instanceof HTMLSelectElement && selectOpen) ||
+    (t instanceof HTMLElement && t.isContentEditable)
+  );
 }
 // A control the player reached with Tab keeps the keys that work it; one
 // clicked or touched leaves them to the game.
-let tabbing = false, tabbed = false;
-document.addEventListener('keydown', (e) => { tabbing = e.code === 'Tab'; }, true);
-document.addEventListener('pointerdown', () => { tabbing = false; }, true);
-document.addEventListener('focusin', () => { tabbed = tabbing; }, true);
+let tabbing = false,
+  tabbed = false;
+document.addEventListener(
+  'keydown',
+  (e) => {
+    tabbing = e.code === 'Tab';
+  },
+  true,
+);
+document.addEventListener(
+  'pointerdown',
+  () => {
+    tabbing = false;
+  },
+  true,
+);
+document.addEventListener(
+  'focusin',
+  () => {
+    tabbed = tabbing;
+  },
+  true,
+);
 function controlKey(t, e) {
   if (!tabbed || !(t instanceof HTMLElement) || t === document.body) return false;
   const steps = ['ArrowUp', 'ArrowDown', 'ArrowLeft', 'ArrowRight', 'Home', 'End', 'PageUp', 'PageDown'];
@@ -150,15 +191,19 @@ const underWay = () => zoqPage.running() && played;
 // ---- a new language starts the program again: once a game is under
 // way the player is asked, and a no leaves it running in its own.
 let langNow = $('lang').value; // the running program's
-document.addEventListener('change', (e) => {
-  if (e.target !== $('lang')) return;
-  if (underWay() && !confirm(zoqWords.askLanguage)) {
-    e.stopImmediatePropagation();
-    $('lang').value = langNow;
-    return;
-  }
-  langNow = $('lang').value;
-}, true);
+document.addEventListener(
+  'change',
+  (e) => {
+    if (e.target !== $('lang')) return;
+    if (underWay() && !confirm(zoqWords.askLanguage)) {
+      e.stopImmediatePropagation();
+      $('lang').value = langNow;
+      return;
+    }
+    langNow = $('lang').value;
+  },
+  true,
+);
 
 export default {
   underWay,

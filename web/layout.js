@@ -35,12 +35,18 @@ function sizeIn(r, tall, dpr, exact) {
   const f = Math.max(0, Math.min(r.width / 640, r.height / tall));
   const whole = Math.floor(f * dpr);
   if (whole >= 1 && (exact || (tall === 400 && whole >= WHOLE_ENOUGH * f * dpr))) {
-    return { scale: whole, w: 640 * whole / dpr, h: tall * whole / dpr, prescale: 1, smooth: false };
+    return { scale: whole, w: (640 * whole) / dpr, h: (tall * whole) / dpr, prescale: 1, smooth: false };
   }
   if (exact) return { scale: f * dpr, w: 640 * f, h: tall * f, prescale: 1, smooth: true };
-  const w = Math.floor(640 * f * dpr) / dpr, h = Math.floor(tall * f * dpr) / dpr;
-  return { scale: w * dpr / 640, w, h, smooth: true,
-    prescale: Math.max(1, Math.ceil(Math.max(w * dpr / 640, h * dpr / 400) - 1e-6)) };
+  const w = Math.floor(640 * f * dpr) / dpr,
+    h = Math.floor(tall * f * dpr) / dpr;
+  return {
+    scale: (w * dpr) / 640,
+    w,
+    h,
+    smooth: true,
+    prescale: Math.max(1, Math.ceil(Math.max((w * dpr) / 640, (h * dpr) / 400) - 1e-6)),
+  };
 }
 // Nothing sticks out of the viewport.
 function fits() {
@@ -50,16 +56,30 @@ function fits() {
 // What the last fit was for: the same again needs no new one.
 let fitted = '';
 function inputs(tall, dpr) {
-  const c = $('controls'), t = $('touch');
-  return [innerWidth, innerHeight, dpr, tall, document.body.dataset.layout, c.offsetWidth,
-    c.offsetHeight, t.offsetWidth, t.offsetHeight, $('companion').offsetHeight].join();
+  const c = $('controls'),
+    t = $('touch');
+  return [
+    innerWidth,
+    innerHeight,
+    dpr,
+    tall,
+    document.body.dataset.layout,
+    c.offsetWidth,
+    c.offsetHeight,
+    t.offsetWidth,
+    t.offsetHeight,
+    $('companion').offsetHeight,
+  ].join();
 }
 
 function fit(again = true) {
   // Not while the page is still being read (a resize then finds half of
   // it): DOMContentLoaded fits it first.
   if (document.readyState === 'loading') return;
-  const canvas = $('canvas'), stage = $('stage'), body = document.body, touch = $('touch');
+  const canvas = $('canvas'),
+    stage = $('stage'),
+    body = document.body,
+    touch = $('touch');
   const tall = $('aspect') && $('aspect').checked ? 480 : 400;
   const exact = !!($('exact') && $('exact').checked);
   const dpr = devicePixelRatio || 1;
@@ -68,7 +88,8 @@ function fit(again = true) {
   // text view takes what the picture leaves, and scrolls in it.
   body.style.removeProperty('--stage-h');
   touch.style.removeProperty('--key-h');
-  const view = $('companion'), textView = body.classList.contains('text-view');
+  const view = $('companion'),
+    textView = body.classList.contains('text-view');
   view.style.display = 'none';
   body.classList.remove('text-view');
   // Each arrangement tried: one that fits the viewport before one that
@@ -79,8 +100,7 @@ function fit(again = true) {
     body.dataset.layout = mode;
     const r = stage.getBoundingClientRect();
     const got = { mode, fits: fits(), ...sizeIn(r, tall, dpr, exact) };
-    if (!best || got.fits > best.fits ||
-        (got.fits === best.fits && got.scale > best.scale + 1e-6)) best = got;
+    if (!best || got.fits > best.fits || (got.fits === best.fits && got.scale > best.scale + 1e-6)) best = got;
     if (got.fits && r.width * tall <= r.height * 640) break;
   }
   body.dataset.layout = best.mode;
@@ -93,7 +113,9 @@ function fit(again = true) {
     body.style.setProperty('--stage-h', Math.ceil(best.h * dpr) / dpr + 'px');
     if (!touch.hidden) {
       const key = touch.querySelector('button').offsetWidth;
-      const spare = innerHeight - parseFloat(getComputedStyle(body).paddingBottom) -
+      const spare =
+        innerHeight -
+        parseFloat(getComputedStyle(body).paddingBottom) -
         Math.max(...['touch', 'controls', 'companion'].map((id) => $(id).getBoundingClientRect().bottom));
       if (spare > 3) touch.style.setProperty('--key-h', Math.min(1.75 * key, key + spare / 3 - 1) + 'px');
     }
@@ -104,7 +126,8 @@ function fit(again = true) {
   // the middle.
   const snap = (v) => Math.round(v * dpr) / dpr;
   const top = best.mode === 'below' ? 0 : (r.height - best.h) / 2;
-  const x = snap(r.left + (r.width - best.w) / 2) - r.left, y = snap(r.top + top) - r.top;
+  const x = snap(r.left + (r.width - best.w) / 2) - r.left,
+    y = snap(r.top + top) - r.top;
   canvas.style.width = best.w + 'px';
   canvas.style.height = best.h + 'px';
   canvas.style.left = x + 'px';
@@ -116,7 +139,12 @@ function fit(again = true) {
     canvas.height = 400 * prescale;
     paint();
   }
-  for (const [k, v] of [['x', x], ['y', y], ['w', best.w], ['h', best.h]]) {
+  for (const [k, v] of [
+    ['x', x],
+    ['y', y],
+    ['w', best.w],
+    ['h', best.h],
+  ]) {
     stage.style.setProperty('--canvas-' + k, v + 'px');
   }
   fitted = inputs(tall, dpr);
@@ -138,7 +166,8 @@ document.addEventListener('change', (e) => {
 let words = null;
 function loading(what) {
   root.classList.remove('starting');
-  const bar = $('loading'), span = bar.querySelector('span');
+  const bar = $('loading'),
+    span = bar.querySelector('span');
   if (words === null) words = span.textContent;
   if (what) span.textContent = what === true ? words : what;
   bar.hidden = !what;
@@ -149,10 +178,22 @@ function loading(what) {
 // boot.js's to explain: no module runs there)
 // The address's parameter behind each kind of message, and its remedy.
 const ADVICE = [
-  [/--start-time/, () => zoqWords.tr('start= in the address is the time of day at power-on, in seconds since ' +
-    '1970\n(start=1000000, say): correct it, or leave it out for the clock\'s time.')],
-  [/(^|\s)script[=:]/m, () => zoqWords.tr('script= in the address names a key script on this site, in the ' +
-    'headless\nscript language (see the README\'s web section): correct the address or the script.')],
+  [
+    /--start-time/,
+    () =>
+      zoqWords.tr(
+        'start= in the address is the time of day at power-on, in seconds since ' +
+          "1970\n(start=1000000, say): correct it, or leave it out for the clock's time.",
+      ),
+  ],
+  [
+    /(^|\s)script[=:]/m,
+    () =>
+      zoqWords.tr(
+        'script= in the address names a key script on this site, in the ' +
+          "headless\nscript language (see the README's web section): correct the address or the script.",
+      ),
+  ],
 ];
 
 function advise(text) {
@@ -166,11 +207,19 @@ function advise(text) {
 // ---- the screenshot button: the canvas as a PNG, named as the window's
 // F12 names its file (zoq-YYYYMMDD-HHMMSS.png, local time; -2, -3… for
 // more within one second)
-let last = '', count = 0;
+let last = '',
+  count = 0;
 function name(t) {
   const two = (v) => String(v).padStart(2, '0');
-  const stamp = 'zoq-' + String(t.getFullYear()).padStart(4, '0') + two(t.getMonth() + 1) +
-    two(t.getDate()) + '-' + two(t.getHours()) + two(t.getMinutes()) + two(t.getSeconds());
+  const stamp =
+    'zoq-' +
+    String(t.getFullYear()).padStart(4, '0') +
+    two(t.getMonth() + 1) +
+    two(t.getDate()) +
+    '-' +
+    two(t.getHours()) +
+    two(t.getMinutes()) +
+    two(t.getSeconds());
   count = stamp === last ? count + 1 : 1;
   last = stamp;
   return stamp + (count > 1 ? '-' + count : '') + '.png';

@@ -7,7 +7,9 @@ const BUNDLED = ['sample-ja.txt', 'sample-en.txt', 'sample-mini.txt'];
 const DATA = ['font-start.zqf', 'zoq.ep', 'zoq1.pc', 'zoq2.pc'];
 
 async function fetchBytes(url, label = url) {
-  const r = await fetch(url).catch((e) => { throw new Error(label + ': ' + e.message); });
+  const r = await fetch(url).catch((e) => {
+    throw new Error(label + ': ' + e.message);
+  });
   if (!r.ok) throw new Error((label + ': ' + r.status + ' ' + r.statusText).trim());
   return new Uint8Array(await r.arrayBuffer());
 }

@@ -11,7 +11,10 @@ const PREFIX = 'zoq.record.';
 // FNV-1a, 64 bits, as 16 hex digits: the same as the record's own line.
 // In four 16-bit limbs, as a 16 MiB file would take seconds in BigInt.
 function hash(bytes) {
-  let h0 = 0x2325, h1 = 0x8422, h2 = 0x9ce4, h3 = 0xcbf2;
+  let h0 = 0x2325,
+    h1 = 0x8422,
+    h2 = 0x9ce4,
+    h3 = 0xcbf2;
   for (let i = 0; i < bytes.length; i++) {
     h0 ^= bytes[i];
     // h * 0x100000001b3 = h * 0x1b3 + (h << 40), carried limb by limb
@@ -29,13 +32,25 @@ function hash(bytes) {
 
 // Storage may be off or full: the game plays on without a record.
 function load(key) {
-  try { return localStorage.getItem(key); } catch (e) { return null; }
+  try {
+    return localStorage.getItem(key);
+  } catch (e) {
+    return null;
+  }
 }
 function save(key, text) {
-  try { localStorage.setItem(key, text); } catch (e) { /* not kept */ }
+  try {
+    localStorage.setItem(key, text);
+  } catch (e) {
+    /* not kept */
+  }
 }
 function drop(key) {
-  try { localStorage.removeItem(key); } catch (e) { /* nothing kept */ }
+  try {
+    localStorage.removeItem(key);
+  } catch (e) {
+    /* nothing kept */
+  }
 }
 const hasKey = (text) => /^down /m.test(text || '');
 // A record holds what the recorder writes: comments, start-time, lang,
@@ -52,7 +67,8 @@ function fault(text) {
   return null;
 }
 
-let offer = null, note = null;
+let offer = null,
+  note = null;
 function hideOffer() {
   if (offer) offer.hidden = true;
   if (note) note.hidden = true;
@@ -65,14 +81,19 @@ function showNote(text) {
     note.lang = 'en';
     note.setAttribute('role', 'status');
     Object.assign(note.style, {
-      position: 'absolute', left: '8px', bottom: '8px', padding: '0.5em 0.8em',
+      position: 'absolute',
+      left: '8px',
+      bottom: '8px',
+      padding: '0.5em 0.8em',
       background: 'rgba(0, 0, 24, 0.94)',
     });
     const p = document.createElement('p');
     p.style.margin = '0 0 0.4em';
     const ok = document.createElement('button');
     ok.textContent = zoqWords.tr('OK');
-    ok.onclick = () => { note.hidden = true; };
+    ok.onclick = () => {
+      note.hidden = true;
+    };
     note.append(p, ok);
     (document.getElementById('stage') || document.body).appendChild(note);
   }
@@ -87,7 +108,10 @@ function showOffer(resume, afresh, says = zoqWords.tr('This quiz was left in the
     offer.setAttribute('role', 'dialog');
     offer.setAttribute('aria-label', zoqWords.tr('A game left unfinished'));
     Object.assign(offer.style, {
-      position: 'absolute', left: '8px', bottom: '8px', padding: '0.5em 0.8em',
+      position: 'absolute',
+      left: '8px',
+      bottom: '8px',
+      padding: '0.5em 0.8em',
       background: 'rgba(0, 0, 24, 0.94)',
     });
     const p = document.createElement('p');
@@ -220,19 +244,30 @@ function run(bytes, resumed, restart, about) {
   if (bad) {
     // Never offered again: the game starts afresh.
     drop(key);
-    showNote(zoqWords.trf('The game left on this quiz was no record of a game (line %s: \'%s\' is no part ' +
-      'of one), so it was removed; this game starts afresh.', bad.line, bad.word));
+    showNote(
+      zoqWords.trf(
+        "The game left on this quiz was no record of a game (line %s: '%s' is no part " +
+          'of one), so it was removed; this game starts afresh.',
+        bad.line,
+        bad.word,
+      ),
+    );
     console.warn('zoq: the record removed:\n' + saved);
   } else if (hasKey(saved) && !(about && about.declined)) {
-    showOffer(() => restart(saved), () => {
-      rec.stored = true;
-      save(key, rec.text);
-      hideOffer();
-    });
+    showOffer(
+      () => restart(saved),
+      () => {
+        rec.stored = true;
+        save(key, rec.text);
+        hideOffer();
+      },
+    );
   }
   return rec;
 }
 
-addEventListener('pagehide', () => { if (current) current.left(); });
+addEventListener('pagehide', () => {
+  if (current) current.left();
+});
 
 export default { hash, run, last, offer: showOffer };

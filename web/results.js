@@ -19,21 +19,37 @@ const { tr, trf } = zoqWords;
 const TEXT = {
   counted: (n, all) => trf('%s of %s results counted', n, all),
   tooMany: (n) => trf('only the first %s of %s links were read', MAX_LINKS, n),
-  get tooBig() { return trf('the file is larger than %s MiB: no file of links', MAX_FILE >> 20); },
-  get notLink() { return tr('not a result link'); },
+  get tooBig() {
+    return trf('the file is larger than %s MiB: no file of links', MAX_FILE >> 20);
+  },
+  get notLink() {
+    return tr('not a result link');
+  },
   broken: (why) => trf('a broken link: %s', why),
-  get notResult() { return tr('the link holds no result'); },
-  get otherQuiz() { return tr('a result of another quiz'); },
-  get changed() { return tr('its record was changed: it names another quiz than its link'); },
+  get notResult() {
+    return tr('the link holds no result');
+  },
+  get otherQuiz() {
+    return tr('a result of another quiz');
+  },
+  get changed() {
+    return tr('its record was changed: it names another quiz than its link');
+  },
   noRecord: (why) => trf('no record of a game (%s)', why),
-  get notEnded() { return tr('its game does not reach the one-player results'); },
+  get notEnded() {
+    return tr('its game does not reach the one-player results');
+  },
   claims: (what) => trf('the link claims %s the replay does not show', what),
-  get ok() { return tr('verified by replay'); },
+  get ok() {
+    return tr('verified by replay');
+  },
   outcome: { right: '○', wrong: '×', timeout: '⏱', '': '' },
   get outcomeWord() {
     return { right: tr('right'), wrong: tr('wrong'), timeout: tr('timed out'), '': tr('not asked') };
   },
-  get wrongMost() { return tr('missed by'); },
+  get wrongMost() {
+    return tr('missed by');
+  },
   roomOpen: (code) => trf('Room %s: the class types this code under "send my result".', code),
   noRoom: (why) => trf('No room: %s (the page must be served by scripts/web.sh --lan)', why),
   get columns() {
@@ -64,8 +80,18 @@ function questionOf(questions, shown, used) {
 
 // One link checked: its row for the table.
 async function check(packed, quiz, hash) {
-  const row = { name: '', counted: false, note: '', per: [], score: '', correct: '', rate: '',
-    rating: '', clock: '', seconds: '' };
+  const row = {
+    name: '',
+    counted: false,
+    note: '',
+    per: [],
+    score: '',
+    correct: '',
+    rate: '',
+    rating: '',
+    clock: '',
+    seconds: '',
+  };
   let sent;
   try {
     sent = JSON.parse(new TextDecoder('utf-8', { fatal: true }).decode(await zoqShare.unpack(packed)));
@@ -152,7 +178,8 @@ function draw(quiz) {
   const { column, down } = state.sort;
   const rows = state.rows.slice().sort((a, b) => {
     if (a.counted !== b.counted) return a.counted ? -1 : 1;
-    const x = sortKey(a, column), y = sortKey(b, column);
+    const x = sortKey(a, column),
+      y = sortKey(b, column);
     const c = x < y ? -1 : x > y ? 1 : 0;
     return down ? -c : c;
   });
@@ -174,8 +201,9 @@ function draw(quiz) {
   label.textContent = TEXT.wrongMost;
   label.colSpan = TEXT.columns.length;
   quiz.questions.forEach((q, i) => {
-    foot.insertCell().textContent = String(state.rows.filter((r) => r.counted &&
-      (r.per[i] === 'wrong' || r.per[i] === 'timeout')).length);
+    foot.insertCell().textContent = String(
+      state.rows.filter((r) => r.counted && (r.per[i] === 'wrong' || r.per[i] === 'timeout')).length,
+    );
   });
   $('results-count').textContent = TEXT.counted(state.rows.filter((r) => r.counted).length, state.rows.length);
 }

@@ -9,20 +9,37 @@ import zoqWords from './words.js';
 const NAME_MAX = 40;
 const { tr, trf } = zoqWords;
 const TEXT = {
-  get offer() { return tr('send my result'); },
-  get name() { return tr('your name'); },
-  get make() { return tr('make the link'); },
-  get link() { return tr('Your result: give your teacher this link.'); },
-  get copy() { return tr('copy'); },
-  get copied() { return tr('copied'); },
-  get needName() { return tr('type your name first'); },
-  get room() { return tr('room code (if your teacher gave one)'); },
+  get offer() {
+    return tr('send my result');
+  },
+  get name() {
+    return tr('your name');
+  },
+  get make() {
+    return tr('make the link');
+  },
+  get link() {
+    return tr('Your result: give your teacher this link.');
+  },
+  get copy() {
+    return tr('copy');
+  },
+  get copied() {
+    return tr('copied');
+  },
+  get needName() {
+    return tr('type your name first');
+  },
+  get room() {
+    return tr('room code (if your teacher gave one)');
+  },
   sent: (code) => trf('Sent to room %s.', code),
   notSent: (code, why) => trf('Not sent to room %s: %s. Give your teacher the link instead.', code, why),
 };
 const RESULTS = ['～ 結果 ～', '~ Result ~'];
 const TWO_PLAYERS = ['１Ｐ', '1P '];
-let panel = null, shown = null;
+let panel = null,
+  shown = null;
 
 function build() {
   panel = document.createElement('section');
@@ -119,7 +136,9 @@ async function make_link(name) {
   const numbers = (row) => [...(row || '').matchAll(/\(\s*(\d+)\)/g)].map((m) => m[1]);
   const rows = screen.split('\n');
   const claim = {};
-  const correct = numbers(rows[14]), score = numbers(rows[16]), rate = numbers(rows[18]);
+  const correct = numbers(rows[14]),
+    score = numbers(rows[16]),
+    rate = numbers(rows[18]);
   if (correct.length === 2) claim.correct = correct[0];
   if (score.length === 1) claim.score = score[0];
   if (rate.length === 1) claim.rate = rate[0];

@@ -16,7 +16,8 @@ import zoqWords from './words.js';
 const STORE = 'zoq.conf';
 const D = zoqKeyData;
 const FLAGS = ['mute', 'aspect', 'fullscreen', 'pause'];
-const YES = ['yes', 'true', 'on', '1'], NO = ['no', 'false', 'off', '0'];
+const YES = ['yes', 'true', 'on', '1'],
+  NO = ['no', 'false', 'off', '0'];
 
 let text = '';
 try {
@@ -34,7 +35,10 @@ function parse(t) {
     if (!l || l[0] === '#') continue;
     const eq = l.indexOf('=', l.startsWith('key.') ? 5 : 1);
     if (eq < 0) continue;
-    const value = l.slice(eq + 1).split('#')[0].trim();
+    const value = l
+      .slice(eq + 1)
+      .split('#')[0]
+      .trim();
     if (value) out.push([l.slice(0, eq).trim(), value]);
   }
   return out;

@@ -8,7 +8,7 @@ const KEY = 'quiz=';
 const MAX_BYTES = 1 << 20;
 // The longest fragment a file of MAX_BYTES deflates to, stored blocks and
 // all (5 bytes a block of 65535), in base64.
-const MAX_LINK = Math.ceil((MAX_BYTES + 5 * Math.ceil(MAX_BYTES / 65535) + 8) * 4 / 3);
+const MAX_LINK = Math.ceil(((MAX_BYTES + 5 * Math.ceil(MAX_BYTES / 65535) + 8) * 4) / 3);
 // A piece of deflated input inflates to at most about 1032 times its size
 // before the check below sees it: 256 bytes, at most some 264 KB.
 const INFLATE_PIECE = 256;
@@ -18,11 +18,15 @@ const DEFLATE_PIECE = 1 << 16;
 // read back as plain text of one line (control characters and bidi
 // overrides out).
 const TITLE_MAX = 120;
-const plainTitle = (t) => (t || '').replace(/[\u0000-\u001f\u007f-\u009f\u202a-\u202e\u2066-\u2069]/g, ' ')
-  .replace(/\s+/g, ' ').trim().slice(0, TITLE_MAX);
+const plainTitle = (t) =>
+  (t || '')
+    .replace(/[\u0000-\u001f\u007f-\u009f\u202a-\u202e\u2066-\u2069]/g, ' ')
+    .replace(/\s+/g, ' ')
+    .trim()
+    .slice(0, TITLE_MAX);
 const TEXT = {
-  tooLong: (n) => zoqWords.trf('the link is %s characters long, more than a file of %s bytes needs (%s)',
-    n, MAX_BYTES, MAX_LINK),
+  tooLong: (n) =>
+    zoqWords.trf('the link is %s characters long, more than a file of %s bytes needs (%s)', n, MAX_BYTES, MAX_LINK),
   tooBig: () => zoqWords.trf('the link holds more than %s bytes', MAX_BYTES),
 };
 
@@ -107,7 +111,10 @@ export default {
   async fromHash(hash) {
     if (!hash.startsWith('#' + KEY)) return null;
     // Other parameters may follow the file's (&title=…): base64url has no &.
-    return pipe(fromBase64url(hash.slice(1 + KEY.length).split('&')[0]), new DecompressionStream('deflate-raw'),
-      INFLATE_PIECE);
+    return pipe(
+      fromBase64url(hash.slice(1 + KEY.length).split('&')[0]),
+      new DecompressionStream('deflate-raw'),
+      INFLATE_PIECE,
+    );
   },
 };

@@ -61,8 +61,7 @@ function reword(kept, now) {
     kept = { english: englishOf(fold(now)), before, after, original: now };
   }
   const words = tr(kept.english);
-  kept.written = !kept.english || words === fold(kept.original) ? kept.original
-    : kept.before + words + kept.after;
+  kept.written = !kept.english || words === fold(kept.original) ? kept.original : kept.before + words + kept.after;
   return kept;
 }
 function applyText(node) {
@@ -139,18 +138,37 @@ const api = {
   removeEventListener: events.removeEventListener.bind(events),
 };
 // The words the page's scripts write, in one place.
-Object.defineProperties(api, Object.getOwnPropertyDescriptors({
-  leftUnfinished: (name) => trf('%s was left in the middle of a game.', name),
-  // zoq-check's verdict on a file: the dialog's title and its button.
-  get fileErrors() { return tr('This file has errors'); },
-  get fileUnreadable() { return tr('This file cannot be read'); },
-  get linkErrors() { return tr('This quiz from a link has errors'); },
-  get linkUnreadable() { return tr('This quiz from a link cannot be read'); },
-  get playAnyway() { return tr('Play it anyway'); },
-  get play() { return tr('Play'); },
-  questions: (n) => (n === 1 ? tr('1 question') : trf('%s questions', n)),
-  firstQuestion: (q) => trf('The first question: %s', q),
-  get askLanguage() { return tr('Start the program again in the new language? The game so far ends.'); },
-  get askNewQuiz() { return tr('Open the quiz of the new link? The game so far ends.'); },
-}));
+Object.defineProperties(
+  api,
+  Object.getOwnPropertyDescriptors({
+    leftUnfinished: (name) => trf('%s was left in the middle of a game.', name),
+    // zoq-check's verdict on a file: the dialog's title and its button.
+    get fileErrors() {
+      return tr('This file has errors');
+    },
+    get fileUnreadable() {
+      return tr('This file cannot be read');
+    },
+    get linkErrors() {
+      return tr('This quiz from a link has errors');
+    },
+    get linkUnreadable() {
+      return tr('This quiz from a link cannot be read');
+    },
+    get playAnyway() {
+      return tr('Play it anyway');
+    },
+    get play() {
+      return tr('Play');
+    },
+    questions: (n) => (n === 1 ? tr('1 question') : trf('%s questions', n)),
+    firstQuestion: (q) => trf('The first question: %s', q),
+    get askLanguage() {
+      return tr('Start the program again in the new language? The game so far ends.');
+    },
+    get askNewQuiz() {
+      return tr('Open the quiz of the new link? The game so far ends.');
+    },
+  }),
+);
 export default api;
