@@ -54,8 +54,18 @@ module.exports = [
       globals: {
         ...globals.browser,
         ...Object.fromEntries(
-          ['zoqPage', 'zoqAudio', 'zoqLayout', 'zoqRecord', 'zoqSettings', 'zoqShare', 'zoqWords', 'zoqStudio',
-            'zoqResults'].map((n) => [n, 'readonly'])),
+          [
+            'zoqPage',
+            'zoqAudio',
+            'zoqLayout',
+            'zoqRecord',
+            'zoqSettings',
+            'zoqShare',
+            'zoqWords',
+            'zoqStudio',
+            'zoqResults',
+          ].map((n) => [n, 'readonly']),
+        ),
       },
     },
   },

@@ -63,13 +63,8 @@ function fillPageKeys(table) {
   for (const k of D.hostKeys) {
     if (k.code === 'F11' || k.code === 'F12') continue;
     if (!seen.has(k.label)) seen.set(k.label, []);
-    seen
-      .get(k.label)
-      .push(
-        kbd((k.shift ? 'Shift+' : '') + (k.alt ? 'Alt+' : '') + (k.shift && k.code === 'Slash' ? '?' : label(k.code)), {
-          code: k.code,
-        }),
-      );
+    const held = (k.shift ? 'Shift+' : '') + (k.alt ? 'Alt+' : '');
+    seen.get(k.label).push(kbd(held + (k.shift && k.code === 'Slash' ? '?' : label(k.code)), { code: k.code }));
   }
   for (const [what, keys] of seen) {
     const tr = table.insertRow();
