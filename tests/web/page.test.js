@@ -319,6 +319,34 @@ test('a link put into the address of the tab lands as a fresh load, asking first
   await done(page);
 });
 
+// The page's own code is modules, fetched with the head rather than one
+// import after another; what it publishes is what the tests read.
+test('the page loads its code as modules, each preloaded, and publishes only the hooks the tests read', async () => {
+  const scripts = [];
+  const page = await openPage(browser, site.url + '?q=sample-mini.txt&mute=1', async (p) => {
+    await p.setBypassServiceWorker(true);
+    p.on('request', (r) => {
+      if (r.resourceType() === 'script') scripts.push(new URL(r.url()).pathname.slice(1));
+    });
+  });
+  await untilScreen(page, 'Ｅnd Programe');
+  const got = await page.evaluate(() => ({
+    classic: [...document.scripts].filter((s) => s.type !== 'module').map((s) => s.getAttribute('src')),
+    head: [...document.head.querySelectorAll('script[type=module]')].map((s) => s.getAttribute('src')),
+    preloaded: [...document.querySelectorAll('link[rel=modulepreload]')].map((l) => l.getAttribute('href')),
+    published: Object.keys(window)
+      .filter((k) => k.startsWith('zoq'))
+      .sort(),
+  }));
+  assert.deepStrictEqual(got.classic, ['boot.js', 'words-data.js', 'zoq-machine.js']);
+  // What the head asks for itself (load.js) is on its way as early.
+  const modules = [...new Set(scripts)].filter((s) => !got.classic.includes(s) && !got.head.includes(s));
+  assert.ok(modules.includes('zoq.js') && modules.includes('keys-data.js'), modules.join(' '));
+  for (const m of modules) assert.ok(got.preloaded.includes(m), m + ' is loaded but not preloaded');
+  assert.deepStrictEqual(got.published, ['zoqAudio', 'zoqLayout', 'zoqPage', 'zoqRecord', 'zoqSettings', 'zoqWords']);
+  await done(page);
+});
+
 test('the page carries a Content-Security-Policy of its own origin', async () => {
   const pages = fs.readdirSync(SITE).filter((f) => f.endsWith('.html'));
   assert.ok(pages.includes('index.html'));
