@@ -48,8 +48,8 @@ module.exports = [
   },
   {
     // What a test hands to page.evaluate() runs in the page, beside what
-    // the pages publish for the tests and benchmarks.
-    files: ['tests/web/**/*.js', 'bench/**/*.js'],
+    // the pages publish for the tests.
+    files: ['tests/web/**/*.js'],
     languageOptions: {
       globals: {
         ...globals.browser,
