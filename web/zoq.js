@@ -4,11 +4,12 @@
 // what the address asks for. The canvas's size, full screen and the 4:3
 // toggle are layout.js's; the keys keys.js's.
 
+// First: the settings file's values go into the controls before the
+// address's (below) override them.
 import zoqSettings from './settings.js';
 import audio from './audio.js';
 import { openFile } from './check-file.js';
 import zoqKeyData from './keys-data.js';
-import './gamepad.js';
 import zoqPage from './input.js';
 import zoqLayout from './layout.js';
 import { openLink } from './link.js';
