@@ -20,7 +20,7 @@ cmake --preset fuzz -B "$build" >/dev/null
 list=""
 for t in $targets; do list="$list fuzz_$t"; done
 # shellcheck disable=SC2086
-cmake --build "$build" -j "$(nproc)" --target $list
+cmake --build "$build" -j "${JOBS:-$(nproc)}" --target $list
 
 pids=""
 for t in $targets; do

@@ -4,5 +4,5 @@
 set -eu
 top="$(cd "$(dirname "$0")/.." && pwd)"
 "$top/scripts/install-deps.sh" play
-(cd "$top" && cmake --preset play >/dev/null && cmake --build --preset play -j "$(nproc)")
+(cd "$top" && cmake --preset play >/dev/null && cmake --build --preset play -j "${JOBS:-$(nproc)}")
 exec "$top/build-play/src/zoq" "$@" "$top/assets/sample-ja.txt"

@@ -7,7 +7,7 @@ set -eu
 cd "$(dirname "$0")/.."
 build=${1:-build}
 [ -f "$build/CMakeCache.txt" ] || cmake --preset test -B "$build"
-cmake --build "$build" -j "$(nproc)" --target zoq frame_pixels
+cmake --build "$build" -j "${JOBS:-$(nproc)}" --target zoq frame_pixels
 build=$(cd "$build" && pwd)
 rm -rf tests/golden/expected
 for name in $(grep -v '^#' tests/golden/runs.tsv | cut -f1); do

@@ -12,5 +12,5 @@ build=${ASAN_BUILD:-build-asan}
 export ASAN_OPTIONS="${ASAN_OPTIONS:-detect_leaks=1:abort_on_error=0:strict_string_checks=1:detect_stack_use_after_return=1}"
 export UBSAN_OPTIONS="${UBSAN_OPTIONS:-print_stacktrace=1:halt_on_error=1}"
 cmake --preset sanitize -B "$build"
-cmake --build "$build" -j "$(nproc)"
-ctest --preset sanitize --test-dir "$build" -j "$(nproc)" "$@"
+cmake --build "$build" -j "${JOBS:-$(nproc)}"
+ctest --preset sanitize --test-dir "$build" -j "${JOBS:-$(nproc)}" "$@"

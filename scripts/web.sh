@@ -9,6 +9,6 @@ scripts/install-deps.sh web
 # The studio's QR code library, pinned in package-lock.json, goes into the site.
 [ -d node_modules/qrcode-generator ] || npm ci --ignore-scripts --no-audit --no-fund
 cmake --preset web >/dev/null
-cmake --build --preset web -j "$(nproc)"
+cmake --build --preset web -j "${JOBS:-$(nproc)}"
 [ "${1:-}" = "--build-only" ] && exit 0
 exec python3 scripts/serve.py --port "${PORT:-8098}" "$@" build-web/site

@@ -3,7 +3,6 @@
 // service workers in a secure context only (https, or this machine's own
 // address): elsewhere, as on a local network's address, the page simply
 // goes on without.
-'use strict';
 
 if ('serviceWorker' in navigator && window.isSecureContext) {
   // After the page's own loads, which it does not compete with.

@@ -3,9 +3,12 @@
 // under the cursor as the game shows it (the program itself, run headless to
 // that question's screen), the file in a link, the drafts in local storage.
 // What the author types reaches the page as text, never as markup.
-'use strict';
 
-(function () {
+import zoqQr from './qr.js';
+import zoqShare from './share.js';
+import zoqWords from './words.js';
+
+const zoqStudio = (function () {
   const $ = (id) => document.getElementById(id);
   const DATA = ['font.zqf', 'zoq.ep', 'zoq1.pc', 'zoq2.pc'];
   const NAME = 'quiz.txt';
@@ -29,25 +32,35 @@
   const EDIT_LINES = 10000;
   const EDIT_CHARS = 1 << 17;
 
-  const { tr, trf } = window.zoqWords;
+  const { tr, trf } = zoqWords;
   const TEXT = {
     noQuestion: () => tr('No question yet: a record starts with @:'),
     shown: (n, of) => trf('Question %s of %s, as the game shows it.', n, of),
     notShown: (n, why) => trf('Question %s does not reach its screen: %s', n, why),
     moreFindings: (n) => trf('… and %s more', n),
     rows: (from, to, of) => trf('Records %s–%s of %s in the table.', from, to, of),
-    lengths: (link, file, fragment) =>
-      trf('(%s characters; the file %s bytes, its fragment %s)', link, file, fragment),
+    lengths: (link, file, fragment) => trf('(%s characters; the file %s bytes, its fragment %s)', link, file, fragment),
     noLink: (why) => trf('No link: %s', why),
     lost: (n) => trf('%s characters have no Shift-JIS form: the file has 〓 for them.', n),
-    tooBig: (lines, chars) => trf('This text has %s lines and %s characters, more than the studio edits ' +
-      '(%s lines, %s characters; the game asks at most %s questions). It is kept as it is, to read and ' +
-      'download.', lines, chars, EDIT_LINES, EDIT_CHARS, ROWS),
-    notSaved: () => tr('This draft could not be kept in the browser\'s storage (full, or a private window): ' +
-      'download it to keep it.'),
+    tooBig: (lines, chars) =>
+      trf(
+        'This text has %s lines and %s characters, more than the studio edits ' +
+          '(%s lines, %s characters; the game asks at most %s questions). It is kept as it is, to read and ' +
+          'download.',
+        lines,
+        chars,
+        EDIT_LINES,
+        EDIT_CHARS,
+        ROWS,
+      ),
+    notSaved: () =>
+      tr(
+        "This draft could not be kept in the browser's storage (full, or a private window): " +
+          'download it to keep it.',
+      ),
     untitled: () => tr('(untitled)'),
     draftLabel: (title, when) => title + (when ? ' · ' + when : ''),
-    fromLink: () => tr('The link\'s quiz is open as a new draft: your other drafts are in the list.'),
+    fromLink: () => tr("The link's quiz is open as a new draft: your other drafts are in the list."),
     fromFile: (name) => trf('%s is open as a new draft: your other drafts are in the list.', name),
     trimmed: () => tr('Its first part is open as a new draft; the whole text stays in the list.'),
     confirmDelete: (title) => trf('Delete the draft "%s"? It cannot be brought back.', title),
@@ -96,8 +109,10 @@
   const checkWasm = WebAssembly.compileStreaming(fetch('zoq-check.wasm'));
   // One warm preview instance: the data in /data, question files in /q.
   const previewer = (async () => {
-    const [module, files] = await Promise.all([WebAssembly.compileStreaming(fetch('zoq-preview.wasm')),
-      Promise.all(DATA.map((n) => fetchBytes('data/' + n)))]);
+    const [module, files] = await Promise.all([
+      WebAssembly.compileStreaming(fetch('zoq-preview.wasm')),
+      Promise.all(DATA.map((n) => fetchBytes('data/' + n))),
+    ]);
     const M = await createZoqPreview({ instantiateWasm: instantiate(module), print() {}, printErr() {} });
     M.FS.mkdir('/data');
     DATA.forEach((n, i) => M.FS.writeFile('/data/' + n, files[i]));
@@ -112,8 +127,12 @@
     const input = P._malloc(bytes.length + 1);
     const out = P._malloc(4 * outs);
     P.HEAPU8.set(bytes, input);
-    const ptr = P.ccall(fn, 'number', ['number', 'number', 'number', 'number', 'number'],
-      [input, bytes.length, out, out + 4, out + 8]);
+    const ptr = P.ccall(
+      fn,
+      'number',
+      ['number', 'number', 'number', 'number', 'number'],
+      [input, bytes.length, out, out + 4, out + 8],
+    );
     const size = P.getValue(out, 'i32');
     const result = { bytes: P.HEAPU8.slice(ptr, ptr + size), flag: P.getValue(out + 4, 'i32') };
     P._free(input);
@@ -176,7 +195,8 @@
   function current(recs) {
     if (!recs.length) return -1;
     const at = text.selectionStart;
-    let lo = 0, hi = recs.length - 1;
+    let lo = 0,
+      hi = recs.length - 1;
     while (lo < hi) {
       const mid = (lo + hi + 1) >> 1;
       if (recs.start[mid] <= at) lo = mid;
@@ -262,7 +282,10 @@
       table(recs);
     }
   }
-  for (const [id, by] of [['rows-earlier', -ROWS], ['rows-later', ROWS]]) {
+  for (const [id, by] of [
+    ['rows-earlier', -ROWS],
+    ['rows-later', ROWS],
+  ]) {
     $(id).addEventListener('click', () => {
       first += by;
       table(records(text.value));
@@ -318,8 +341,7 @@
       return;
     }
     P.FS.writeFile('/q/one.txt', file);
-    const ptr = P.ccall('zoq_preview', 'number', ['string', 'number', 'number'],
-      ['one.txt', english ? 1 : 0, START]);
+    const ptr = P.ccall('zoq_preview', 'number', ['string', 'number', 'number'], ['one.txt', english ? 1 : 0, START]);
     if (ptr) {
       image.data.set(P.HEAPU8.subarray(ptr, ptr + 640 * 400 * 4));
       ctx2d.putImageData(image, 0, 0);
@@ -337,46 +359,55 @@
   // ---- zoq-check's findings; a click goes to the line
   let checking = Promise.resolve();
   function check(bytes, typed) {
-    checking = checking.then(async () => {
-      // A task of its own, not the keystroke's.
-      await new Promise((resolve) => setTimeout(resolve, 0));
-      const module = await checkWasm;
-      let out = '';
-      const M = await createZoqCheck({ instantiateWasm: instantiate(module),
-        print: (s) => { out += s + '\n'; }, printErr: (s) => { out += s + '\n'; } });
-      M.FS.mkdir('/q');
-      M.FS.chdir('/q');
-      M.FS.writeFile(NAME, bytes);
-      const status = M.callMain(['--lang', zoqWords.lang, '--', NAME]);
-      const list = $('findings');
-      list.replaceChildren();
-      // Past FINDINGS, the count of the rest, then the summary (the last).
-      let rows = out.split('\n').filter((r) => r);
-      const more = rows.length - FINDINGS;
-      if (more > 0) rows = [...rows.slice(0, FINDINGS - 1), null, rows[rows.length - 1]];
-      for (const row of rows) {
-        if (row === null) {
+    checking = checking
+      .then(async () => {
+        // A task of its own, not the keystroke's.
+        await new Promise((resolve) => setTimeout(resolve, 0));
+        const module = await checkWasm;
+        let out = '';
+        const M = await createZoqCheck({
+          instantiateWasm: instantiate(module),
+          print: (s) => {
+            out += s + '\n';
+          },
+          printErr: (s) => {
+            out += s + '\n';
+          },
+        });
+        M.FS.mkdir('/q');
+        M.FS.chdir('/q');
+        M.FS.writeFile(NAME, bytes);
+        const status = M.callMain(['--lang', zoqWords.lang, '--', NAME]);
+        const list = $('findings');
+        list.replaceChildren();
+        // Past FINDINGS, the count of the rest, then the summary (the last).
+        let rows = out.split('\n').filter((r) => r);
+        const more = rows.length - FINDINGS;
+        if (more > 0) rows = [...rows.slice(0, FINDINGS - 1), null, rows[rows.length - 1]];
+        for (const row of rows) {
+          if (row === null) {
+            const li = document.createElement('li');
+            li.className = 'more';
+            li.textContent = TEXT.moreFindings(more + 1);
+            list.appendChild(li);
+            continue;
+          }
           const li = document.createElement('li');
-          li.className = 'more';
-          li.textContent = TEXT.moreFindings(more + 1);
+          const m = new RegExp('^' + NAME.replace('.', '\\.') + ':(\\d+): ').exec(row);
+          if (m) {
+            const b = document.createElement('button');
+            b.textContent = row;
+            b.addEventListener('click', () => goToLine(Number(m[1])));
+            li.appendChild(b);
+          } else {
+            li.textContent = row;
+          }
           list.appendChild(li);
-          continue;
         }
-        const li = document.createElement('li');
-        const m = new RegExp('^' + NAME.replace('.', '\\.') + ':(\\d+): ').exec(row);
-        if (m) {
-          const b = document.createElement('button');
-          b.textContent = row;
-          b.addEventListener('click', () => goToLine(Number(m[1])));
-          li.appendChild(b);
-        } else {
-          li.textContent = row;
-        }
-        list.appendChild(li);
-      }
-      list.dataset.status = String(status);
-      studio.checkedText = typed;
-    }).catch((e) => problem(e.message));
+        list.dataset.status = String(status);
+        studio.checkedText = typed;
+      })
+      .catch((e) => problem(e.message));
     return checking;
   }
 
@@ -433,7 +464,11 @@
     return out.sort((a, b) => b.saved - a.saved);
   }
   function title(t) {
-    const line = t.slice(0, 200).split('\n')[0].replace(/^\uFEFF/, '').trim();
+    const line = t
+      .slice(0, 200)
+      .split('\n')[0]
+      .replace(/^\uFEFF/, '')
+      .trim();
     return line ? (line.length > 40 ? line.slice(0, 39) + '…' : line) : TEXT.untitled();
   }
   function listDrafts() {
@@ -442,7 +477,10 @@
     const options = drafts.map((d) => {
       const o = document.createElement('option');
       o.value = d.key;
-      o.textContent = TEXT.draftLabel(title(d.text), d.saved ? new Date(d.saved).toLocaleString(zoqWords.lang === 'ja' ? 'ja-JP' : 'en') : '');
+      o.textContent = TEXT.draftLabel(
+        title(d.text),
+        d.saved ? new Date(d.saved).toLocaleString(zoqWords.lang === 'ja' ? 'ja-JP' : 'en') : '',
+      );
       return o;
     });
     // This tab's text, when it is not (or no longer) stored.
@@ -540,7 +578,8 @@
 
   // ---- one change: the table, the preview first, then the rest
   // A cursor's move after an edit waits with it: the edit is not lost.
-  let timer = 0, pending = { edited: false, fromTable: true };
+  let timer = 0,
+    pending = { edited: false, fromTable: true };
   function schedule(edited, fromTable = true) {
     pending = { edited: pending.edited || edited, fromTable: pending.fromTable && fromTable };
     clearTimeout(timer);
@@ -616,7 +655,9 @@
     $('qr').hidden = false;
     qrShow();
   });
-  $('qr-close').addEventListener('click', () => { $('qr').hidden = true; });
+  $('qr-close').addEventListener('click', () => {
+    $('qr').hidden = true;
+  });
   $('encoding').addEventListener('change', () => refresh(true, true));
 
   function load(t, encoding) {
@@ -637,24 +678,33 @@
   let importer = null;
   async function importSheet(sheet, tsv, fileName) {
     if (!importer) {
-      importer = Promise.all([WebAssembly.compileStreaming(fetch('zoq-import.wasm')),
+      importer = Promise.all([
+        WebAssembly.compileStreaming(fetch('zoq-import.wasm')),
         new Promise((resolve, reject) => {
           const s = document.createElement('script');
           s.src = 'zoq-import.js';
           s.onload = resolve;
           s.onerror = () => reject(new Error(TEXT.noImporter()));
           document.head.appendChild(s);
-        })]).then(([module]) => module);
+        }),
+      ]).then(([module]) => module);
     }
     const module = await importer;
     let out = '';
-    const M = await createZoqImport({ instantiateWasm: instantiate(module),
-      print: (s) => { out += s + '\n'; }, printErr: (s) => { out += s + '\n'; } });
+    const M = await createZoqImport({
+      instantiateWasm: instantiate(module),
+      print: (s) => {
+        out += s + '\n';
+      },
+      printErr: (s) => {
+        out += s + '\n';
+      },
+    });
     M.FS.mkdir('/q');
     M.FS.chdir('/q');
     // The messages name the file as its author named it; after "--", a
     // name like an option is a name.
-    const given = String(fileName || '').replace(/[\/\0]/g, '_');
+    const given = String(fileName || '').replace(/[/\0]/g, '_');
     const name = given && given !== '.' && given !== '..' && given !== NAME ? given : tsv ? 'sheet.tsv' : 'sheet.csv';
     M.FS.writeFile(name, sheet);
     const status = M.callMain(['--lang', zoqWords.lang, ...(tsv ? ['--tsv'] : []), '-o', NAME, '--', name]);
@@ -762,5 +812,9 @@
     P.FS.writeFile('/q/record.txt', record);
     return JSON.parse(P.ccall('zoq_replay', 'string', ['string', 'string'], ['quiz.txt', '/q/record.txt']));
   };
-  window.zoqStudio = studio;
+  return studio;
 })();
+export default zoqStudio;
+
+// What the studio's tests and benchmarks read and drive.
+Object.assign(window, { zoqStudio, zoqShare, zoqWords });

@@ -14,16 +14,23 @@ const LATER = new Set(['@ZOQ_SITE_LATER@']);
 // Checked with the server, not taken unseen from the browser's cache: the
 // files the page has just loaded cost a "not modified" each.
 self.addEventListener('install', (e) => {
-  e.waitUntil(caches.open(CACHE)
-    .then((cache) => cache.addAll(FILES.map((f) => new Request(f, { cache: 'no-cache' }))))
-    .then(() => self.skipWaiting()));
+  e.waitUntil(
+    caches
+      .open(CACHE)
+      .then((cache) => cache.addAll(FILES.map((f) => new Request(f, { cache: 'no-cache' }))))
+      .then(() => self.skipWaiting()),
+  );
 });
 
 self.addEventListener('activate', (e) => {
-  e.waitUntil(caches.keys()
-    .then((names) => Promise.all(names.filter((n) => n.startsWith('zoq-') && n !== CACHE)
-      .map((n) => caches.delete(n))))
-    .then(() => self.clients.claim()));
+  e.waitUntil(
+    caches
+      .keys()
+      .then((names) =>
+        Promise.all(names.filter((n) => n.startsWith('zoq-') && n !== CACHE).map((n) => caches.delete(n))),
+      )
+      .then(() => self.clients.claim()),
+  );
 });
 
 // From the cache when it has it, else from the network, kept when it is one
@@ -38,9 +45,16 @@ self.addEventListener('fetch', (e) => {
   const key = page ? bare : req;
   const scope = self.registration.scope;
   const later = bare.startsWith(scope) && LATER.has(decodeURIComponent(bare.slice(scope.length)));
-  e.respondWith(caches.open(CACHE).then((cache) => cache.match(key, { ignoreSearch: page, ignoreVary: true })
-    .then((hit) => hit || fetch(req).then((res) => {
-      if (later && res.ok) e.waitUntil(cache.put(key, res.clone()));
-      return res;
-    }))));
+  e.respondWith(
+    caches.open(CACHE).then((cache) =>
+      cache.match(key, { ignoreSearch: page, ignoreVary: true }).then(
+        (hit) =>
+          hit ||
+          fetch(req).then((res) => {
+            if (later && res.ok) e.waitUntil(cache.put(key, res.clone()));
+            return res;
+          }),
+      ),
+    ),
+  );
 });

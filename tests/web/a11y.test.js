@@ -9,14 +9,13 @@
 // ZOQ_SITE: the site folder.
 'use strict';
 const assert = require('node:assert');
-const { test, before, after } = require('node:test');
+const { test } = require('node:test');
 const fs = require('fs');
 const path = require('path');
 const zlib = require('zlib');
-const { serve, launch, untilScreen, openPage, done } = require('./harness.js');
+const { launch, setUp, untilScreen, openPage, done } = require('./harness.js');
 
 const SOURCE = path.resolve(__dirname, '../..');
-const SITE = process.env.ZOQ_SITE;
 const AXE = path.dirname(require.resolve('axe-core'));
 
 const SCREENS = [
@@ -24,50 +23,62 @@ const SCREENS = [
   { name: 'desktop', width: 1920, height: 1080, deviceScaleFactor: 1 },
 ];
 
-let site;
-before(async () => {
-  site = await serve(SITE, { '/axe/': AXE });
-});
-after(() => site.server.close());
+const { site } = setUp({ name: 'a11y', browser: false, extra: () => ({ '/axe/': AXE }) });
 
 // axe-core's violations on the page as it stands: "rule (selector; ...)".
 async function violations(page) {
-  if (!await page.evaluate(() => !!window.axe)) await page.addScriptTag({ url: site.url + 'axe/axe.min.js' });
+  if (!(await page.evaluate(() => !!window.axe))) await page.addScriptTag({ url: site.url + 'axe/axe.min.js' });
   const r = await page.evaluate(() => window.axe.run(document, { resultTypes: ['violations'] }));
   return r.violations.map((v) => v.id + ' (' + v.nodes.map((n) => n.target.join(' ')).join('; ') + ')');
 }
 
-test('axe-core finds nothing on the first view, the game, its panels and a link\'s landing', async () => {
+test("axe-core finds nothing on the first view, the game, its panels and a link's landing", async () => {
   for (const screen of SCREENS) {
     const browser = await launch(['--force-device-scale-factor=' + screen.deviceScaleFactor]);
     const page = await openPage(browser, site.url + '?mute=1', (p) => p.setViewport(screen));
     const states = [
       ['the first view', () => page.waitForFunction(() => document.getElementById('start').checkVisibility())],
-      ['the menu running', async () => {
-        await page.click('#bundled button[data-q="sample-mini.txt"]');
-        await untilScreen(page, 'Ｅnd Programe');
-      }],
-      ['a question', async () => {
-        await new Promise((r) => setTimeout(r, 100));
-        await page.keyboard.press('Enter', { delay: 80 });
-        await untilScreen(page, '残り');
-      }],
+      [
+        'the menu running',
+        async () => {
+          await page.click('#bundled button[data-q="sample-mini.txt"]');
+          await untilScreen(page, 'Ｅnd Programe');
+        },
+      ],
+      [
+        'a question',
+        async () => {
+          await new Promise((r) => setTimeout(r, 100));
+          await page.keyboard.press('Enter', { delay: 80 });
+          await untilScreen(page, '残り');
+        },
+      ],
       ['the keys panel', () => page.click('#help')],
       ['the change of keys', () => page.click('#keys-change')],
-      ['the settings behind "more"', async () => {
-        await page.click('#remap-done');
-        if (screen.hasTouch) await page.click('#more');
-      }],
-      ['the offer to resume', async () => {
-        await page.reload();
-        await page.waitForSelector('#resume:not([hidden])', { timeout: 30000 });
-      }],
-      ['a quiz from a link', async () => {
-        const bytes = fs.readFileSync(path.join(SOURCE, 'assets/sample-en.txt'));
-        await page.goto(site.url + '?mute=1#quiz=' + zlib.deflateRawSync(bytes).toString('base64url') +
-          '&title=Odds%20and%20ends');
-        await page.waitForFunction(() => !document.getElementById('check').hidden, { timeout: 30000 });
-      }],
+      [
+        'the settings behind "more"',
+        async () => {
+          await page.click('#remap-done');
+          if (screen.hasTouch) await page.click('#more');
+        },
+      ],
+      [
+        'the offer to resume',
+        async () => {
+          await page.reload();
+          await page.waitForSelector('#resume:not([hidden])', { timeout: 30000 });
+        },
+      ],
+      [
+        'a quiz from a link',
+        async () => {
+          const bytes = fs.readFileSync(path.join(SOURCE, 'assets/sample-en.txt'));
+          await page.goto(
+            site.url + '?mute=1#quiz=' + zlib.deflateRawSync(bytes).toString('base64url') + '&title=Odds%20and%20ends',
+          );
+          await page.waitForFunction(() => !document.getElementById('check').hidden, { timeout: 30000 });
+        },
+      ],
     ];
     for (const [what, reach] of states) {
       await reach();
@@ -85,9 +96,14 @@ test('axe-core finds nothing on the studio with a file loaded', async () => {
   for (const screen of [SCREENS[0], { name: 'desktop', width: 1280, height: 800, deviceScaleFactor: 1 }]) {
     const browser = await launch(['--force-device-scale-factor=' + screen.deviceScaleFactor]);
     const page = await openPage(browser, site.url + 'studio.html' + link, (p) => p.setViewport(screen));
-    await page.waitForFunction(() => document.querySelectorAll('#rows tr').length === 35 &&
-      window.zoqStudio && window.zoqStudio.previews >= 1 && document.getElementById('findings').children.length > 0,
-    { timeout: 30000 });
+    await page.waitForFunction(
+      () =>
+        document.querySelectorAll('#rows tr').length === 35 &&
+        window.zoqStudio &&
+        window.zoqStudio.previews >= 1 &&
+        document.getElementById('findings').children.length > 0,
+      { timeout: 30000 },
+    );
     assert.deepStrictEqual(await violations(page), [], screen.name + ', the studio');
     await page.evaluate(() => localStorage.clear());
     await done(page);
@@ -95,15 +111,21 @@ test('axe-core finds nothing on the studio with a file loaded', async () => {
   }
 });
 
-test('Lighthouse: accessibility, best practices and SEO 100, the page and the studio, on a phone and a desktop',
-  async () => {
+test('Lighthouse: accessibility, best practices and SEO 100, the page and the studio, on a phone and a desktop', async () => {
   const { default: lighthouse } = await import('lighthouse');
   const { default: desktop } = await import('lighthouse/core/config/desktop-config.js');
-  for (const [at, mode] of ['', 'studio.html'].flatMap((f) => [[f, 'mobile'], [f, 'desktop']])) {
+  for (const [at, mode] of ['', 'studio.html'].flatMap((f) => [
+    [f, 'mobile'],
+    [f, 'desktop'],
+  ])) {
     const browser = await launch();
     const page = await browser.newPage();
-    const r = await lighthouse(site.url + at, { logLevel: 'error', output: 'json',
-      onlyCategories: ['accessibility', 'best-practices', 'seo'] }, mode === 'desktop' ? desktop : undefined, page);
+    const r = await lighthouse(
+      site.url + at,
+      { logLevel: 'error', output: 'json', onlyCategories: ['accessibility', 'best-practices', 'seo'] },
+      mode === 'desktop' ? desktop : undefined,
+      page,
+    );
     const failed = [];
     for (const [name, category] of Object.entries(r.lhr.categories)) {
       for (const ref of category.auditRefs) {

@@ -8,8 +8,11 @@ const path = require('path');
 const puppeteer = require('puppeteer-core');
 
 const TYPES = {
-  '.html': 'text/html; charset=utf-8', '.js': 'text/javascript', '.css': 'text/css',
-  '.wasm': 'application/wasm', '.txt': 'text/plain; charset=utf-8',
+  '.html': 'text/html; charset=utf-8',
+  '.js': 'text/javascript',
+  '.css': 'text/css',
+  '.wasm': 'application/wasm',
+  '.txt': 'text/plain; charset=utf-8',
 };
 
 // A static server on a free port; `served` lists the files it sent. `extra`
@@ -18,7 +21,8 @@ function serve(root, extra = {}) {
   const served = [];
   const server = http.createServer((req, res) => {
     const url = new URL(req.url, 'http://x');
-    let base = root, rel = url.pathname === '/' ? '/index.html' : url.pathname;
+    let base = root,
+      rel = url.pathname === '/' ? '/index.html' : url.pathname;
     for (const [prefix, dir] of Object.entries(extra)) {
       if (rel.startsWith(prefix)) {
         base = dir;
@@ -39,31 +43,105 @@ function serve(root, extra = {}) {
     });
     res.end(body);
   });
-  return new Promise((resolve) => server.listen(0, '127.0.0.1', () => {
-    resolve({ server, served, url: 'http://127.0.0.1:' + server.address().port + '/' });
-  }));
+  return new Promise((resolve) =>
+    server.listen(0, '127.0.0.1', () => {
+      resolve({ server, served, url: 'http://127.0.0.1:' + server.address().port + '/' });
+    }),
+  );
 }
+
+// Every browser launched and not yet closed: a test file's after() closes
+// those a failed test left open, and the process's end kills any left, so
+// that no failure leaves a browser holding the run open.
+const running = new Set();
+process.on('exit', () => {
+  for (const b of running) b.process()?.kill('SIGKILL');
+});
 
 async function launch(extraArgs = []) {
   const profile = fs.mkdtempSync(path.join(os.tmpdir(), 'zoq-chromium-'));
-  const args = ['--headless', '--disable-gpu', '--no-first-run', '--disable-background-networking',
-    '--disable-component-update', '--disable-sync', '--autoplay-policy=no-user-gesture-required',
-    '--user-data-dir=' + profile, ...extraArgs];
+  const args = [
+    '--headless',
+    '--disable-gpu',
+    '--no-first-run',
+    '--disable-background-networking',
+    '--disable-component-update',
+    '--disable-sync',
+    '--autoplay-policy=no-user-gesture-required',
+    '--user-data-dir=' + profile,
+    ...extraArgs,
+  ];
   if (process.getuid && process.getuid() === 0) args.push('--no-sandbox');
-  const browser = await puppeteer.launch({ executablePath: process.env.CHROMIUM || '/usr/bin/chromium',
-    headless: true, args, ignoreDefaultArgs: ['--enable-automation'] });
+  const browser = await puppeteer.launch({
+    executablePath: process.env.CHROMIUM || '/usr/bin/chromium',
+    headless: true,
+    args,
+    ignoreDefaultArgs: ['--enable-automation'],
+  });
+  running.add(browser);
   const close = browser.close.bind(browser);
   browser.close = async () => {
+    running.delete(browser);
     await close();
     fs.rmSync(profile, { recursive: true, force: true });
   };
   return browser;
 }
 
+async function closeAll() {
+  await Promise.all([...running].map((b) => b.close().catch(() => {})));
+}
+
+// A test file's set-up: a work folder (made now), the site folder (ZOQ_SITE)
+// served with `extra(work)`'s folders, one browser; ready before its first
+// test, and taken down after its last, passed or failed. `site` and
+// `browser` stand for what before() made: site.url, browser.newPage().
+function setUp({ name = 'web', extra = () => ({}), browser: wanted = true, serve: serving = true } = {}) {
+  const { before, after } = require('node:test');
+  const work = fs.mkdtempSync(path.join(os.tmpdir(), 'zoq-' + name + '-test-'));
+  const site = {};
+  let real = null;
+  const browser = new Proxy(
+    {},
+    {
+      get(_, key) {
+        if (key === 'then') return undefined; // not a promise
+        if (!real) throw new Error('the browser is launched in before()');
+        const v = real[key];
+        return typeof v === 'function' ? v.bind(real) : v;
+      },
+    },
+  );
+  before(async () => {
+    if (serving) Object.assign(site, await serve(process.env.ZOQ_SITE, extra(work)));
+    if (wanted) real = await launch();
+  });
+  after(async () => {
+    await closeAll();
+    if (site.server) site.server.close();
+    fs.rmSync(work, { recursive: true, force: true });
+  });
+  return { site, browser, work };
+}
+
+// A key pressed and held a moment, as a player's finger does.
+async function press(page, code, holdMs = 80) {
+  await page.keyboard.down(code);
+  await new Promise((r) => setTimeout(r, holdMs));
+  await page.keyboard.up(code);
+}
+
 // Waits until the text mirror holds `text` (within one row).
 async function untilScreen(page, text, timeout = 30000) {
-  await page.waitForFunction((t) => document.getElementById('screen').textContent
-    .split('\n').some((row) => row.includes(t)), { timeout, polling: 20 }, text);
+  await page.waitForFunction(
+    (t) =>
+      document
+        .getElementById('screen')
+        .textContent.split('\n')
+        .some((row) => row.includes(t)),
+    { timeout, polling: 20 },
+    text,
+  );
 }
 
 // A page that keeps its uncaught errors and every breach of its
@@ -94,13 +172,17 @@ async function done(page) {
 // Puts a file the player chose into the file input, as a drop or the
 // system's file dialog would.
 async function choose(page, name, bytes) {
-  await page.evaluate((n, b) => {
-    const files = new DataTransfer();
-    files.items.add(new File([new Uint8Array(b)], n));
-    const input = document.getElementById('file');
-    input.files = files.files;
-    input.dispatchEvent(new Event('change'));
-  }, name, Array.from(bytes));
+  await page.evaluate(
+    (n, b) => {
+      const files = new DataTransfer();
+      files.items.add(new File([new Uint8Array(b)], n));
+      const input = document.getElementById('file');
+      input.files = files.files;
+      input.dispatchEvent(new Event('change'));
+    },
+    name,
+    Array.from(bytes),
+  );
 }
 
 // From now on the page's sound output, block by block, in window.recorded.
@@ -135,7 +217,8 @@ async function heapGrowth(page, run) {
     return u.usedSize + (u.backingStorageSize || 0);
   };
   const base = await heap();
-  let peak = base, polling = true;
+  let peak = base,
+    polling = true;
   const poll = (async () => {
     while (polling) peak = Math.max(peak, await heap());
   })();
@@ -150,4 +233,17 @@ async function heapGrowth(page, run) {
   return peak - base;
 }
 
-module.exports = { serve, launch, untilScreen, openPage, done, choose, recordSound, zerosLink, heapGrowth };
+module.exports = {
+  serve,
+  launch,
+  closeAll,
+  setUp,
+  press,
+  untilScreen,
+  openPage,
+  done,
+  choose,
+  recordSound,
+  zerosLink,
+  heapGrowth,
+};

@@ -7,32 +7,20 @@
 // ZOQ_SITE: the site folder; ZOQ_NATIVE: the native zoq.
 'use strict';
 const assert = require('node:assert');
-const { test, before, after } = require('node:test');
+const { test } = require('node:test');
 const { spawnSync } = require('child_process');
 const fs = require('fs');
-const os = require('os');
 const path = require('path');
-const { serve, launch, untilScreen, openPage, done } = require('./harness.js');
+const { setUp, press: harnessPress, untilScreen, openPage, done } = require('./harness.js');
 
 const SOURCE = path.resolve(__dirname, '../..');
-const SITE = process.env.ZOQ_SITE;
 const NATIVE = process.env.ZOQ_NATIVE;
 const START = '1000000';
 const MENU = 'Ｅnd Programe';
 const QUESTIONS = path.join(SOURCE, 'assets/sample-mini.txt');
 const sleep = (ms) => new Promise((r) => setTimeout(r, ms));
 
-let site, browser;
-const work = fs.mkdtempSync(path.join(os.tmpdir(), 'zoq-keys-test-'));
-before(async () => {
-  site = await serve(SITE);
-  browser = await launch();
-});
-after(async () => {
-  await browser.close();
-  site.server.close();
-  fs.rmSync(work, { recursive: true, force: true });
-});
+const { site, browser, work } = setUp({ name: 'keys' });
 
 // Before the page's scripts: pads that exist only in navigator.getGamepads
 // (plugPad(i), unplugPad(i), fakePads[i].buttons[b].pressed, .axes), a
@@ -51,8 +39,14 @@ function prepare(page) {
       dispatchEvent(e);
     };
     window.plugPad = (i) => {
-      window.fakePads[i] = { index: i, id: 'test pad ' + i, connected: true, mapping: 'standard',
-        buttons: Array.from({ length: 17 }, () => ({ pressed: false, value: 0 })), axes: [0, 0, 0, 0] };
+      window.fakePads[i] = {
+        index: i,
+        id: 'test pad ' + i,
+        connected: true,
+        mapping: 'standard',
+        buttons: Array.from({ length: 17 }, () => ({ pressed: false, value: 0 })),
+        axes: [0, 0, 0, 0],
+      };
       event('gamepadconnected', window.fakePads[i]);
     };
     window.unplugPad = (i) => {
@@ -86,27 +80,32 @@ function prepare(page) {
 const open = (query) => openPage(browser, site.url + '?' + query, prepare);
 const sent = (page) => page.evaluate(() => window.sent.splice(0));
 const screen = (page) => page.$eval('#screen', (e) => e.textContent);
-async function press(page, code) {
-  await page.keyboard.down(code);
-  await sleep(60);
-  await page.keyboard.up(code);
-}
+const press = (page, code) => harnessPress(page, code, 60);
 // A frame's worth of the canvas, to see the question's clock move.
-const canvasSum = (page) => page.evaluate(() => {
-  const d = window.zoqLayout.frame.getContext('2d').getImageData(0, 0, 640, 400).data;
-  let h = 0;
-  for (let i = 0; i < d.length; i += 4) h = (h * 31 + d[i] + 7 * d[i + 1] + 13 * d[i + 2]) >>> 0;
-  return h;
-});
+const canvasSum = (page) =>
+  page.evaluate(() => {
+    const d = window.zoqLayout.frame.getContext('2d').getImageData(0, 0, 640, 400).data;
+    let h = 0;
+    for (let i = 0; i < d.length; i += 4) h = (h * 31 + d[i] + 7 * d[i + 1] + 13 * d[i + 2]) >>> 0;
+    return h;
+  });
 
 // The first question of sample-mini.txt at START, and the key that answers it right.
 function firstRightKey() {
   const peek = path.join(work, 'peek.txt');
   fs.writeFileSync(peek, 'until ' + MENU + '\nwait 100\npress RETURN\nuntil 残り\nwait 100\n');
-  const shown = spawnSync(NATIVE, ['--headless', '--script', peek, '--start-time', START,
-    '--data-dir', path.join(SOURCE, 'assets'), QUESTIONS], { encoding: 'utf8' }).stdout;
-  const right = { '１たす１はいくつ？': '2', '日本の首都は？': '東京', '１週間は何日？': '7日',
-    '虹の色として数えられないのは？': '黒', 'ネコの鳴き声は？': 'ニャー' };
+  const shown = spawnSync(
+    NATIVE,
+    ['--headless', '--script', peek, '--start-time', START, '--data-dir', path.join(SOURCE, 'assets'), QUESTIONS],
+    { encoding: 'utf8' },
+  ).stdout;
+  const right = {
+    '１たす１はいくつ？': '2',
+    '日本の首都は？': '東京',
+    '１週間は何日？': '7日',
+    '虹の色として数えられないのは？': '黒',
+    'ネコの鳴き声は？': 'ニャー',
+  };
   const q = Object.keys(right).find((k) => shown.includes(k));
   for (const row of shown.split('\n')) {
     const m = /ﾛ([１２３])ﾛ  (.*)$/.exec(row);
@@ -117,14 +116,23 @@ function firstRightKey() {
 
 // The rows of the keys panel as the window's help lays them out.
 async function panelLines(page) {
-  const rows = await page.$$eval('#keys-rows tr', (trs) => trs.map((tr) => [tr.querySelector('th').textContent,
-    [...tr.querySelectorAll('kbd')].map((k) => k.dataset.code || 'pad ' + k.dataset.pad + ' ' + k.dataset.button)]));
+  const rows = await page.$$eval('#keys-rows tr', (trs) =>
+    trs.map((tr) => [
+      tr.querySelector('th').textContent,
+      [...tr.querySelectorAll('kbd')].map((k) => k.dataset.code || 'pad ' + k.dataset.pad + ' ' + k.dataset.button),
+    ]),
+  );
   const title = await page.$eval('#keys-title', (e) => e.textContent);
-  return [title, '', ...rows.map(([what, keys]) => ('  ' + what).padEnd(26) +
-    (keys.length ? keys.join(', ') : '(none)'))].join('\n') + '\n';
+  return (
+    [
+      title,
+      '',
+      ...rows.map(([what, keys]) => ('  ' + what).padEnd(26) + (keys.length ? keys.join(', ') : '(none)')),
+    ].join('\n') + '\n'
+  );
 }
 
-test('the keys panel opens with ? and its button, and lists what the window\'s help lists', async () => {
+test("the keys panel opens with ? and its button, and lists what the window's help lists", async () => {
   const page = await open('q=sample-mini.txt&mute=1');
   await untilScreen(page, MENU);
   const shown = () => page.$eval('#keys', (e) => !e.hidden && e.offsetHeight > 0);
@@ -163,12 +171,18 @@ test('the keys panel opens with ? and its button, and lists what the window\'s h
   await page.evaluate(() => window.plugPad(2));
   assert.match(await panelLines(page), /player 1: answer 1 +KeyY, KeyZ, pad 1 x\n/);
   const own = await page.$$eval('#keys-page th', (ths) => ths.map((t) => t.textContent));
-  assert.deepStrictEqual(own, ['page: these keys', 'page: full screen', 'page: pause',
-    'page: sound off, on', 'page: volume down', 'page: volume up']);
+  assert.deepStrictEqual(own, [
+    'page: these keys',
+    'page: full screen',
+    'page: pause',
+    'page: sound off, on',
+    'page: volume down',
+    'page: volume up',
+  ]);
   await done(page);
 });
 
-test('a key changed on the page answers in the game, after a reload too, in the window\'s words', async () => {
+test("a key changed on the page answers in the game, after a reload too, in the window's words", async () => {
   const key = firstRightKey();
   const row = 6 + 'ZXC'.indexOf(key); // "player 1: answer N"
   const page = await open('q=sample-mini.txt&mute=1&start=' + START);
@@ -179,7 +193,7 @@ test('a key changed on the page answers in the game, after a reload too, in the 
   await press(page, 'KeyY');
   assert.strictEqual(await page.$eval('#remap-conf', (e) => e.value), 'key.y = ' + key);
   await page.click('#remap-done');
-  assert.deepStrictEqual(await sent(page), [], 'the key was the panel\'s, not the game\'s');
+  assert.deepStrictEqual(await sent(page), [], "the key was the panel's, not the game's");
   for (let visit = 0; visit < 2; visit++) {
     if (visit) {
       await page.reload();
@@ -189,8 +203,11 @@ test('a key changed on the page answers in the game, after a reload too, in the 
     await untilScreen(page, '残り');
     await press(page, 'KeyY');
     await untilScreen(page, '正解だす！');
-    assert.deepStrictEqual((await sent(page)).filter((s) => s.startsWith('down')),
-      ['down Enter', 'down Key' + key], 'visit ' + visit);
+    assert.deepStrictEqual(
+      (await sent(page)).filter((s) => s.startsWith('down')),
+      ['down Enter', 'down Key' + key],
+      'visit ' + visit,
+    );
   }
   // The page's lines are the window's settings file's: the native zoq reads
   // them without a word (and has words for a line it cannot read).
@@ -198,11 +215,29 @@ test('a key changed on the page answers in the game, after a reload too, in the 
   assert.match(text, new RegExp('^key\\.y = ' + key + '$', 'm'));
   const conf = path.join(work, 'zoq.conf');
   fs.writeFileSync(path.join(work, 'end.txt'), 'until ' + MENU + '\n');
-  for (const [lines, says] of [[text, ''], ['key.y = Q9\n', 'zoq.conf:1: ']]) {
+  for (const [lines, says] of [
+    [text, ''],
+    ['key.y = Q9\n', 'zoq.conf:1: '],
+  ]) {
     fs.writeFileSync(conf, lines);
-    const r = spawnSync(NATIVE, ['--headless', '--config', conf, '--script', path.join(work, 'end.txt'),
-      '--data-dir', path.join(SOURCE, 'assets'), QUESTIONS], { encoding: 'utf8' });
-    const about = r.stderr.split('\n').filter((l) => l.includes('zoq.conf')).join('\n');
+    const r = spawnSync(
+      NATIVE,
+      [
+        '--headless',
+        '--config',
+        conf,
+        '--script',
+        path.join(work, 'end.txt'),
+        '--data-dir',
+        path.join(SOURCE, 'assets'),
+        QUESTIONS,
+      ],
+      { encoding: 'utf8' },
+    );
+    const about = r.stderr
+      .split('\n')
+      .filter((l) => l.includes('zoq.conf'))
+      .join('\n');
     if (says) assert.ok(about.includes(says), r.stderr);
     else assert.strictEqual(about, '');
   }
@@ -212,11 +247,28 @@ test('a key changed on the page answers in the game, after a reload too, in the 
 // The beeper's peak in a native WAV file, as a fraction of full scale.
 function nativePeak(volume) {
   const wav = path.join(work, 'v' + volume + '.wav');
-  fs.writeFileSync(path.join(work, 'beep.txt'),
-    'until ' + MENU + '\nwait 100\npress RETURN\nuntil 残り\nwait 300\npress Z\nuntil だす！\nwait 1000\n');
-  const r = spawnSync(NATIVE, ['--headless', '--script', path.join(work, 'beep.txt'), '--wav', wav,
-    '--volume', String(volume), '--start-time', START, '--data-dir', path.join(SOURCE, 'assets'),
-    QUESTIONS], { encoding: 'utf8' });
+  fs.writeFileSync(
+    path.join(work, 'beep.txt'),
+    'until ' + MENU + '\nwait 100\npress RETURN\nuntil 残り\nwait 300\npress Z\nuntil だす！\nwait 1000\n',
+  );
+  const r = spawnSync(
+    NATIVE,
+    [
+      '--headless',
+      '--script',
+      path.join(work, 'beep.txt'),
+      '--wav',
+      wav,
+      '--volume',
+      String(volume),
+      '--start-time',
+      START,
+      '--data-dir',
+      path.join(SOURCE, 'assets'),
+      QUESTIONS,
+    ],
+    { encoding: 'utf8' },
+  );
   assert.ok(r.status === 0 || r.status === 4, r.stderr);
   const b = fs.readFileSync(wav);
   let peak = 0;
@@ -224,12 +276,15 @@ function nativePeak(volume) {
   return peak / 32767;
 }
 
-test('mute, volume, 4:3 and the language stay over a reload; the volume is the window\'s', async () => {
+test("mute, volume, 4:3 and the language stay over a reload; the volume is the window's", async () => {
   const page = await open('');
-  const state = () => page.evaluate(() => ({
-    mute: document.getElementById('mute').checked, volume: document.getElementById('volume').value,
-    aspect: document.getElementById('aspect').checked, lang: document.getElementById('lang').value,
-  }));
+  const state = () =>
+    page.evaluate(() => ({
+      mute: document.getElementById('mute').checked,
+      volume: document.getElementById('volume').value,
+      aspect: document.getElementById('aspect').checked,
+      lang: document.getElementById('lang').value,
+    }));
   assert.deepStrictEqual(await state(), { mute: false, volume: '50', aspect: false, lang: 'ja' });
   await page.click('#mute');
   await press(page, 'F9'); // the window's volume down, by its step
@@ -239,8 +294,10 @@ test('mute, volume, 4:3 and the language stay over a reload; the volume is the w
   assert.deepStrictEqual(await state(), want);
   await page.reload();
   assert.deepStrictEqual(await state(), want);
-  assert.strictEqual(await page.evaluate(() => window.zoqSettings.text()),
-    'mute = yes\nvolume = 40\naspect = yes\nlang = en\n');
+  assert.strictEqual(
+    await page.evaluate(() => window.zoqSettings.text()),
+    'mute = yes\nvolume = 40\naspect = yes\nlang = en\n',
+  );
   // The address still wins for its visit, and is not kept.
   await page.goto(site.url + '?lang=ja');
   assert.strictEqual((await state()).lang, 'ja');
@@ -273,10 +330,15 @@ test('synthetic pads reach the machine as the window maps them, plugged in and o
   await sleep(300);
   assert.strictEqual(await framesNow(), idle, 'no pad, no polling');
   const set = async (pad, what, value) => {
-    await page.evaluate((p, w, v) => {
-      if (typeof w === 'number') window.fakePads[p].buttons[w].pressed = v;
-      else window.fakePads[p].axes[w === 'x' ? 0 : 1] = v;
-    }, pad, what, value);
+    await page.evaluate(
+      (p, w, v) => {
+        if (typeof w === 'number') window.fakePads[p].buttons[w].pressed = v;
+        else window.fakePads[p].axes[w === 'x' ? 0 : 1] = v;
+      },
+      pad,
+      what,
+      value,
+    );
     await sleep(100);
   };
   // Pad index 3 plugged in first plays as player 1, index 1 then as player
@@ -289,10 +351,19 @@ test('synthetic pads reach the machine as the window maps them, plugged in and o
   await page.evaluate(() => window.plugPad(1));
   // (the menu's cursor goes down and up as often, to end where it began)
   const cases = [
-    [3, 2, 'KeyZ'], [3, 0, 'KeyX'], [3, 1, 'KeyC'], [3, 13, 'ArrowDown'], [3, 'y', 'ArrowUp', -1],
-    [3, 15, 'ArrowRight'], [3, 'x', 'ArrowLeft', -0.8],
-    [1, 2, 'Numpad1'], [1, 0, 'Numpad2'], [1, 1, 'Numpad3'], [1, 14, 'ArrowLeft'],
-    [1, 'y', 'ArrowDown', 0.8], [1, 12, 'ArrowUp'],
+    [3, 2, 'KeyZ'],
+    [3, 0, 'KeyX'],
+    [3, 1, 'KeyC'],
+    [3, 13, 'ArrowDown'],
+    [3, 'y', 'ArrowUp', -1],
+    [3, 15, 'ArrowRight'],
+    [3, 'x', 'ArrowLeft', -0.8],
+    [1, 2, 'Numpad1'],
+    [1, 0, 'Numpad2'],
+    [1, 1, 'Numpad3'],
+    [1, 14, 'ArrowLeft'],
+    [1, 'y', 'ArrowDown', 0.8],
+    [1, 12, 'ArrowUp'],
     [1, 6, null], // a trigger presses nothing
   ];
   for (const [pad, what, code, push = true] of cases) {
@@ -341,11 +412,14 @@ test('synthetic pads reach the machine as the window maps them, plugged in and o
   await set(1, 3, true);
   await set(1, 3, false);
   assert.deepStrictEqual(await sent(page), ['down Enter', 'up Enter']);
-  await page.evaluate(() => { window.unplugPad(0); window.unplugPad(1); });
+  await page.evaluate(() => {
+    window.unplugPad(0);
+    window.unplugPad(1);
+  });
   await sleep(100);
   const after = await framesNow();
   await sleep(300);
-  assert.ok(await framesNow() - after <= 1, 'the polling stops with the last pad');
+  assert.ok((await framesNow()) - after <= 1, 'the polling stops with the last pad');
   await done(page);
 });
 
@@ -375,8 +449,10 @@ test('the game keeps its keys after a click on a control; Tab moves the focus', 
   await press(page, 'Enter');
   await untilScreen(page, '残り');
   assert.strictEqual(await page.$eval('#volume', (e) => e.value), value, 'the slider stood still');
-  assert.deepStrictEqual((await sent(page)).filter((s) => s.startsWith('down')),
-    ['down ArrowDown', 'down ArrowUp', 'down Enter']);
+  assert.deepStrictEqual(
+    (await sent(page)).filter((s) => s.startsWith('down')),
+    ['down ArrowDown', 'down ArrowUp', 'down Enter'],
+  );
 
   // Tab is the browser's; a control reached with it works with its keys.
   await press(page, 'Tab');
@@ -410,8 +486,10 @@ test('the pause button, the Pause key and a lost focus stop the clock; it goes o
   const ways = {
     button: [() => page.click('#pause'), () => page.click('#pause')],
     key: [() => press(page, 'Pause'), () => press(page, 'Pause')],
-    focus: [() => page.evaluate(() => dispatchEvent(new Event('blur'))),
-      () => page.evaluate(() => dispatchEvent(new Event('focus')))],
+    focus: [
+      () => page.evaluate(() => dispatchEvent(new Event('blur'))),
+      () => page.evaluate(() => dispatchEvent(new Event('focus'))),
+    ],
   };
   for (const [name, [pause, goOn]] of Object.entries(ways)) {
     await pause();
@@ -462,8 +540,7 @@ test('a new language asks once a game is under way, and a no keeps the game', as
   await done(page);
 });
 
-test('the page stops listening for pads after 10 s without one and when the last goes; a key or the keys panel listens again',
-  async () => {
+test('the page stops listening for pads after 10 s without one and when the last goes; a key or the keys panel listens again', async () => {
   const page = await open('q=sample-mini.txt&mute=1');
   await untilScreen(page, MENU);
   // What the browser is told to watch: the page's gamepad listeners.
@@ -488,7 +565,7 @@ test('the page stops listening for pads after 10 s without one and when the last
   assert.strictEqual(await listeners(), 0, 'the last pad gone');
   const after = await page.evaluate(() => window.frames);
   await sleep(300);
-  assert.ok(await page.evaluate(() => window.frames) - after <= 1, 'still polling');
+  assert.ok((await page.evaluate(() => window.frames)) - after <= 1, 'still polling');
   await page.click('#help');
   assert.strictEqual(await listeners(), 2, 'the keys panel listens again');
   await cdp.detach();

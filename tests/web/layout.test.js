@@ -8,11 +8,10 @@
 // ZOQ_SITE: the site folder.
 'use strict';
 const assert = require('node:assert');
-const { test, before, after } = require('node:test');
+const { test } = require('node:test');
 const fs = require('fs');
-const os = require('os');
 const path = require('path');
-const { serve, launch, untilScreen, openPage, done, choose } = require('./harness.js');
+const { launch, setUp, untilScreen, openPage, done, choose } = require('./harness.js');
 
 const SOURCE = path.resolve(__dirname, '../..');
 const SITE = process.env.ZOQ_SITE;
@@ -21,24 +20,68 @@ const SITE = process.env.ZOQ_SITE;
 // number, or 'fill' (the picture fills the space, sharp-bilinear); `row`,
 // the least height of a text row of the picture in CSS px.
 const SCREENS = [
-  { name: 'phone', width: 390, height: 844, deviceScaleFactor: 3, isMobile: true, hasTouch: true,
-    scale: 'fill', buttons: 'below', row: 9 },
-  { name: 'phone on its side', width: 844, height: 390, deviceScaleFactor: 3, isMobile: true,
-    hasTouch: true, scale: 'fill', buttons: 'beside', row: 14 },
-  { name: 'tablet', width: 820, height: 1180, deviceScaleFactor: 2, isMobile: true, hasTouch: true,
-    scale: 'fill', buttons: 'below', row: 20 },
+  {
+    name: 'phone',
+    width: 390,
+    height: 844,
+    deviceScaleFactor: 3,
+    isMobile: true,
+    hasTouch: true,
+    scale: 'fill',
+    buttons: 'below',
+    row: 9,
+  },
+  {
+    name: 'phone on its side',
+    width: 844,
+    height: 390,
+    deviceScaleFactor: 3,
+    isMobile: true,
+    hasTouch: true,
+    scale: 'fill',
+    buttons: 'beside',
+    row: 14,
+  },
+  {
+    name: 'tablet',
+    width: 820,
+    height: 1180,
+    deviceScaleFactor: 2,
+    isMobile: true,
+    hasTouch: true,
+    scale: 'fill',
+    buttons: 'below',
+    row: 20,
+  },
   { name: 'laptop at 150%', width: 1280, height: 720, deviceScaleFactor: 1.5, scale: 'fill', buttons: 'below' },
   { name: 'desktop', width: 1920, height: 1080, deviceScaleFactor: 1, scale: 'fill', buttons: 'below', row: 40 },
-  { name: 'small phone', width: 320, height: 568, deviceScaleFactor: 1, isMobile: true, hasTouch: true,
-    scale: 'fill', buttons: 'below', row: 7 },
-  { name: 'phone at 2x', width: 360, height: 640, deviceScaleFactor: 2, isMobile: true, hasTouch: true,
-    scale: 'fill', buttons: 'below', row: 9 },
+  {
+    name: 'small phone',
+    width: 320,
+    height: 568,
+    deviceScaleFactor: 1,
+    isMobile: true,
+    hasTouch: true,
+    scale: 'fill',
+    buttons: 'below',
+    row: 7,
+  },
+  {
+    name: 'phone at 2x',
+    width: 360,
+    height: 640,
+    deviceScaleFactor: 2,
+    isMobile: true,
+    hasTouch: true,
+    scale: 'fill',
+    buttons: 'below',
+    row: 9,
+  },
   // Two whole device pixels a pixel fill 98 % of the width: whole.
   { name: 'desktop window', width: 1312, height: 900, deviceScaleFactor: 1, scale: 2, buttons: 'below' },
 ];
 
-let site, browser;
-const work = fs.mkdtempSync(path.join(os.tmpdir(), 'zoq-layout-test-'));
+const { site, browser, work } = setUp({ name: 'layout', extra: (work) => ({ '/t/': work }) });
 // A browser for each device pixel ratio, on a screen of that ratio: with
 // the viewport's ratio alone Chromium lays out in CSS pixels, and draws any
 // box of a fractional size between device pixels.
@@ -49,21 +92,10 @@ function browserAt(dpr) {
   return browsers.get(dpr);
 }
 
-before(async () => {
-  site = await serve(SITE, { '/t/': work });
-  browser = await launch();
-});
-after(async () => {
-  for (const b of [browser, ...await Promise.all(browsers.values())]) await b.close();
-  site.server.close();
-  fs.rmSync(work, { recursive: true, force: true });
-});
-
 async function open(query, screen) {
-  return openPage(await browserAt(screen ? screen.deviceScaleFactor : 1), site.url + '?' + query,
-    async (page) => {
-      if (screen) await page.setViewport(screen);
-    });
+  return openPage(await browserAt(screen ? screen.deviceScaleFactor : 1), site.url + '?' + query, async (page) => {
+    if (screen) await page.setViewport(screen);
+  });
 }
 
 // The view, the canvas's and the stage's boxes, and every visible button
@@ -77,60 +109,85 @@ function measure(page) {
       const r = e.getBoundingClientRect();
       return { left: r.left, top: r.top, right: r.right, bottom: r.bottom };
     };
-    const buttons = [...document.querySelectorAll('#controls button, #controls input, #controls select, ' +
-      '#touch button')].filter((e) => e.checkVisibility()).map((e) => {
-      const r = box(e);
-      const hit = document.elementFromPoint((r.left + r.right) / 2, (r.top + r.bottom) / 2);
-      return { what: e.id || e.dataset.code || e.textContent, touch: !!e.closest('#touch'), ...r,
-        tappable: !!hit && (hit === e || e.contains(hit)) };
-    });
+    const buttons = [
+      ...document.querySelectorAll('#controls button, #controls input, #controls select, ' + '#touch button'),
+    ]
+      .filter((e) => e.checkVisibility())
+      .map((e) => {
+        const r = box(e);
+        const hit = document.elementFromPoint((r.left + r.right) / 2, (r.top + r.bottom) / 2);
+        return {
+          what: e.id || e.dataset.code || e.textContent,
+          touch: !!e.closest('#touch'),
+          ...r,
+          tappable: !!hit && (hit === e || e.contains(hit)),
+        };
+      });
     return {
-      width: innerWidth, height: innerHeight, dpr: devicePixelRatio, layout: document.body.dataset.layout,
-      scrollWidth: document.documentElement.scrollWidth, scrollHeight: document.documentElement.scrollHeight,
-      canvas: box(canvas), stage: box(document.getElementById('stage')), buttons,
+      width: innerWidth,
+      height: innerHeight,
+      dpr: devicePixelRatio,
+      layout: document.body.dataset.layout,
+      scrollWidth: document.documentElement.scrollWidth,
+      scrollHeight: document.documentElement.scrollHeight,
+      canvas: box(canvas),
+      stage: box(document.getElementById('stage')),
+      buttons,
       companion: document.getElementById('companion').checkVisibility()
-        ? box(document.getElementById('companion')) : null,
-      backing: canvas.width + 'x' + canvas.height, smooth: getComputedStyle(canvas).imageRendering === 'auto',
+        ? box(document.getElementById('companion'))
+        : null,
+      backing: canvas.width + 'x' + canvas.height,
+      smooth: getComputedStyle(canvas).imageRendering === 'auto',
     };
   });
 }
 
 function inView(m, r, what) {
   const e = 0.01;
-  assert.ok(r.left >= -e && r.top >= -e && r.right <= m.width + e && r.bottom <= m.height + e,
-    what + ' is not all in the ' + m.width + 'x' + m.height + ' view: ' + JSON.stringify(r));
+  assert.ok(
+    r.left >= -e && r.top >= -e && r.right <= m.width + e && r.bottom <= m.height + e,
+    what + ' is not all in the ' + m.width + 'x' + m.height + ' view: ' + JSON.stringify(r),
+  );
 }
 
 // The canvas's pixels as the screen shows them: each one `scale` by `scale`
 // device pixels of its colour, the page's black around them.
 async function assertEven(page, m, scale, label) {
   const shot = await page.screenshot({ encoding: 'base64' });
-  const wrong = await page.evaluate(async (png, m, s) => {
-    const bytes = Uint8Array.from(atob(png), (c) => c.charCodeAt(0));
-    const picture = await createImageBitmap(new Blob([bytes], { type: 'image/png' }));
-    const c = new OffscreenCanvas(picture.width, picture.height).getContext('2d');
-    c.drawImage(picture, 0, 0);
-    const screen = c.getImageData(0, 0, picture.width, picture.height);
-    const game = window.zoqLayout.frame.getContext('2d').getImageData(0, 0, 640, 400).data;
-    const left = m.canvas.left * m.dpr, top = m.canvas.top * m.dpr;
-    if (Math.abs(left - Math.round(left)) > 0.05 || Math.abs(top - Math.round(top)) > 0.05) {
-      return ['the canvas is not on whole device pixels: ' + left + ', ' + top];
-    }
-    const x0 = Math.round(left), y0 = Math.round(top), out = [];
-    const at = (x, y) => {
-      const i = (y * screen.width + x) * 4;
-      return Array.from(screen.data.subarray(i, i + 3));
-    };
-    for (let y = y0 - 1; y <= y0 + 400 * s && out.length < 5; y++) {
-      for (let x = x0 - 1; x <= x0 + 640 * s && out.length < 5; x++) {
-        const outside = x < x0 || y < y0 || x >= x0 + 640 * s || y >= y0 + 400 * s;
-        const g = ((Math.floor((y - y0) / s) * 640) + Math.floor((x - x0) / s)) * 4;
-        const want = outside ? [0, 0, 0] : [game[g], game[g + 1], game[g + 2]];
-        if (at(x, y).join() !== want.join()) out.push(x + ',' + y + ': ' + at(x, y) + ' for ' + want);
+  const wrong = await page.evaluate(
+    async (png, m, s) => {
+      const bytes = Uint8Array.from(atob(png), (c) => c.charCodeAt(0));
+      const picture = await createImageBitmap(new Blob([bytes], { type: 'image/png' }));
+      const c = new OffscreenCanvas(picture.width, picture.height).getContext('2d');
+      c.drawImage(picture, 0, 0);
+      const screen = c.getImageData(0, 0, picture.width, picture.height);
+      const game = window.zoqLayout.frame.getContext('2d').getImageData(0, 0, 640, 400).data;
+      const left = m.canvas.left * m.dpr,
+        top = m.canvas.top * m.dpr;
+      if (Math.abs(left - Math.round(left)) > 0.05 || Math.abs(top - Math.round(top)) > 0.05) {
+        return ['the canvas is not on whole device pixels: ' + left + ', ' + top];
       }
-    }
-    return out;
-  }, shot, m, scale);
+      const x0 = Math.round(left),
+        y0 = Math.round(top),
+        out = [];
+      const at = (x, y) => {
+        const i = (y * screen.width + x) * 4;
+        return Array.from(screen.data.subarray(i, i + 3));
+      };
+      for (let y = y0 - 1; y <= y0 + 400 * s && out.length < 5; y++) {
+        for (let x = x0 - 1; x <= x0 + 640 * s && out.length < 5; x++) {
+          const outside = x < x0 || y < y0 || x >= x0 + 640 * s || y >= y0 + 400 * s;
+          const g = (Math.floor((y - y0) / s) * 640 + Math.floor((x - x0) / s)) * 4;
+          const want = outside ? [0, 0, 0] : [game[g], game[g + 1], game[g + 2]];
+          if (at(x, y).join() !== want.join()) out.push(x + ',' + y + ': ' + at(x, y) + ' for ' + want);
+        }
+      }
+      return out;
+    },
+    shot,
+    m,
+    scale,
+  );
   assert.deepStrictEqual(wrong, [], label + ': the canvas on the screen');
 }
 
@@ -139,48 +196,55 @@ async function assertEven(page, m, scale, label) {
 // beside it; nothing to scroll; under it, no gap but the page's 8 px.
 function assertFits(m, screen, label) {
   inView(m, m.canvas, label + ': the canvas');
-  const w = m.canvas.right - m.canvas.left, h = m.canvas.bottom - m.canvas.top;
+  const w = m.canvas.right - m.canvas.left,
+    h = m.canvas.bottom - m.canvas.top;
   if (screen.scale === 'fill') {
     // As wide or as tall as the stage, in proportion, on whole device
     // pixels; as wide as the view when the buttons are under it.
     const px = 1 / m.dpr + 0.01;
     assert.ok(Math.abs(w * 400 - h * 640) < 640 * px, label + ': ' + JSON.stringify(m.canvas));
-    assert.ok(Math.abs(w - (m.stage.right - m.stage.left)) < px ||
-      Math.abs(h - (m.stage.bottom - m.stage.top)) < px,
-      label + ': the canvas does not fill the stage ' + JSON.stringify(m.stage));
+    assert.ok(
+      Math.abs(w - (m.stage.right - m.stage.left)) < px || Math.abs(h - (m.stage.bottom - m.stage.top)) < px,
+      label + ': the canvas does not fill the stage ' + JSON.stringify(m.stage),
+    );
     if (screen.buttons === 'below' && screen.row >= 9 && m.height > m.width) {
       assert.ok(Math.abs(w - m.width) < px, label + ': not the whole width: ' + w);
     }
     // The frame scaled by the whole number just above into the canvas.
     const k = Math.max(1, Math.ceil(Math.max(w / 640, h / 400) * m.dpr - 1e-3));
-    assert.strictEqual(m.backing, (640 * k) + 'x' + (400 * k), label + ': the canvas\'s pixels');
+    assert.strictEqual(m.backing, 640 * k + 'x' + 400 * k, label + ": the canvas's pixels");
     assert.ok(m.smooth, label + ': scaled down smoothly');
   } else {
-    assert.ok(Math.abs(w * m.dpr - 640 * screen.scale) < 0.5 &&
-      Math.abs(h * m.dpr - 400 * screen.scale) < 0.5,
-      label + ': the canvas is not ' + screen.scale + ' device pixels a pixel: ' + JSON.stringify(m.canvas));
-    assert.strictEqual(m.backing, '640x400', label + ': the canvas\'s pixels');
+    assert.ok(
+      Math.abs(w * m.dpr - 640 * screen.scale) < 0.5 && Math.abs(h * m.dpr - 400 * screen.scale) < 0.5,
+      label + ': the canvas is not ' + screen.scale + ' device pixels a pixel: ' + JSON.stringify(m.canvas),
+    );
+    assert.strictEqual(m.backing, '640x400', label + ": the canvas's pixels");
   }
   if (screen.row) {
-    assert.ok(h * 16 / 400 >= screen.row, label + ': a text row ' + (h * 16 / 400) + ' CSS px tall');
+    assert.ok((h * 16) / 400 >= screen.row, label + ': a text row ' + (h * 16) / 400 + ' CSS px tall');
   }
-  assert.ok(m.scrollWidth <= m.width && m.scrollHeight <= m.height,
-    label + ': the page scrolls (' + m.scrollWidth + 'x' + m.scrollHeight + ')');
+  assert.ok(
+    m.scrollWidth <= m.width && m.scrollHeight <= m.height,
+    label + ': the page scrolls (' + m.scrollWidth + 'x' + m.scrollHeight + ')',
+  );
   assert.ok(m.buttons.length >= 6, label + ': the buttons');
-  assert.strictEqual(m.buttons.some((b) => b.touch), !!screen.hasTouch, label + ': the touch buttons');
+  assert.strictEqual(
+    m.buttons.some((b) => b.touch),
+    !!screen.hasTouch,
+    label + ': the touch buttons',
+  );
   for (const b of m.buttons) {
     inView(m, b, label + ': ' + b.what);
     assert.ok(b.tappable, label + ': ' + b.what + ' is covered');
     if (screen.buttons === 'below') {
       assert.ok(b.top >= m.canvas.bottom, label + ': ' + b.what + ' is not under the canvas');
     } else if (b.touch) {
-      assert.ok(b.right <= m.canvas.left || b.left >= m.canvas.right,
-        label + ': ' + b.what + ' is not beside it');
+      assert.ok(b.right <= m.canvas.left || b.left >= m.canvas.right, label + ': ' + b.what + ' is not beside it');
     }
   }
   if (screen.buttons === 'below') {
-    const under = Math.min(...m.buttons.map((b) => b.top), m.companion ? m.companion.top : Infinity) -
-      m.canvas.bottom;
+    const under = Math.min(...m.buttons.map((b) => b.top), m.companion ? m.companion.top : Infinity) - m.canvas.bottom;
     assert.ok(under < 8 + 10, label + ': a gap of ' + under + ' px under the canvas');
   }
 }
@@ -190,12 +254,14 @@ function assertFits(m, screen, label) {
 async function assertPrescaled(page, label) {
   const wrong = await page.evaluate(() => {
     const c = document.getElementById('canvas');
-    const k = c.width / 640, got = c.getContext('2d').getImageData(0, 0, c.width, c.height).data;
+    const k = c.width / 640,
+      got = c.getContext('2d').getImageData(0, 0, c.width, c.height).data;
     const game = window.zoqLayout.frame.getContext('2d').getImageData(0, 0, 640, 400).data;
     const out = [];
     for (let y = 0; y < c.height && out.length < 5; y++) {
       for (let x = 0; x < c.width && out.length < 5; x++) {
-        const i = (y * c.width + x) * 4, g = (Math.floor(y / k) * 640 + Math.floor(x / k)) * 4;
+        const i = (y * c.width + x) * 4,
+          g = (Math.floor(y / k) * 640 + Math.floor(x / k)) * 4;
         if (got[i] !== game[g] || got[i + 1] !== game[g + 1] || got[i + 2] !== game[g + 2]) {
           out.push(x + ',' + y);
         }
@@ -206,8 +272,7 @@ async function assertPrescaled(page, label) {
   assert.deepStrictEqual(wrong, [], label + ': the canvas is not the frame scaled whole');
 }
 
-test('on phones, tablets and desktops the picture fills the space, sharp, every button on screen',
-  async () => {
+test('on phones, tablets and desktops the picture fills the space, sharp, every button on screen', async () => {
   for (const screen of SCREENS) {
     const page = await open('q=sample-mini.txt&mute=1', screen);
     await untilScreen(page, 'Ｅnd Programe');
@@ -227,11 +292,13 @@ test('on phones, tablets and desktops the picture fills the space, sharp, every 
     const more = await measure(page);
     let scale = screen.scale;
     // Whole where that fills 90 % of the smaller stage, else filling it.
-    const across = (more.canvas.right - more.canvas.left) * more.dpr / 640;
+    const across = ((more.canvas.right - more.canvas.left) * more.dpr) / 640;
     if (more.backing === '640x400' && Math.abs(across - Math.round(across)) < 0.01) {
       scale = Math.round(across);
-      assert.ok(scale >= 1 && (screen.scale === 'fill' || scale <= screen.scale),
-        screen.name + ': ' + scale + ' device pixels a pixel');
+      assert.ok(
+        scale >= 1 && (screen.scale === 'fill' || scale <= screen.scale),
+        screen.name + ': ' + scale + ' device pixels a pixel',
+      );
     } else {
       scale = 'fill';
     }
@@ -241,7 +308,10 @@ test('on phones, tablets and desktops the picture fills the space, sharp, every 
 });
 
 test('pixel-exact: a whole number of device pixels per pixel, kept for the next visit', async () => {
-  for (const [screen, scale] of [[SCREENS[0], 1], [SCREENS[4], 2]]) {
+  for (const [screen, scale] of [
+    [SCREENS[0], 1],
+    [SCREENS[4], 2],
+  ]) {
     const page = await open('q=sample-mini.txt&mute=1', screen);
     await untilScreen(page, 'Ｅnd Programe');
     if (screen.hasTouch) await page.click('#more');
@@ -261,14 +331,25 @@ test('pixel-exact: a whole number of device pixels per pixel, kept for the next 
 
 test('the menu\'s touch buttons make a cross around "choose"', async () => {
   const page = await open('q=sample-mini.txt&mute=1', SCREENS[0]);
-  const at = await page.evaluate(() => Object.fromEntries(
-    [...document.querySelectorAll('#touch .menu button')].map((b) => {
-      const r = b.getBoundingClientRect();
-      return [b.dataset.code, { x: r.left + r.width / 2, y: r.top + r.height / 2 }];
-    })));
+  const at = await page.evaluate(() =>
+    Object.fromEntries(
+      [...document.querySelectorAll('#touch .menu button')].map((b) => {
+        const r = b.getBoundingClientRect();
+        return [b.dataset.code, { x: r.left + r.width / 2, y: r.top + r.height / 2 }];
+      }),
+    ),
+  );
   const { ArrowUp: up, ArrowDown: down, ArrowLeft: left, ArrowRight: right, Enter: mid } = at;
-  for (const [b, name] of [[up, 'up'], [down, 'down']]) assert.ok(Math.abs(b.x - mid.x) < 1, name);
-  for (const [b, name] of [[left, 'left'], [right, 'right']]) assert.ok(Math.abs(b.y - mid.y) < 1, name);
+  for (const [b, name] of [
+    [up, 'up'],
+    [down, 'down'],
+  ])
+    assert.ok(Math.abs(b.x - mid.x) < 1, name);
+  for (const [b, name] of [
+    [left, 'left'],
+    [right, 'right'],
+  ])
+    assert.ok(Math.abs(b.y - mid.y) < 1, name);
   assert.ok(up.y < mid.y && mid.y < down.y && left.x < mid.x && mid.x < right.x, JSON.stringify(at));
   await done(page);
 });
@@ -279,8 +360,14 @@ test('full screen takes the whole page, its buttons with it', async () => {
     await untilScreen(page, 'Ｅnd Programe');
     await page.click('#fullscreen');
     await page.waitForFunction(() => document.fullscreenElement, { timeout: 5000 });
-    assert.ok(await page.evaluate(() => ['canvas', 'controls', 'touch', 'start']
-      .every((id) => document.fullscreenElement.contains(document.getElementById(id)))), screen.name);
+    assert.ok(
+      await page.evaluate(() =>
+        ['canvas', 'controls', 'touch', 'start'].every((id) =>
+          document.fullscreenElement.contains(document.getElementById(id)),
+        ),
+      ),
+      screen.name,
+    );
     assertFits(await measure(page), screen, screen.name + ', full screen');
     await page.click('#fullscreen');
     await page.waitForFunction(() => !document.fullscreenElement, { timeout: 5000 });
@@ -309,7 +396,7 @@ async function assertWithinWidth(page, selector, label) {
   assert.deepStrictEqual(got, [], label);
 }
 
-test('the first view, the file input and zoq-check\'s report fit the width', async () => {
+test("the first view, the file input and zoq-check's report fit the width", async () => {
   // A long name makes each finding's file:line prefix long.
   const name = 'a-quiz-of-mine-with-a-long-name-that-wraps-on-a-phone.txt';
   const bad = fs.readFileSync(path.join(SOURCE, 'tests/fixtures/malformed/count-0.txt'));
@@ -327,21 +414,22 @@ test('the first view, the file input and zoq-check\'s report fit the width', asy
 
 // No key name or button broken over two lines.
 async function assertWhole(page, selector, label) {
-  const broken = await page.$eval(selector, (panel) => [...panel.querySelectorAll('kbd, button')]
-    .filter((e) => {
-      if (!e.checkVisibility()) return false;
-      if (e.tagName === 'KBD') return e.getClientRects().length > 1;
-      // A button's text on more than one line (a finger's button is taller).
-      const text = document.createRange();
-      text.selectNodeContents(e);
-      return new Set([...text.getClientRects()].map((r) => Math.round(r.top))).size > 1;
-    })
-    .map((e) => e.textContent));
+  const broken = await page.$eval(selector, (panel) =>
+    [...panel.querySelectorAll('kbd, button')]
+      .filter((e) => {
+        if (!e.checkVisibility()) return false;
+        if (e.tagName === 'KBD') return e.getClientRects().length > 1;
+        // A button's text on more than one line (a finger's button is taller).
+        const text = document.createRange();
+        text.selectNodeContents(e);
+        return new Set([...text.getClientRects()].map((r) => Math.round(r.top))).size > 1;
+      })
+      .map((e) => e.textContent),
+  );
   assert.deepStrictEqual(broken, [], label + ': broken over two lines');
 }
 
-test('on phones the keys, the change of keys, the offer to resume and what went wrong fit the width',
-  async () => {
+test('on phones the keys, the change of keys, the offer to resume and what went wrong fit the width', async () => {
   for (const screen of SCREENS.filter((s) => s.hasTouch)) {
     const page = await open('q=sample-mini.txt&mute=1', screen);
     await untilScreen(page, 'Ｅnd Programe');
@@ -372,8 +460,7 @@ test('on phones the keys, the change of keys, the offer to resume and what went 
     await page.evaluate(() => localStorage.clear());
     await done(page);
     const bad = await open('q=sample-mini.txt&mute=1&start=abc', screen);
-    await bad.waitForFunction(() => document.getElementById('problem').checkVisibility(),
-      { timeout: 15000 });
+    await bad.waitForFunction(() => document.getElementById('problem').checkVisibility(), { timeout: 15000 });
     await assertWithinWidth(bad, '#problem', screen.name + ': what went wrong');
     await done(bad);
   }
@@ -382,19 +469,22 @@ test('on phones the keys, the change of keys, the offer to resume and what went 
 test('what went wrong shows on the page with what to do', async () => {
   fs.writeFileSync(path.join(work, 'bad-key.txt'), 'press <b>Q</b>\n');
   const cases = [
-    { query: 'q=sample-mini.txt&mute=1&start=abc',
-      says: ['--start-time', 'start= in the address', 'seconds since 1970'] },
-    { query: 'q=sample-mini.txt&mute=1&script=t/no-such-script.txt',
-      says: ['script=t/no-such-script.txt: 404', 'names a key script on this site'] },
-    { query: 'q=sample-mini.txt&mute=1&script=t/bad-key.txt',
-      says: ['script:1: ', 'names a key script on this site'] },
+    {
+      query: 'q=sample-mini.txt&mute=1&start=abc',
+      says: ['--start-time', 'start= in the address', 'seconds since 1970'],
+    },
+    {
+      query: 'q=sample-mini.txt&mute=1&script=t/no-such-script.txt',
+      says: ['script=t/no-such-script.txt: 404', 'names a key script on this site'],
+    },
+    { query: 'q=sample-mini.txt&mute=1&script=t/bad-key.txt', says: ['script:1: ', 'names a key script on this site'] },
     { url: 'file://' + path.join(SITE, 'index.html'), says: ['opened as a file', 'scripts/web.sh'] },
   ];
   for (const c of cases) {
-    const page = c.url ? await openPage(await browserAt(3), c.url, (p) => p.setViewport(SCREENS[0]))
+    const page = c.url
+      ? await openPage(await browserAt(3), c.url, (p) => p.setViewport(SCREENS[0]))
       : await open(c.query, SCREENS[0]);
-    await page.waitForFunction(() => document.getElementById('problem').checkVisibility(),
-      { timeout: 15000 });
+    await page.waitForFunction(() => document.getElementById('problem').checkVisibility(), { timeout: 15000 });
     const shown = await page.$eval('#problem', (e) => e.textContent);
     for (const s of c.says) {
       assert.ok(shown.includes(s), (c.query || c.url) + ': ' + s + ' not in:\n' + shown);
@@ -422,23 +512,32 @@ test('the first view shows without JavaScript', async () => {
 
 test('a loading bar shows while the machine loads, and goes at the first frame', async () => {
   // The first view's button, and a link straight to a game.
-  for (const c of [{ query: 'mute=1', click: '#bundled button[data-q="sample-mini.txt"]' },
-    { query: 'q=sample-mini.txt&mute=1' }]) {
+  for (const c of [
+    { query: 'mute=1', click: '#bundled button[data-q="sample-mini.txt"]' },
+    { query: 'q=sample-mini.txt&mute=1' },
+  ]) {
     let release;
-    const held = new Promise((r) => { release = r; });
+    const held = new Promise((r) => {
+      release = r;
+    });
     const phone = await browserAt(SCREENS[0].deviceScaleFactor);
-    const page = await openPage(phone, site.url + '?' + c.query, async (p) => {
-      await p.setViewport(SCREENS[0]);
-      // The page's own requests, not the offline cache's.
-      await p.setBypassServiceWorker(true);
-      await p.setRequestInterception(true);
-      p.on('request', async (req) => {
-        if (new URL(req.url()).pathname.endsWith('.wasm')) await held;
-        req.continue();
-      });
-    }, { waitUntil: 'domcontentloaded' });
-    const seen = () => page.evaluate(() => ['start', 'loading']
-      .filter((id) => document.getElementById(id).checkVisibility()));
+    const page = await openPage(
+      phone,
+      site.url + '?' + c.query,
+      async (p) => {
+        await p.setViewport(SCREENS[0]);
+        // The page's own requests, not the offline cache's.
+        await p.setBypassServiceWorker(true);
+        await p.setRequestInterception(true);
+        p.on('request', async (req) => {
+          if (new URL(req.url()).pathname.endsWith('.wasm')) await held;
+          req.continue();
+        });
+      },
+      { waitUntil: 'domcontentloaded' },
+    );
+    const seen = () =>
+      page.evaluate(() => ['start', 'loading'].filter((id) => document.getElementById(id).checkVisibility()));
     if (c.click) {
       assert.deepStrictEqual(await seen(), ['start'], c.query);
       await page.click(c.click);
@@ -466,23 +565,32 @@ test('the screenshot button saves the canvas as a PNG named as the window names 
   const deadline = Date.now() + 15000;
   let names = [];
   while (Date.now() < deadline) {
-    names = fs.readdirSync(dir).filter((n) => n.endsWith('.png')).sort();
+    names = fs
+      .readdirSync(dir)
+      .filter((n) => n.endsWith('.png'))
+      .sort();
     if (names.length === 3) break;
     await new Promise((r) => setTimeout(r, 50));
   }
   const to = new Date();
   const two = (...v) => v.map((n) => String(n).padStart(2, '0')).join('');
-  const stamp = (t) => 'zoq-' + t.getFullYear() + two(t.getMonth() + 1, t.getDate()) + '-' +
+  const stamp = (t) =>
+    'zoq-' +
+    t.getFullYear() +
+    two(t.getMonth() + 1, t.getDate()) +
+    '-' +
     two(t.getHours(), t.getMinutes(), t.getSeconds());
   assert.strictEqual(names.length, 3, 'saved: ' + names);
   for (const n of names) {
     const m = /^(zoq-\d{8}-\d{6})(-[23])?\.png$/.exec(n);
     assert.ok(m, n);
-    assert.ok(m[1] >= stamp(new Date(from - 1000)) && m[1] <= stamp(to),
-      n + ' is not of ' + from + '..' + to);
+    assert.ok(m[1] >= stamp(new Date(from - 1000)) && m[1] <= stamp(to), n + ' is not of ' + from + '..' + to);
   }
   if (new Set(names.map((n) => n.slice(0, 19))).size === 1) {
-    assert.deepStrictEqual(names.map((n) => n.slice(19)), ['-2.png', '-3.png', '.png']);
+    assert.deepStrictEqual(
+      names.map((n) => n.slice(19)),
+      ['-2.png', '-3.png', '.png'],
+    );
   }
   // A 640x400 PNG of what the canvas shows.
   const png = fs.readFileSync(path.join(dir, names[0]));
@@ -503,12 +611,17 @@ test('the screenshot button saves the canvas as a PNG named as the window names 
 // Each visible control in `selector` narrower or lower than a finger's 44
 // CSS px (a box or slider counts with its label), or with text under 14 px.
 function tooSmall(page, selector) {
-  return page.$eval(selector, (root) => [...root.querySelectorAll('button, select, input, a')]
-    .filter((e) => e.checkVisibility()).map((e) => {
-      const target = e.tagName === 'INPUT' && e.closest('label') ? e.closest('label') : e;
-      const r = target.getBoundingClientRect(), font = parseFloat(getComputedStyle(target).fontSize);
-      return { what: e.id || e.dataset.code || e.textContent.trim() || e.tagName, w: r.width, h: r.height, font };
-    }).filter((c) => c.w < 43.9 || c.h < 43.9 || c.font < 14));
+  return page.$eval(selector, (root) =>
+    [...root.querySelectorAll('button, select, input, a')]
+      .filter((e) => e.checkVisibility())
+      .map((e) => {
+        const target = e.tagName === 'INPUT' && e.closest('label') ? e.closest('label') : e;
+        const r = target.getBoundingClientRect(),
+          font = parseFloat(getComputedStyle(target).fontSize);
+        return { what: e.id || e.dataset.code || e.textContent.trim() || e.tagName, w: r.width, h: r.height, font };
+      })
+      .filter((c) => c.w < 43.9 || c.h < 43.9 || c.font < 14),
+  );
 }
 
 test('on touch screens every control is at least 44 px square, its text at least 14 px', async () => {
@@ -530,14 +643,17 @@ test('on touch screens every control is at least 44 px square, its text at least
       assert.deepStrictEqual(await tooSmall(page, '#controls'), [], screen.name + ': #controls, more');
       assert.ok(opened.buttons.length > closed.buttons.length, screen.name + ': more');
       for (const b of opened.buttons) inView(opened, b, screen.name + ', more: ' + b.what);
-      assert.ok(opened.scrollWidth <= opened.width && opened.scrollHeight <= opened.height,
-        screen.name + ', more: scrolls');
+      assert.ok(
+        opened.scrollWidth <= opened.width && opened.scrollHeight <= opened.height,
+        screen.name + ', more: scrolls',
+      );
       assert.deepStrictEqual(opened.canvas, closed.canvas, screen.name + ', more');
       await page.tap('#more');
     }
     // No label cut short: the text fits its key.
-    const cut = await page.$$eval('#touch button', (bs) => bs.filter((b) => b.scrollWidth > b.clientWidth)
-      .map((b) => b.textContent));
+    const cut = await page.$$eval('#touch button', (bs) =>
+      bs.filter((b) => b.scrollWidth > b.clientWidth).map((b) => b.textContent),
+    );
     assert.deepStrictEqual(cut, [], screen.name + ': cut short');
     await page.click('#help');
     assert.deepStrictEqual(await tooSmall(page, '#keys'), [], screen.name + ': the keys');
@@ -558,16 +674,18 @@ test('the keys panel: its buttons in view, a tap outside takes it away and nothi
         return r.top >= panel.top && r.bottom <= panel.bottom + 0.5 && hit === document.getElementById(id);
       });
     });
-    assert.deepStrictEqual(seen, [true, true], screen.name + ': the panel\'s buttons in view');
+    assert.deepStrictEqual(seen, [true, true], screen.name + ": the panel's buttons in view");
     // A tap on a touch key, on full screen, on mute: the panel goes, the key is not
     // pressed, the page stays as it was.
     const muted = await page.$eval('#mute', (e) => e.checked);
     for (const under of ['#touch [data-code=ArrowUp]', '#fullscreen', '#mute']) {
-      if (!await page.$eval('#keys', (e) => !e.hidden)) await page.tap('#help');
+      if (!(await page.$eval('#keys', (e) => !e.hidden))) await page.tap('#help');
       const box = await (await page.$(under)).boundingBox();
       await page.touchscreen.touchStart(box.x + box.width / 2, box.y + box.height / 2);
-      const got = await page.evaluate(() => ({ open: !document.getElementById('keys').hidden,
-        held: !!document.querySelector('#touch .held') }));
+      const got = await page.evaluate(() => ({
+        open: !document.getElementById('keys').hidden,
+        held: !!document.querySelector('#touch .held'),
+      }));
       await page.touchscreen.touchEnd();
       await new Promise((r) => setTimeout(r, 100));
       assert.deepStrictEqual(got, { open: false, held: false }, screen.name + ': a tap on ' + under);
@@ -578,32 +696,50 @@ test('the keys panel: its buttons in view, a tap outside takes it away and nothi
   }
 });
 
-test('a quiz from a link: its title or first question, how many, a big Play; the findings folded unless an error',
-  async () => {
+test('a quiz from a link: its title or first question, how many, a big Play; the findings folded unless an error', async () => {
   const zlib = require('zlib');
-  const link = (file, title) => '#quiz=' + zlib.deflateRawSync(fs.readFileSync(path.join(SOURCE, file)))
-    .toString('base64url') + (title === undefined ? '' : '&title=' + encodeURIComponent(title));
+  const link = (file, title) =>
+    '#quiz=' +
+    zlib.deflateRawSync(fs.readFileSync(path.join(SOURCE, file))).toString('base64url') +
+    (title === undefined ? '' : '&title=' + encodeURIComponent(title));
   const cases = [
-    { hash: link('assets/sample-en.txt', 'Odds and ends, 5th grade'), title: 'Odds and ends, 5th grade',
-      about: '35 questions · The first question: Which planet is known as the Red Planet?' },
+    {
+      hash: link('assets/sample-en.txt', 'Odds and ends, 5th grade'),
+      title: 'Odds and ends, 5th grade',
+      about: '35 questions · The first question: Which planet is known as the Red Planet?',
+    },
     { hash: link('tests/e2e/fixtures/koto-sjis.txt'), title: '箏の弦は何本？', about: '1 question' },
     // Nothing of a title steers the page: control and bidi characters out.
-    { hash: link('assets/sample-mini.txt', 'A\u202e<b>b</b>\u0007\nc'), title: 'A <b>b</b> c',
-      about: '5 questions · The first question: １たす１はいくつ？' },
-    { hash: link('tests/fixtures/malformed/count-0.txt', 'Broken'), title: 'This quiz from a link has errors',
-      about: null, open: true },
+    {
+      hash: link('assets/sample-mini.txt', 'A\u202e<b>b</b>\u0007\nc'),
+      title: 'A <b>b</b> c',
+      about: '5 questions · The first question: １たす１はいくつ？',
+    },
+    {
+      hash: link('tests/fixtures/malformed/count-0.txt', 'Broken'),
+      title: 'This quiz from a link has errors',
+      about: null,
+      open: true,
+    },
   ];
   for (const screen of [SCREENS[0], SCREENS[4]]) {
     for (const c of cases) {
-      const page = await openPage(await browserAt(screen.deviceScaleFactor), site.url + '?mute=1' + c.hash,
-        (p) => p.setViewport(screen));
+      const page = await openPage(await browserAt(screen.deviceScaleFactor), site.url + '?mute=1' + c.hash, (p) =>
+        p.setViewport(screen),
+      );
       await page.waitForFunction(() => !document.getElementById('check').hidden, { timeout: 30000 });
       const got = await page.evaluate(() => {
         const $ = (id) => document.getElementById(id);
         const play = $('play-anyway').getBoundingClientRect();
-        return { title: $('check-title').textContent, about: $('check-about').hidden ? null : $('check-about').textContent,
-          open: $('check-details').open, report: $('check-output').checkVisibility(),
-          play: $('play-anyway').textContent, tall: play.height, wide: play.width };
+        return {
+          title: $('check-title').textContent,
+          about: $('check-about').hidden ? null : $('check-about').textContent,
+          open: $('check-details').open,
+          report: $('check-output').checkVisibility(),
+          play: $('play-anyway').textContent,
+          tall: play.height,
+          wide: play.width,
+        };
       });
       const label = screen.name + ': ' + c.title;
       assert.strictEqual(got.title, c.title, label);
@@ -622,8 +758,7 @@ test('a quiz from a link: its title or first question, how many, a big Play; the
   }
 });
 
-test('the text view shows the question and choices the picture shows; a tap on a choice presses its key',
-  async () => {
+test('the text view shows the question and choices the picture shows; a tap on a choice presses its key', async () => {
   const zlib = require('zlib');
   const long = 'Q'.repeat(64) + ' long end?';
   const files = {
@@ -641,9 +776,11 @@ test('the text view shows the question and choices the picture shows; a tap on a
   };
   for (const screen of [SCREENS[0], SCREENS[6], SCREENS[2]]) {
     for (const [name, bytes] of Object.entries(files)) {
-      const page = await openPage(await browserAt(screen.deviceScaleFactor),
+      const page = await openPage(
+        await browserAt(screen.deviceScaleFactor),
         site.url + '?mute=1#quiz=' + zlib.deflateRawSync(bytes).toString('base64url'),
-        (p) => p.setViewport(screen));
+        (p) => p.setViewport(screen),
+      );
       await page.evaluate(() => localStorage.clear());
       await page.waitForFunction(() => !document.getElementById('check').hidden, { timeout: 30000 });
       await page.click('#play-anyway');
@@ -675,12 +812,21 @@ test('the text view shows the question and choices the picture shows; a tap on a
         // A tap on choice 2 is player 1's second line, as its key.
         const box = await (await page.$('#companion .choices button:nth-child(2)')).boundingBox();
         await page.touchscreen.tap(box.x + box.width / 2, box.y + box.height / 2);
-        await page.waitForFunction(() => Object.keys(localStorage).some((k) => k.startsWith('zoq.record.') &&
-          /^up X$/m.test(localStorage.getItem(k))), { timeout: 5000 });
-        const rec = await page.evaluate(() => Object.entries(localStorage)
-          .find(([k]) => k.startsWith('zoq.record.'))[1]);
-        assert.deepStrictEqual(rec.split('\n').filter((l) => /^(down|up) /.test(l)),
-          ['down RETURN', 'up RETURN', 'down X', 'up X'], label);
+        await page.waitForFunction(
+          () =>
+            Object.keys(localStorage).some(
+              (k) => k.startsWith('zoq.record.') && /^up X$/m.test(localStorage.getItem(k)),
+            ),
+          { timeout: 5000 },
+        );
+        const rec = await page.evaluate(
+          () => Object.entries(localStorage).find(([k]) => k.startsWith('zoq.record.'))[1],
+        );
+        assert.deepStrictEqual(
+          rec.split('\n').filter((l) => /^(down|up) /.test(l)),
+          ['down RETURN', 'up RETURN', 'down X', 'up X'],
+          label,
+        );
         assert.strictEqual(await page.$eval('#companion .p2', (e) => e.hidden), true, label + ': one player');
       }
       await page.evaluate(() => localStorage.clear());
@@ -702,7 +848,7 @@ test('the text view shows the question and choices the picture shows; a tap on a
   await done(page);
 });
 
-test('the text view\'s time bar follows a longer clock: its whole is the clock=20 of the address', async () => {
+test("the text view's time bar follows a longer clock: its whole is the clock=20 of the address", async () => {
   const page = await open('q=sample-mini.txt&mute=1&clock=20', SCREENS[0]);
   await page.evaluate(() => {
     const box = document.getElementById('text-view');
@@ -713,10 +859,11 @@ test('the text view\'s time bar follows a longer clock: its whole is the clock=2
   await new Promise((r) => setTimeout(r, 100));
   await page.keyboard.press('Enter', { delay: 80 });
   await untilScreen(page, '残り');
-  const bar = () => page.$eval('#companion .time', (e) => [+e.getAttribute('aria-valuenow'),
-    +e.getAttribute('aria-valuemax')]);
-  await page.waitForFunction(() => +document.querySelector('#companion .time').getAttribute('aria-valuemax') > 0,
-    { timeout: 5000 });
+  const bar = () =>
+    page.$eval('#companion .time', (e) => [+e.getAttribute('aria-valuenow'), +e.getAttribute('aria-valuemax')]);
+  await page.waitForFunction(() => +document.querySelector('#companion .time').getAttribute('aria-valuemax') > 0, {
+    timeout: 5000,
+  });
   assert.strictEqual((await bar())[1], 20);
   // Two seconds a block: 18 or 16 left some 3 s in, never the 10 s clock's 7.
   await new Promise((r) => setTimeout(r, 3000));

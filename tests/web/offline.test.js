@@ -7,26 +7,17 @@
 // ZOQ_SITE: the site folder; ZOQ_CMAKE: cmake.
 'use strict';
 const assert = require('node:assert');
-const { test, before, after } = require('node:test');
+const { test } = require('node:test');
 const { spawn, spawnSync } = require('child_process');
 const fs = require('fs');
-const os = require('os');
 const path = require('path');
-const { launch, untilScreen, openPage, done } = require('./harness.js');
+const { setUp, untilScreen, openPage, done } = require('./harness.js');
 
 const SOURCE = path.resolve(__dirname, '../..');
 const SITE = process.env.ZOQ_SITE;
 const CMAKE = process.env.ZOQ_CMAKE || 'cmake';
 
-let browser;
-const work = fs.mkdtempSync(path.join(os.tmpdir(), 'zoq-offline-test-'));
-before(async () => {
-  browser = await launch();
-});
-after(async () => {
-  await browser.close();
-  fs.rmSync(work, { recursive: true, force: true });
-});
+const { browser, work } = setUp({ name: 'offline', serve: false });
 
 function copySite(name) {
   const dir = path.join(work, name);
@@ -36,8 +27,9 @@ function copySite(name) {
 
 // scripts/serve.py on a free port; stop() cuts the network.
 async function serveSite(dir) {
-  const child = spawn('python3', [path.join(SOURCE, 'scripts/serve.py'), '--port', '0', dir],
-    { stdio: ['ignore', 'pipe', 'inherit'] });
+  const child = spawn('python3', [path.join(SOURCE, 'scripts/serve.py'), '--port', '0', dir], {
+    stdio: ['ignore', 'pipe', 'inherit'],
+  });
   const url = await new Promise((resolve, reject) => {
     let out = '';
     child.stdout.on('data', (d) => {
@@ -47,19 +39,35 @@ async function serveSite(dir) {
     });
     child.on('exit', (code) => reject(new Error('serve.py exited with ' + code)));
   });
-  return { url, stop: () => new Promise((r) => { child.on('exit', r); child.kill('SIGINT'); }) };
+  return {
+    url,
+    stop: () =>
+      new Promise((r) => {
+        child.on('exit', r);
+        child.kill('SIGINT');
+      }),
+  };
 }
 
 // The worker a build writes for the site folder as it now stands.
 function buildWorker(dir) {
-  const r = spawnSync(CMAKE, ['-DSITE=' + dir, '-DTEMPLATE=' + path.join(SOURCE, 'web/sw.js'),
-    '-P', path.join(SOURCE, 'cmake/site_worker.cmake')], { encoding: 'utf8' });
+  const r = spawnSync(
+    CMAKE,
+    [
+      '-DSITE=' + dir,
+      '-DTEMPLATE=' + path.join(SOURCE, 'web/sw.js'),
+      '-P',
+      path.join(SOURCE, 'cmake/site_worker.cmake'),
+    ],
+    { encoding: 'utf8' },
+  );
   assert.strictEqual(r.status, 0, r.stderr);
 }
 
 function filesUnder(dir, rel = '') {
-  return fs.readdirSync(path.join(dir, rel), { withFileTypes: true }).flatMap((e) => e.isDirectory()
-    ? filesUnder(dir, path.posix.join(rel, e.name)) : [path.posix.join(rel, e.name)]);
+  return fs
+    .readdirSync(path.join(dir, rel), { withFileTypes: true })
+    .flatMap((e) => (e.isDirectory() ? filesUnder(dir, path.posix.join(rel, e.name)) : [path.posix.join(rel, e.name)]));
 }
 
 // The worker's two lists as the build wrote them: the files it keeps at
@@ -77,15 +85,18 @@ async function controlled(page) {
 
 const cacheNames = (page) => page.evaluate(() => caches.keys());
 // The addresses in the worker's cache.
-const cached = (page) => page.evaluate(async () => {
-  const cache = await caches.open((await caches.keys())[0]);
-  return (await cache.keys()).map((r) => r.url).sort();
-});
+const cached = (page) =>
+  page.evaluate(async () => {
+    const cache = await caches.open((await caches.keys())[0]);
+    return (await cache.keys()).map((r) => r.url).sort();
+  });
 
 // Until the studio has drawn its preview and checked its text.
 async function settled(page) {
-  await page.waitForFunction(() => window.zoqStudio && window.zoqStudio.previews >= 1 &&
-    document.getElementById('findings').children.length > 0, { timeout: 30000 });
+  await page.waitForFunction(
+    () => window.zoqStudio && window.zoqStudio.previews >= 1 && document.getElementById('findings').children.length > 0,
+    { timeout: 30000 },
+  );
 }
 
 async function playToFirstQuestion(page) {
@@ -98,10 +109,29 @@ test('the page installs, and after one visit plays a bundled quiz with the netwo
   // The worker keeps every file the build put in the site, and only those:
   // the player's at install, the studio's when first fetched.
   const { files, later } = lists(SITE);
-  assert.deepStrictEqual([...files, ...later].sort(), filesUnder(SITE).filter((f) => f !== 'sw.js').sort());
-  assert.deepStrictEqual(later, filesUnder(SITE).filter((f) => STUDIO.test(f)).sort());
-  for (const f of ['index.html', 'zoq-machine.wasm', 'data/font.zqf', 'data/font-start.zqf', 'zoq-check.wasm',
-    'data/sample-ja.txt', 'manifest.webmanifest', 'zoq-512.png']) assert.ok(files.includes(f), f);
+  assert.deepStrictEqual(
+    [...files, ...later].sort(),
+    filesUnder(SITE)
+      .filter((f) => f !== 'sw.js')
+      .sort(),
+  );
+  assert.deepStrictEqual(
+    later,
+    filesUnder(SITE)
+      .filter((f) => STUDIO.test(f))
+      .sort(),
+  );
+  for (const f of [
+    'index.html',
+    'zoq-machine.wasm',
+    'data/font.zqf',
+    'data/font-start.zqf',
+    'zoq-check.wasm',
+    'data/sample-ja.txt',
+    'manifest.webmanifest',
+    'zoq-512.png',
+  ])
+    assert.ok(files.includes(f), f);
   assert.match(fs.readFileSync(path.join(SITE, 'sw.js'), 'utf8'), /const CACHE = 'zoq-[0-9a-f]{16}';/);
 
   const manifest = JSON.parse(fs.readFileSync(path.join(SITE, 'manifest.webmanifest'), 'utf8'));
@@ -112,8 +142,13 @@ test('the page installs, and after one visit plays a bundled quiz with the netwo
     const png = fs.readFileSync(path.join(SITE, icon.src));
     assert.strictEqual(png.readUInt32BE(16) + 'x' + png.readUInt32BE(20), icon.sizes, icon.src);
   }
-  assert.deepStrictEqual(manifest.icons.map((i) => i.sizes).filter((s) => s === '192x192' ||
-    s === '512x512').sort(), ['192x192', '512x512']);
+  assert.deepStrictEqual(
+    manifest.icons
+      .map((i) => i.sizes)
+      .filter((s) => s === '192x192' || s === '512x512')
+      .sort(),
+    ['192x192', '512x512'],
+  );
 
   const server = await serveSite(copySite('visit'));
   const page = await openPage(browser, server.url + '?q=sample-mini.txt&mute=1');
@@ -142,9 +177,16 @@ test('the studio plays offline after one visit to it', async () => {
   await settled(page);
   const used = ['studio.html', 'studio.css', 'studio.js', 'zoq-preview.js', 'zoq-preview.wasm'];
   for (const f of used) assert.ok(later.includes(f), f);
-  await page.waitForFunction((want) => caches.keys().then((n) => caches.open(n[0]))
-    .then((c) => c.keys()).then((k) => want.every((u) => k.some((r) => r.url === u))),
-  { timeout: 30000, polling: 100 }, used.map((f) => server.url + f));
+  await page.waitForFunction(
+    (want) =>
+      caches
+        .keys()
+        .then((n) => caches.open(n[0]))
+        .then((c) => c.keys())
+        .then((k) => want.every((u) => k.some((r) => r.url === u))),
+    { timeout: 30000, polling: 100 },
+    used.map((f) => server.url + f),
+  );
 
   await server.stop();
   await page.setOfflineMode(true);
@@ -153,7 +195,7 @@ test('the studio plays offline after one visit to it', async () => {
   await done(page);
 });
 
-test('a new build\'s worker replaces the old cache with the files the site holds now', async () => {
+test("a new build's worker replaces the old cache with the files the site holds now", async () => {
   const dir = copySite('update');
   const server = await serveSite(dir);
   const page = await openPage(browser, server.url + '?q=sample-mini.txt&mute=1');
@@ -165,8 +207,11 @@ test('a new build\'s worker replaces the old cache with the files the site holds
   fs.writeFileSync(path.join(dir, 'data', 'added.txt'), 'added\n');
   buildWorker(dir);
   await page.reload();
-  await page.waitForFunction((o) => caches.keys().then((k) => k.length === 1 && k[0] !== o),
-    { timeout: 30000, polling: 100 }, old);
+  await page.waitForFunction(
+    (o) => caches.keys().then((k) => k.length === 1 && k[0] !== o),
+    { timeout: 30000, polling: 100 },
+    old,
+  );
 
   await server.stop();
   await page.setOfflineMode(true);

@@ -7,13 +7,12 @@
 // ZOQ_SITE: the site folder; ZOQ_NATIVE: the native zoq; ZOQ_CHECK: native zoq-check.
 'use strict';
 const assert = require('node:assert');
-const { test, before, after } = require('node:test');
+const { test } = require('node:test');
 const { spawnSync } = require('child_process');
 const fs = require('fs');
-const os = require('os');
 const path = require('path');
 const zlib = require('zlib');
-const { serve, launch, untilScreen, openPage, done, choose, recordSound } = require('./harness.js');
+const { setUp, press, untilScreen, openPage, done, choose, recordSound } = require('./harness.js');
 const { readPng } = require('./png.js');
 
 const SOURCE = path.resolve(__dirname, '../..');
@@ -25,8 +24,11 @@ const MENU_UP = 'until Ｅnd Programe\nwait 100\n';
 const QUESTIONS = path.join(SOURCE, 'assets/sample-mini.txt');
 // The right choice of each question of sample-mini.txt.
 const RIGHT = {
-  '１たす１はいくつ？': '2', '日本の首都は？': '東京', '１週間は何日？': '7日',
-  '虹の色として数えられないのは？': '黒', 'ネコの鳴き声は？': 'ニャー',
+  '１たす１はいくつ？': '2',
+  '日本の首都は？': '東京',
+  '１週間は何日？': '7日',
+  '虹の色として数えられないのは？': '黒',
+  'ネコの鳴き声は？': 'ニャー',
 };
 // The first player's key for the line that shows the right choice (the game
 // shuffles the choices).
@@ -40,26 +42,30 @@ function rightKey(screen) {
   assert.fail('no line shows ' + RIGHT[question] + ':\n' + screen);
 }
 
-let site, browser;
-const work = fs.mkdtempSync(path.join(os.tmpdir(), 'zoq-web-test-'));
-
-before(async () => {
-  site = await serve(SITE, { '/t/': work });
-  browser = await launch();
-});
-after(async () => {
-  await browser.close();
-  site.server.close();
-  fs.rmSync(work, { recursive: true, force: true });
-});
+const { site, browser, work } = setUp({ name: 'web', extra: (work) => ({ '/t/': work }) });
 
 // The native headless run of a script: its snapshots and trace.
 function native(name, script) {
   const dir = path.join(work, name + '-native');
   fs.writeFileSync(path.join(work, name + '.txt'), script);
-  const r = spawnSync(NATIVE, ['--headless', '--script', path.join(work, name + '.txt'),
-    '--snapshots', dir, '--trace', path.join(work, name + '-trace.txt'), '--start-time', START,
-    '--data-dir', path.join(SOURCE, 'assets'), QUESTIONS], { encoding: 'utf8' });
+  const r = spawnSync(
+    NATIVE,
+    [
+      '--headless',
+      '--script',
+      path.join(work, name + '.txt'),
+      '--snapshots',
+      dir,
+      '--trace',
+      path.join(work, name + '-trace.txt'),
+      '--start-time',
+      START,
+      '--data-dir',
+      path.join(SOURCE, 'assets'),
+      QUESTIONS,
+    ],
+    { encoding: 'utf8' },
+  );
   assert.ok(r.status === 0 || r.status === 4, r.stderr);
   return dir;
 }
@@ -89,32 +95,34 @@ test('the canvas and the text mirror equal the native snapshots', async () => {
     assert.strictEqual(got.text, fs.readFileSync(path.join(dir, name + '.txt'), 'utf8'), name);
     let differ = 0;
     for (let i = 0, o = 0; i < want.rgb.length; i += 3, o += 4) {
-      if (got.canvas[o] !== want.rgb[i] || got.canvas[o + 1] !== want.rgb[i + 1] ||
-          got.canvas[o + 2] !== want.rgb[i + 2]) differ++;
+      if (
+        got.canvas[o] !== want.rgb[i] ||
+        got.canvas[o + 1] !== want.rgb[i + 1] ||
+        got.canvas[o + 2] !== want.rgb[i + 2]
+      )
+        differ++;
     }
     assert.strictEqual(differ, 0, name + ': pixels differ from the native snapshot');
     if (name === 'menu') {
       // The menu stands still: the frame the canvas shows still holds it.
-      const now = await page.evaluate(() => Array.from(window.zoqLayout.frame
-        .getContext('2d').getImageData(0, 0, 640, 400).data));
+      const now = await page.evaluate(() =>
+        Array.from(window.zoqLayout.frame.getContext('2d').getImageData(0, 0, 640, 400).data),
+      );
       assert.deepStrictEqual(now, got.canvas);
     }
     await done(page);
   }
 });
 
-async function press(page, code) {
-  await page.keyboard.down(code);
-  await new Promise((r) => setTimeout(r, 80));
-  await page.keyboard.up(code);
-}
-
 test('real key events play both games to their results, and ESC ends the program', async () => {
   // The first player on Z X C, the second on the keypad; every answer right.
   const games = [
     { menu: ['Enter'], key: (line) => 'Key' + line, results: '正解／問題数 (  5)／(  5)' },
-    { menu: ['ArrowDown', 'Enter'], key: (line) => 'Numpad' + ('ZXC'.indexOf(line) + 1),
-      results: '２Ｐ 正解／問題数 (  5)／(  5)' },
+    {
+      menu: ['ArrowDown', 'Enter'],
+      key: (line) => 'Numpad' + ('ZXC'.indexOf(line) + 1),
+      results: '２Ｐ 正解／問題数 (  5)／(  5)',
+    },
   ];
   const page = await open('q=sample-mini.txt&mute=1');
   for (const game of games) {
@@ -142,14 +150,24 @@ test('started without a file, the page shows the usage message and its status', 
   await page.click('#nofile');
   await page.waitForFunction(() => document.body.dataset.exit === '255', { timeout: 30000 });
   const rows = await page.$eval('#screen', (e) => e.textContent);
-  assert.strictEqual(rows.split('\n').filter((r) => r).join('\n') + '\n', want.stdout);
-  const lit = await page.evaluate(() => window.zoqLayout.frame.getContext('2d')
-    .getImageData(0, 0, 640, 32).data.some((v, i) => i % 4 !== 3 && v > 0));
+  assert.strictEqual(
+    rows
+      .split('\n')
+      .filter((r) => r)
+      .join('\n') + '\n',
+    want.stdout,
+  );
+  const lit = await page.evaluate(() =>
+    window.zoqLayout.frame
+      .getContext('2d')
+      .getImageData(0, 0, 640, 32)
+      .data.some((v, i) => i % 4 !== 3 && v > 0),
+  );
   assert.ok(lit, 'the usage message is not on the canvas');
   await done(page);
 });
 
-test('a bad question file opened on the page shows zoq-check\'s findings with line numbers', async () => {
+test("a bad question file opened on the page shows zoq-check's findings with line numbers", async () => {
   for (const name of ['count-0.txt', 'invalid-sjis.txt', 'no-sjis-form.txt']) {
     const file = path.join(SOURCE, 'tests/fixtures/malformed', name);
     const copy = path.join(work, name);
@@ -163,20 +181,25 @@ test('a bad question file opened on the page shows zoq-check\'s findings with li
     const shown = await page.$eval('#check-output', (e) => e.textContent);
     assert.strictEqual(shown, want.stdout);
     assert.match(shown, new RegExp(name.replace('.', '\\.') + ':\\d+: error: '));
-    assert.strictEqual(await page.$eval('#canvas', (e) => document.body.dataset.exit), undefined);
+    assert.strictEqual(await page.$eval('#canvas', () => document.body.dataset.exit), undefined);
     await done(page);
   }
 });
 
-test('a player\'s file is a question file whatever its name', async () => {
+test("a player's file is a question file whatever its name", async () => {
   const good = fs.readFileSync(QUESTIONS);
   const bad = fs.readFileSync(path.join(SOURCE, 'tests/fixtures/malformed/count-0.txt'));
   // Named like an option of zoq or zoq-check, like a folder, like the
   // page's data folder. "." and ".." name no file: the page names it.
   const cases = [
-    { name: '--help', bytes: good }, { name: '--trace', bytes: good }, { name: '-', bytes: good },
-    { name: '.', bytes: good }, { name: '..', bytes: good }, { name: 'data', bytes: good },
-    { name: '--help', bytes: bad }, { name: 'data', bytes: bad },
+    { name: '--help', bytes: good },
+    { name: '--trace', bytes: good },
+    { name: '-', bytes: good },
+    { name: '.', bytes: good },
+    { name: '..', bytes: good },
+    { name: 'data', bytes: good },
+    { name: '--help', bytes: bad },
+    { name: 'data', bytes: bad },
     { name: '..', bytes: bad, as: 'questions.txt' },
   ];
   for (const c of cases) {
@@ -207,10 +230,8 @@ test('a script= that cannot be fetched or read, or fails, says why on the page',
   fs.writeFileSync(path.join(work, 'never.txt'), 'timeout 500\nuntil <i>never</i>\x1b[2J\n');
   const cases = [
     { script: 't/no-such-script.txt', exit: '2', says: ['script=t/no-such-script.txt', '404'] },
-    { script: other + 't/bad-key.txt', exit: '2',
-      says: ['script=' + other + 't/bad-key.txt', 'not on this site'] },
-    { script: 't/bad-key.txt', exit: '2',
-      says: ['script:4: ', 'unknown key \'<b>Q</b>\'', '    press <b>Q</b>'] },
+    { script: other + 't/bad-key.txt', exit: '2', says: ['script=' + other + 't/bad-key.txt', 'not on this site'] },
+    { script: 't/bad-key.txt', exit: '2', says: ['script:4: ', "unknown key '<b>Q</b>'", '    press <b>Q</b>'] },
     { script: 't/never.txt', exit: '3', says: ['script:2: ', '    until <i>never</i>\\x1b[2J'] },
   ];
   for (const c of cases) {
@@ -218,7 +239,9 @@ test('a script= that cannot be fetched or read, or fails, says why on the page',
     await page.waitForFunction(() => document.body.dataset.exit, { timeout: 15000 });
     assert.strictEqual(await page.evaluate(() => document.body.dataset.exit), c.exit, c.script);
     const shown = await page.$eval('#problem', (e) => ({
-      text: e.textContent, visible: !e.hidden && e.offsetHeight > 0, elements: e.childElementCount,
+      text: e.textContent,
+      visible: !e.hidden && e.offsetHeight > 0,
+      elements: e.childElementCount,
     }));
     assert.ok(shown.visible, c.script + ': the problem is not in view');
     for (const s of c.says) {
@@ -238,10 +261,12 @@ test('a script= that cannot be fetched or read, or fails, says why on the page',
 // The pages of the site admit scripts, styles, pictures and connections
 // from their own origin only, and WebAssembly: nothing inline, no eval, no
 // other site. Every other test's done() wants no breach of it.
-test('a link put into the address of the tab lands as a fresh load, asking first over a game under way',
-  async () => {
-  const link = (file, title) => '#quiz=' + zlib.deflateRawSync(fs.readFileSync(path.join(SOURCE, 'assets', file)))
-    .toString('base64url') + '&title=' + title;
+test('a link put into the address of the tab lands as a fresh load, asking first over a game under way', async () => {
+  const link = (file, title) =>
+    '#quiz=' +
+    zlib.deflateRawSync(fs.readFileSync(path.join(SOURCE, 'assets', file))).toString('base64url') +
+    '&title=' +
+    title;
   const page = await openPage(browser, site.url + '?mute=1' + link('sample-en.txt', 'First'));
   const asked = [];
   let answer = false;
@@ -250,15 +275,25 @@ test('a link put into the address of the tab lands as a fresh load, asking first
     if (answer) d.accept();
     else d.dismiss();
   });
-  const state = () => page.evaluate(() => ({ landing: !document.getElementById('check').hidden,
-    title: document.getElementById('check-title').textContent, running: window.zoqPage.running(),
-    hash: location.hash }));
+  const state = () =>
+    page.evaluate(() => ({
+      landing: !document.getElementById('check').hidden,
+      title: document.getElementById('check-title').textContent,
+      running: window.zoqPage.running(),
+      hash: location.hash,
+    }));
   const paste = async (hash) => {
-    await page.evaluate((h) => { location.hash = h; }, hash);
+    await page.evaluate((h) => {
+      location.hash = h;
+    }, hash);
     await new Promise((r) => setTimeout(r, 300));
   };
-  const lands = (title) => page.waitForFunction((t) => !document.getElementById('check').hidden &&
-    document.getElementById('check-title').textContent === t, { timeout: 30000 }, title);
+  const lands = (title) =>
+    page.waitForFunction(
+      (t) => !document.getElementById('check').hidden && document.getElementById('check-title').textContent === t,
+      { timeout: 30000 },
+      title,
+    );
   await lands('First');
   // Nothing running: at once.
   await paste(link('sample-mini.txt', 'Second'));
@@ -284,15 +319,49 @@ test('a link put into the address of the tab lands as a fresh load, asking first
   await done(page);
 });
 
+// The page's own code is modules, fetched with the head rather than one
+// import after another; what it publishes is what the tests read.
+test('the page loads its code as modules, each preloaded, and publishes only the hooks the tests read', async () => {
+  const scripts = [];
+  const page = await openPage(browser, site.url + '?q=sample-mini.txt&mute=1', async (p) => {
+    await p.setBypassServiceWorker(true);
+    p.on('request', (r) => {
+      if (r.resourceType() === 'script') scripts.push(new URL(r.url()).pathname.slice(1));
+    });
+  });
+  await untilScreen(page, 'Ｅnd Programe');
+  const got = await page.evaluate(() => ({
+    classic: [...document.scripts].filter((s) => s.type !== 'module').map((s) => s.getAttribute('src')),
+    head: [...document.head.querySelectorAll('script[type=module]')].map((s) => s.getAttribute('src')),
+    preloaded: [...document.querySelectorAll('link[rel=modulepreload]')].map((l) => l.getAttribute('href')),
+    published: Object.keys(window)
+      .filter((k) => k.startsWith('zoq'))
+      .sort(),
+  }));
+  assert.deepStrictEqual(got.classic, ['boot.js', 'words-data.js', 'zoq-machine.js']);
+  // What the head asks for itself (load.js) is on its way as early.
+  const modules = [...new Set(scripts)].filter((s) => !got.classic.includes(s) && !got.head.includes(s));
+  assert.ok(modules.includes('zoq.js') && modules.includes('keys-data.js'), modules.join(' '));
+  for (const m of modules) assert.ok(got.preloaded.includes(m), m + ' is loaded but not preloaded');
+  assert.deepStrictEqual(got.published, ['zoqAudio', 'zoqLayout', 'zoqPage', 'zoqRecord', 'zoqSettings', 'zoqWords']);
+  await done(page);
+});
+
 test('the page carries a Content-Security-Policy of its own origin', async () => {
   const pages = fs.readdirSync(SITE).filter((f) => f.endsWith('.html'));
   assert.ok(pages.includes('index.html'));
   for (const f of pages) {
     const meta = /<meta http-equiv="Content-Security-Policy" content="([^"]*)">/.exec(
-      fs.readFileSync(path.join(SITE, f), 'utf8'));
+      fs.readFileSync(path.join(SITE, f), 'utf8'),
+    );
     assert.ok(meta, f + ' has no policy');
-    const policy = Object.fromEntries(meta[1].split(';').map((d) => d.trim().split(/\s+/))
-      .filter((d) => d[0]).map(([name, ...values]) => [name, values.sort().join(' ')]));
+    const policy = Object.fromEntries(
+      meta[1]
+        .split(';')
+        .map((d) => d.trim().split(/\s+/))
+        .filter((d) => d[0])
+        .map(([name, ...values]) => [name, values.sort().join(' ')]),
+    );
     assert.strictEqual(policy['default-src'], "'self'", f);
     assert.strictEqual(policy['script-src'], "'self' 'wasm-unsafe-eval'", f);
     for (const [name, values] of Object.entries(policy)) {
@@ -308,26 +377,39 @@ test('the page carries a Content-Security-Policy of its own origin', async () =>
     document.head.appendChild(s);
     setTimeout('window.stringRan = true', 0);
     let fetched = true;
-    await fetch(url + 'index.html', { mode: 'no-cors' }).catch(() => { fetched = false; });
+    await fetch(url + 'index.html', { mode: 'no-cors' }).catch(() => {
+      fetched = false;
+    });
     const styled = document.createElement('p');
     styled.setAttribute('style', 'color: rgb(1, 2, 3)');
     document.body.appendChild(styled);
     await new Promise((r) => setTimeout(r, 100));
-    return { inline: !!window.inlineRan, string: !!window.stringRan, fetched,
+    return {
+      inline: !!window.inlineRan,
+      string: !!window.stringRan,
+      fetched,
       styled: getComputedStyle(styled).color === 'rgb(1, 2, 3)',
-      violations: window.violations.map((v) => v.split(' ')[0]).sort() };
+      violations: window.violations.map((v) => v.split(' ')[0]).sort(),
+    };
   }, other);
-  assert.deepStrictEqual(got, { inline: false, string: false, fetched: false, styled: false,
-    violations: ['connect-src', 'script-src', 'script-src-elem', 'style-src-attr'] });
+  assert.deepStrictEqual(got, {
+    inline: false,
+    string: false,
+    fetched: false,
+    styled: false,
+    violations: ['connect-src', 'script-src', 'script-src-elem', 'style-src-attr'],
+  });
   await page.close();
 });
 
 // Pitches from the recorded samples: rising zero crossings in 10 ms windows
 // that sound.
 function pitches(samples, rate) {
-  const n = Math.round(rate / 100), out = [];
+  const n = Math.round(rate / 100),
+    out = [];
   for (let at = 0; at + n <= samples.length; at += n) {
-    let loud = 0, up = 0;
+    let loud = 0,
+      up = 0;
     for (let i = at; i < at + n; i++) {
       loud = Math.max(loud, Math.abs(samples[i]));
       if (i > at && samples[i - 1] <= 0 && samples[i] > 0) up++;
@@ -337,15 +419,23 @@ function pitches(samples, rate) {
   return out;
 }
 
-test('the WebAudio output of a right answer holds the jingle\'s pitches', async () => {
+test("the WebAudio output of a right answer holds the jingle's pitches", async () => {
   // Both runs take the same first question; peek at it to answer it right.
   const peek = path.join(work, 'peek.txt');
   fs.writeFileSync(peek, MENU_UP + 'press RETURN\nuntil 残り\nwait 100\n');
-  const shown = spawnSync(NATIVE, ['--headless', '--script', peek, '--start-time', START,
-    '--data-dir', path.join(SOURCE, 'assets'), QUESTIONS], { encoding: 'utf8' }).stdout;
+  const shown = spawnSync(
+    NATIVE,
+    ['--headless', '--script', peek, '--start-time', START, '--data-dir', path.join(SOURCE, 'assets'), QUESTIONS],
+    { encoding: 'utf8' },
+  ).stdout;
   const key = rightKey(shown);
-  const dir = native('right', MENU_UP + 'press RETURN\nuntil 残り\nwait 300\npress ' + key +
-    '\nuntil 正解だす！んがぁ！\nwait 1500\nsnap right\n');
+  native(
+    'right',
+    MENU_UP +
+      'press RETURN\nuntil 残り\nwait 300\npress ' +
+      key +
+      '\nuntil 正解だす！んがぁ！\nwait 1500\nsnap right\n',
+  );
 
   // The jingle: the notes sounded from the key's release to the snapshot.
   const trace = fs.readFileSync(path.join(work, 'right-trace.txt'), 'utf8').split('\n');
@@ -365,7 +455,8 @@ test('the WebAudio output of a right answer holds the jingle\'s pitches', async 
   await snapOf(page, 'right');
   await new Promise((r) => setTimeout(r, 300)); // the latency of the output
   const { samples, rate } = await page.evaluate(() => ({
-    samples: [].concat(...window.recorded), rate: window.zoqPage.audio.ctx.sampleRate,
+    samples: [].concat(...window.recorded),
+    rate: window.zoqPage.audio.ctx.sampleRate,
   }));
   await done(page);
   const heard = pitches(samples, rate);

@@ -4,27 +4,12 @@
 // play, started again by the next beep. ZOQ_SITE: the site folder.
 'use strict';
 const assert = require('node:assert');
-const { test, before, after } = require('node:test');
-const { serve, launch, untilScreen, openPage, done, recordSound } = require('./harness.js');
+const { test } = require('node:test');
+const { setUp, press, untilScreen, openPage, done, recordSound } = require('./harness.js');
 
-const SITE = process.env.ZOQ_SITE;
 const MENU = { ja: 'Ｅnd Programe', en: 'End Program' };
 
-let site, browser;
-before(async () => {
-  site = await serve(SITE);
-  browser = await launch();
-});
-after(async () => {
-  await browser.close();
-  site.server.close();
-});
-
-async function press(page, code) {
-  await page.keyboard.down(code);
-  await new Promise((r) => setTimeout(r, 80));
-  await page.keyboard.up(code);
-}
+const { site, browser } = setUp({ name: 'quiet' });
 
 // From now on, every text written into #screen and #time-left, in order:
 // each write's own text, not the element's when the observer runs, which
@@ -50,7 +35,7 @@ function watch(page) {
 test('a question that times out: the mirror written on changes only, the time left said at 10, 5 and 3 seconds', async () => {
   const cases = [
     { lang: 'ja', said: ['残り10秒', '残り5秒', '残り3秒'], timedOut: '時間切れだ！' },
-    { lang: 'en', said: ['10 seconds left', '5 seconds left', '3 seconds left'], timedOut: 'Time\'s up!' },
+    { lang: 'en', said: ['10 seconds left', '5 seconds left', '3 seconds left'], timedOut: "Time's up!" },
   ];
   for (const c of cases) {
     const page = await openPage(browser, site.url + '?q=sample-mini.txt&mute=1&lang=' + c.lang);
@@ -60,11 +45,21 @@ test('a question that times out: the mirror written on changes only, the time le
     await untilScreen(page, c.timedOut, 30000);
     const writes = await page.evaluate(() => window.writes);
     const same = writes.screen.filter((t, i) => i > 0 && t === writes.screen[i - 1]);
-    assert.strictEqual(same.length, 0, c.lang + ': ' + same.length + ' of ' + writes.screen.length +
-      ' writes of #screen repeat the text before them');
+    assert.strictEqual(
+      same.length,
+      0,
+      c.lang + ': ' + same.length + ' of ' + writes.screen.length + ' writes of #screen repeat the text before them',
+    );
     // The bar's text itself stays as the game shows it.
-    assert.ok(writes.screen.some((t) => t.includes('■■■■■■■■■■')), c.lang);
-    assert.deepStrictEqual(writes['time-left'].filter((t) => t), c.said, c.lang);
+    assert.ok(
+      writes.screen.some((t) => t.includes('■■■■■■■■■■')),
+      c.lang,
+    );
+    assert.deepStrictEqual(
+      writes['time-left'].filter((t) => t),
+      c.said,
+      c.lang,
+    );
     await done(page);
   }
 });
@@ -77,8 +72,12 @@ async function heard(page) {
     return loud;
   });
 }
-const contextIs = (page, state) => page.waitForFunction(
-  (s) => window.zoqAudio.ctx && window.zoqAudio.ctx.state === s, { timeout: 15000, polling: 50 }, state);
+const contextIs = (page, state) =>
+  page.waitForFunction(
+    (s) => window.zoqAudio.ctx && window.zoqAudio.ctx.state === s,
+    { timeout: 15000, polling: 50 },
+    state,
+  );
 
 test('the sound runs only while it may sound: quiet, muted or hidden it stops, a beep starts it', async () => {
   const page = await openPage(browser, site.url + '?q=sample-mini.txt');
@@ -95,22 +94,27 @@ test('the sound runs only while it may sound: quiet, muted or hidden it stops, a
   await heard(page);
   await press(page, 'KeyZ');
   await contextIs(page, 'running');
-  await page.waitForFunction(() => window.recorded.some((b) => b.some((v) => Math.abs(v) > 0.01)),
-    { timeout: 5000, polling: 50 });
+  await page.waitForFunction(() => window.recorded.some((b) => b.some((v) => Math.abs(v) > 0.01)), {
+    timeout: 5000,
+    polling: 50,
+  });
   await contextIs(page, 'suspended');
 
   // Muted, the next answer's sound leaves it stopped.
   await page.click('#mute');
   await heard(page);
-  await page.waitForFunction(() => {
-    const t = document.getElementById('screen').textContent;
-    return t.includes('残り') && !t.includes('正解だす！');
-  }, { timeout: 15000, polling: 50 });
+  await page.waitForFunction(
+    () => {
+      const t = document.getElementById('screen').textContent;
+      return t.includes('残り') && !t.includes('正解だす！');
+    },
+    { timeout: 15000, polling: 50 },
+  );
   await press(page, 'KeyZ');
   await untilScreen(page, '正解だす！'); // right or wrong, and its notes
   await new Promise((r) => setTimeout(r, 1000));
   assert.strictEqual(await page.evaluate(() => window.zoqAudio.ctx.state), 'suspended');
-  assert.ok(await heard(page) < 0.01, 'a muted page sounded');
+  assert.ok((await heard(page)) < 0.01, 'a muted page sounded');
 
   // A note that goes on: the page hidden stops it, shown again it sounds.
   await page.click('#mute');
@@ -122,8 +126,10 @@ test('the sound runs only while it may sound: quiet, muted or hidden it stops, a
   await page.bringToFront();
   await contextIs(page, 'running');
   await heard(page);
-  await page.waitForFunction(() => window.recorded.some((b) => b.some((v) => Math.abs(v) > 0.01)),
-    { timeout: 5000, polling: 50 });
+  await page.waitForFunction(() => window.recorded.some((b) => b.some((v) => Math.abs(v) > 0.01)), {
+    timeout: 5000,
+    polling: 50,
+  });
   await other.close();
   await done(page);
 });

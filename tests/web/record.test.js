@@ -5,39 +5,25 @@
 // native zoq.
 'use strict';
 const assert = require('node:assert');
-const { test, before, after } = require('node:test');
+const { test } = require('node:test');
 const { spawnSync } = require('child_process');
 const fs = require('fs');
-const os = require('os');
 const path = require('path');
-const { serve, launch, untilScreen, openPage, done } = require('./harness.js');
+const { setUp, press, untilScreen, openPage, done } = require('./harness.js');
 
 const SOURCE = path.resolve(__dirname, '../..');
-const SITE = process.env.ZOQ_SITE;
 const NATIVE = process.env.ZOQ_NATIVE;
 const QUESTIONS = path.join(SOURCE, 'assets/sample-mini.txt');
 
-let site, browser;
-const work = fs.mkdtempSync(path.join(os.tmpdir(), 'zoq-record-test-'));
+const { site, browser, work } = setUp({ name: 'record' });
 
-before(async () => {
-  site = await serve(SITE);
-  browser = await launch();
-});
-after(async () => {
-  await browser.close();
-  site.server.close();
-  fs.rmSync(work, { recursive: true, force: true });
-});
-
-async function press(page, code) {
-  await page.keyboard.down(code);
-  await new Promise((r) => setTimeout(r, 80));
-  await page.keyboard.up(code);
-}
 const screen = (page) => page.$eval('#screen', (e) => e.textContent);
-const records = (page) => page.evaluate(() => Object.keys(localStorage)
-  .filter((k) => k.startsWith('zoq.record.')).map((k) => [k, localStorage.getItem(k)]));
+const records = (page) =>
+  page.evaluate(() =>
+    Object.keys(localStorage)
+      .filter((k) => k.startsWith('zoq.record.'))
+      .map((k) => [k, localStorage.getItem(k)]),
+  );
 // The page as a hidden tab: the machine stands still.
 async function hide(page) {
   await page.evaluate(() => {
@@ -79,19 +65,28 @@ test('a reload mid-question resumes on the same question with the same clock', a
   // The native headless host plays the page's record into the same screen.
   const file = path.join(work, 'page-record.txt');
   fs.writeFileSync(file, (await records(page))[0][1] + 'snap end\n');
-  const r = spawnSync(NATIVE, ['--headless', '--script', file, '--snapshots', work,
-    '--data-dir', path.join(SOURCE, 'assets'), QUESTIONS], { encoding: 'utf8' });
+  const r = spawnSync(
+    NATIVE,
+    ['--headless', '--script', file, '--snapshots', work, '--data-dir', path.join(SOURCE, 'assets'), QUESTIONS],
+    { encoding: 'utf8' },
+  );
   assert.strictEqual(r.status, 4, r.stderr);
   assert.strictEqual(fs.readFileSync(path.join(work, 'end.txt'), 'utf8'), left);
   await done(page);
 });
 
-test('a resumed game plays in its record\'s language, and the language menu says so', async () => {
+test("a resumed game plays in its record's language, and the language menu says so", async () => {
   const page = await openPage(browser, site.url + '?q=sample-mini.txt&mute=1&lang=en');
   await untilScreen(page, 'End Program');
   await press(page, 'Enter');
-  await page.waitForFunction(() => Object.keys(localStorage).some((k) => k.startsWith('zoq.record.') &&
-    /^lang en$/m.test(localStorage.getItem(k)) && /^down RETURN$/m.test(localStorage.getItem(k))));
+  await page.waitForFunction(() =>
+    Object.keys(localStorage).some(
+      (k) =>
+        k.startsWith('zoq.record.') &&
+        /^lang en$/m.test(localStorage.getItem(k)) &&
+        /^down RETURN$/m.test(localStorage.getItem(k)),
+    ),
+  );
   await hide(page);
   await page.goto(site.url + '?q=sample-mini.txt&mute=1&lang=ja');
   await page.waitForSelector('#resume:not([hidden])', { timeout: 30000 });
@@ -101,7 +96,7 @@ test('a resumed game plays in its record\'s language, and the language menu says
   await done(page);
 });
 
-test('a game played to its end leaves no record; a fresh game\'s first key replaces one', async () => {
+test("a game played to its end leaves no record; a fresh game's first key replaces one", async () => {
   const page = await openPage(browser, site.url + '?q=sample-mini.txt&mute=1');
   await untilScreen(page, 'Ｅnd Programe');
   await press(page, 'Enter');
@@ -136,17 +131,21 @@ function recordKey(file) {
 
 test('a record holding what no recorder writes is removed with a note and never offered', async () => {
   const key = recordKey(QUESTIONS);
-  const record = '# A game of zoq\nstart-time 1000000.000000000\nat 1500.000000\ndown RETURN\n' +
-    'at 1600.000000\nup RETURN\n';
-  for (const [line, word] of [['until 残り', 'until'], ['snap shot', 'snap']]) {
-    const planted = (p) => p.evaluateOnNewDocument((k, t) => localStorage.setItem(k, t),
-      key, record + line + '\n');
+  const record =
+    '# A game of zoq\nstart-time 1000000.000000000\nat 1500.000000\ndown RETURN\n' + 'at 1600.000000\nup RETURN\n';
+  for (const [line, word] of [
+    ['until 残り', 'until'],
+    ['snap shot', 'snap'],
+  ]) {
+    const planted = (p) => p.evaluateOnNewDocument((k, t) => localStorage.setItem(k, t), key, record + line + '\n');
     const page = await openPage(browser, site.url + '?q=sample-mini.txt&mute=1', planted);
     await page.waitForSelector('#record-refused:not([hidden])', { timeout: 30000 });
     await untilScreen(page, 'Ｅnd Programe');
     assert.strictEqual(await page.$('#resume:not([hidden])'), null);
-    assert.match(await page.$eval('#record-refused p', (e) => e.textContent),
-      new RegExp("line 7: '" + word + "' is no part of one\\), so it was removed"));
+    assert.match(
+      await page.$eval('#record-refused p', (e) => e.textContent),
+      new RegExp("line 7: '" + word + "' is no part of one\\), so it was removed"),
+    );
     assert.strictEqual(await page.evaluate((k) => localStorage.getItem(k), key), null);
     // The fresh game's first key, and the note goes.
     await press(page, 'ArrowDown');
@@ -155,7 +154,7 @@ test('a record holding what no recorder writes is removed with a note and never 
   }
 });
 
-test('the first view offers the game left unfinished at once, on a bundled file and on one of the player\'s', async () => {
+test("the first view offers the game left unfinished at once, on a bundled file and on one of the player's", async () => {
   const { choose } = require('./harness.js');
   const own = fs.readFileSync(QUESTIONS);
   for (const how of ['bundled', 'own']) {
@@ -174,8 +173,10 @@ test('the first view offers the game left unfinished at once, on a bundled file 
     await page.reload();
     await page.waitForSelector('#resume:not([hidden])', { timeout: 30000 });
     assert.strictEqual(await page.$eval('#start', (e) => e.checkVisibility()), true, how);
-    assert.match(await page.$eval('#resume', (e) => e.textContent),
-      how === 'bundled' ? /sample-mini\.txt/ : /my-quiz\.txt/);
+    assert.match(
+      await page.$eval('#resume', (e) => e.textContent),
+      how === 'bundled' ? /sample-mini\.txt/ : /my-quiz\.txt/,
+    );
     await page.evaluate(() => {
       Object.defineProperty(document, 'hidden', { configurable: true, get: () => true });
     });

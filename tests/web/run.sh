@@ -8,7 +8,7 @@ scripts/install-deps.sh
 [ -d node_modules/puppeteer-core ] && [ -d node_modules/qrcode-generator ] && [ -d node_modules/jsqr ] ||
     npm ci --ignore-scripts --no-audit --no-fund
 cmake --preset web >/dev/null
-cmake --build --preset web -j "$(nproc)"
+cmake --build --preset web -j "${JOBS:-$(nproc)}"
 cmake --preset webtest
-cmake --build --preset webtest -j "$(nproc)"
-ctest --preset webtest -j "$(nproc)"
+cmake --build --preset webtest -j "${JOBS:-$(nproc)}"
+ctest --preset webtest -j "${JOBS:-$(nproc)}"

@@ -16,14 +16,16 @@ function pngs(root, rel = '') {
 }
 
 const [a, b] = process.argv.slice(2);
-const left = pngs(a), right = pngs(b);
+const left = pngs(a),
+  right = pngs(b);
 let bad = 0;
 if (left.join('\n') !== right.join('\n')) {
   console.error('the two folders hold different PNGs');
   bad++;
 }
 for (const rel of left.filter((r) => right.includes(r))) {
-  const x = readPng(path.join(a, rel)), y = readPng(path.join(b, rel));
+  const x = readPng(path.join(a, rel)),
+    y = readPng(path.join(b, rel));
   if (x.width !== y.width || x.height !== y.height || !x.rgb.equals(y.rgb)) {
     console.error(rel + ': the pixels differ');
     bad++;

@@ -23,9 +23,14 @@ const SITE = process.env.ZOQ_SITE;
 // The server on a free port, once it has printed its address.
 async function start(args = []) {
   const child = spawn('python3', [SERVE, '--port', '0', ...args, SITE], { stdio: ['ignore', 'pipe', 'pipe'] });
-  let out = '', err = '';
-  child.stdout.on('data', (d) => { out += d; });
-  child.stderr.on('data', (d) => { err += d; });
+  let out = '',
+    err = '';
+  child.stdout.on('data', (d) => {
+    out += d;
+  });
+  child.stderr.on('data', (d) => {
+    err += d;
+  });
   const port = await new Promise((resolve, reject) => {
     child.stdout.on('data', () => {
       const m = /Ctrl-C/.test(out) && /http:\/\/127\.0\.0\.1:(\d+)\//.exec(out);
@@ -35,28 +40,31 @@ async function start(args = []) {
   });
   // What Ctrl-C sends; again every 2 s, as a person would press it again,
   // should one arrive while the interpreter cannot take it.
-  const stop = () => new Promise((resolve) => {
-    if (child.exitCode !== null || child.signalCode !== null) {
-      resolve({ code: child.exitCode, signal: child.signalCode, out });
-      return;
-    }
-    const again = setInterval(() => child.kill('SIGINT'), 2000);
-    child.on('exit', (code, signal) => {
-      clearInterval(again);
-      resolve({ code, signal, out });
+  const stop = () =>
+    new Promise((resolve) => {
+      if (child.exitCode !== null || child.signalCode !== null) {
+        resolve({ code: child.exitCode, signal: child.signalCode, out });
+        return;
+      }
+      const again = setInterval(() => child.kill('SIGINT'), 2000);
+      child.on('exit', (code, signal) => {
+        clearInterval(again);
+        resolve({ code, signal, out });
+      });
+      child.kill('SIGINT');
     });
-    child.kill('SIGINT');
-  });
   return { port, pid: child.pid, out: () => out, err: () => err, stop };
 }
 
 function get(port, urlPath, headers = {}) {
   return new Promise((resolve, reject) => {
-    http.get({ host: '127.0.0.1', port, path: urlPath, headers }, (res) => {
-      const chunks = [];
-      res.on('data', (c) => chunks.push(c));
-      res.on('end', () => resolve({ status: res.statusCode, headers: res.headers, body: Buffer.concat(chunks) }));
-    }).on('error', reject);
+    http
+      .get({ host: '127.0.0.1', port, path: urlPath, headers }, (res) => {
+        const chunks = [];
+        res.on('data', (c) => chunks.push(c));
+        res.on('end', () => resolve({ status: res.statusCode, headers: res.headers, body: Buffer.concat(chunks) }));
+      })
+      .on('error', reject);
   });
 }
 
@@ -82,10 +90,16 @@ function exchange(port, bytes, withinMs = 5000) {
 
 // Connections that connect and say nothing.
 async function idle(port, n) {
-  return Promise.all(Array.from({ length: n }, () => new Promise((resolve, reject) => {
-    const sock = net.connect(port, '127.0.0.1', () => resolve(sock));
-    sock.on('error', reject);
-  })));
+  return Promise.all(
+    Array.from(
+      { length: n },
+      () =>
+        new Promise((resolve, reject) => {
+          const sock = net.connect(port, '127.0.0.1', () => resolve(sock));
+          sock.on('error', reject);
+        }),
+    ),
+  );
 }
 
 // The address a listening TCP socket on this port is bound to (Linux).
@@ -100,7 +114,7 @@ function boundAddress(port) {
   return null;
 }
 
-test('the site\'s files, gzipped when the client takes gzip, each with its type', async () => {
+test("the site's files, gzipped when the client takes gzip, each with its type", async () => {
   const server = await start();
   const files = { 'index.html': 'text/html; charset=utf-8', 'zoq-machine.wasm': 'application/wasm' };
   const accepts = [
@@ -122,12 +136,12 @@ test('the site\'s files, gzipped when the client takes gzip, each with its type'
         assert.strictEqual(r.headers.vary, 'Accept-Encoding', what);
         assert.strictEqual(Number(r.headers['content-length']), r.body.length, what);
         const body = a.gzip ? zlib.gunzipSync(r.body) : r.body;
-        assert.ok(body.equals(want), what + ': not the file\'s bytes');
+        assert.ok(body.equals(want), what + ": not the file's bytes");
         if (a.gzip) assert.ok(r.body.length < want.length / 2, what + ': ' + r.body.length + ' bytes');
       }
     }
     const index = await get(server.port, '/?q=sample-mini.txt');
-    assert.ok(index.body.equals(fs.readFileSync(path.join(SITE, 'index.html'))), 'the folder\'s index.html');
+    assert.ok(index.body.equals(fs.readFileSync(path.join(SITE, 'index.html'))), "the folder's index.html");
     assert.strictEqual((await get(server.port, '/nothing.js')).status, 404);
     assert.strictEqual((await get(server.port, '/data/../index.html')).status, 200);
   } finally {
@@ -138,8 +152,14 @@ test('the site\'s files, gzipped when the client takes gzip, each with its type'
 test('on 127.0.0.1, or with --lan on every address, saying so; Ctrl-C stops it', async () => {
   const cases = [
     { args: [], bound: '127.0.0.1', says: [/^zoq: http:\/\/127\.0\.0\.1:\d+\/$/m] },
-    { args: ['--lan'], bound: '0.0.0.0', says: [/reachable from the local network/,
-      /no secure context: the page\s+plays, but cannot be installed or kept for offline play/] },
+    {
+      args: ['--lan'],
+      bound: '0.0.0.0',
+      says: [
+        /reachable from the local network/,
+        /no secure context: the page\s+plays, but cannot be installed or kept for offline play/,
+      ],
+    },
   ];
   for (const c of cases) {
     const server = await start(c.args);
@@ -149,7 +169,7 @@ test('on 127.0.0.1, or with --lan on every address, saying so; Ctrl-C stops it',
     assert.strictEqual(code, 0, 'Ctrl-C is a clean stop');
     for (const re of [...c.says, /Ctrl-C stops the server\./, /zoq: stopped/]) assert.match(out, re);
     // The addresses a phone would open: this machine's, none of them loopback.
-    for (const [, host] of out.matchAll(/^ {2}http:\/\/([\d.]+):\d+\/$/mg)) {
+    for (const [, host] of out.matchAll(/^ {2}http:\/\/([\d.]+):\d+\/$/gm)) {
       assert.ok(!host.startsWith('127.'), host);
     }
   }
@@ -170,7 +190,7 @@ function request(port, method, urlPath, body, headers = {}) {
   });
 }
 
-test('the results relay: a room\'s code takes results, only its key reads them; every bound holds', async () => {
+test("the results relay: a room's code takes results, only its key reads them; every bound holds", async () => {
   // Without --lan or --relay there is none.
   let s = await start();
   assert.strictEqual((await request(s.port, 'POST', '/room')).status, 404);
@@ -199,7 +219,15 @@ test('the results relay: a room\'s code takes results, only its key reads them; 
     ['a bad after', 'GET', '/room/' + code + '?key=' + key + '&after=-1', undefined, 400],
   ];
   for (const [what, method, url, body, status] of cases) {
-    const r = await request(s.port, method, url, body, body === undefined ? {} : { 'Content-Length': Buffer.byteLength(body) }).catch((e) => { throw new Error(what + ': ' + e.message); });
+    const r = await request(
+      s.port,
+      method,
+      url,
+      body,
+      body === undefined ? {} : { 'Content-Length': Buffer.byteLength(body) },
+    ).catch((e) => {
+      throw new Error(what + ': ' + e.message);
+    });
     assert.strictEqual(r.status, status, what + ': ' + JSON.stringify(r.json));
   }
   const taken = await request(s.port, 'GET', '/room/' + code + '?key=' + encodeURIComponent(key) + '&after=0');
@@ -210,9 +238,15 @@ test('the results relay: a room\'s code takes results, only its key reads them; 
   assert.strictEqual((await get(s.port, '/index.html')).status, 200);
   await s.stop();
   // What --keep kept, read back by Python's own sqlite3.
-  const rows = require('child_process').spawnSync('python3', ['-c',
-    'import sqlite3,sys; print("\\n".join(r[0] + " " + r[1] for r in sqlite3.connect(sys.argv[1]).execute("SELECT room, link FROM results")))',
-    keep], { encoding: 'utf8' });
+  const rows = require('child_process').spawnSync(
+    'python3',
+    [
+      '-c',
+      'import sqlite3,sys; print("\\n".join(r[0] + " " + r[1] for r in sqlite3.connect(sys.argv[1]).execute("SELECT room, link FROM results")))',
+      keep,
+    ],
+    { encoding: 'utf8' },
+  );
   assert.strictEqual(rows.stdout, code + ' abc_DEF-09\n' + code + ' second\n');
   // In memory only: nothing on disk, and a new server has no rooms.
   s = await start(['--relay']);
@@ -225,12 +259,15 @@ test('a room holds as many results as it may and no more', async () => {
   const s = await start(['--relay']);
   const { code } = (await request(s.port, 'POST', '/room')).json;
   let last;
-  for (let i = 0; i <= 1000; i++) last = await request(s.port, 'POST', '/room/' + code + '/result', 'r' + i, { 'Content-Length': String(('r' + i).length) });
+  for (let i = 0; i <= 1000; i++)
+    last = await request(s.port, 'POST', '/room/' + code + '/result', 'r' + i, {
+      'Content-Length': String(('r' + i).length),
+    });
   assert.strictEqual(last.status, 507);
   await s.stop();
 });
 
-test('five phones play a link and send their results by room code; the studio\'s table is their headless replays', async () => {
+test("five phones play a link and send their results by room code; the studio's table is their headless replays", async () => {
   const { launch, untilScreen, done } = require('./harness.js');
   const { spawnSync } = require('child_process');
   const SOURCE = path.resolve(__dirname, '../..');
@@ -257,32 +294,37 @@ test('five phones play a link and send their results by room code; the studio\'s
     const code = await studio.$eval('#results', (e) => e.dataset.room);
     // At 1000000 the right lines are 1, 2, 3, 1, 3; phone p answers line 1 at question p.
     const RIGHT = ['KeyZ', 'KeyX', 'KeyC', 'KeyZ', 'KeyC'];
-    const context = () => (browser.createBrowserContext ? browser.createBrowserContext() : browser.createIncognitoBrowserContext());
-    const links = await Promise.all([0, 1, 2, 3, 4].map(async (p) => {
-      const phone = await watch(await (await context()).newPage());
-      await phone.setViewport({ width: 360 + 10 * p, height: 780, isMobile: true, hasTouch: true });
-      await phone.goto(base + 'index.html?mute=1&start=1000000#' + fragment);
-      await phone.waitForFunction(() => !document.getElementById('check').hidden, { timeout: 30000 });
-      await phone.click('#play-anyway');
-      await untilScreen(phone, 'Ｅnd Programe');
-      await phone.keyboard.press('Enter', { delay: 80 });
-      for (let n = 0; n < 5; n++) {
-        await untilScreen(phone, '／(' + String(n + 1).padStart(3) + ')');
-        await untilScreen(phone, '残り');
-        await phone.keyboard.press(n === p ? 'KeyZ' : RIGHT[n], { delay: 80 });
-        await untilScreen(phone, 'だす！');
-      }
-      await untilScreen(phone, '～ 結果 ～');
-      await phone.waitForSelector('#send-offer', { visible: true });
-      await phone.tap('#send-offer');
-      await phone.type('#send-name', 'phone ' + p);
-      await phone.type('#send-room', code.toLowerCase());
-      await phone.tap('#send-make');
-      await phone.waitForFunction(() => /^Sent to room/.test(document.getElementById('send-link-note').textContent), { timeout: 30000 });
-      const link = await phone.$eval('#send-result', (e) => e.dataset.link);
-      await done(phone);
-      return link;
-    }));
+    const context = () =>
+      browser.createBrowserContext ? browser.createBrowserContext() : browser.createIncognitoBrowserContext();
+    const links = await Promise.all(
+      [0, 1, 2, 3, 4].map(async (p) => {
+        const phone = await watch(await (await context()).newPage());
+        await phone.setViewport({ width: 360 + 10 * p, height: 780, isMobile: true, hasTouch: true });
+        await phone.goto(base + 'index.html?mute=1&start=1000000#' + fragment);
+        await phone.waitForFunction(() => !document.getElementById('check').hidden, { timeout: 30000 });
+        await phone.click('#play-anyway');
+        await untilScreen(phone, 'Ｅnd Programe');
+        await phone.keyboard.press('Enter', { delay: 80 });
+        for (let n = 0; n < 5; n++) {
+          await untilScreen(phone, '／(' + String(n + 1).padStart(3) + ')');
+          await untilScreen(phone, '残り');
+          await phone.keyboard.press(n === p ? 'KeyZ' : RIGHT[n], { delay: 80 });
+          await untilScreen(phone, 'だす！');
+        }
+        await untilScreen(phone, '～ 結果 ～');
+        await phone.waitForSelector('#send-offer', { visible: true });
+        await phone.tap('#send-offer');
+        await phone.type('#send-name', 'phone ' + p);
+        await phone.type('#send-room', code.toLowerCase());
+        await phone.tap('#send-make');
+        await phone.waitForFunction(() => /^Sent to room/.test(document.getElementById('send-link-note').textContent), {
+          timeout: 30000,
+        });
+        const link = await phone.$eval('#send-result', (e) => e.dataset.link);
+        await done(phone);
+        return link;
+      }),
+    );
     await studio.waitForFunction(() => document.getElementById('results').dataset.checked === '5', { timeout: 60000 });
     const rows = await studio.evaluate(() => window.zoqResults.rows());
     // Each phone's record played by the native headless host.
@@ -291,8 +333,11 @@ test('five phones play a link and send their results by room code; the studio\'s
     for (const link of links) {
       const sent = JSON.parse(zlib.inflateRawSync(Buffer.from(link.split('#result=')[1], 'base64url')).toString());
       fs.writeFileSync(path.join(dir, 'record.txt'), sent.record);
-      const r = spawnSync(process.env.ZOQ_NATIVE, ['--headless', '--script', 'record.txt', '--data-dir',
-        path.join(SOURCE, 'assets'), 'five.txt'], { cwd: dir, encoding: 'utf8' });
+      const r = spawnSync(
+        process.env.ZOQ_NATIVE,
+        ['--headless', '--script', 'record.txt', '--data-dir', path.join(SOURCE, 'assets'), 'five.txt'],
+        { cwd: dir, encoding: 'utf8' },
+      );
       const n = (label) => new RegExp(label + '\\s*\\(\\s*(\\d+)\\)').exec(r.stdout)[1];
       const row = rows.find((x) => x.name === sent.name);
       assert.ok(row && row.counted, sent.name + ': ' + (row && row.note));
@@ -312,11 +357,21 @@ test('five phones play a link and send their results by room code; the studio\'s
 test('a path that names no file of the site is a 400, and the server goes on', async () => {
   const server = await start();
   const bad = [
-    '/%00', '/index.html%00.js', '/a%00/b', // a NUL
-    '/%zz', '/%', '/index.html%2', '/%%30', // no percent-encoding
-    '/%e9t%e9', '/%c0%ae%c0%ae/x', // no UTF-8
-    '/%0a', '/a%1bb', // control characters
-    '/../index.html', '/%2e%2e/%2e%2e/etc/passwd', '/data/../../x', '/./..', // outside
+    '/%00',
+    '/index.html%00.js',
+    '/a%00/b', // a NUL
+    '/%zz',
+    '/%',
+    '/index.html%2',
+    '/%%30', // no percent-encoding
+    '/%e9t%e9',
+    '/%c0%ae%c0%ae/x', // no UTF-8
+    '/%0a',
+    '/a%1bb', // control characters
+    '/../index.html',
+    '/%2e%2e/%2e%2e/etc/passwd',
+    '/data/../../x',
+    '/./..', // outside
   ];
   try {
     for (const p of bad) {

@@ -8,17 +8,15 @@
 // ZOQ_SITE: the site folder; ZOQ_NATIVE, ZOQ_CHECK, ZOQ_IMPORT: the native zoq and tools.
 'use strict';
 const assert = require('node:assert');
-const { test, before, after } = require('node:test');
+const { test } = require('node:test');
 const { spawnSync } = require('child_process');
 const fs = require('fs');
-const os = require('os');
 const path = require('path');
 const zlib = require('zlib');
-const { serve, launch, untilScreen, openPage, done, zerosLink, heapGrowth } = require('./harness.js');
+const { setUp, untilScreen, openPage, done, zerosLink, heapGrowth } = require('./harness.js');
 const { readPng } = require('./png.js');
 
 const SOURCE = path.resolve(__dirname, '../..');
-const SITE = process.env.ZOQ_SITE;
 const NATIVE = process.env.ZOQ_NATIVE;
 const CHECK = process.env.ZOQ_CHECK;
 const IMPORT = process.env.ZOQ_IMPORT;
@@ -29,27 +27,22 @@ const TO_QUESTION = {
   en: 'until End Program\nwait 100\npress RETURN\nuntil Time\nwait 300\nsnap q\n',
 };
 
-let site, browser;
-const work = fs.mkdtempSync(path.join(os.tmpdir(), 'zoq-studio-test-'));
-
-before(async () => {
-  site = await serve(SITE);
-  browser = await launch();
-});
-after(async () => {
-  await browser.close();
-  site.server.close();
-  fs.rmSync(work, { recursive: true, force: true });
-});
+const { site, browser, work } = setUp({ name: 'studio' });
 
 function studio(hash = '') {
   return openPage(browser, site.url + 'studio.html' + hash);
 }
 // Until the studio has drawn its preview and checked what it holds now.
 async function settled(page, previews = 1) {
-  await page.waitForFunction((n) => window.zoqStudio && window.zoqStudio.previews >= n &&
-    window.zoqStudio.links && document.getElementById('findings').children.length > 0,
-  { timeout: 30000 }, previews);
+  await page.waitForFunction(
+    (n) =>
+      window.zoqStudio &&
+      window.zoqStudio.previews >= n &&
+      window.zoqStudio.links &&
+      document.getElementById('findings').children.length > 0,
+    { timeout: 30000 },
+    previews,
+  );
 }
 // The editor's text set at once, as a paste would.
 async function paste(page, text) {
@@ -59,8 +52,11 @@ async function paste(page, text) {
     area.setSelectionRange(0, 0);
     area.dispatchEvent(new Event('input'));
   }, text);
-  await page.waitForFunction((t) => window.zoqStudio.checkedText === t &&
-    window.zoqStudio.linkedText === t, { timeout: 30000 }, text);
+  await page.waitForFunction(
+    (t) => window.zoqStudio.checkedText === t && window.zoqStudio.linkedText === t,
+    { timeout: 30000 },
+    text,
+  );
 }
 function fragment(bytes) {
   return 'quiz=' + zlib.deflateRawSync(bytes).toString('base64url');
@@ -69,7 +65,7 @@ function fileOf(href) {
   return zlib.inflateRawSync(Buffer.from(href.split('#quiz=')[1], 'base64url'));
 }
 
-test('a question typed in the studio shows the native snapshot\'s pixels, in both editions', async () => {
+test("a question typed in the studio shows the native snapshot's pixels, in both editions", async () => {
   const page = await studio();
   await settled(page);
   await page.evaluate(() => {
@@ -84,18 +80,39 @@ test('a question typed in the studio shows the native snapshot\'s pixels, in bot
   fs.writeFileSync(path.join(work, 'one.txt'), one);
   for (const lang of ['ja', 'en']) {
     if (lang === 'en') await page.click('#english');
-    await page.waitForFunction((f, en) => window.zoqStudio.file &&
-      String(Array.from(window.zoqStudio.file)) === f &&
-      document.getElementById('english').checked === en, { timeout: 30000 }, String(Array.from(one)), lang === 'en');
+    await page.waitForFunction(
+      (f, en) =>
+        window.zoqStudio.file &&
+        String(Array.from(window.zoqStudio.file)) === f &&
+        document.getElementById('english').checked === en,
+      { timeout: 30000 },
+      String(Array.from(one)),
+      lang === 'en',
+    );
     fs.writeFileSync(path.join(work, 'to-question.txt'), TO_QUESTION[lang]);
     const dir = path.join(work, 'snap-' + lang);
-    const r = spawnSync(NATIVE, ['--headless', '--script', path.join(work, 'to-question.txt'),
-      '--snapshots', dir, '--start-time', START, '--data-dir', path.join(SOURCE, 'assets'),
-      ...(lang === 'en' ? ['--lang', 'en'] : []), path.join(work, 'one.txt')], { encoding: 'utf8' });
+    const r = spawnSync(
+      NATIVE,
+      [
+        '--headless',
+        '--script',
+        path.join(work, 'to-question.txt'),
+        '--snapshots',
+        dir,
+        '--start-time',
+        START,
+        '--data-dir',
+        path.join(SOURCE, 'assets'),
+        ...(lang === 'en' ? ['--lang', 'en'] : []),
+        path.join(work, 'one.txt'),
+      ],
+      { encoding: 'utf8' },
+    );
     assert.strictEqual(r.status, 4, r.stderr);
     const want = readPng(path.join(dir, 'q.png'));
-    const got = await page.evaluate(() => Array.from(document.getElementById('preview')
-      .getContext('2d').getImageData(0, 0, 640, 400).data));
+    const got = await page.evaluate(() =>
+      Array.from(document.getElementById('preview').getContext('2d').getImageData(0, 0, 640, 400).data),
+    );
     let differ = 0;
     for (let i = 0, o = 0; i < want.rgb.length; i += 3, o += 4) {
       if (got[o] !== want.rgb[i] || got[o + 1] !== want.rgb[i + 1] || got[o + 2] !== want.rgb[i + 2]) differ++;
@@ -118,23 +135,30 @@ test('the table and the text are kept in step', async () => {
   await inputs[7].click({ clickCount: 3 });
   await page.keyboard.type('ee');
   await page.waitForFunction(() => document.getElementById('text').value.includes('d,ee,f'));
-  assert.strictEqual(await page.$eval('#text', (e) => e.value),
-    'Q\nA:2,\n@:One?,1,0,a,b,c;\n# a note\n@:Two?,2,0,d,ee,f;\n');
+  assert.strictEqual(
+    await page.$eval('#text', (e) => e.value),
+    'Q\nA:2,\n@:One?,1,0,a,b,c;\n# a note\n@:Two?,2,0,d,ee,f;\n',
+  );
   await done(page);
 });
 
 // The malformed files and the authors' pitfalls that are text an author can
 // type: the findings and their lines as native zoq-check gives them for the
 // same bytes.
-test('zoq-check\'s findings show as it gives them, and a click goes to the line', async () => {
-  const typed = ['tests/fixtures/malformed', 'tests/fixtures/pitfalls'].flatMap((folder) => {
-    const dir = path.join(SOURCE, folder);
-    return fs.readdirSync(dir).filter((n) => n.endsWith('.txt')).map((n) => path.join(dir, n));
-  }).filter((file) => {
-    const bytes = fs.readFileSync(file);
-    const text = bytes.toString('utf8');
-    return Buffer.from(text).equals(bytes) && !/[\0-\x08\x0b-\x1f\x7f\uFEFF]/.test(text) && text.length;
-  });
+test("zoq-check's findings show as it gives them, and a click goes to the line", async () => {
+  const typed = ['tests/fixtures/malformed', 'tests/fixtures/pitfalls']
+    .flatMap((folder) => {
+      const dir = path.join(SOURCE, folder);
+      return fs
+        .readdirSync(dir)
+        .filter((n) => n.endsWith('.txt'))
+        .map((n) => path.join(dir, n));
+    })
+    .filter((file) => {
+      const bytes = fs.readFileSync(file);
+      const text = bytes.toString('utf8');
+      return Buffer.from(text).equals(bytes) && !/[\0-\x08\x0b-\x1f\x7f\uFEFF]/.test(text) && text.length;
+    });
   assert.ok(typed.filter((f) => f.includes('pitfalls')).length >= 7, typed.join(' '));
   const page = await studio();
   await settled(page);
@@ -145,7 +169,11 @@ test('zoq-check\'s findings show as it gives them, and a click goes to the line'
     const want = spawnSync(CHECK, ['quiz.txt'], { cwd: work, encoding: 'utf8' });
     await paste(page, text);
     const shown = await page.$$eval('#findings li', (l) => l.map((li) => li.textContent));
-    assert.deepStrictEqual(shown, want.stdout.split('\n').filter((r) => r), name);
+    assert.deepStrictEqual(
+      shown,
+      want.stdout.split('\n').filter((r) => r),
+      name,
+    );
     const at = /^quiz\.txt:(\d+): /m.exec(want.stdout);
     if (!at) continue;
     await page.click('#findings button');
@@ -191,10 +219,15 @@ test('a share link gives the file back byte for byte, UTF-8 and Shift-JIS, and p
     const ends = ['結果', 'Ｇａｍｅ！  Ｏｖｅｒ！'];
     for (let n = 1; ; n++) {
       const asked = '／(' + String(n).padStart(3) + ')';
-      await player.waitForFunction((a, e) => {
-        const t = document.getElementById('screen').textContent;
-        return e.some((end) => t.includes(end)) || (t.includes(a) && t.includes('残り'));
-      }, { timeout: 30000, polling: 20 }, asked, ends);
+      await player.waitForFunction(
+        (a, e) => {
+          const t = document.getElementById('screen').textContent;
+          return e.some((end) => t.includes(end)) || (t.includes(a) && t.includes('残り'));
+        },
+        { timeout: 30000, polling: 20 },
+        asked,
+        ends,
+      );
       const shown = await player.$eval('#screen', (e) => e.textContent);
       if (ends.some((end) => shown.includes(end))) break;
       await player.keyboard.press('KeyZ', { delay: 80 });
@@ -211,8 +244,11 @@ test('a file opened in the studio leaves in its encoding; a broken link says so'
   await input.uploadFile(sjis);
   await page.waitForFunction(() => document.getElementById('text').value.includes('箏'));
   assert.strictEqual(await page.$eval('#encoding', (e) => e.value), 'shift-jis');
-  await page.waitForFunction(() => window.zoqStudio.links.edit.length > 40 &&
-    document.getElementById('findings').textContent.includes('Shift-JIS'), { timeout: 30000 });
+  await page.waitForFunction(
+    () =>
+      window.zoqStudio.links.edit.length > 40 && document.getElementById('findings').textContent.includes('Shift-JIS'),
+    { timeout: 30000 },
+  );
   const links = await page.evaluate(() => window.zoqStudio.links);
   assert.ok(fileOf(links.edit).equals(fs.readFileSync(sjis)));
   await done(page);
@@ -224,9 +260,10 @@ test('a file opened in the studio leaves in its encoding; a broken link says so'
   await done(broken);
 });
 
-test('a sheet imported in the studio gives zoq-import\'s bytes, and its messages', async () => {
+test("a sheet imported in the studio gives zoq-import's bytes, and its messages", async () => {
   const sheets = {
-    'sheet.csv': 'question,choice 1,choice 2,choice 3,correct\n"Which, of these?",犬,"猫; or not",鳥,2\n日本の首都は？,東京,大阪,京都,1\n',
+    'sheet.csv':
+      'question,choice 1,choice 2,choice 3,correct\n"Which, of these?",犬,"猫; or not",鳥,2\n日本の首都は？,東京,大阪,京都,1\n',
     'sheet.tsv': '富士山の高さは？\t3776 m\t3000 m\t4000 m\t1\n',
     // A Japanese sheet's answer column, full-width.
     'zenkaku.csv': '日本の首都は？,東京,大阪,京都,１\n富士山は？,山,川,海,３\n',
@@ -240,8 +277,11 @@ test('a sheet imported in the studio gives zoq-import\'s bytes, and its messages
     assert.strictEqual(want.status, 0, want.stderr);
     const bytes = fs.readFileSync(path.join(work, 'imported.txt'));
     await (await page.$('#open')).uploadFile(file);
-    await page.waitForFunction((t) => window.zoqStudio.checkedText === t &&
-      window.zoqStudio.linkedText === t, { timeout: 30000 }, bytes.toString());
+    await page.waitForFunction(
+      (t) => window.zoqStudio.checkedText === t && window.zoqStudio.linkedText === t,
+      { timeout: 30000 },
+      bytes.toString(),
+    );
     assert.ok(fileOf(await page.evaluate(() => window.zoqStudio.links.edit)).equals(bytes), name);
     // Its changes are said, as the tool says them.
     assert.strictEqual(await page.evaluate(() => window.zoqStudio.imported), want.stderr + want.stdout, name);
@@ -260,7 +300,7 @@ test('a reload keeps the draft', async () => {
   await done(page);
 });
 
-test('the player\'s first view links to the studio', async () => {
+test("the player's first view links to the studio", async () => {
   const page = await openPage(browser, site.url);
   await page.waitForFunction(() => !document.getElementById('start').hidden);
   assert.strictEqual(await page.$eval('#to-studio', (a) => new URL(a.href).pathname), '/studio.html');
@@ -272,8 +312,11 @@ function drafts(page) {
   return page.$$eval('#drafts option', (l) => l.map((o) => [o.value, o.textContent]));
 }
 async function untilText(page, text) {
-  await page.waitForFunction((t) => document.getElementById('text').value === t &&
-    window.zoqStudio.checkedText === t, { timeout: 30000 }, text);
+  await page.waitForFunction(
+    (t) => document.getElementById('text').value === t && window.zoqStudio.checkedText === t,
+    { timeout: 30000 },
+    text,
+  );
 }
 const OLD = 'Old\nA:1,\n@:Kept?,1,0,yes,no,maybe;\n';
 const LINKED = 'Linked\nA:1,\n@:From a link?,1,0,a,b,c;\n';
@@ -290,13 +333,15 @@ test('a link opens as a new draft beside the one stored; a draft goes only when 
 
   const page = await studio('#' + fragment(Buffer.from(LINKED)));
   await untilText(page, LINKED);
-  const stored = await page.evaluate(() => Object.keys(localStorage).map((k) => {
-    try {
-      return JSON.parse(localStorage.getItem(k)).text;
-    } catch (e) {
-      return null;
-    }
-  }));
+  const stored = await page.evaluate(() =>
+    Object.keys(localStorage).map((k) => {
+      try {
+        return JSON.parse(localStorage.getItem(k)).text;
+      } catch (e) {
+        return null;
+      }
+    }),
+  );
   assert.ok(stored.includes(OLD) && stored.includes(LINKED), JSON.stringify(stored));
   assert.strictEqual(await page.evaluate(() => location.hash), '');
   assert.match(await page.$eval('#draft-note', (e) => e.textContent), /new draft/);
@@ -323,7 +368,10 @@ test('a link opens as a new draft beside the one stored; a draft goes only when 
   await again.click('#delete-draft');
   await untilText(again, OLD);
   list = await drafts(again);
-  assert.deepStrictEqual(list.map(([key]) => key), ['zoq-studio-draft']);
+  assert.deepStrictEqual(
+    list.map(([key]) => key),
+    ['zoq-studio-draft'],
+  );
   assert.strictEqual(answers.length, 2);
   assert.match(answers[0], /Delete the draft "Linked"/);
   // A file opened comes in beside it too.
@@ -353,8 +401,11 @@ test('a draft the browser cannot keep says so', async () => {
     await paste(page, 'Full\nA:1,\n@:' + 'Too much to keep?'.repeat(1000) + ',1,0,a,b,c;\n');
     assert.match(await page.$eval('#unsaved', (e) => e.textContent), /could not be kept.*download it/);
   } finally {
-    await page.evaluate(() => Object.keys(localStorage).filter((k) => k.startsWith('filler-'))
-      .forEach((k) => localStorage.removeItem(k)));
+    await page.evaluate(() =>
+      Object.keys(localStorage)
+        .filter((k) => k.startsWith('filler-'))
+        .forEach((k) => localStorage.removeItem(k)),
+    );
   }
   await paste(page, 'Room again\nA:1,\n@:Kept?,1,0,a,b,c;\n');
   assert.strictEqual(await page.$eval('#unsaved', (e) => e.textContent), '');
@@ -366,14 +417,25 @@ test('a link put into the address of an open studio opens as a new draft', async
   await settled(page);
   const before = (await drafts(page)).filter(([key]) => key);
   const t = 'Later\nA:1,\n@:Came by hashchange?,1,0,a,b,c;\n';
-  await page.evaluate((h) => { location.hash = h; }, fragment(Buffer.from(t)));
+  await page.evaluate(
+    (h) => {
+      location.hash = h;
+    },
+    fragment(Buffer.from(t)),
+  );
   await untilText(page, t);
   assert.strictEqual(await page.evaluate(() => location.hash), '');
   const after = (await drafts(page)).filter(([key]) => key);
   assert.strictEqual(after.length, before.length + 1);
-  for (const [key] of before) assert.ok(after.some(([k]) => k === key), key);
+  for (const [key] of before)
+    assert.ok(
+      after.some(([k]) => k === key),
+      key,
+    );
   // A broken one says so and keeps what is open.
-  await page.evaluate(() => { location.hash = '#quiz=AAAA'; });
+  await page.evaluate(() => {
+    location.hash = '#quiz=AAAA';
+  });
   await page.waitForFunction(() => !document.getElementById('problem').hidden);
   assert.match(await page.$eval('#problem', (e) => e.textContent), /no quiz that can be read/);
   assert.strictEqual(await page.$eval('#text', (e) => e.value), t);
@@ -387,14 +449,15 @@ test('a file of 120 000 records builds a window of rows, capped findings and bou
   assert.ok(link.length < 600, String(link.length));
   const page = await studio('#' + link);
   await untilText(page, t);
-  const built = () => page.evaluate(() => ({
-    rows: document.querySelectorAll('#rows tr').length,
-    findings: document.querySelectorAll('#findings li').length,
-    lines: document.getElementById('gutter').textContent.split('\n').length,
-    readOnly: document.getElementById('text').readOnly,
-    note: (document.getElementById('rows-note') || {}).textContent,
-    work: { ...window.zoqStudio.work },
-  }));
+  const built = () =>
+    page.evaluate(() => ({
+      rows: document.querySelectorAll('#rows tr').length,
+      findings: document.querySelectorAll('#findings li').length,
+      lines: document.getElementById('gutter').textContent.split('\n').length,
+      readOnly: document.getElementById('text').readOnly,
+      note: (document.getElementById('rows-note') || {}).textContent,
+      work: { ...window.zoqStudio.work },
+    }));
   let b = await built();
   assert.strictEqual(b.rows, 200);
   assert.ok(b.findings <= 100, String(b.findings));
@@ -404,8 +467,12 @@ test('a file of 120 000 records builds a window of rows, capped findings and bou
   assert.strictEqual(b.readOnly, true);
   assert.strictEqual(await page.$eval('#big', (e) => e.hidden), false);
   await page.click('#trim');
-  await page.waitForFunction(() => !document.getElementById('text').readOnly &&
-    window.zoqStudio.checkedText === document.getElementById('text').value, { timeout: 30000 });
+  await page.waitForFunction(
+    () =>
+      !document.getElementById('text').readOnly &&
+      window.zoqStudio.checkedText === document.getElementById('text').value,
+    { timeout: 30000 },
+  );
   const part = await page.$eval('#text', (e) => e.value);
   assert.ok(t.startsWith(part) && part.endsWith(';') && part.length <= 1 << 17, String(part.length));
   assert.strictEqual((await drafts(page)).filter(([, label]) => label.startsWith('Many')).length, 2);
@@ -415,8 +482,12 @@ test('a file of 120 000 records builds a window of rows, capped findings and bou
   await page.click('#text');
   await page.evaluate(() => document.getElementById('text').setSelectionRange(12, 12));
   await page.keyboard.type('x');
-  await page.waitForFunction(() => window.zoqStudio.checkedText === document.getElementById('text').value &&
-    window.zoqStudio.checkedText.includes('@:x;'), { timeout: 30000 });
+  await page.waitForFunction(
+    () =>
+      window.zoqStudio.checkedText === document.getElementById('text').value &&
+      window.zoqStudio.checkedText.includes('@:x;'),
+    { timeout: 30000 },
+  );
   b = await built();
   assert.ok(b.work.rows - start.rows <= 200, JSON.stringify([start, b.work]));
   assert.ok(b.work.fields - start.fields <= 200, JSON.stringify([start, b.work]));
@@ -443,8 +514,13 @@ test('a file of 120 000 records builds a window of rows, capped findings and bou
     area.setSelectionRange(area.value.length, area.value.length);
     area.dispatchEvent(new Event('keyup'));
   });
-  await page.waitForFunction((n) => document.querySelector('#rows tr.current') &&
-    document.querySelector('#rows tr.current').dataset.record === String(n - 1), { timeout: 30000 }, records);
+  await page.waitForFunction(
+    (n) =>
+      document.querySelector('#rows tr.current') &&
+      document.querySelector('#rows tr.current').dataset.record === String(n - 1),
+    { timeout: 30000 },
+    records,
+  );
   assert.strictEqual(await page.$$eval('#rows tr', (l) => l.length), 200);
   // The next visit: the same window.
   await page.reload();
@@ -460,11 +536,18 @@ test('a link that inflates past 1 MiB is refused with the JS heap bounded; so is
   const bomb = await zerosLink(300);
   const page = await studio();
   await settled(page);
-  const long = 'quiz=' + 'A'.repeat(await page.evaluate(() => zoqShare.MAX_LINK) + 1);
-  for (const [hash, said] of [[bomb, /holds more than 1048576 bytes/], [long, /characters long/]]) {
-    await page.evaluate(() => { document.getElementById('problem').hidden = true; });
+  const long = 'quiz=' + 'A'.repeat((await page.evaluate(() => zoqShare.MAX_LINK)) + 1);
+  for (const [hash, said] of [
+    [bomb, /holds more than 1048576 bytes/],
+    [long, /characters long/],
+  ]) {
+    await page.evaluate(() => {
+      document.getElementById('problem').hidden = true;
+    });
     const grew = await heapGrowth(page, async () => {
-      await page.evaluate((h) => { location.hash = h; }, hash);
+      await page.evaluate((h) => {
+        location.hash = h;
+      }, hash);
       await page.waitForFunction(() => !document.getElementById('problem').hidden, { timeout: 60000 });
     });
     assert.match(await page.$eval('#problem', (e) => e.textContent), said);
@@ -473,16 +556,20 @@ test('a link that inflates past 1 MiB is refused with the JS heap bounded; so is
   await done(page);
 });
 
-test('on a phone the drafts\' controls and a large file\'s notes fit the width and can be tapped', async () => {
+test("on a phone the drafts' controls and a large file's notes fit the width and can be tapped", async () => {
   const t = 'Many\nA:1,\n' + '@:;'.repeat(50000);
-  const page = await openPage(browser, site.url + 'studio.html#' + fragment(Buffer.from(t)),
-    (p) => p.setViewport({ width: 320, height: 568, deviceScaleFactor: 2, isMobile: true, hasTouch: true }));
+  const page = await openPage(browser, site.url + 'studio.html#' + fragment(Buffer.from(t)), (p) =>
+    p.setViewport({ width: 320, height: 568, deviceScaleFactor: 2, isMobile: true, hasTouch: true }),
+  );
   await untilText(page, t);
-  const boxes = await page.$$eval('header button, header select, header .button, #big button, #rows-window button',
-    (l) => l.map((e) => {
-      const r = e.getBoundingClientRect();
-      return { id: e.id || e.textContent, left: r.left, right: r.right, height: r.height };
-    }));
+  const boxes = await page.$$eval(
+    'header button, header select, header .button, #big button, #rows-window button',
+    (l) =>
+      l.map((e) => {
+        const r = e.getBoundingClientRect();
+        return { id: e.id || e.textContent, left: r.left, right: r.right, height: r.height };
+      }),
+  );
   assert.ok(boxes.length >= 8, JSON.stringify(boxes));
   for (const b of boxes) {
     assert.ok(b.left >= 0 && b.right <= 320, JSON.stringify(b));
@@ -531,7 +618,9 @@ function quizHash(bytes) {
   return h.toString(16).padStart(16, '0');
 }
 function resultLink(sent) {
-  return site.url + 'studio.html#result=' + zlib.deflateRawSync(Buffer.from(JSON.stringify(sent))).toString('base64url');
+  return (
+    site.url + 'studio.html#result=' + zlib.deflateRawSync(Buffer.from(JSON.stringify(sent))).toString('base64url')
+  );
 }
 
 test('thirty result links from scripted games give the table the headless host gives; changed ones are marked', async () => {
@@ -545,19 +634,41 @@ test('thirty result links from scripted games give the table the headless host g
   const games = [];
   for (let g = 0; g < 24; g++) {
     // At most three misses, so that every game reaches its results.
-    const plan = [0, 1, 2, 3, 4].map((q) => (((g >> q) & 1) && q < 3 ? (q + g) % 2 ? 'wrong' : 'timeout' : 'right'));
+    const plan = [0, 1, 2, 3, 4].map((q) => ((g >> q) & 1 && q < 3 ? ((q + g) % 2 ? 'wrong' : 'timeout') : 'right'));
     let script = 'until Ｅnd Programe\nsettle\npress RETURN\n';
     plan.forEach((o, q) => {
-      script += 'until ／(' + String(q + 1).padStart(3) + ')\nuntil 残り\nsnap q' + q + '\nwait ' + (300 + 700 * g % 2000) + '\n';
+      script +=
+        'until ／(' +
+        String(q + 1).padStart(3) +
+        ')\nuntil 残り\nsnap q' +
+        q +
+        '\nwait ' +
+        (300 + ((700 * g) % 2000)) +
+        '\n';
       if (o === 'right') script += 'press ' + RIGHT[q] + '\nuntil 正解だす\n';
       else if (o === 'wrong') script += 'press ' + WRONG[q] + '\nuntil 不正解だす\n';
       else script += 'until 時間切れだ\n';
     });
     script += 'until ～ 結果 ～\nsettle\nsnap results\n';
     fs.writeFileSync(path.join(dir, 'game' + g + '.txt'), script);
-    const r = spawnSync(NATIVE, ['--headless', '--start-time', '1000000', '--script', 'game' + g + '.txt',
-      '--snapshots', 'snaps' + g, '--record', 'record' + g + '.txt', '--data-dir', path.join(SOURCE, 'assets'),
-      'five.txt'], { cwd: dir, encoding: 'utf8' });
+    const r = spawnSync(
+      NATIVE,
+      [
+        '--headless',
+        '--start-time',
+        '1000000',
+        '--script',
+        'game' + g + '.txt',
+        '--snapshots',
+        'snaps' + g,
+        '--record',
+        'record' + g + '.txt',
+        '--data-dir',
+        path.join(SOURCE, 'assets'),
+        'five.txt',
+      ],
+      { cwd: dir, encoding: 'utf8' },
+    );
     assert.strictEqual(r.status, 4, r.stderr);
     const shown = fs.readFileSync(path.join(dir, 'snaps' + g, 'results.txt'), 'utf8').split('\n');
     const n = (row) => [...shown[row].matchAll(/\(\s*(\d+)\)/g)].map((m) => m[1]);
@@ -568,25 +679,57 @@ test('thirty result links from scripted games give the table the headless host g
       per[Number(/Question number (\d)/.exec(text)[1]) - 1] = o;
     });
     games.push({
-      name: 'learner ' + g, plan: per, score: n(16)[0], correct: n(14)[0], rate: n(18)[0],
+      name: 'learner ' + g,
+      plan: per,
+      score: n(16)[0],
+      correct: n(14)[0],
+      rate: n(18)[0],
       record: fs.readFileSync(path.join(dir, 'record' + g + '.txt'), 'utf8'),
     });
   }
-  const sent = games.map((g) => ({ v: 1, quiz: hash, name: g.name, claim: { score: g.score, correct: g.correct, rate: g.rate }, record: g.record }));
+  const sent = games.map((g) => ({
+    v: 1,
+    quiz: hash,
+    name: g.name,
+    claim: { score: g.score, correct: g.correct, rate: g.rate },
+    record: g.record,
+  }));
   const changed = [
     ['claims another score', { ...sent[0], name: 'x1', claim: { ...sent[0].claim, score: '99' } }, /claims score 99/],
-    ['keys cut before the results', { ...sent[1], name: 'x2', record: sent[1].record.split('\n').slice(0, 20).join('\n') + '\n' }, /does not reach/],
+    [
+      'keys cut before the results',
+      { ...sent[1], name: 'x2', record: sent[1].record.split('\n').slice(0, 20).join('\n') + '\n' },
+      /does not reach/,
+    ],
     ['another quiz', { ...sent[2], name: 'x3', quiz: '0123456789abcdef' }, /another quiz/],
-    ['a line no recorder writes', { ...sent[3], name: 'x4', record: sent[3].record + 'snap x\n' }, /no record of a game/],
-    ['its record names another file', { ...sent[4], name: 'x5', record: sent[4].record.replace(hash, 'fedcba9876543210') }, /names another quiz/],
-    ['an answer key changed', { ...sent[5], name: 'x6', record: sent[5].record.replace(/down ([ZXC])/, (m, k) => 'down ' + (k === 'Z' ? 'X' : 'Z')) }, /claims|does not reach/],
+    [
+      'a line no recorder writes',
+      { ...sent[3], name: 'x4', record: sent[3].record + 'snap x\n' },
+      /no record of a game/,
+    ],
+    [
+      'its record names another file',
+      { ...sent[4], name: 'x5', record: sent[4].record.replace(hash, 'fedcba9876543210') },
+      /names another quiz/,
+    ],
+    [
+      'an answer key changed',
+      {
+        ...sent[5],
+        name: 'x6',
+        record: sent[5].record.replace(/down ([ZXC])/, (m, k) => 'down ' + (k === 'Z' ? 'X' : 'Z')),
+      },
+      /claims|does not reach/,
+    ],
   ];
   const links = sent.map(resultLink).concat(changed.map((c) => resultLink(c[1])));
   assert.strictEqual(links.length, 30);
 
   const page = await studio('#' + fragment(quiz));
   await settled(page);
-  await page.evaluate((t) => { document.getElementById('results-paste').value = t; }, links.join('\n'));
+  await page.evaluate((t) => {
+    document.getElementById('results-paste').value = t;
+  }, links.join('\n'));
   const started = Date.now();
   await page.click('#results-check');
   await page.waitForFunction(() => document.getElementById('results').dataset.checked === '30', { timeout: 120000 });
@@ -606,21 +749,29 @@ test('thirty result links from scripted games give the table the headless host g
   }
   // Missed most: the foot counts the counted rows' wrong and timed-out answers.
   const foot = await page.$$eval('#results-table tfoot td', (tds) => tds.slice(1).map((t) => t.textContent));
-  assert.deepStrictEqual(foot, [0, 1, 2, 3, 4].map((q) => String(games.filter((g) => g.plan[q] !== 'right').length)));
+  assert.deepStrictEqual(
+    foot,
+    [0, 1, 2, 3, 4].map((q) => String(games.filter((g) => g.plan[q] !== 'right').length)),
+  );
   const csv = await page.evaluate(() => window.zoqResults.csv());
   assert.ok(csv.startsWith('\uFEFFname,score,'));
   assert.strictEqual(csv.split('\r\n').length, 32);
   await page.setViewport({ width: 1280, height: 900 });
   await page.$eval('#results', (e) => e.scrollIntoView());
   if (process.env.ZOQ_ARTIFACTS) fs.mkdirSync(process.env.ZOQ_ARTIFACTS, { recursive: true });
-  await page.screenshot({ path: process.env.ZOQ_ARTIFACTS ? path.join(process.env.ZOQ_ARTIFACTS, 'results-view.png') : path.join(dir, 'results-view.png') });
+  await page.screenshot({
+    path: process.env.ZOQ_ARTIFACTS
+      ? path.join(process.env.ZOQ_ARTIFACTS, 'results-view.png')
+      : path.join(dir, 'results-view.png'),
+  });
   await done(page);
 });
 
 test('a phone sends its result from the results screen; the studio counts it as its replay shows', async () => {
   const quiz = fs.readFileSync(path.join(SOURCE, 'tests/fixtures/games/five.txt'));
-  const phone = await openPage(browser, site.url + 'index.html?mute=1&start=1000000&touch=1#' + fragment(quiz),
-    (p) => p.setViewport({ width: 390, height: 844, isMobile: true, hasTouch: true, deviceScaleFactor: 2 }));
+  const phone = await openPage(browser, site.url + 'index.html?mute=1&start=1000000&touch=1#' + fragment(quiz), (p) =>
+    p.setViewport({ width: 390, height: 844, isMobile: true, hasTouch: true, deviceScaleFactor: 2 }),
+  );
   await phone.waitForFunction(() => !document.getElementById('check').hidden, { timeout: 30000 });
   await phone.click('#play-anyway');
   await untilScreen(phone, 'Ｅnd Programe');
@@ -652,7 +803,9 @@ test('a phone sends its result from the results screen; the studio counts it as 
 
   const page = await studio('#' + fragment(quiz));
   await settled(page);
-  await page.evaluate((t) => { document.getElementById('results-paste').value = t; }, link);
+  await page.evaluate((t) => {
+    document.getElementById('results-paste').value = t;
+  }, link);
   await page.click('#results-check');
   await page.waitForFunction(() => document.getElementById('results').dataset.checked === '1', { timeout: 30000 });
   const [row] = await page.evaluate(() => window.zoqResults.rows());
@@ -681,7 +834,9 @@ test('the play link as a QR code, with the title the author typed beside the fil
   // Decoded from what the screen shows, as a phone's camera would.
   const shot = await page.screenshot({ clip: box, encoding: 'base64' });
   const px = await page.evaluate(async (b64) => {
-    const bmp = await createImageBitmap(new Blob([Uint8Array.from(atob(b64), (c) => c.charCodeAt(0))], { type: 'image/png' }));
+    const bmp = await createImageBitmap(
+      new Blob([Uint8Array.from(atob(b64), (c) => c.charCodeAt(0))], { type: 'image/png' }),
+    );
     const c = new OffscreenCanvas(bmp.width, bmp.height).getContext('2d');
     c.drawImage(bmp, 0, 0);
     const d = c.getImageData(0, 0, bmp.width, bmp.height).data;

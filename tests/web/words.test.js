@@ -7,14 +7,13 @@
 // ZOQ_SITE: the site folder; ZOQ_CHECK: the native zoq-check.
 'use strict';
 const assert = require('node:assert');
-const { test, before, after } = require('node:test');
+const { test } = require('node:test');
 const { spawnSync } = require('child_process');
 const fs = require('fs');
-const os = require('os');
 const path = require('path');
 const vm = require('vm');
 const zlib = require('zlib');
-const { serve, launch, openPage, done } = require('./harness.js');
+const { setUp, openPage, done } = require('./harness.js');
 
 const SITE = process.env.ZOQ_SITE;
 const CHECK = process.env.ZOQ_CHECK;
@@ -28,16 +27,18 @@ const JA = (() => {
 })();
 // The catalogue's English that its Japanese differs from, as tests on a
 // text: a format's conversions stand for anything.
-const ENGLISH = Object.entries(JA).filter(([en, ja]) => en !== ja).map(([en]) => {
-  const escaped = en.replace(/[.*+?^${}()|[\]\\]/g, '\\$&');
-  if (/%/.test(en)) {
-    const re = new RegExp('^' + escaped.replace(/%(\d+\\\$)?[sd]/g, '.*?').replace(/%%/g, '%') + '$', 's');
-    return { en, is: (t) => re.test(t) };
-  }
-  // A sentence of the catalogue inside a longer text (a finding) counts too.
-  const long = en.length >= 12 && / /.test(en);
-  return { en, is: (t) => t === en || (long && t.includes(en)) };
-});
+const ENGLISH = Object.entries(JA)
+  .filter(([en, ja]) => en !== ja)
+  .map(([en]) => {
+    const escaped = en.replace(/[.*+?^${}()|[\]\\]/g, '\\$&');
+    if (/%/.test(en)) {
+      const re = new RegExp('^' + escaped.replace(/%(\d+\\\$)?[sd]/g, '.*?').replace(/%%/g, '%') + '$', 's');
+      return { en, is: (t) => re.test(t) };
+    }
+    // A sentence of the catalogue inside a longer text (a finding) counts too.
+    const long = en.length >= 12 && / /.test(en);
+    return { en, is: (t) => t === en || (long && t.includes(en)) };
+  });
 function englishIn(texts) {
   const left = [];
   for (const t of texts)
@@ -56,24 +57,15 @@ function textsOf(page, other) {
       if (n.nodeType === Node.TEXT_NODE) {
         if (!skip(n.parentElement)) out.push(n.data);
       } else if (!skip(n)) {
-        for (const a of ['aria-label', 'title', 'placeholder', 'alt']) if (n.hasAttribute(a)) out.push(n.getAttribute(a));
+        for (const a of ['aria-label', 'title', 'placeholder', 'alt'])
+          if (n.hasAttribute(a)) out.push(n.getAttribute(a));
       }
     }
     return out.map((t) => t.replace(/[ \t\r\f]+/g, ' ').trim()).filter((t) => t);
   }, other);
 }
 
-let site, browser;
-const work = fs.mkdtempSync(path.join(os.tmpdir(), 'zoq-words-test-'));
-before(async () => {
-  site = await serve(SITE);
-  browser = await launch();
-});
-after(async () => {
-  await browser.close();
-  site.server.close();
-  fs.rmSync(work, { recursive: true, force: true });
-});
+const { site, browser, work } = setUp({ name: 'words' });
 
 // The browser's languages as navigator has them, before the page loads.
 function speaking(languages, viewport = { width: 1280, height: 800 }) {
@@ -99,7 +91,7 @@ const CASES = [
 ];
 
 for (const c of CASES) {
-  test('the page\'s first view, keys panel and a dialog: ' + c.name, async () => {
+  test("the page's first view, keys panel and a dialog: " + c.name, async () => {
     const page = await openPage(browser, site.url + 'index.html' + c.query, speaking(c.languages));
     await page.waitForFunction(() => window.zoqWords && window.zoqWords.applied);
     assert.strictEqual(await page.evaluate(() => zoqWords.lang), c.words);
@@ -111,22 +103,31 @@ for (const c of CASES) {
     await page.click('#help');
     await page.waitForFunction(() => !document.getElementById('keys').hidden);
     const rows = await page.$$eval('#keys-rows tr', (trs) => trs.map((tr) => tr.textContent));
-    assert.ok(rows.some((r) => r.includes(say('choose, go on'))), rows.join('\n'));
+    assert.ok(
+      rows.some((r) => r.includes(say('choose, go on'))),
+      rows.join('\n'),
+    );
     if (c.words === 'ja') await shot(page, 'page-keys-1280x800');
     await page.click('#keys-close');
     if (c.words === 'ja') assert.deepStrictEqual(englishIn(await textsOf(page, '#screen')), []);
     else assert.ok((await textsOf(page, '#screen')).includes('Start without a file'));
     // A dialog: the question a new language asks once a game is under way.
     await page.goto(site.url + 'index.html' + (c.query ? c.query + '&' : '?') + 'q=sample-mini.txt&mute=1');
-    const onScreen = (...t) => page.waitForFunction((t) => t.some((x) => document.getElementById('screen')
-      .textContent.includes(x)), { timeout: 30000, polling: 20 }, t);
+    const onScreen = (...t) =>
+      page.waitForFunction(
+        (t) => t.some((x) => document.getElementById('screen').textContent.includes(x)),
+        { timeout: 30000, polling: 20 },
+        t,
+      );
     await onScreen('nd Program');
     await page.keyboard.press('Enter');
     await onScreen('残り', 'Time');
-    const asked = new Promise((resolve) => page.once('dialog', async (d) => {
-      resolve(d.message());
-      await d.dismiss();
-    }));
+    const asked = new Promise((resolve) =>
+      page.once('dialog', async (d) => {
+        resolve(d.message());
+        await d.dismiss();
+      }),
+    );
     const program = await page.$eval('#lang', (s) => s.value);
     await page.select('#lang', program === 'ja' ? 'en' : 'ja');
     const message = await asked;
@@ -139,7 +140,7 @@ for (const c of CASES) {
   });
 }
 
-test('the page\'s keys panel in Japanese on a phone', async () => {
+test("the page's keys panel in Japanese on a phone", async () => {
   const page = await openPage(browser, site.url + 'index.html?touch=1', speaking(['ja'], { width: 390, height: 844 }));
   await page.waitForFunction(() => window.zoqWords && window.zoqWords.applied);
   await page.click('#help');
@@ -149,7 +150,7 @@ test('the page\'s keys panel in Japanese on a phone', async () => {
   await done(page);
 });
 
-test('the page\'s and the studio\'s buttons on a 360 px phone keep their words on one line', async () => {
+test("the page's and the studio's buttons on a 360 px phone keep their words on one line", async () => {
   for (const at of ['index.html?touch=1', 'studio.html']) {
     const page = await openPage(browser, site.url + at, speaking(['ja'], { width: 360, height: 740 }));
     await page.waitForFunction(() => window.zoqWords && window.zoqWords.applied);
@@ -165,12 +166,17 @@ test('the page\'s and the studio\'s buttons on a 360 px phone keep their words o
   }
 });
 async function wrapsNone(page) {
-  const wrapped = await page.$$eval('button', (bs) => bs.filter((b) => b.offsetParent).filter((b) => {
-    const r = document.createRange();
-    r.selectNodeContents(b);
-    const lines = new Set([...r.getClientRects()].map((x) => Math.round(x.top)));
-    return lines.size > 1;
-  }).map((b) => b.textContent));
+  const wrapped = await page.$$eval('button', (bs) =>
+    bs
+      .filter((b) => b.offsetParent)
+      .filter((b) => {
+        const r = document.createRange();
+        r.selectNodeContents(b);
+        const lines = new Set([...r.getClientRects()].map((x) => Math.round(x.top)));
+        return lines.size > 1;
+      })
+      .map((b) => b.textContent),
+  );
   assert.deepStrictEqual(wrapped, []);
 }
 
@@ -183,8 +189,14 @@ function nativeFindings(lang) {
   return (r.stdout + r.stderr).split('\n').filter((l) => l);
 }
 async function findings(page) {
-  await page.waitForFunction(() => window.zoqStudio && window.zoqStudio.previews >= 1 &&
-    window.zoqStudio.links && document.getElementById('findings').children.length > 0, { timeout: 30000 });
+  await page.waitForFunction(
+    () =>
+      window.zoqStudio &&
+      window.zoqStudio.previews >= 1 &&
+      window.zoqStudio.links &&
+      document.getElementById('findings').children.length > 0,
+    { timeout: 30000 },
+  );
   return page.$$eval('#findings li', (lis) => lis.map((li) => li.textContent));
 }
 
@@ -204,10 +216,15 @@ for (const c of CASES.filter((x) => !x.query)) {
     // The other language from the studio's own menu, kept over a reload.
     const other = c.words === 'ja' ? 'en' : 'ja';
     await page.select('#words-lang', other);
-    await page.waitForFunction((n) => [...document.querySelectorAll('#findings li')].map((li) => li.textContent)
-      .join('\n') === n, { timeout: 30000 }, nativeFindings(other).join('\n'));
-    assert.strictEqual(await page.$eval('#play', (b) => b.textContent),
-      other === 'ja' ? JA['Play the whole file'] : 'Play the whole file');
+    await page.waitForFunction(
+      (n) => [...document.querySelectorAll('#findings li')].map((li) => li.textContent).join('\n') === n,
+      { timeout: 30000 },
+      nativeFindings(other).join('\n'),
+    );
+    assert.strictEqual(
+      await page.$eval('#play', (b) => b.textContent),
+      other === 'ja' ? JA['Play the whole file'] : 'Play the whole file',
+    );
     await page.reload();
     assert.deepStrictEqual(await findings(page), nativeFindings(other));
     await page.evaluate(() => localStorage.clear());
@@ -233,8 +250,10 @@ test('the studio in Japanese on a phone', async () => {
   // The play link's QR code, and what it says under it.
   await page.click('#qr-show');
   const n = await page.$eval('#qr-code', (c) => c.dataset.link.length);
-  assert.strictEqual(await page.$eval('#qr-note', (p) => p.textContent),
-    String(JA['Scan to play (%s characters).']).replace('%s', n));
+  assert.strictEqual(
+    await page.$eval('#qr-note', (p) => p.textContent),
+    String(JA['Scan to play (%s characters).']).replace('%s', n),
+  );
   await page.click('#qr-close');
   await page.evaluate(() => localStorage.clear());
   await done(page);

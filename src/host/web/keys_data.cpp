@@ -1,6 +1,7 @@
-// Writes keys-data.js for the page: the key table, the rows of the keys page,
-// the pads' default map, the host keys and the volume scale, all from the
-// tables the window uses, so the page cannot say or do otherwise.
+// Writes keys-data.js for the page, a module: the key table, the rows of the
+// keys page, the pads' default map, the host keys and the volume scale, all
+// from the tables the window uses, so the page cannot say or do otherwise;
+// and the kinds of event the page host takes.
 //   zoq_keys_data OUT.js
 #include <cstdio>
 #include <string>
@@ -12,6 +13,7 @@
 #include "host/render/audio.h"
 #include "host/setup/bindings.h"
 #include "host/setup/options.h"
+#include "host/web/page_events.h"
 #include "pc98/scancodes.h"
 
 namespace {
@@ -47,7 +49,7 @@ std::string_view code_of(uint16_t usage) {
 std::string data() {
     std::string js =
         "// Made by the build from zoq's own key tables (src/host/web/keys_data.cpp).\n"
-        "'use strict';\nwindow.zoqKeyData = {\n";
+        "export default {\n";
     js += "  title: " + quoted(HELP_TITLE) + ",\n";
     // What each row stands for, and the PC-98 keys the program takes for it.
     js += "  rows: [\n";
@@ -97,7 +99,11 @@ std::string data() {
         std::snprintf(n, sizeof n, "%.6g", beeper_level(v));
         js += std::string(v ? ", " : "") + n;
     }
-    js += "] },\n};\n";
+    js += "] },\n";
+    js += "  events: {";
+    for (const PageEventName& e : PAGE_EVENTS)
+        js += " " + std::string(e.name) + ": " + std::to_string(static_cast<int>(e.kind)) + ",";
+    js += " },\n};\n";
     return js;
 }
 

@@ -28,6 +28,7 @@
 #include "host/runner/runner.h"
 #include "host/session/session.h"
 #include "host/setup/options.h"
+#include "host/web/page_events.h"
 #include "host/web/rgba.h"
 #include "host/web/screen_table.h"
 #include "host/words/words.h"
@@ -42,8 +43,8 @@ double zoq_web_now_ms();
 int zoq_web_wait(double ms, int input); // 1 when an input event is waiting
 void zoq_web_show();
 void zoq_web_present(const uint8_t* rgba, int bytes);
-// The next input event: 0 key down, 1 key up (code: KeyboardEvent.code),
-// 2 focus lost, 3 pause; -1 when none waits.
+// The next input event's kind (page_events.h), with a key's
+// KeyboardEvent.code; -1 when none waits.
 int zoq_web_next_event(char* code, int size);
 void zoq_web_text(const char* utf8);
 void zoq_web_time_left(int seconds_left); // -1: no answer clock on the screen
@@ -87,16 +88,18 @@ struct PageHost final : PacedHost {
     bool next_event(InputEvent& e) override {
         char code[32];
         for (int kind; (kind = zoq_web_next_event(code, sizeof code)) >= 0;) {
-            switch (kind) {
-            case 0:
-            case 1:
+            switch (static_cast<PageEvent>(kind)) {
+            case PageEvent::key_down:
+            case PageEvent::key_up:
                 if (auto usage = key_usage_by_code(code)) {
-                    e = {kind == 0 ? InputKind::key_down : InputKind::key_up, *usage};
+                    e = {static_cast<PageEvent>(kind) == PageEvent::key_down ? InputKind::key_down
+                                                                             : InputKind::key_up,
+                         *usage};
                     return true;
                 }
                 break; // a key the machine has not
-            case 2: e = {InputKind::focus_lost, 0}; return true;
-            case 3: e = {InputKind::pause, 0}; return true;
+            case PageEvent::focus_lost: e = {InputKind::focus_lost, 0}; return true;
+            case PageEvent::pause: e = {InputKind::pause, 0}; return true;
             default: break;
             }
         }
