@@ -16,6 +16,8 @@ import sys
 ZOQ_IMPORT, ZOQ_CHECK, WORK = sys.argv[1:4]
 os.makedirs(WORK, exist_ok=True)
 HEADER = ["question", "choice 1", "choice 2", "choice 3", "correct choice"]
+# A sheet's own header comes back as it was.
+OWN_HEADER = ["問題", "選択肢 1", "選択肢 2", "選択肢 3", "正解 (1-3)"]
 ROWS = [
     ["羊羹の原料になる豆は？", "大豆", "小豆", "黒豆", "2"],
     ['What does "RAM" stand for?', "Random access memory", "Read and modify", "Run all", "1"],
@@ -69,16 +71,16 @@ def check(name, sheet, tsv, header):
 
 
 for dialect, ext in (("excel", "csv"), ("excel-tab", "tsv")):
-    for header in (False, True):
-        name = f"{dialect}{'-header' if header else ''}"
+    for suffix, header in (("", None), ("-header", HEADER), ("-own-header", OWN_HEADER)):
+        name = f"{dialect}{suffix}"
         path = os.path.join(WORK, f"{name}.{ext}")
         with open(path, "w", newline="", encoding="utf-8") as f:
             w = csv.writer(f, dialect=dialect)
             if header:
-                w.writerow(HEADER)
+                w.writerow(header)
             w.writerows(ROWS)
         # The delimiter told by the first row, and said with --tsv.
-        check(name, path, tsv=dialect == "excel-tab", header=header)
+        check(name, path, tsv=dialect == "excel-tab", header=header is not None)
 
 soffice = shutil.which("soffice") or shutil.which("libreoffice")
 if soffice:

@@ -270,6 +270,10 @@ Sheet read_spreadsheet(std::string_view bytes, char delimiter, bool formula_guar
                     {trim_copy(row.fields[4]), std::to_string(correct)}));
         if (header && correct == 0) {
             add(s, row.number, Finding::note, std::string(tr("taken as the header row")));
+            if (!std::equal(COLUMN, COLUMN + 5, row.fields.begin())) {
+                s.header.assign(row.fields.begin(), row.fields.begin() + 5);
+                s.header_row = row.number;
+            }
             continue;
         }
         if (correct == 0) {
@@ -303,9 +307,57 @@ Sheet read_spreadsheet(std::string_view bytes, char delimiter, bool formula_guar
     return s;
 }
 
+namespace {
+
+// One CSV row of the cells, quoted where needed; no line end.
+std::string csv_row(const std::vector<std::string>& cells, char delimiter) {
+    std::string out;
+    for (size_t f = 0; f < cells.size(); f++) {
+        const std::string& t = cells[f];
+        if (f > 0) out += delimiter;
+        if (t.find_first_of(std::string{delimiter, '"', '\r', '\n'}) == std::string::npos) {
+            out += t;
+            continue;
+        }
+        out += '"';
+        for (char c : t) out += c == '"' ? std::string("\"\"") : std::string(1, c);
+        out += '"';
+    }
+    return out;
+}
+
+// The sheet's header as the comment line that keeps it, made safe as the
+// title is; empty when there is none to keep or it cannot be kept as it
+// will be read back (said).
+std::string header_line(Sheet& s, std::vector<std::string>& safe) {
+    safe.clear();
+    if (s.header.size() != 5) return "";
+    Sheet trial;
+    for (const std::string& cell : s.header)
+        safe.push_back(
+            make_safe(cell, false, s.header_row, std::string(words_id("header")), trial));
+    bool full_width = false;
+    if (trial.errors > 0 || correct_number(safe[4], &full_width) != 0) {
+        add(s, s.header_row, Finding::warning,
+            std::string(tr("header: not kept in the question file: it holds what the file "
+                           "cannot")));
+        safe.clear();
+        return "";
+    }
+    if (std::equal(COLUMN, COLUMN + 5, safe.begin())) {
+        safe.clear();
+        return "";
+    }
+    s.findings.insert(s.findings.end(), trial.findings.begin(), trial.findings.end());
+    return std::string(SHEET_HEADER) + csv_row(safe, ',') + "\n";
+}
+
+} // namespace
+
 std::string write_question_file(Sheet& s, std::string_view title, bool sjis) {
     const std::string safe_title = make_safe(title, false, 0, std::string(words_id("title")), s);
-    std::string out = safe_title + "\n";
+    std::vector<std::string> safe_header;
+    std::string out = safe_title + "\n" + header_line(s, safe_header);
     out += "A:" + std::to_string(s.questions.size()) + ",\n";
     for (const Question& q : s.questions)
         out += "@:" + q.text + "," + std::to_string(q.correct) + ",0," + q.choices[0] + "," +
@@ -345,6 +397,8 @@ std::string write_question_file(Sheet& s, std::string_view title, bool sjis) {
         return true;
     };
     bool said = misread(0, words_id("title"), safe_title);
+    for (size_t c = 0; !said && c < safe_header.size(); c++)
+        said = misread(s.header_row, words_id("header"), safe_header[c]);
     for (size_t k = 0; !said && k < s.questions.size(); k++) {
         const Question& q = s.questions[k];
         said = misread(q.row, COLUMN[0], q.text);
@@ -426,6 +480,23 @@ Sheet read_question_file(std::string_view bytes) {
         add(s, 0, Finding::error, "no \"A:\" header");
         return s;
     }
+    // A sheet's header, kept before the count.
+    const std::string kept = pc98::utf8_to_sjis(SHEET_HEADER);
+    for (size_t line = 0; line < scan.at;) {
+        const size_t end = std::min(data.find('\n', line), data.size());
+        if (std::string_view(data).substr(line, end - line).starts_with(kept)) {
+            std::vector<Row> rows;
+            Sheet ignored;
+            const std::string cells = pc98::sjis_to_utf8(
+                std::string_view(data).substr(line + kept.size(), end - line - kept.size()));
+            if (split_rows(cells, ',', rows, ignored) && rows.size() == 1 &&
+                rows[0].fields.size() == 5) {
+                s.header = rows[0].fields;
+                s.header_row = line_at(data, line);
+            }
+        }
+        line = end + 1;
+    }
     bool ok = false;
     const int count = scan.number(ok);
     if (count < 1) {
@@ -487,19 +558,8 @@ constexpr std::string_view FORMULA_START = "=+-@\t\r";
 
 std::string write_spreadsheet(Sheet& s, char delimiter, bool header_row, bool formula_guard) {
     std::string out;
-    auto put = [&](const std::string(&fields)[5]) {
-        for (int f = 0; f < 5; f++) {
-            const std::string& t = fields[f];
-            if (f > 0) out += delimiter;
-            if (t.find_first_of(std::string{delimiter, '"', '\r', '\n'}) == std::string::npos) {
-                out += t;
-                continue;
-            }
-            out += '"';
-            for (char c : t) out += c == '"' ? std::string("\"\"") : std::string(1, c);
-            out += '"';
-        }
-        out += "\r\n";
+    auto put = [&](const std::vector<std::string>& fields) {
+        out += csv_row(fields, delimiter) + "\r\n";
     };
     // A text of the file as its cell: guarded, or warned of.
     auto cell = [&](const std::string& t, int row, std::string_view where) {
@@ -520,10 +580,17 @@ std::string write_spreadsheet(Sheet& s, char delimiter, bool header_row, bool fo
                           {tr(where), c}));
         return "'" + t;
     };
-    // The header is the file's, in English whatever the user's words.
-    if (header_row)
+    // The header the sheet had, else the columns' names, in English whatever
+    // the user's words.
+    if (header_row && s.header.size() == 5) {
+        std::vector<std::string> cells;
+        for (const std::string& t : s.header)
+            cells.push_back(cell(t, s.header_row, words_id("header")));
+        put(cells);
+    } else if (header_row) {
         put({std::string(COLUMN[0]), std::string(COLUMN[1]), std::string(COLUMN[2]),
              std::string(COLUMN[3]), std::string(COLUMN[4])});
+    }
     for (const Question& q : s.questions)
         put({cell(q.text, q.row, COLUMN[0]), cell(q.choices[0], q.row, COLUMN[1]),
              cell(q.choices[1], q.row, COLUMN[2]), cell(q.choices[2], q.row, COLUMN[3]),

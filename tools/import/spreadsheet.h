@@ -24,6 +24,11 @@ struct Finding {
 
 struct Sheet {
     std::vector<Question> questions;
+    // The sheet's own header row, five cells, when it had one other than
+    // write_spreadsheet's: a question file keeps it in a comment line
+    // (SHEET_HEADER) so that the sheet comes back with it.
+    std::vector<std::string> header;
+    int header_row = 0;
     std::vector<Finding> findings; // in row order
     int errors = 0;
 };
@@ -42,6 +47,7 @@ Sheet read_spreadsheet(std::string_view bytes, char delimiter = 0, bool formula_
 // join the sheet's.
 std::string write_question_file(Sheet& s, std::string_view title, bool sjis);
 constexpr std::string_view SJIS_NOTE = "※ Shift-JIS";
+constexpr std::string_view SHEET_HEADER = "# header: ";
 
 // The records a question file holds that the game asks, read as it reads
 // them (its encoding, markers, fields); findings by line.
@@ -49,7 +55,8 @@ Sheet read_question_file(std::string_view bytes);
 
 // RFC 4180 as Python's csv module writes its excel and excel-tab dialects:
 // a field quoted only when it holds the delimiter, '"' or a line break,
-// CR LF after each row, no byte-order mark; a header row when asked.
+// CR LF after each row, no byte-order mark; a header row when asked (the
+// sheet's own when it has one, else the columns' names).
 // A text a spreadsheet may run as a formula (one beginning with '=', '+',
 // '-', '@', a tab or a CR) is warned of by its question's row; with
 // `formula_guard` it gets a leading "'" instead, as does a text that
