@@ -1,5 +1,5 @@
-// zoq-import: a spreadsheet's CSV or TSV export to a question file, and
-// with --csv a question file back to CSV.
+// zoq-import: a spreadsheet (its CSV or TSV export, or its own .xlsx or
+// .ods file) to a question file, and with --csv a question file back to CSV.
 #include <cstdio>
 #include <map>
 #include <string>
@@ -9,6 +9,7 @@
 #include "host/io/message_cap.h"
 #include "host/io/output_file.h"
 #include "import/spreadsheet.h"
+#include "import/zip.h"
 #include "pc98/host_file.h"
 #include "pc98/machine.h"
 
@@ -17,12 +18,13 @@ namespace {
 const char* const TOOL = "zoq-import";
 const char* const USAGE =
     // cells: 80
-    host::words_text("usage: zoq-import [--tsv] [--sjis] [--csv-safe] [--title TEXT] [-o OUT]\n"
-                     "                  SHEET.csv\n"
+    host::words_text("usage: zoq-import [--tsv] [--sheet NAME|N] [--sjis] [--csv-safe]\n"
+                     "                  [--title TEXT] [-o OUT] SHEET.csv|.tsv|.xlsx|.ods\n"
                      "       zoq-import --csv [--tsv] [--header] [--bom] [--csv-safe] [-o OUT]\n"
                      "                  QUESTIONS.txt\n"
                      "Makes a question file from a spreadsheet saved as CSV or TSV (UTF-8 with\n"
-                     "or without a byte-order mark, or Shift-JIS): one question a row, in the\n"
+                     "or without a byte-order mark, or Shift-JIS), or from its .xlsx or .ods\n"
+                     "file (its first sheet unless --sheet): one question a row, in the\n"
                      "columns question, choice 1, choice 2, choice 3, correct choice (1-3). A\n"
                      "first row whose last column is no number is a header. Tab-separated when\n"
                      "the first row has five tab-separated columns. A ',' in a text becomes\n"
@@ -35,10 +37,14 @@ const char* const USAGE =
                      "                as Shift-JIS (a note says so)\n"
                      "  --title TEXT  the file's first line (default: \"zoq questions\")\n"
                      "  --tsv         the spreadsheet is tab-separated (with --csv: write TSV)\n"
+                     "  --sheet NAME|N  of an .xlsx or .ods file, read the sheet of that name,\n"
+                     "                or the Nth (from 1)\n"
                      "  --csv         the other way: the questions the game asks from FILE, as\n"
                      "                CSV (UTF-8, no byte-order mark, CR LF, quoted only where\n"
                      "                needed)\n"
-                     "  --header      with --csv, start with a header row\n"
+                     "  --header      with --csv, start with a header row: the sheet's own,\n"
+                     "                which the question file keeps in a comment line, else\n"
+                     "                the columns' names\n"
                      "  --bom         with --csv, start with a byte-order mark, for Excel\n"
                      "  --csv-safe    with --csv, write a \"'\" before a text beginning with\n"
                      "                '=', '+', '-', '@', a tab or a CR, which a spreadsheet\n"
@@ -77,7 +83,8 @@ void report(const std::string& name, const std::vector<sheet::Finding>& findings
 
 int main(int argc, char** argv) {
     bool sjis = false, tsv = false, to_csv = false, header = false, bom = false, safe = false;
-    std::string title = "zoq questions", in;
+    std::string title = "zoq questions", in, sheet_choice;
+    bool sheet_given = false;
     std::string out = "-"; // standard output unless -o
     int status =
         parse_tool_command(argc, argv,
@@ -89,6 +96,11 @@ int main(int argc, char** argv) {
                              {"--header", false, [&](const char*) { return header = true; }},
                              {"--bom", false, [&](const char*) { return bom = true; }},
                              {"--csv-safe", false, [&](const char*) { return safe = true; }},
+                             {"--sheet", true,
+                              [&](const char* v) {
+                                  sheet_choice = v;
+                                  return sheet_given = true;
+                              }},
                              {"--title", true,
                               [&](const char* v) {
                                   title = v;
@@ -109,8 +121,15 @@ int main(int argc, char** argv) {
         tool_message(TOOL, host::trf("cannot read %s: %s", {in, host::tr(why)}));
         return 2;
     }
-    sheet::Sheet s = to_csv ? sheet::read_question_file(bytes)
-                            : sheet::read_spreadsheet(bytes, tsv ? '\t' : 0, safe);
+    // A workbook by what it is, whatever its name.
+    const bool workbook = !to_csv && sheet::looks_like_zip(bytes);
+    if (sheet_given && !workbook) {
+        tool_message(TOOL, host::trf("--sheet is for .xlsx and .ods files; %s is none", {in}));
+        return 2;
+    }
+    sheet::Sheet s = to_csv     ? sheet::read_question_file(bytes)
+                     : workbook ? sheet::read_workbook_sheet(bytes, sheet_choice, safe)
+                                : sheet::read_spreadsheet(bytes, tsv ? '\t' : 0, safe);
     std::string result;
     if (s.errors == 0)
         result = to_csv ? (bom ? "\xEF\xBB\xBF" : "") +

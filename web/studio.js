@@ -326,7 +326,7 @@
       $('preview-note').textContent = TEXT.shown(at + 1, recs.length);
     } else {
       ctx2d.fillRect(0, 0, 640, 400);
-      $('preview-note').textContent = TEXT.notShown(at + 1, P.UTF8ToString(P._zoq_preview_message()));
+      $('preview-note').textContent = TEXT.notShown(at + 1, tr(P.UTF8ToString(P._zoq_preview_message())));
     }
     studio.file = file;
     studio.previews++;

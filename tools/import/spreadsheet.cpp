@@ -60,10 +60,7 @@ void by_row(Sheet& s) {
                      [](const Finding& a, const Finding& b) { return a.row < b.row; });
 }
 
-struct Row {
-    int number; // 1 for the first, as the spreadsheet numbers it
-    std::vector<std::string> fields;
-};
+using Row = SheetRow;
 
 // RFC 4180, and what spreadsheets do beyond it: CR LF, LF or CR ends a row,
 // a '"' inside an unquoted field is kept, text after a closing quote joins
@@ -216,37 +213,28 @@ std::string make_safe(std::string_view text, bool field, int row, const std::str
 
 } // namespace
 
-Sheet read_spreadsheet(std::string_view bytes, char delimiter, bool formula_guard) {
-    Sheet s;
-    std::string text;
-    if (!decode(bytes, text, s)) return s;
-    std::vector<Row> rows;
-    if (delimiter == 0) {
-        Sheet trial;
-        split_rows(text, '\t', rows, trial);
-        auto first = std::find_if(rows.begin(), rows.end(), [](const Row& r) { return !blank(r); });
-        delimiter = first != rows.end() && first->fields.size() >= 5 ? '\t' : ',';
-    }
-    if (!split_rows(text, delimiter, rows, s)) return s;
+namespace {
+
+// The table's rules, for the rows of a CSV or TSV export and of a
+// workbook's sheet alike.
+void read_rows(std::vector<Row>& rows, bool formula_guard, Sheet& s) {
     if (formula_guard)
         for (Row& row : rows)
             for (std::string& f : row.fields)
                 if (f.starts_with('\'')) f.erase(0, 1);
 
     bool first = true;
-    int blank_from = 0, blanks = 0; // empty rows before this one
+    int last = 0; // the row before, blank rows not counted
     for (const Row& row : rows) {
-        if (blank(row)) {
-            if (blanks++ == 0) blank_from = row.number;
-            continue;
-        }
+        if (blank(row)) continue;
         // Said where the table goes on after them; those at its end are none of its.
+        const int blank_from = last + 1, blanks = row.number - blank_from;
+        last = row.number;
         if (blanks == 1)
             add(s, blank_from, Finding::note, std::string(tr("an empty row, skipped")));
         else if (blanks > 1)
             add(s, blank_from, Finding::note,
                 trf("%s empty rows, skipped", {std::to_string(blanks)}));
-        blanks = 0;
         const bool header = first;
         first = false;
         // Spreadsheets export empty cells to the right of the table too.
@@ -304,6 +292,39 @@ Sheet read_spreadsheet(std::string_view bytes, char delimiter, bool formula_guar
             trf("%s questions; the game asks only the first %s",
                 {std::to_string(s.questions.size()), std::to_string(MAX_QUESTIONS)}));
     by_row(s);
+}
+
+} // namespace
+
+Sheet read_spreadsheet(std::string_view bytes, char delimiter, bool formula_guard) {
+    Sheet s;
+    std::string text;
+    if (!decode(bytes, text, s)) return s;
+    std::vector<Row> rows;
+    if (delimiter == 0) {
+        Sheet trial;
+        split_rows(text, '\t', rows, trial);
+        auto first = std::find_if(rows.begin(), rows.end(), [](const Row& r) { return !blank(r); });
+        delimiter = first != rows.end() && first->fields.size() >= 5 ? '\t' : ',';
+    }
+    if (!split_rows(text, delimiter, rows, s)) return s;
+    read_rows(rows, formula_guard, s);
+    return s;
+}
+
+Sheet read_workbook_sheet(std::string_view bytes, std::string_view choice, bool formula_guard) {
+    Sheet s;
+    Workbook book;
+    std::string why;
+    if (!read_workbook(bytes, choice, book, why)) {
+        add(s, 0, Finding::error, why);
+        return s;
+    }
+    if (choice.empty() && book.sheets.size() > 1)
+        add(s, 0, Finding::note,
+            trf("the first of %s sheets read, '%s' (--sheet chooses another)",
+                {std::to_string(book.sheets.size()), book.chosen}));
+    read_rows(book.rows, formula_guard, s);
     return s;
 }
 

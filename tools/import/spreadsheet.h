@@ -7,6 +7,8 @@
 #include <string_view>
 #include <vector>
 
+#include "import/workbook.h"
+
 namespace sheet {
 
 struct Question {
@@ -38,6 +40,11 @@ struct Sheet {
 // leading "'" is taken off each cell that has one, as write_spreadsheet
 // puts it there.
 Sheet read_spreadsheet(std::string_view bytes, char delimiter = 0, bool formula_guard = false);
+
+// The questions of a workbook's sheet (.xlsx or .ods: read_workbook's
+// `choice`), by the same rules; an error says why a file is not read.
+Sheet read_workbook_sheet(std::string_view bytes, std::string_view choice = "",
+                          bool formula_guard = false);
 
 // The question file for the questions: the title line, the count, one
 // record a line. UTF-8 with LF line ends, or Shift-JIS with CR LF; when
