@@ -1,10 +1,11 @@
 #!/usr/bin/env python3
 """zoq-import on spreadsheets written by others: Python's csv module in its
-excel and excel-tab dialects, and LibreOffice's CSV export when soffice is
-installed. Each of Python's sheets goes to a question file (UTF-8 and
-Shift-JIS), which zoq-check reads clean, and back, byte for byte; the
-question file comes back from its CSV byte for byte too. LibreOffice's
-export gives the question file Python's sheet gives.
+excel and excel-tab dialects, and when soffice is installed LibreOffice's
+CSV export and its .xlsx and .ods of a sheet. Each of Python's sheets goes
+to a question file (UTF-8 and Shift-JIS), which zoq-check reads clean, and
+back, byte for byte (a header row of the sheet's own too); the question
+file comes back from its CSV byte for byte too. LibreOffice's export, .xlsx
+and .ods give the question file Python's sheet gives.
 
 usage: import_roundtrip.py ZOQ_IMPORT ZOQ_CHECK WORK"""
 import csv
@@ -101,8 +102,25 @@ if soffice:
         r = run([ZOQ_IMPORT, "--title", "round trip", lo, "-o", mine])
         if r.returncode != 0 or read(mine) != read(os.path.join(WORK, "excel.txt")):
             failures.append(f"LibreOffice's CSV gives another question file: {r.stderr!r}")
+    # LibreOffice's own files of the sheet with its own header: .xlsx and
+    # .ods give the question file and the messages the CSV gives.
+    sheet = os.path.join(WORK, "excel-own-header.csv")
+    profile = "file://" + os.path.abspath(os.path.join(WORK, "lo-profile"))
+    want = run([ZOQ_IMPORT, "--title", "round trip", sheet])
+    for ext in ("xlsx", "ods"):
+        r = run([soffice, f"-env:UserInstallation={profile}", "--headless",
+                 "--infilter=CSV:44,34,76,1", "--convert-to", ext, "--outdir", out, sheet])
+        book = os.path.join(out, f"excel-own-header.{ext}")
+        if r.returncode != 0 or not os.path.exists(book):
+            failures.append(f"LibreOffice's .{ext} not written: {r.stderr!r}")
+            continue
+        got = run([ZOQ_IMPORT, "--title", "round trip", book])
+        if got.returncode != 0 or got.stdout != want.stdout:
+            failures.append(f".{ext}: another question file: {got.stderr!r}\n{got.stdout!r}")
+        if got.stderr.replace(book.encode(), b"SHEET") != want.stderr.replace(sheet.encode(), b"SHEET"):
+            failures.append(f".{ext}: other messages: {got.stderr!r}, not {want.stderr!r}")
 else:
-    print("LibreOffice is not installed: its export is not tried")
+    print("LibreOffice is not installed: its export and its .xlsx and .ods are not tried")
 
 for f in failures:
     print("FAIL:", f)
