@@ -8,6 +8,7 @@
 
 #include "host/io/message_cap.h"
 #include "host/io/output_file.h"
+#include "import/gift.h"
 #include "import/spreadsheet.h"
 #include "import/zip.h"
 #include "pc98/host_file.h"
@@ -20,8 +21,10 @@ const char* const USAGE =
     // cells: 80
     host::words_text("usage: zoq-import [--tsv] [--sheet NAME|N] [--sjis] [--csv-safe]\n"
                      "                  [--title TEXT] [-o OUT] SHEET.csv|.tsv|.xlsx|.ods\n"
+                     "       zoq-import --gift [--sjis] [--title TEXT] [-o OUT] QUIZ.gift\n"
                      "       zoq-import --csv [--tsv] [--header] [--bom] [--csv-safe] [-o OUT]\n"
                      "                  QUESTIONS.txt\n"
+                     "       zoq-import --to-gift [-o OUT] QUESTIONS.txt\n"
                      "Makes a question file from a spreadsheet saved as CSV or TSV (UTF-8 with\n"
                      "or without a byte-order mark, or Shift-JIS), or from its .xlsx or .ods\n"
                      "file (its first sheet unless --sheet): one question a row, in the\n"
@@ -39,6 +42,12 @@ const char* const USAGE =
                      "  --tsv         the spreadsheet is tab-separated (with --csv: write TSV)\n"
                      "  --sheet NAME|N  of an .xlsx or .ods file, read the sheet of that name,\n"
                      "                or the Nth (from 1)\n"
+                     "  --gift        the input is Moodle's GIFT (so is a FILE named .gift):\n"
+                     "                its multiple-choice questions of three answers, one\n"
+                     "                right; others are skipped, titles and feedback left out,\n"
+                     "                each said with its line\n"
+                     "  --to-gift     the other way: the questions the game asks from FILE, as\n"
+                     "                GIFT (UTF-8), for a learning platform\n"
                      "  --csv         the other way: the questions the game asks from FILE, as\n"
                      "                CSV (UTF-8, no byte-order mark, CR LF, quoted only where\n"
                      "                needed)\n"
@@ -83,6 +92,7 @@ void report(const std::string& name, const std::vector<sheet::Finding>& findings
 
 int main(int argc, char** argv) {
     bool sjis = false, tsv = false, to_csv = false, header = false, bom = false, safe = false;
+    bool gift = false, to_gift = false;
     std::string title = "zoq questions", in, sheet_choice;
     bool sheet_given = false;
     std::string out = "-"; // standard output unless -o
@@ -94,6 +104,8 @@ int main(int argc, char** argv) {
                              {"--tsv", false, [&](const char*) { return tsv = true; }},
                              {"--csv", false, [&](const char*) { return to_csv = true; }},
                              {"--header", false, [&](const char*) { return header = true; }},
+                             {"--gift", false, [&](const char*) { return gift = true; }},
+                             {"--to-gift", false, [&](const char*) { return to_gift = true; }},
                              {"--bom", false, [&](const char*) { return bom = true; }},
                              {"--csv-safe", false, [&](const char*) { return safe = true; }},
                              {"--sheet", true,
@@ -113,28 +125,38 @@ int main(int argc, char** argv) {
                               }}},
                             {&in}});
     if (status >= 0) return status;
+    if (to_csv && to_gift) {
+        tool_message(TOOL, std::string(host::tr("--csv and --to-gift: one output at a time")));
+        return 2;
+    }
+    const bool from_file = to_csv || to_gift;
+    // A GIFT file by its name too.
+    gift = gift || (!from_file && in.size() > 5 &&
+                    (in.ends_with(".gift") || in.ends_with(".GIFT") || in.ends_with(".Gift")));
     std::string bytes, why;
     // A question file is found as the game finds it (Q.TXT answers to
     // q.txt): the file opened is the input no output may replace.
-    const std::string path = to_csv ? pc98::dos_host_path(in) : in;
+    const std::string path = from_file ? pc98::dos_host_path(in) : in;
     if (!pc98::read_regular_file(path, pc98::DOS_MAX_FILE_BYTES, bytes, &why)) {
         tool_message(TOOL, host::trf("cannot read %s: %s", {in, host::tr(why)}));
         return 2;
     }
     // A workbook by what it is, whatever its name.
-    const bool workbook = !to_csv && sheet::looks_like_zip(bytes);
+    const bool workbook = !from_file && !gift && sheet::looks_like_zip(bytes);
     if (sheet_given && !workbook) {
         tool_message(TOOL, host::trf("--sheet is for .xlsx and .ods files; %s is none", {in}));
         return 2;
     }
-    sheet::Sheet s = to_csv     ? sheet::read_question_file(bytes)
+    sheet::Sheet s = from_file  ? sheet::read_question_file(bytes)
+                     : gift     ? sheet::read_gift(bytes)
                      : workbook ? sheet::read_workbook_sheet(bytes, sheet_choice, safe)
                                 : sheet::read_spreadsheet(bytes, tsv ? '\t' : 0, safe);
     std::string result;
     if (s.errors == 0)
-        result = to_csv ? (bom ? "\xEF\xBB\xBF" : "") +
-                              sheet::write_spreadsheet(s, tsv ? '\t' : ',', header, safe)
-                        : sheet::write_question_file(s, title, sjis);
+        result = to_gift  ? sheet::write_gift(s)
+                 : to_csv ? (bom ? "\xEF\xBB\xBF" : "") +
+                                sheet::write_spreadsheet(s, tsv ? '\t' : ',', header, safe)
+                          : sheet::write_question_file(s, title, sjis);
     report(in, s.findings);
     if (s.errors > 0) return 1;
     if (out == "-") {

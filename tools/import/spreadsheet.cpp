@@ -20,10 +20,14 @@ const std::string_view COLUMN[5] = {words_id("question"), words_id("choice 1"),
                                     words_id("choice 2"), words_id("choice 3"),
                                     words_id("correct choice")};
 
+} // namespace
+
 void add(Sheet& s, int row, Finding::Level level, std::string text) {
     if (level == Finding::error) s.errors++;
     s.findings.push_back({row, level, std::move(text)});
 }
+
+namespace {
 
 // The file's text as UTF-8: spreadsheets write UTF-8 (Excel with a
 // byte-order mark), a Japanese Excel's plain "CSV" Shift-JIS.
@@ -269,22 +273,37 @@ void read_rows(std::vector<Row>& rows, bool formula_guard, Sheet& s) {
                 trf("correct choice '%s': it must be 1, 2 or 3", {row.fields[4]}));
             continue;
         }
-        Question q;
-        q.correct = correct;
-        q.row = row.number;
-        q.text = make_safe(row.fields[0], true, row.number, std::string(COLUMN[0]), s);
-        for (int c = 0; c < 3; c++) {
-            q.choices[c] =
-                make_safe(row.fields[1 + c], true, row.number, std::string(COLUMN[1 + c]), s);
-            const size_t size = pc98::utf8_to_sjis(q.choices[c]).size();
-            if (size > CHOICE_SIZE - 1)
-                add(s, row.number, Finding::warning,
-                    trf("%s: %s bytes in Shift-JIS; the game shows the first %s",
-                        {tr(COLUMN[1 + c]), std::to_string(size),
-                         std::to_string(CHOICE_SIZE - 1)}));
-        }
-        s.questions.push_back(std::move(q));
+        add_question(s, row.number, row.fields[0], {row.fields[1], row.fields[2], row.fields[3]},
+                     correct);
     }
+    finish(s);
+}
+
+} // namespace
+
+bool decode_text(std::string_view bytes, std::string& text, Sheet& s) {
+    return decode(bytes, text, s);
+}
+
+void add_question(Sheet& s, int row, std::string_view text,
+                  const std::array<std::string_view, 3>& choices, int correct) {
+    Question q;
+    q.correct = correct;
+    q.row = row;
+    q.text = make_safe(text, true, row, std::string(COLUMN[0]), s);
+    for (int c = 0; c < 3; c++) {
+        q.choices[c] =
+            make_safe(choices[static_cast<size_t>(c)], true, row, std::string(COLUMN[1 + c]), s);
+        const size_t size = pc98::utf8_to_sjis(q.choices[c]).size();
+        if (size > CHOICE_SIZE - 1)
+            add(s, row, Finding::warning,
+                trf("%s: %s bytes in Shift-JIS; the game shows the first %s",
+                    {tr(COLUMN[1 + c]), std::to_string(size), std::to_string(CHOICE_SIZE - 1)}));
+    }
+    s.questions.push_back(std::move(q));
+}
+
+void finish(Sheet& s) {
     if (s.questions.empty() && s.errors == 0)
         add(s, 0, Finding::error, std::string(tr("no questions")));
     if (s.questions.size() > MAX_QUESTIONS)
@@ -293,8 +312,6 @@ void read_rows(std::vector<Row>& rows, bool formula_guard, Sheet& s) {
                 {std::to_string(s.questions.size()), std::to_string(MAX_QUESTIONS)}));
     by_row(s);
 }
-
-} // namespace
 
 Sheet read_spreadsheet(std::string_view bytes, char delimiter, bool formula_guard) {
     Sheet s;

@@ -3,6 +3,7 @@
 // question file the game reads as meant, and back. Whatever in a text would
 // move the game's field or record boundaries is replaced and said.
 #pragma once
+#include <array>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -34,6 +35,16 @@ struct Sheet {
     std::vector<Finding> findings; // in row order
     int errors = 0;
 };
+
+// What every reader of a sheet's rows shares: a finding; the file's text
+// as UTF-8 (UTF-8 or Shift-JIS, said; false, with an error, when neither);
+// a question made safe (make_safe's changes said with its row); and the
+// checks on the whole once every row is in.
+void add(Sheet& s, int row, Finding::Level level, std::string text);
+bool decode_text(std::string_view bytes, std::string& text, Sheet& s);
+void add_question(Sheet& s, int row, std::string_view text,
+                  const std::array<std::string_view, 3>& choices, int correct);
+void finish(Sheet& s);
 
 // Which character ends a field: '\t', ',' or 0 to tell by the first row
 // (tab when it splits it into five columns or more). `formula_guard`: one
