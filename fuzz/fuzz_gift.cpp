@@ -1,5 +1,5 @@
 // zoq-import's GIFT on any text: what it reads goes out as GIFT and comes
-// back the same questions with nothing said, and that GIFT is written
+// back the same questions with nothing new said, and that GIFT is written
 // again byte for byte; the question file made from it reads back the same.
 #include <cstddef>
 #include <cstdint>
@@ -33,7 +33,10 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
         if (q.correct < 1 || q.correct > 3) std::abort();
     const std::string gift = sheet::write_gift(s);
     const sheet::Sheet back = sheet::read_gift(gift);
-    if (!back.findings.empty() || !same(back, s)) std::abort();
+    // Said again: only that a choice is longer than the game shows.
+    for (const sheet::Finding& f : back.findings)
+        if (f.text.find("bytes in Shift-JIS") == std::string::npos) std::abort();
+    if (!same(back, s)) std::abort();
     if (sheet::write_gift(back) != gift) std::abort();
     // And through the question file the game reads.
     sheet::Sheet copy = s;

@@ -42,6 +42,8 @@ const char* const USAGE =
                      "  --tsv         the spreadsheet is tab-separated (with --csv: write TSV)\n"
                      "  --sheet NAME|N  of an .xlsx or .ods file, read the sheet of that name,\n"
                      "                or the Nth (from 1)\n"
+                     "  --sheets      write the names of an .xlsx or .ods file's sheets, one a\n"
+                     "                line, and nothing else\n"
                      "  --gift        the input is Moodle's GIFT (so is a FILE named .gift):\n"
                      "                its multiple-choice questions of three answers, one\n"
                      "                right; others are skipped, titles and feedback left out,\n"
@@ -92,7 +94,7 @@ void report(const std::string& name, const std::vector<sheet::Finding>& findings
 
 int main(int argc, char** argv) {
     bool sjis = false, tsv = false, to_csv = false, header = false, bom = false, safe = false;
-    bool gift = false, to_gift = false;
+    bool gift = false, to_gift = false, list_sheets = false;
     std::string title = "zoq questions", in, sheet_choice;
     bool sheet_given = false;
     std::string out = "-"; // standard output unless -o
@@ -105,6 +107,7 @@ int main(int argc, char** argv) {
                              {"--csv", false, [&](const char*) { return to_csv = true; }},
                              {"--header", false, [&](const char*) { return header = true; }},
                              {"--gift", false, [&](const char*) { return gift = true; }},
+                             {"--sheets", false, [&](const char*) { return list_sheets = true; }},
                              {"--to-gift", false, [&](const char*) { return to_gift = true; }},
                              {"--bom", false, [&](const char*) { return bom = true; }},
                              {"--csv-safe", false, [&](const char*) { return safe = true; }},
@@ -143,9 +146,21 @@ int main(int argc, char** argv) {
     }
     // A workbook by what it is, whatever its name.
     const bool workbook = !from_file && !gift && sheet::looks_like_zip(bytes);
-    if (sheet_given && !workbook) {
-        tool_message(TOOL, host::trf("--sheet is for .xlsx and .ods files; %s is none", {in}));
+    if ((sheet_given || list_sheets) && !workbook) {
+        tool_message(TOOL, host::trf("%s is for .xlsx and .ods files; %s is none",
+                                     {sheet_given ? "--sheet" : "--sheets", in}));
         return 2;
+    }
+    if (list_sheets) {
+        sheet::Workbook book;
+        if (!sheet::read_workbook(bytes, "", book, why)) {
+            tool_message(TOOL, in + ": " + why);
+            return 1;
+        }
+        std::string names;
+        for (const std::string& name : book.sheets) names += host::escape_text(name) + "\n";
+        host::write_stdout(names);
+        return 0;
     }
     sheet::Sheet s = from_file  ? sheet::read_question_file(bytes)
                      : gift     ? sheet::read_gift(bytes)

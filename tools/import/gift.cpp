@@ -3,6 +3,7 @@
 #include <vector>
 
 #include "host/words/words.h"
+#include "pc98/sjis.h"
 
 namespace sheet {
 
@@ -247,7 +248,13 @@ void question(Sheet& s, const Block& b) {
 Sheet read_gift(std::string_view bytes) {
     Sheet s;
     std::string text;
-    if (!decode_text(bytes, text, s)) return s;
+    // Moodle writes and reads GIFT as UTF-8: Shift-JIS only when it is none.
+    if (pc98::utf8_valid(bytes)) {
+        if (bytes.starts_with("\xEF\xBB\xBF")) bytes.remove_prefix(3);
+        text = bytes;
+    } else if (!decode_text(bytes, text, s)) {
+        return s;
+    }
     // Its lines, comments left out, in blocks parted by blank lines.
     std::vector<Block> blocks;
     bool open = false;

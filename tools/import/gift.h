@@ -11,7 +11,8 @@
 
 namespace sheet {
 
-// The questions of a GIFT file (UTF-8 or Shift-JIS), by the line each starts on.
+// The questions of a GIFT file (UTF-8, or Shift-JIS when it is no UTF-8),
+// by the line each starts on.
 Sheet read_gift(std::string_view bytes);
 
 // The questions as GIFT, in UTF-8: the text, then the three answers in
