@@ -93,6 +93,8 @@ TEST(Import, SpreadsheetsAreReadAsTheyAreWritten) {
         {"neither encoding", "Q,\xFF\xFE,b,c,1\n", 0, "", "0: error: neither UTF-8 nor Shift-JIS",
          1},
         {"nothing", "\xEF\xBB\xBF\r\n", 0, "", "0: error: no questions", 1},
+        {"Excel 97-2003", std::string("\xD0\xCF\x11\xE0\xA1\xB1\x1A\xE1\0\0", 10), 0, "",
+         "0: error: an Excel 97-2003 file (.xls), which is not read", 1},
     };
     for (const SheetCase& c : cases) {
         SCOPED_TRACE(c.name);

@@ -315,6 +315,13 @@ void finish(Sheet& s) {
 
 Sheet read_spreadsheet(std::string_view bytes, char delimiter, bool formula_guard) {
     Sheet s;
+    // The compound file of Excel 97-2003, which is no text at all.
+    if (bytes.starts_with("\xD0\xCF\x11\xE0\xA1\xB1\x1A\xE1")) {
+        add(s, 0, Finding::error,
+            std::string(tr("an Excel 97-2003 file (.xls), which is not read: save it as .xlsx, "
+                           ".ods or CSV")));
+        return s;
+    }
     std::string text;
     if (!decode(bytes, text, s)) return s;
     std::vector<Row> rows;

@@ -3,6 +3,7 @@
 // Every size and offset is the file's claim and is held to the file.
 #pragma once
 #include <cstddef>
+#include <cstdint>
 #include <string>
 #include <string_view>
 #include <vector>
