@@ -133,6 +133,11 @@ int main(int argc, char** argv) {
         return 2;
     }
     const bool from_file = to_csv || to_gift;
+    if (gift && from_file) {
+        tool_message(TOOL, std::string(host::tr("--gift reads GIFT, --csv and --to-gift a "
+                                                "question file: one at a time")));
+        return 2;
+    }
     // A GIFT file by its name too.
     gift = gift || (!from_file && in.size() > 5 &&
                     (in.ends_with(".gift") || in.ends_with(".GIFT") || in.ends_with(".Gift")));

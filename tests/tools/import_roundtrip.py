@@ -122,6 +122,38 @@ if soffice:
 else:
     print("LibreOffice is not installed: its export and its .xlsx and .ods are not tried")
 
+# The command line on the committed workbooks and a GIFT quiz: the sheets
+# listed, a sheet chosen, options that do not fit refused, GIFT there and
+# back to the same question file.
+SHEETS = os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "fixtures", "sheets")
+two = os.path.join(SHEETS, "two-sheets.ods")
+r = run([ZOQ_IMPORT, "--sheets", two])
+if r.returncode != 0 or r.stdout.decode() != "Notes\nクイズ\n":
+    failures.append(f"--sheets: {r.returncode} {r.stdout!r}")
+r = run([ZOQ_IMPORT, "--sheet", "2", two])
+want = run([ZOQ_IMPORT, os.path.join(SHEETS, "quiz.csv")])
+if r.returncode != 0 or r.stdout != want.stdout:
+    failures.append(f"--sheet 2: {r.returncode} {r.stderr!r}")
+for args in (["--sheet", "1", os.path.join(SHEETS, "quiz.csv")], ["--gift", "--csv", two],
+             ["--csv", "--to-gift", two]):
+    r = run([ZOQ_IMPORT] + args)
+    if r.returncode != 2 or r.stdout:
+        failures.append(f"{args}: exit {r.returncode}, not 2")
+r = run([ZOQ_IMPORT, "--sheet", "9", two])
+if r.returncode != 1 or b"no sheet '9': it has 'Notes'" not in r.stderr:
+    failures.append(f"--sheet 9: {r.returncode} {r.stderr!r}")
+gift = os.path.join(WORK, "quiz.gift")
+with open(gift, "w", encoding="utf-8") as f:
+    f.write("// a quiz\n::One::1 + 1? {~1 =2 ~3 #two}\n\nTrue? {T}\n\n羊羹の豆は？ {=小豆 ~大豆 ~黒豆}\n")
+r = run([ZOQ_IMPORT, gift, "-o", os.path.join(WORK, "gift.txt")])
+said = r.stderr.decode()
+if r.returncode != 0 or "quiz.gift:4: warning: skipped: a true-false question" not in said:
+    failures.append(f"GIFT in: {r.returncode} {said}")
+r = run([ZOQ_IMPORT, "--to-gift", os.path.join(WORK, "gift.txt"), "-o", os.path.join(WORK, "back.gift")])
+r2 = run([ZOQ_IMPORT, "--gift", os.path.join(WORK, "back.gift")])
+if r.returncode != 0 or r2.returncode != 0 or r2.stderr or r2.stdout != read(os.path.join(WORK, "gift.txt")):
+    failures.append(f"GIFT back: {r.stderr!r} {r2.stderr!r}")
+
 for f in failures:
     print("FAIL:", f)
 sys.exit(1 if failures else 0)

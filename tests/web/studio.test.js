@@ -267,12 +267,13 @@ function focused(page) {
   return page.evaluate(() => {
     const e = document.activeElement;
     const r = e.getBoundingClientRect();
-    return { className: e.className, text: e.textContent, inView: window.scrollY === 0 && r.top >= 0 &&
-      r.bottom <= window.innerHeight && r.left >= 0 && r.right <= window.innerWidth };
+    return { className: e.className, text: e.textContent, scrolled: window.scrollY !== 0,
+      inView: r.top >= 0 && r.bottom <= window.innerHeight && r.left >= 0 && r.right <= window.innerWidth,
+      fits: document.documentElement.scrollWidth <= window.innerWidth };
   });
 }
 
-test('an import\'s messages stand over the editor, the first error focused and in view at 1280x800', async () => {
+test('an import\'s messages stand over the editor, the first error focused and in view at 1280x800, and on a phone', async () => {
   const page = await laptop();
   await settled(page);
   const draft = 'Kept\nA:1,\n@:Kept?,1,0,yes,no,maybe;\n';
@@ -284,7 +285,7 @@ test('an import\'s messages stand over the editor, the first error focused and i
     document.activeElement.classList.contains('error'), { timeout: 30000 });
   const f = await focused(page);
   assert.strictEqual(f.text, "bad answers.csv:3: error: correct choice '7': it must be 1, 2 or 3");
-  assert.ok(f.inView, JSON.stringify(f));
+  assert.ok(f.inView && !f.scrolled && f.fits, JSON.stringify(f));
   assert.match(await page.$eval('#import-title', (e) => e.textContent), /bad answers\.csv/);
   // Nothing written: the draft stands.
   assert.strictEqual(await page.$eval('#text', (e) => e.value), draft);
@@ -299,6 +300,16 @@ test('an import\'s messages stand over the editor, the first error focused and i
   assert.strictEqual(await page.$eval('#text', (e) => e.value), draft);
   assert.strictEqual(await stored(), before);
   await done(page);
+
+  // On a phone the messages fit its width, the error brought into view.
+  const phone = await openPage(browser, site.url + 'studio.html',
+    (p) => p.setViewport({ width: 360, height: 740, deviceScaleFactor: 2, isMobile: true, hasTouch: true }));
+  await settled(phone);
+  await (await phone.$('#open')).uploadFile(bad);
+  await phone.waitForFunction(() => document.activeElement.classList.contains('error'), { timeout: 30000 });
+  const p = await focused(phone);
+  assert.ok(p.inView && p.fits, JSON.stringify(p));
+  await done(phone);
 });
 
 test('a workbook\'s other sheet is chosen over its messages', async () => {
