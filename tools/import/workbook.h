@@ -1,7 +1,8 @@
 // A spreadsheet program's own file, read as its rows of text: Excel's
 // .xlsx (Office Open XML) and LibreOffice's .ods (OpenDocument), both ZIP
-// files of XML. The cells as the sheet shows them, for the same rules as a
-// CSV export's.
+// files of XML. Each cell's text, for the same rules as a CSV export's: an
+// .ods cell as the sheet shows it, an .xlsx number as its value (its
+// format is not applied: a date is Excel's day number).
 #pragma once
 #include <string>
 #include <string_view>
