@@ -44,9 +44,8 @@ std::string fold_lines(std::string_view t) {
     return out;
 }
 
-// A text with its escapes resolved: "\~" is '~', "\n" a line break.
-// Escapes are marked so that they are text: the raw text's specials are
-// looked for before this is called.
+// A text with its escapes resolved: "\~" is '~', "\n" a line break. Done
+// last, once the raw text's braces, '=', '~' and '#' have parted it.
 std::string unescape(std::string_view raw) {
     std::string out;
     for (size_t i = 0; i < raw.size(); i++) {
@@ -87,7 +86,6 @@ struct Answer {
     bool right = false;
     std::string weight; // "%50%" as written, without the signs
     std::string text;
-    bool feedback = false;
 };
 
 struct Block {
@@ -196,7 +194,7 @@ void question(Sheet& s, const Block& b) {
         }
         const size_t hash = find_plain(one, '#');
         if (hash != std::string_view::npos) {
-            a.feedback = feedback = true;
+            feedback = true;
             one = one.substr(0, hash);
         }
         a.text = trim(unescape(fold_lines(trim(one))));
