@@ -63,6 +63,7 @@ module.exports = [
             'zoqShare',
             'zoqWords',
             'zoqStudio',
+            'zoqImport',
             'zoqResults',
           ].map((n) => [n, 'readonly']),
         ),

@@ -138,7 +138,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
                         differ("its spreadsheet read back", sjis, k);
                 }
                 const std::string again = sheet::write_question_file(back, title, sjis);
-                if (asked == s.questions.size() &&
+                // A header the file keeps comes back only with the header row.
+                if (asked == s.questions.size() && (delimiter == ',' || read.header.empty()) &&
                     (sjis ? again != file : pc98::utf8_to_sjis(again) != pc98::utf8_to_sjis(file)))
                     differ("the file from its spreadsheet", sjis, 0);
             }

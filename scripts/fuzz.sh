@@ -9,7 +9,7 @@ set -eu
 cd "$(dirname "$0")/.."
 seconds=${1:-45}
 [ $# -gt 0 ] && shift
-targets=${*:-"console script sjis picture sheet game png tools check settings options import net"}
+targets=${*:-"console script sjis picture sheet game png tools check settings options import net workbook gift"}
 build=${FUZZ_BUILD:-build-fuzz}
 out=${FUZZ_OUT:-$build/runs}
 mkdir -p "$out"
@@ -28,7 +28,8 @@ for t in $targets; do
   # A whole picture is 128050 bytes; a question file of 200 records some 8 KiB.
   case $t in
   picture | tools) max_len=140000 ;;
-  game | check | import) max_len=16384 ;;
+  game | check | import | gift) max_len=16384 ;;
+  workbook) max_len=32768 ;;
   png) max_len=65536 ;;
   *) max_len=4096 ;;
   esac

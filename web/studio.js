@@ -4,6 +4,7 @@
 // that question's screen), the file in a link, the drafts in local storage.
 // What the author types reaches the page as text, never as markup.
 
+import zoqImport from './studio-import.js';
 import zoqQr from './qr.js';
 import zoqShare from './share.js';
 import zoqWords from './words.js';
@@ -66,7 +67,6 @@ const zoqStudio = (function () {
     confirmDelete: (title) => trf('Delete the draft "%s"? It cannot be brought back.', title),
     noPreview: (why) => trf('The preview cannot start: %s', why),
     badLink: (why) => trf('This link holds no quiz that can be read: %s', why),
-    noImporter: () => tr('zoq-import.js did not load'),
     player: () => tr('the player'),
   };
 
@@ -348,7 +348,7 @@ const zoqStudio = (function () {
       $('preview-note').textContent = TEXT.shown(at + 1, recs.length);
     } else {
       ctx2d.fillRect(0, 0, 640, 400);
-      $('preview-note').textContent = TEXT.notShown(at + 1, P.UTF8ToString(P._zoq_preview_message()));
+      $('preview-note').textContent = TEXT.notShown(at + 1, tr(P.UTF8ToString(P._zoq_preview_message())));
     }
     studio.file = file;
     studio.previews++;
@@ -672,55 +672,15 @@ const zoqStudio = (function () {
     refresh(true, false);
   }
 
-  // ---- files in and out
-  // A spreadsheet through zoq-import's own code: its file, or null with its
-  // messages shown.
-  let importer = null;
-  async function importSheet(sheet, tsv, fileName) {
-    if (!importer) {
-      importer = Promise.all([
-        WebAssembly.compileStreaming(fetch('zoq-import.wasm')),
-        new Promise((resolve, reject) => {
-          const s = document.createElement('script');
-          s.src = 'zoq-import.js';
-          s.onload = resolve;
-          s.onerror = () => reject(new Error(TEXT.noImporter()));
-          document.head.appendChild(s);
-        }),
-      ]).then(([module]) => module);
-    }
-    const module = await importer;
-    let out = '';
-    const M = await createZoqImport({
-      instantiateWasm: instantiate(module),
-      print: (s) => {
-        out += s + '\n';
-      },
-      printErr: (s) => {
-        out += s + '\n';
-      },
+  // ---- files in and out (a spreadsheet or a GIFT quiz through zoq-import:
+  // studio-import.js)
+  function importFile(file) {
+    return zoqImport.open(file, (made) => {
+      studio.imported = made.said;
+      if (!made.bytes) return;
+      const d = decode(made.bytes);
+      openAsDraft(d.text, d.encoding, TEXT.fromFile(file.name));
     });
-    M.FS.mkdir('/q');
-    M.FS.chdir('/q');
-    // The messages name the file as its author named it; after "--", a
-    // name like an option is a name.
-    const given = String(fileName || '').replace(/[/\0]/g, '_');
-    const name = given && given !== '.' && given !== '..' && given !== NAME ? given : tsv ? 'sheet.tsv' : 'sheet.csv';
-    M.FS.writeFile(name, sheet);
-    const status = M.callMain(['--lang', zoqWords.lang, ...(tsv ? ['--tsv'] : []), '-o', NAME, '--', name]);
-    studio.imported = out;
-    problem(out.trim() ? 'zoq-import:\n' + out : null);
-    return status === 0 ? M.FS.readFile(NAME) : null;
-  }
-  async function importFile(file) {
-    let bytes = new Uint8Array(await file.arrayBuffer());
-    if (/\.(csv|tsv)$/i.test(file.name)) {
-      const made = await importSheet(bytes, /\.tsv$/i.test(file.name), file.name);
-      if (!made) return;
-      bytes = made;
-    }
-    const d = decode(bytes);
-    openAsDraft(d.text, d.encoding, TEXT.fromFile(file.name));
   }
   $('open').addEventListener('change', (e) => {
     if (e.target.files[0]) importFile(e.target.files[0]);
@@ -817,4 +777,4 @@ const zoqStudio = (function () {
 export default zoqStudio;
 
 // What the studio's tests and benchmarks read and drive.
-Object.assign(window, { zoqStudio, zoqShare, zoqWords });
+Object.assign(window, { zoqStudio, zoqShare, zoqWords, zoqImport });

@@ -93,6 +93,8 @@ TEST(Import, SpreadsheetsAreReadAsTheyAreWritten) {
         {"neither encoding", "Q,\xFF\xFE,b,c,1\n", 0, "", "0: error: neither UTF-8 nor Shift-JIS",
          1},
         {"nothing", "\xEF\xBB\xBF\r\n", 0, "", "0: error: no questions", 1},
+        {"Excel 97-2003", std::string("\xD0\xCF\x11\xE0\xA1\xB1\x1A\xE1\0\0", 10), 0, "",
+         "0: error: an Excel 97-2003 file (.xls), which is not read", 1},
     };
     for (const SheetCase& c : cases) {
         SCOPED_TRACE(c.name);
@@ -260,6 +262,57 @@ TEST(Import, ShiftJisIsNeverWrittenAsBytesTheGameReadsAsUtf8) {
         const check::CheckResult r = check::check_questions("q.txt", bytes);
         EXPECT_EQ(r.errors + r.warnings, 0) << check::format_report("q.txt", r);
         EXPECT_EQ(rows_of(sheet::read_question_file(bytes).questions), rows_of(s.questions));
+    }
+}
+
+// A sheet's own header row comes back with --csv --header: the question
+// file keeps it in a comment line the game never reads; one the file
+// cannot hold as it is is said and left out.
+TEST(Import, TheSheetsHeaderRowComesBack) {
+    const struct {
+        const char* name;
+        std::string csv;
+        const char* line; // the comment line kept, "" for none
+        const char* says; // a line of the findings, "" for none beyond the header's note
+    } cases[] = {
+        {"Japanese names", "問題,選択肢1,選択肢2,選択肢3,正解\r\nQ,a,b,c,1\r\n",
+         "# header: 問題,選択肢1,選択肢2,選択肢3,正解\n", ""},
+        {"quotes and commas", "\"Q, text\",\"say \"\"a\"\"\",b,c,answer (1-3)\r\nQ,a,b,c,1\r\n",
+         "# header: \"Q, text\",\"say \"\"a\"\"\",b,c,answer (1-3)\n", ""},
+        {"a marker made safe", "Part A:,b,c,d,e\r\nQ,a,b,c,1\r\n", "# header: Part A：,b,c,d,e\n",
+         "1: warning: header: ':' written as '：': it would make a marker"},
+        {"zoq-import's own names need no line",
+         "question,choice 1,choice 2,choice 3,correct choice\r\nQ,a,b,c,1\r\n", "", ""},
+        {"a character the file cannot hold", "\xF0\x9F\x98\x80,b,c,d,e\r\nQ,a,b,c,1\r\n", "",
+         "1: warning: header: not kept in the question file"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        for (bool sjis : {false, true}) {
+            sheet::Sheet s = sheet::read_spreadsheet(c.csv);
+            const std::string file = sheet::write_question_file(s, "t", sjis);
+            ASSERT_EQ(s.errors, 0) << findings_of(s);
+            std::string utf8 = sjis ? pc98::sjis_to_utf8(file) : file;
+            std::erase(utf8, '\r');
+            if (*c.line) {
+                EXPECT_NE(utf8.find(c.line), std::string::npos) << utf8;
+            } else {
+                EXPECT_EQ(utf8.find("# header"), std::string::npos) << utf8;
+            }
+            if (*c.says) {
+                EXPECT_NE(findings_of(s).find(c.says), std::string::npos) << findings_of(s);
+            }
+            const check::CheckResult r = check::check_questions("q.txt", file);
+            EXPECT_EQ(r.errors + r.warnings, 0) << check::format_report("q.txt", r);
+            sheet::Sheet back = sheet::read_question_file(file);
+            const std::string csv = sheet::write_spreadsheet(back, ',', true);
+            if (*c.says == 0) {
+                EXPECT_EQ(csv, c.csv);
+            }
+            // Without --header, no header.
+            sheet::Sheet plain = sheet::read_question_file(file);
+            EXPECT_EQ(sheet::write_spreadsheet(plain, ',', false), "Q,a,b,c,1\r\n");
+        }
     }
 }
 

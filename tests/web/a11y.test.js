@@ -90,7 +90,7 @@ test("axe-core finds nothing on the first view, the game, its panels and a link'
   }
 });
 
-test('axe-core finds nothing on the studio with a file loaded', async () => {
+test("axe-core finds nothing on the studio with a file loaded, and with an import's messages", async () => {
   const bytes = fs.readFileSync(path.join(SOURCE, 'assets/sample-en.txt'));
   const link = '#quiz=' + zlib.deflateRawSync(bytes).toString('base64url');
   for (const screen of [SCREENS[0], { name: 'desktop', width: 1280, height: 800, deviceScaleFactor: 1 }]) {
@@ -105,6 +105,10 @@ test('axe-core finds nothing on the studio with a file loaded', async () => {
       { timeout: 30000 },
     );
     assert.deepStrictEqual(await violations(page), [], screen.name + ', the studio');
+    // With an import's messages over the editor and a workbook's sheets to choose from.
+    await (await page.$('#open')).uploadFile(path.join(SOURCE, 'tests/fixtures/sheets/two-sheets.ods'));
+    await page.waitForFunction(() => !document.getElementById('import-sheet-label').hidden, { timeout: 30000 });
+    assert.deepStrictEqual(await violations(page), [], screen.name + ", the studio with an import's messages");
     await page.evaluate(() => localStorage.clear());
     await done(page);
     await browser.close();

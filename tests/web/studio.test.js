@@ -1,8 +1,10 @@
 // The studio in headless Chromium against the native build: a question typed
 // in shows the native snapshot's pixels in the preview (both editions);
 // zoq-check's findings at their lines; a share link that gives the file back
-// byte for byte and plays to the results; a sheet imported as zoq-import
-// makes it; the draft through a reload; links (at load or in a changed
+// byte for byte and plays to the results; a sheet (CSV, .xlsx, .ods) or a
+// GIFT quiz imported as zoq-import makes it, its messages over the editor
+// with the first error focused, a file that is no text refused, another
+// sheet chosen; the draft out as GIFT; the draft through a reload; links (at load or in a changed
 // fragment) as new drafts beside the stored ones; 120 000 records built as
 // a window; a link that inflates past 1 MiB refused with the heap bounded.
 // ZOQ_SITE: the site folder; ZOQ_NATIVE, ZOQ_CHECK, ZOQ_IMPORT: the native zoq and tools.
@@ -267,13 +269,22 @@ test("a sheet imported in the studio gives zoq-import's bytes, and its messages"
     'sheet.tsv': '富士山の高さは？\t3776 m\t3000 m\t4000 m\t1\n',
     // A Japanese sheet's answer column, full-width.
     'zenkaku.csv': '日本の首都は？,東京,大阪,京都,１\n富士山は？,山,川,海,３\n',
+    // Spreadsheets as LibreOffice saves them, and a GIFT quiz.
+    'quiz.xlsx': fs.readFileSync(path.join(SOURCE, 'tests/fixtures/sheets/quiz.xlsx')),
+    'quiz.ods': fs.readFileSync(path.join(SOURCE, 'tests/fixtures/sheets/quiz.ods')),
+    'moodle.gift': '// from a learning platform\n::Q1::2 + 2 = ? {~3 =4#yes ~5}\n\nGrass is green. {T}\n',
+    'moodle.txt': '::Q1::2 + 2 = ? {~3 =4#yes ~5}\n',
   };
   const page = await studio();
   await settled(page);
   for (const [name, sheet] of Object.entries(sheets)) {
     const file = path.join(work, name);
     fs.writeFileSync(file, sheet);
-    const want = spawnSync(IMPORT, ['-o', path.join(work, 'imported.txt'), name], { cwd: work, encoding: 'utf8' });
+    const args = name.endsWith('.txt') ? ['--gift'] : [];
+    const want = spawnSync(IMPORT, [...args, '-o', path.join(work, 'imported.txt'), name], {
+      cwd: work,
+      encoding: 'utf8',
+    });
     assert.strictEqual(want.status, 0, want.stderr);
     const bytes = fs.readFileSync(path.join(work, 'imported.txt'));
     await (await page.$('#open')).uploadFile(file);
@@ -286,6 +297,105 @@ test("a sheet imported in the studio gives zoq-import's bytes, and its messages"
     // Its changes are said, as the tool says them.
     assert.strictEqual(await page.evaluate(() => window.zoqStudio.imported), want.stderr + want.stdout, name);
   }
+  await done(page);
+});
+
+// The studio at a laptop's size, the import's messages where the eye is.
+function laptop() {
+  return openPage(browser, site.url + 'studio.html', (p) => p.setViewport({ width: 1280, height: 800 }));
+}
+// The element with the focus: its class, its text and whether it is in
+// the window without scrolling.
+function focused(page) {
+  return page.evaluate(() => {
+    const e = document.activeElement;
+    const r = e.getBoundingClientRect();
+    return {
+      className: e.className,
+      text: e.textContent,
+      scrolled: window.scrollY !== 0,
+      inView: r.top >= 0 && r.bottom <= window.innerHeight && r.left >= 0 && r.right <= window.innerWidth,
+      fits: document.documentElement.scrollWidth <= window.innerWidth,
+    };
+  });
+}
+
+test("an import's messages stand over the editor, the first error focused and in view at 1280x800, and on a phone", async () => {
+  const page = await laptop();
+  await settled(page);
+  const draft = 'Kept\nA:1,\n@:Kept?,1,0,yes,no,maybe;\n';
+  await paste(page, draft);
+  const bad = path.join(work, 'bad answers.csv');
+  fs.writeFileSync(bad, 'question,a,b,c,correct\nQ,a,b,c,1\nR,a,b,c,7\nS,a,b,1\n');
+  await (await page.$('#open')).uploadFile(bad);
+  await page.waitForFunction(
+    () => !document.getElementById('import-report').hidden && document.activeElement.classList.contains('error'),
+    { timeout: 30000 },
+  );
+  const f = await focused(page);
+  assert.strictEqual(f.text, "bad answers.csv:3: error: correct choice '7': it must be 1, 2 or 3");
+  assert.ok(f.inView && !f.scrolled && f.fits, JSON.stringify(f));
+  assert.match(await page.$eval('#import-title', (e) => e.textContent), /bad answers\.csv/);
+  // Nothing written: the draft stands.
+  assert.strictEqual(await page.$eval('#text', (e) => e.value), draft);
+
+  // A file that is no text, nor a spreadsheet, never reaches the draft,
+  // nor makes one.
+  const stored = () =>
+    page.evaluate(() => Object.keys(localStorage).filter((k) => k.startsWith('zoq-studio-draft')).length);
+  const before = await stored();
+  await (await page.$('#open')).uploadFile(path.join(SOURCE, 'packaging/icons/zoq-32.png'));
+  await page.waitForFunction(() => /neither text/.test(document.activeElement.textContent), { timeout: 30000 });
+  assert.ok((await focused(page)).inView);
+  assert.strictEqual(await page.$eval('#text', (e) => e.value), draft);
+  assert.strictEqual(await stored(), before);
+  await done(page);
+
+  // On a phone the messages fit its width, the error brought into view.
+  const phone = await openPage(browser, site.url + 'studio.html', (p) =>
+    p.setViewport({ width: 360, height: 740, deviceScaleFactor: 2, isMobile: true, hasTouch: true }),
+  );
+  await settled(phone);
+  await (await phone.$('#open')).uploadFile(bad);
+  await phone.waitForFunction(() => document.activeElement.classList.contains('error'), { timeout: 30000 });
+  const p = await focused(phone);
+  assert.ok(p.inView && p.fits, JSON.stringify(p));
+  await done(phone);
+});
+
+test("a workbook's other sheet is chosen over its messages", async () => {
+  const page = await laptop();
+  await settled(page);
+  const book = path.join(SOURCE, 'tests/fixtures/sheets/two-sheets.ods');
+  await (await page.$('#open')).uploadFile(book);
+  // Its first sheet holds no table: an error, and the chooser.
+  await page.waitForFunction(
+    () => !document.getElementById('import-sheet-label').hidden && document.activeElement.classList.contains('error'),
+    { timeout: 30000 },
+  );
+  assert.deepStrictEqual(await page.$$eval('#import-sheet option', (l) => l.map((o) => o.textContent)), [
+    'Notes',
+    'クイズ',
+  ]);
+  await page.select('#import-sheet', '2');
+  const want = spawnSync(IMPORT, ['--sheet', 'クイズ', book]);
+  assert.strictEqual(want.status, 0);
+  await page.waitForFunction((t) => window.zoqStudio.checkedText === t, { timeout: 30000 }, want.stdout.toString());
+  await done(page);
+});
+
+test('the draft goes out as GIFT as zoq-import writes it', async () => {
+  const page = await studio();
+  await settled(page);
+  const draft = 'Out\nA:2,\n@:What is {this}?,2,0,a = b,c ~ d,#e;\n@:羊羹の原料になる豆は？,2,0,大豆,小豆,黒豆;\n';
+  await paste(page, draft);
+  const file = path.join(work, 'out.txt');
+  fs.writeFileSync(file, draft);
+  const want = spawnSync(IMPORT, ['--to-gift', file]);
+  assert.strictEqual(want.status, 0);
+  const got = await page.evaluate(async () => Array.from(await zoqImport.toGift(zoqStudio.quiz().bytes)));
+  assert.ok(Buffer.from(got).equals(want.stdout), Buffer.from(got).toString());
+  assert.match(want.stdout.toString(), /What is \\\{this\\\}\? \{\n\t~a \\= b\n\t=c \\~ d\n\t~\\#e\n\}/);
   await done(page);
 });
 

@@ -20,10 +20,14 @@ const std::string_view COLUMN[5] = {words_id("question"), words_id("choice 1"),
                                     words_id("choice 2"), words_id("choice 3"),
                                     words_id("correct choice")};
 
+} // namespace
+
 void add(Sheet& s, int row, Finding::Level level, std::string text) {
     if (level == Finding::error) s.errors++;
     s.findings.push_back({row, level, std::move(text)});
 }
+
+namespace {
 
 // The file's text as UTF-8: spreadsheets write UTF-8 (Excel with a
 // byte-order mark), a Japanese Excel's plain "CSV" Shift-JIS.
@@ -60,10 +64,7 @@ void by_row(Sheet& s) {
                      [](const Finding& a, const Finding& b) { return a.row < b.row; });
 }
 
-struct Row {
-    int number; // 1 for the first, as the spreadsheet numbers it
-    std::vector<std::string> fields;
-};
+using Row = SheetRow;
 
 // RFC 4180, and what spreadsheets do beyond it: CR LF, LF or CR ends a row,
 // a '"' inside an unquoted field is kept, text after a closing quote joins
@@ -216,37 +217,28 @@ std::string make_safe(std::string_view text, bool field, int row, const std::str
 
 } // namespace
 
-Sheet read_spreadsheet(std::string_view bytes, char delimiter, bool formula_guard) {
-    Sheet s;
-    std::string text;
-    if (!decode(bytes, text, s)) return s;
-    std::vector<Row> rows;
-    if (delimiter == 0) {
-        Sheet trial;
-        split_rows(text, '\t', rows, trial);
-        auto first = std::find_if(rows.begin(), rows.end(), [](const Row& r) { return !blank(r); });
-        delimiter = first != rows.end() && first->fields.size() >= 5 ? '\t' : ',';
-    }
-    if (!split_rows(text, delimiter, rows, s)) return s;
+namespace {
+
+// The table's rules, for the rows of a CSV or TSV export and of a
+// workbook's sheet alike.
+void read_rows(std::vector<Row>& rows, bool formula_guard, Sheet& s) {
     if (formula_guard)
         for (Row& row : rows)
             for (std::string& f : row.fields)
                 if (f.starts_with('\'')) f.erase(0, 1);
 
     bool first = true;
-    int blank_from = 0, blanks = 0; // empty rows before this one
+    int last = 0; // the row before, blank rows not counted
     for (const Row& row : rows) {
-        if (blank(row)) {
-            if (blanks++ == 0) blank_from = row.number;
-            continue;
-        }
+        if (blank(row)) continue;
         // Said where the table goes on after them; those at its end are none of its.
+        const int blank_from = last + 1, blanks = row.number - blank_from;
+        last = row.number;
         if (blanks == 1)
             add(s, blank_from, Finding::note, std::string(tr("an empty row, skipped")));
         else if (blanks > 1)
             add(s, blank_from, Finding::note,
                 trf("%s empty rows, skipped", {std::to_string(blanks)}));
-        blanks = 0;
         const bool header = first;
         first = false;
         // Spreadsheets export empty cells to the right of the table too.
@@ -270,6 +262,10 @@ Sheet read_spreadsheet(std::string_view bytes, char delimiter, bool formula_guar
                     {trim_copy(row.fields[4]), std::to_string(correct)}));
         if (header && correct == 0) {
             add(s, row.number, Finding::note, std::string(tr("taken as the header row")));
+            if (!std::equal(COLUMN, COLUMN + 5, row.fields.begin())) {
+                s.header.assign(row.fields.begin(), row.fields.begin() + 5);
+                s.header_row = row.number;
+            }
             continue;
         }
         if (correct == 0) {
@@ -277,22 +273,37 @@ Sheet read_spreadsheet(std::string_view bytes, char delimiter, bool formula_guar
                 trf("correct choice '%s': it must be 1, 2 or 3", {row.fields[4]}));
             continue;
         }
-        Question q;
-        q.correct = correct;
-        q.row = row.number;
-        q.text = make_safe(row.fields[0], true, row.number, std::string(COLUMN[0]), s);
-        for (int c = 0; c < 3; c++) {
-            q.choices[c] =
-                make_safe(row.fields[1 + c], true, row.number, std::string(COLUMN[1 + c]), s);
-            const size_t size = pc98::utf8_to_sjis(q.choices[c]).size();
-            if (size > CHOICE_SIZE - 1)
-                add(s, row.number, Finding::warning,
-                    trf("%s: %s bytes in Shift-JIS; the game shows the first %s",
-                        {tr(COLUMN[1 + c]), std::to_string(size),
-                         std::to_string(CHOICE_SIZE - 1)}));
-        }
-        s.questions.push_back(std::move(q));
+        add_question(s, row.number, row.fields[0], {row.fields[1], row.fields[2], row.fields[3]},
+                     correct);
     }
+    finish(s);
+}
+
+} // namespace
+
+bool decode_text(std::string_view bytes, std::string& text, Sheet& s) {
+    return decode(bytes, text, s);
+}
+
+void add_question(Sheet& s, int row, std::string_view text,
+                  const std::array<std::string_view, 3>& choices, int correct) {
+    Question q;
+    q.correct = correct;
+    q.row = row;
+    q.text = make_safe(text, true, row, std::string(COLUMN[0]), s);
+    for (int c = 0; c < 3; c++) {
+        q.choices[c] =
+            make_safe(choices[static_cast<size_t>(c)], true, row, std::string(COLUMN[1 + c]), s);
+        const size_t size = pc98::utf8_to_sjis(q.choices[c]).size();
+        if (size > CHOICE_SIZE - 1)
+            add(s, row, Finding::warning,
+                trf("%s: %s bytes in Shift-JIS; the game shows the first %s",
+                    {tr(COLUMN[1 + c]), std::to_string(size), std::to_string(CHOICE_SIZE - 1)}));
+    }
+    s.questions.push_back(std::move(q));
+}
+
+void finish(Sheet& s) {
     if (s.questions.empty() && s.errors == 0)
         add(s, 0, Finding::error, std::string(tr("no questions")));
     if (s.questions.size() > MAX_QUESTIONS)
@@ -300,12 +311,98 @@ Sheet read_spreadsheet(std::string_view bytes, char delimiter, bool formula_guar
             trf("%s questions; the game asks only the first %s",
                 {std::to_string(s.questions.size()), std::to_string(MAX_QUESTIONS)}));
     by_row(s);
+}
+
+Sheet read_spreadsheet(std::string_view bytes, char delimiter, bool formula_guard) {
+    Sheet s;
+    // The compound file of Excel 97-2003, which is no text at all.
+    if (bytes.starts_with("\xD0\xCF\x11\xE0\xA1\xB1\x1A\xE1")) {
+        add(s, 0, Finding::error,
+            std::string(tr("an Excel 97-2003 file (.xls), which is not read: save it as .xlsx, "
+                           ".ods or CSV")));
+        return s;
+    }
+    std::string text;
+    if (!decode(bytes, text, s)) return s;
+    std::vector<Row> rows;
+    if (delimiter == 0) {
+        Sheet trial;
+        split_rows(text, '\t', rows, trial);
+        auto first = std::find_if(rows.begin(), rows.end(), [](const Row& r) { return !blank(r); });
+        delimiter = first != rows.end() && first->fields.size() >= 5 ? '\t' : ',';
+    }
+    if (!split_rows(text, delimiter, rows, s)) return s;
+    read_rows(rows, formula_guard, s);
     return s;
 }
 
+Sheet read_workbook_sheet(std::string_view bytes, std::string_view choice, bool formula_guard) {
+    Sheet s;
+    Workbook book;
+    std::string why;
+    if (!read_workbook(bytes, choice, book, why)) {
+        add(s, 0, Finding::error, why);
+        return s;
+    }
+    if (choice.empty() && book.sheets.size() > 1)
+        add(s, 0, Finding::note,
+            trf("the first of %s sheets read, '%s' (--sheet chooses another)",
+                {std::to_string(book.sheets.size()), book.chosen}));
+    read_rows(book.rows, formula_guard, s);
+    return s;
+}
+
+namespace {
+
+// One CSV row of the cells, quoted where needed; no line end.
+std::string csv_row(const std::vector<std::string>& cells, char delimiter) {
+    std::string out;
+    for (size_t f = 0; f < cells.size(); f++) {
+        const std::string& t = cells[f];
+        if (f > 0) out += delimiter;
+        if (t.find_first_of(std::string{delimiter, '"', '\r', '\n'}) == std::string::npos) {
+            out += t;
+            continue;
+        }
+        out += '"';
+        for (char c : t) out += c == '"' ? std::string("\"\"") : std::string(1, c);
+        out += '"';
+    }
+    return out;
+}
+
+// The sheet's header as the comment line that keeps it, made safe as the
+// title is; empty when there is none to keep or it cannot be kept as it
+// will be read back (said).
+std::string header_line(Sheet& s, std::vector<std::string>& safe) {
+    safe.clear();
+    if (s.header.size() != 5) return "";
+    Sheet trial;
+    for (const std::string& cell : s.header)
+        safe.push_back(
+            make_safe(cell, false, s.header_row, std::string(words_id("header")), trial));
+    bool full_width = false;
+    if (trial.errors > 0 || correct_number(safe[4], &full_width) != 0) {
+        add(s, s.header_row, Finding::warning,
+            std::string(tr("header: not kept in the question file: it holds what the file "
+                           "cannot")));
+        safe.clear();
+        return "";
+    }
+    if (std::equal(COLUMN, COLUMN + 5, safe.begin())) {
+        safe.clear();
+        return "";
+    }
+    s.findings.insert(s.findings.end(), trial.findings.begin(), trial.findings.end());
+    return std::string(SHEET_HEADER) + csv_row(safe, ',') + "\n";
+}
+
+} // namespace
+
 std::string write_question_file(Sheet& s, std::string_view title, bool sjis) {
     const std::string safe_title = make_safe(title, false, 0, std::string(words_id("title")), s);
-    std::string out = safe_title + "\n";
+    std::vector<std::string> safe_header;
+    std::string out = safe_title + "\n" + header_line(s, safe_header);
     out += "A:" + std::to_string(s.questions.size()) + ",\n";
     for (const Question& q : s.questions)
         out += "@:" + q.text + "," + std::to_string(q.correct) + ",0," + q.choices[0] + "," +
@@ -345,6 +442,8 @@ std::string write_question_file(Sheet& s, std::string_view title, bool sjis) {
         return true;
     };
     bool said = misread(0, words_id("title"), safe_title);
+    for (size_t c = 0; !said && c < safe_header.size(); c++)
+        said = misread(s.header_row, words_id("header"), safe_header[c]);
     for (size_t k = 0; !said && k < s.questions.size(); k++) {
         const Question& q = s.questions[k];
         said = misread(q.row, COLUMN[0], q.text);
@@ -426,6 +525,23 @@ Sheet read_question_file(std::string_view bytes) {
         add(s, 0, Finding::error, "no \"A:\" header");
         return s;
     }
+    // A sheet's header, kept before the count.
+    const std::string kept = pc98::utf8_to_sjis(SHEET_HEADER);
+    for (size_t line = 0; line < scan.at;) {
+        const size_t end = std::min(data.find('\n', line), data.size());
+        if (std::string_view(data).substr(line, end - line).starts_with(kept)) {
+            std::vector<Row> rows;
+            Sheet ignored;
+            const std::string cells = pc98::sjis_to_utf8(
+                std::string_view(data).substr(line + kept.size(), end - line - kept.size()));
+            if (split_rows(cells, ',', rows, ignored) && rows.size() == 1 &&
+                rows[0].fields.size() == 5) {
+                s.header = rows[0].fields;
+                s.header_row = line_at(data, line);
+            }
+        }
+        line = end + 1;
+    }
     bool ok = false;
     const int count = scan.number(ok);
     if (count < 1) {
@@ -487,19 +603,8 @@ constexpr std::string_view FORMULA_START = "=+-@\t\r";
 
 std::string write_spreadsheet(Sheet& s, char delimiter, bool header_row, bool formula_guard) {
     std::string out;
-    auto put = [&](const std::string(&fields)[5]) {
-        for (int f = 0; f < 5; f++) {
-            const std::string& t = fields[f];
-            if (f > 0) out += delimiter;
-            if (t.find_first_of(std::string{delimiter, '"', '\r', '\n'}) == std::string::npos) {
-                out += t;
-                continue;
-            }
-            out += '"';
-            for (char c : t) out += c == '"' ? std::string("\"\"") : std::string(1, c);
-            out += '"';
-        }
-        out += "\r\n";
+    auto put = [&](const std::vector<std::string>& fields) {
+        out += csv_row(fields, delimiter) + "\r\n";
     };
     // A text of the file as its cell: guarded, or warned of.
     auto cell = [&](const std::string& t, int row, std::string_view where) {
@@ -520,10 +625,17 @@ std::string write_spreadsheet(Sheet& s, char delimiter, bool header_row, bool fo
                           {tr(where), c}));
         return "'" + t;
     };
-    // The header is the file's, in English whatever the user's words.
-    if (header_row)
+    // The header the sheet had, else the columns' names, in English whatever
+    // the user's words.
+    if (header_row && s.header.size() == 5) {
+        std::vector<std::string> cells;
+        for (const std::string& t : s.header)
+            cells.push_back(cell(t, s.header_row, words_id("header")));
+        put(cells);
+    } else if (header_row) {
         put({std::string(COLUMN[0]), std::string(COLUMN[1]), std::string(COLUMN[2]),
              std::string(COLUMN[3]), std::string(COLUMN[4])});
+    }
     for (const Question& q : s.questions)
         put({cell(q.text, q.row, COLUMN[0]), cell(q.choices[0], q.row, COLUMN[1]),
              cell(q.choices[1], q.row, COLUMN[2]), cell(q.choices[2], q.row, COLUMN[3]),

@@ -15,6 +15,7 @@
 #include "host/session/session.h"
 #include "host/setup/options.h"
 #include "host/web/rgba.h"
+#include "host/words/words.h"
 #include "pc98/sjis.h"
 
 namespace {
@@ -27,7 +28,7 @@ const char* const SCRIPT_EN =
     "until End Program\nwait 100\npress RETURN\nuntil Time\nwait 300\nsnap q\n";
 
 std::vector<uint8_t> rgba;
-std::string message; // why the last preview drew nothing
+std::string message; // why the last preview drew nothing, in English: the page says it in its words
 std::string converted;
 
 } // namespace
@@ -49,7 +50,7 @@ EMSCRIPTEN_KEEPALIVE const uint8_t* zoq_preview(const char* path, int english, d
     host::Options o;
     if (host::parse_options(static_cast<int>(argv.size()), argv.data(), o) !=
         host::ParseResult::run) {
-        message = "bad options";
+        message = host::words_text("bad options");
         return nullptr;
     }
     runner::RunnerLink link;
@@ -73,7 +74,8 @@ EMSCRIPTEN_KEEPALIVE const uint8_t* zoq_preview(const char* path, int english, d
     }
     if (shot) return rgba.data();
     message = link.errors.empty() ? link.runner.failure : link.errors;
-    if (message.empty()) message = "the program ended before its question's screen";
+    if (message.empty())
+        message = host::words_text("the program ended before its question's screen");
     return nullptr;
 }
 
