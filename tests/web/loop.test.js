@@ -32,9 +32,7 @@ const ARTIFACTS = process.env.ZOQ_ARTIFACTS;
 
 // The sheets a teacher brings, each imported in turn in the studio, which
 // must make of each what the native zoq-import makes, the same questions;
-// the loop plays the last. A sheet this build's zoq-import does not read
-// waits, and the test says so: the .xlsx joins where zoq-import reads
-// spreadsheets.
+// the loop plays the last.
 const SHEETS = [
   // Excel's Japanese CSV: Shift-JIS, CR LF, a header row, a full-width
   // digit in the answer column, a quoted comma.
@@ -307,9 +305,9 @@ function parseCsv(text) {
 }
 
 test(
-  "a class's loop: a Shift-JIS sheet, a QR code, five phones by room code, the table and CSV of their replays",
+  "a class's loop: a Shift-JIS sheet and its .xlsx, a QR code, five phones by room code, the table and CSV of their replays",
   { timeout: LOOP_MS + 40000 },
-  async (t) => {
+  async () => {
     const work = fs.mkdtempSync(path.join(os.tmpdir(), 'zoq-loop-'));
     const server = await serveRelay();
     const browser = await launch(['--lang=en-US']);
@@ -335,10 +333,6 @@ test(
               cwd: path.dirname(sheet.file),
               encoding: 'utf8',
             });
-            if (want.status !== 0 && imported) {
-              t.diagnostic(name + ' waits for a zoq-import that reads it: ' + want.stderr.trim());
-              continue;
-            }
             assert.strictEqual(want.status, 0, want.stderr);
             const made = fs.readFileSync(path.join(work, name + '.txt'), 'utf8');
             if (imported)
