@@ -9,6 +9,7 @@
 //                          over the messages
 //   zoqImport.toGift(bytes) the GIFT of a question file's bytes, or null
 import zoqStudio from './studio.js';
+import { runTool } from './wasm-tool.js';
 import zoqWords from './words.js';
 
 const $ = (id) => document.getElementById(id);
@@ -45,24 +46,9 @@ function load() {
 // zoq-import's command line on files of its own file system, in the
 // studio's words: its exit status, what it said, and a file it wrote.
 async function run(args, files, wrote) {
+  // The tool's glue defines createZoqImport once loaded.
   const module = await load();
-  let out = '';
-  const M = await createZoqImport({
-    instantiateWasm: (imports, receive) => {
-      WebAssembly.instantiate(module, imports).then((inst) => receive(inst, module));
-      return {};
-    },
-    print: (s) => {
-      out += s + '\n';
-    },
-    printErr: (s) => {
-      out += s + '\n';
-    },
-  });
-  M.FS.mkdir('/q');
-  M.FS.chdir('/q');
-  for (const [name, bytes] of files) M.FS.writeFile(name, bytes);
-  const status = M.callMain(['--lang', zoqWords.lang, ...args]);
+  const { status, out, M } = await runTool(createZoqImport, module, args, files);
   return { status, out, bytes: status === 0 && wrote ? M.FS.readFile(wrote) : null };
 }
 

@@ -8,6 +8,7 @@ import zoqImport from './studio-import.js';
 import zoqQr from './qr.js';
 import zoqShare from './share.js';
 import zoqWords from './words.js';
+import { instantiate, runTool } from './wasm-tool.js';
 
 const zoqStudio = (function () {
   const $ = (id) => document.getElementById(id);
@@ -100,12 +101,6 @@ const zoqStudio = (function () {
     return new Uint8Array(await r.arrayBuffer());
   }
   // An Emscripten module on a wasm compiled once.
-  function instantiate(module) {
-    return (imports, receive) => {
-      WebAssembly.instantiate(module, imports).then((inst) => receive(inst, module));
-      return {};
-    };
-  }
   const checkWasm = WebAssembly.compileStreaming(fetch('zoq-check.wasm'));
   // One warm preview instance: the data in /data, question files in /q.
   const previewer = (async () => {
@@ -364,20 +359,7 @@ const zoqStudio = (function () {
         // A task of its own, not the keystroke's.
         await new Promise((resolve) => setTimeout(resolve, 0));
         const module = await checkWasm;
-        let out = '';
-        const M = await createZoqCheck({
-          instantiateWasm: instantiate(module),
-          print: (s) => {
-            out += s + '\n';
-          },
-          printErr: (s) => {
-            out += s + '\n';
-          },
-        });
-        M.FS.mkdir('/q');
-        M.FS.chdir('/q');
-        M.FS.writeFile(NAME, bytes);
-        const status = M.callMain(['--lang', zoqWords.lang, '--', NAME]);
+        const { status, out } = await runTool(createZoqCheck, module, ['--', NAME], [[NAME, bytes]]);
         const list = $('findings');
         list.replaceChildren();
         // Past FINDINGS, the count of the rest, then the summary (the last).

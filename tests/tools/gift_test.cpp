@@ -11,24 +11,9 @@
 #include "import/gift.h"
 #include "import/spreadsheet.h"
 #include "pc98/sjis.h"
+#include "tools/sheet_text.h"
 
 namespace {
-
-std::string rows_of(const sheet::Sheet& s) {
-    std::string out;
-    for (const sheet::Question& q : s.questions)
-        out += q.text + "|" + q.choices[0] + "|" + q.choices[1] + "|" + q.choices[2] + "|" +
-               std::to_string(q.correct) + "\n";
-    return out;
-}
-
-std::string findings_of(const sheet::Sheet& s) {
-    const char* level[] = {"note", "warning", "error"};
-    std::string out;
-    for (const sheet::Finding& f : s.findings)
-        out += std::to_string(f.row) + ": " + level[f.level] + ": " + f.text + "\n";
-    return out;
-}
 
 TEST(Gift, EachFeatureReadsAsMeantAndComesBack) {
     const struct {

@@ -12,25 +12,9 @@
 #include "check/question_check.h"
 #include "import/spreadsheet.h"
 #include "pc98/sjis.h"
+#include "tools/sheet_text.h"
 
 namespace {
-
-// "text|choice 1|choice 2|choice 3|correct" a line.
-std::string rows_of(const std::vector<sheet::Question>& qs) {
-    std::string out;
-    for (const sheet::Question& q : qs)
-        out += q.text + "|" + q.choices[0] + "|" + q.choices[1] + "|" + q.choices[2] + "|" +
-               std::to_string(q.correct) + "\n";
-    return out;
-}
-
-std::string findings_of(const sheet::Sheet& s) {
-    const char* level[] = {"note", "warning", "error"};
-    std::string out;
-    for (const sheet::Finding& f : s.findings)
-        out += std::to_string(f.row) + ": " + level[f.level] + ": " + f.text + "\n";
-    return out;
-}
 
 std::string slurp(const std::filesystem::path& path) {
     std::ifstream in(path, std::ios::binary);

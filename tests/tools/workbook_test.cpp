@@ -15,6 +15,7 @@
 #include "import/spreadsheet.h"
 #include "import/workbook.h"
 #include "import/zip.h"
+#include "tools/sheet_text.h"
 
 namespace {
 
@@ -99,22 +100,6 @@ std::string zip_of(const std::vector<Member>& members) {
     le(out, static_cast<uint32_t>(directory.size()), 4);
     le(out, at, 4);
     le(out, 0, 2);
-    return out;
-}
-
-std::string rows_of(const sheet::Sheet& s) {
-    std::string out;
-    for (const sheet::Question& q : s.questions)
-        out += q.text + "|" + q.choices[0] + "|" + q.choices[1] + "|" + q.choices[2] + "|" +
-               std::to_string(q.correct) + "\n";
-    return out;
-}
-
-std::string findings_of(const sheet::Sheet& s) {
-    const char* level[] = {"note", "warning", "error"};
-    std::string out;
-    for (const sheet::Finding& f : s.findings)
-        out += std::to_string(f.row) + ": " + level[f.level] + ": " + f.text + "\n";
     return out;
 }
 

@@ -233,6 +233,26 @@ async function heapGrowth(page, run) {
   return peak - base;
 }
 
+// The QR code a camera would read off the page's screen (clip: a region of
+// it), decoded by jsqr from the screenshot's pixels as the browser decodes
+// the PNG; null when there is none.
+async function scanQr(page, clip) {
+  const png = await page.screenshot({ encoding: 'base64', ...(clip ? { clip } : {}) });
+  const px = await page.evaluate(async (b64) => {
+    const bmp = await createImageBitmap(
+      new Blob([Uint8Array.from(atob(b64), (c) => c.charCodeAt(0))], { type: 'image/png' }),
+    );
+    const c = new OffscreenCanvas(bmp.width, bmp.height).getContext('2d');
+    c.drawImage(bmp, 0, 0);
+    const d = c.getImageData(0, 0, bmp.width, bmp.height).data;
+    let t = '';
+    for (let i = 0; i < d.length; i += 0x8000) t += String.fromCharCode(...d.subarray(i, i + 0x8000));
+    return { width: bmp.width, height: bmp.height, rgba: btoa(t) };
+  }, png);
+  const found = require('jsqr')(new Uint8ClampedArray(Buffer.from(px.rgba, 'base64')), px.width, px.height);
+  return found ? found.data : null;
+}
+
 module.exports = {
   serve,
   launch,
@@ -246,4 +266,5 @@ module.exports = {
   recordSound,
   zerosLink,
   heapGrowth,
+  scanQr,
 };

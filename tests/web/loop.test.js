@@ -21,8 +21,7 @@ const fs = require('fs');
 const os = require('os');
 const path = require('path');
 const zlib = require('zlib');
-const jsQR = require('jsqr');
-const { launch, untilScreen, openPage, done } = require('./harness.js');
+const { launch, untilScreen, openPage, done, scanQr } = require('./harness.js');
 
 const SOURCE = path.resolve(__dirname, '../..');
 const SITE = process.env.ZOQ_SITE;
@@ -101,21 +100,6 @@ function questionsOf(text) {
   }));
 }
 
-// A PNG screenshot's pixels, decoded by the browser itself.
-async function pixels(page, png) {
-  return page.evaluate(async (b64) => {
-    const bmp = await createImageBitmap(
-      new Blob([Uint8Array.from(atob(b64), (c) => c.charCodeAt(0))], { type: 'image/png' }),
-    );
-    const c = new OffscreenCanvas(bmp.width, bmp.height).getContext('2d');
-    c.drawImage(bmp, 0, 0);
-    const d = c.getImageData(0, 0, bmp.width, bmp.height).data;
-    let t = '';
-    for (let i = 0; i < d.length; i += 0x8000) t += String.fromCharCode(...d.subarray(i, i + 0x8000));
-    return { width: bmp.width, height: bmp.height, rgba: btoa(t) };
-  }, png);
-}
-
 const pad = (n) => String(n).padStart(3);
 const rowsOf = (text) => text.split('\n');
 
@@ -160,10 +144,7 @@ async function playAndSend(context, link, quiz, plan, name, room, shot) {
   // Its QR code, for a teacher without the room, read off the phone's screen.
   await phone.waitForFunction(() => document.getElementById('send-result').dataset.qr, { timeout: 30000 });
   await phone.$eval('#send-qr', (e) => e.scrollIntoView({ block: 'center' }));
-  const px = await pixels(phone, await phone.screenshot({ encoding: 'base64' }));
-  const scanned = jsQR(new Uint8ClampedArray(Buffer.from(px.rgba, 'base64')), px.width, px.height);
-  assert.ok(scanned, name + ': a QR code on the phone');
-  assert.strictEqual(scanned.data, sent, name);
+  assert.strictEqual(await scanQr(phone), sent, name + ': the QR code on the phone');
   if (shot) {
     await phone.$eval('#send-result', (e) => e.scrollIntoView({ block: 'end' }));
     await phone.screenshot({ path: shot });
@@ -357,12 +338,10 @@ test(
           await studio.click('#qr-show');
           await studio.waitForSelector('#qr-code', { visible: true });
           // What the screen shows, the code over the page, as a camera takes it.
-          const px = await pixels(studio, await studio.screenshot({ encoding: 'base64' }));
-          const scanned = jsQR(new Uint8ClampedArray(Buffer.from(px.rgba, 'base64')), px.width, px.height);
-          assert.ok(scanned, 'a QR code on the screen');
-          assert.strictEqual(scanned.data, play);
+          const scanned = await scanQr(studio);
+          assert.strictEqual(scanned, play, 'the QR code on the screen');
           await studio.click('#qr-close');
-          const bytes = zlib.inflateRawSync(Buffer.from(/#quiz=([A-Za-z0-9_-]+)/.exec(scanned.data)[1], 'base64url'));
+          const bytes = zlib.inflateRawSync(Buffer.from(/#quiz=([A-Za-z0-9_-]+)/.exec(scanned)[1], 'base64url'));
           assert.strictEqual(bytes.toString(), imported, 'the link holds the file imported');
           fs.writeFileSync(path.join(work, 'quiz.txt'), bytes);
 
@@ -378,7 +357,7 @@ test(
                 : browser.createIncognitoBrowserContext());
               contexts.push(context);
               const shot = ARTIFACTS && p === 2 ? path.join(ARTIFACTS, 'send-my-result-390x844.png') : null;
-              return playAndSend(context, scanned.data, quiz, plan, NAMES[p], room, shot);
+              return playAndSend(context, scanned, quiz, plan, NAMES[p], room, shot);
             }),
           );
           await studio.waitForFunction(() => document.getElementById('results').dataset.checked === '5', {

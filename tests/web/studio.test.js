@@ -15,7 +15,7 @@ const { spawnSync } = require('child_process');
 const fs = require('fs');
 const path = require('path');
 const zlib = require('zlib');
-const { setUp, untilScreen, openPage, done, zerosLink, heapGrowth } = require('./harness.js');
+const { setUp, untilScreen, openPage, done, zerosLink, heapGrowth, scanQr } = require('./harness.js');
 const { readPng } = require('./png.js');
 
 const SOURCE = path.resolve(__dirname, '../..');
@@ -927,7 +927,6 @@ test('a phone sends its result from the results screen; the studio counts it as 
 });
 
 test('the play link as a QR code, with the title the author typed beside the file, scans back to the link', async () => {
-  const jsQR = require('jsqr');
   const bytes = fs.readFileSync(path.join(SOURCE, 'tests/e2e/fixtures/thirty.txt'));
   const page = await studio('#' + fragment(bytes));
   await page.setViewport({ width: 1280, height: 800 });
@@ -942,24 +941,11 @@ test('the play link as a QR code, with the title the author typed beside the fil
   const box = await page.$eval('#qr-code', (c) => c.getBoundingClientRect().toJSON());
   assert.ok(box.width >= 500, 'big enough for a projector: ' + box.width);
   // Decoded from what the screen shows, as a phone's camera would.
-  const shot = await page.screenshot({ clip: box, encoding: 'base64' });
-  const px = await page.evaluate(async (b64) => {
-    const bmp = await createImageBitmap(
-      new Blob([Uint8Array.from(atob(b64), (c) => c.charCodeAt(0))], { type: 'image/png' }),
-    );
-    const c = new OffscreenCanvas(bmp.width, bmp.height).getContext('2d');
-    c.drawImage(bmp, 0, 0);
-    const d = c.getImageData(0, 0, bmp.width, bmp.height).data;
-    let t = '';
-    for (let i = 0; i < d.length; i += 0x8000) t += String.fromCharCode(...d.subarray(i, i + 0x8000));
-    return { width: bmp.width, height: bmp.height, rgba: btoa(t) };
-  }, shot);
-  const found = jsQR(new Uint8ClampedArray(Buffer.from(px.rgba, 'base64')), px.width, px.height);
-  assert.ok(found, 'a QR code in the screenshot');
-  assert.strictEqual(found.data, new URL(links.play, site.url + 'studio.html').href);
+  const found = await scanQr(page, box);
+  assert.strictEqual(found, new URL(links.play, site.url + 'studio.html').href);
   await done(page);
   // The link opens the same file in the player.
-  const player = await openPage(browser, found.data.replace('#', '?mute=1#'));
+  const player = await openPage(browser, found.replace('#', '?mute=1#'));
   await player.waitForFunction(() => !document.getElementById('check').hidden, { timeout: 30000 });
   await done(player);
 });
