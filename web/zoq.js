@@ -122,8 +122,9 @@
     return fetchBytes(url.href, 'script=' + given);
   }
 
-  // declined: the player has said no to resuming this file's game.
-  async function start(name, bytes, resumed, declined) {
+  // declined: the player has said no to resuming this file's game. net: a
+  // network game's side (netplay.js: role, delay, channel).
+  async function start(name, bytes, resumed, declined, net) {
     if (machine) machine.stop();
     machine = null;
     lastRun = { name, bytes };
@@ -143,6 +144,7 @@
       return;
     }
     const args = script ? ['--script', '/script.txt'] : [];
+    if (net) args.push('--net', net.role); // hook: netplay.js
     // The player's game is recorded (record.js); a resumed one replays its record first.
     const rec = !script && name && window.zoqRecord
       ? zoqRecord.run(bytes, resumed, (r) => start(name, bytes, r),
@@ -157,6 +159,7 @@
     args.push('--font-start', '/data/font-start.zqf', '--font', '/data/font.zqf', '--data-dir', '/data');
     if (params.get('start')) args.push('--start-time', params.get('start'));
     args.push('--lang', $('lang').value, '--clock', $('clock').value);
+    if (net && net.delay) args.push('--net-delay', String(net.delay)); // hook: netplay.js
     // The program's command line after "--": a file named --help is a file.
     if (name) args.push('--', name);
     const stderr = [];
@@ -171,6 +174,7 @@
     };
     const host = {
       stopped: false,
+      net: net && net.channel, // hook: netplay.js, the machine's way to the other player
       // A run replaced by another never wakes again.
       stop() {
         host.stopped = true;
@@ -182,6 +186,7 @@
       },
       wait(ms, input, wakeUp) {
         if (host.stopped) return;
+        if (net) net.channel.paced(); // hook: netplay.js, the machine runs
         wake = wakeUp;
         takesInput = input;
         if (input && events.length) setTimeout(resume, 0);
@@ -236,6 +241,7 @@
       },
       record(t) {
         if (!host.stopped && rec) rec.append(t);
+        if (!host.stopped && net) net.channel.record(t); // hook: netplay.js
       },
       clock(ms) {
         if (!host.stopped && rec) rec.setClock(ms);
@@ -250,6 +256,7 @@
         // which has said why.
         if (status !== 0 && status !== 255) problem(stderr.join('\n'));
         show('ended');
+        if (net) net.channel.exit(status); // hook: netplay.js
       },
     };
     machine = host;

@@ -437,6 +437,7 @@ struct SessionLink final : pc98::HostLink {
         if (due & pc98::wake_bit(runner.slot)) runner.wake(m);
         if (due & pc98::wake_bit(paced.keys().slot)) paced.keys().wake(m);
         if (due & pc98::wake_bit(paced.slot())) paced.wake(m, due);
+        for (pc98::HostLink* c : clients) c->wake(m, due);
     }
     void beeper(pc98::Machine& m, uint64_t ns, bool on, uint16_t divisor) override {
         paced.beeper(m, ns, on, divisor);
@@ -482,7 +483,9 @@ int run_once(const Options& o, PacedHost& platform, PacedSession& session) {
     const bool steps = resume || session.script;
     link.start(m);
     if (steps) r.start(m);
+    if (session.plug) session.plug(m, link.keys());
     const int status = run_session(m, run, both);
+    if (session.unplug) session.unplug(m, !link.closed() && r.status < 0);
     link.finish(m);
     if (plan) {
         plan->program_ended = !link.closed() && r.status < 0;

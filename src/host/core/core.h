@@ -136,6 +136,12 @@ struct PacedSession {
     const Font* font = nullptr;
     // Once the program has ended, with the machine as it was left.
     std::function<void(const pc98::Machine&)> finished;
+    // A network game's part, before the program runs: it takes the player's
+    // key changes from the timeline (its relay) and adds the merged ones
+    // back; its wake-ups come to the host's links. And once the program has
+    // ended by itself (true) or was left (false), before finished.
+    std::function<void(pc98::Machine&, runner::KeyTimeline&)> plug;
+    std::function<void(pc98::Machine&, bool program_ended)> unplug;
 };
 
 // Runs the program paced by the host; returns the process exit status.

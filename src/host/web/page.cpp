@@ -28,6 +28,7 @@
 #include "host/runner/runner.h"
 #include "host/session/session.h"
 #include "host/setup/options.h"
+#include "host/web/net_page.h"
 #include "host/web/rgba.h"
 #include "host/web/screen_table.h"
 #include "host/words/words.h"
@@ -198,8 +199,9 @@ constexpr uint64_t SCRIPT_MAX_BYTES = 16u << 20;
 
 // A script= run is the script's; a game the player plays is recorded, and
 // one resumed replays its record (a script too) before the player goes on.
-int run_page(const Options& o, const std::string& script, const std::string& resume,
-             const std::string& font_start) {
+int run_page(const Options& given, const std::string& script, const std::string& resume,
+             const std::string& font_start, const std::string& net_role) {
+    Options o = given;
     if (std::string both = shared_output(planned_outputs(o)); !both.empty()) {
         write_stderr("zoq: " + both + "\n");
         return runner::STATUS_BAD_INPUT;
@@ -267,6 +269,13 @@ int run_page(const Options& o, const std::string& script, const std::string& res
         platform.present(rgb);
         client.mirror(m);
     };
+    // A network game agrees its start before the machine starts.
+    net::NetGame game;
+    NetLink net(game);
+    if (!net_role.empty()) {
+        if (int status = connect_page_net(o, game, net_role); status >= 0) return status;
+        plug_page_net(session, net);
+    }
     return run_paced(o, platform, session);
 }
 
@@ -299,10 +308,11 @@ EMSCRIPTEN_KEEPALIVE const char* zoq_page_state_digest() {
 // The page's arguments first: "--script FILE" or "--resume FILE" (a
 // record) when it has one (the common options give --script to the headless
 // host alone), "--font-start FILE" when --font is still on its way,
-// "--words LANG" for the page's words where they differ from --lang's; then
-// zoq's own.
+// "--words LANG" for the page's words where they differ from --lang's,
+// "--net host" or "--net guest" for a network game over the page's data
+// channel; then zoq's own.
 int main(int argc, char** argv) {
-    std::string script, resume, font_start, words;
+    std::string script, resume, font_start, words, net_role;
     for (std::string* page_arg; argc >= 3; argv += 2, argc -= 2) {
         const std::string name = argv[1];
         if (name == "--script")
@@ -313,6 +323,8 @@ int main(int argc, char** argv) {
             page_arg = &font_start;
         else if (name == "--words")
             page_arg = &words;
+        else if (name == "--net")
+            page_arg = &net_role;
         else
             break;
         *page_arg = argv[2];
@@ -324,7 +336,7 @@ int main(int argc, char** argv) {
     if (host::parse_options(argc, argv, options) == host::ParseResult::run) {
         if (!words.empty()) host::choose_words(words);
         try {
-            status = host::run_page(options, script, resume, font_start);
+            status = host::run_page(options, script, resume, font_start, net_role);
         } catch (const std::exception& e) {
             host::write_stderr("zoq: " + host::escape_text(e.what()) + "\n");
             status = 1;

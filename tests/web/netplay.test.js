@@ -1,0 +1,172 @@
+// The two-player game on two devices: two Chromium processes on loopback
+// meet through a WebRTC data channel, by an invite link and an answer code
+// (any static host) and by a game code through scripts/serve.py, and play;
+// both pages' records are one record, which the native headless host plays
+// into the screen both pages showed. The connect panel fits a phone.
+// ZOQ_SITE: the site folder; ZOQ_NATIVE: the native zoq.
+'use strict';
+const assert = require('node:assert');
+const { test, before, after } = require('node:test');
+const { spawn, spawnSync } = require('child_process');
+const fs = require('fs');
+const os = require('os');
+const path = require('path');
+const { serve, launch, untilScreen, openPage, done } = require('./harness.js');
+
+const SOURCE = path.resolve(__dirname, '../..');
+const SITE = process.env.ZOQ_SITE;
+const NATIVE = process.env.ZOQ_NATIVE;
+const QUESTIONS = path.join(SOURCE, 'assets/sample-mini.txt');
+// Loopback candidates, named as they are (no mDNS names to resolve).
+const WEBRTC = ['--allow-loopback-in-peer-connection', '--disable-features=WebRtcHideLocalIpsWithMdns'];
+const PHONE = { width: 360, height: 740, isMobile: true, hasTouch: true };
+
+let site, one, two;
+const work = fs.mkdtempSync(path.join(os.tmpdir(), 'zoq-netplay-test-'));
+before(async () => {
+  site = await serve(SITE);
+  [one, two] = await Promise.all([launch(WEBRTC), launch(WEBRTC)]);
+});
+after(async () => {
+  await Promise.all([one.close(), two.close()]);
+  site.server.close();
+  fs.rmSync(work, { recursive: true, force: true });
+});
+
+async function press(page, code) {
+  await page.keyboard.down(code);
+  await new Promise((r) => setTimeout(r, 80));
+  await page.keyboard.up(code);
+}
+const screen = (page) => page.$eval('#screen', (e) => e.textContent);
+const record = (page) => page.evaluate(() => Object.keys(localStorage)
+  .filter((k) => k.startsWith('zoq.record.')).map((k) => localStorage.getItem(k))[0] || '');
+const value = (page, id) => page.waitForFunction((i) => document.getElementById(i).value, { timeout: 30000 }, id)
+  .then((h) => h.jsonValue());
+
+// Nothing of the panel wider than the phone, every button a finger's size.
+async function fitsPhone(page) {
+  const bad = await page.evaluate(() => {
+    const out = [];
+    const panel = document.getElementById('net');
+    if (panel.scrollWidth > panel.clientWidth + 1) out.push('the panel scrolls sideways');
+    for (const b of panel.querySelectorAll('button, input, select, textarea')) {
+      const r = b.getBoundingClientRect();
+      if (!r.width) continue;
+      if (r.right > innerWidth + 1 || r.left < -1) out.push(b.id + ' leaves the screen');
+      if (b.tagName === 'BUTTON' && r.height < 44) out.push(b.id + ' is ' + r.height + ' px high');
+    }
+    return out;
+  });
+  assert.deepStrictEqual(bad, []);
+}
+
+// Player 1 answers line 1 of question 1 and 3, player 2 line 2 of 2 and
+// line 3 of 5, each on its own device with its own Z X C; then the
+// results. Both screens the same, and the records.
+async function playToResults(host, guest) {
+  await Promise.all([untilScreen(host, 'Ｅnd Programe', 60000), untilScreen(guest, 'Ｅnd Programe', 60000)]);
+  assert.match(await host.$eval('#net-said', (e) => e.textContent), /input delay \d+ ms/);
+  assert.match(await guest.$eval('#net-said', (e) => e.textContent), /playing player 2 against player 1/);
+  await new Promise((r) => setTimeout(r, 300));
+  await press(host, 'ArrowDown');
+  await new Promise((r) => setTimeout(r, 300));
+  await press(guest, 'Enter'); // either side's menu keys
+  for (const [n, page, key] of [[1, host, 'KeyZ'], [2, guest, 'KeyX'], [3, host, 'KeyZ'], [4, null, null],
+    [5, guest, 'KeyC']]) {
+    await Promise.all([host, guest].map((p) => untilScreen(p, '／(  ' + n + ')', 60000)));
+    await Promise.all([host, guest].map((p) => untilScreen(p, '残り', 60000)));
+    if (page) await press(page, key);
+  }
+  await Promise.all([host, guest].map((p) => untilScreen(p, '～ 結果 ～', 60000)));
+  await new Promise((r) => setTimeout(r, 1500));
+  const shown = await screen(host);
+  assert.strictEqual(await screen(guest), shown);
+  const [a, b] = [await record(host), await record(guest)];
+  assert.ok(a.length > 0);
+  assert.strictEqual(b, a);
+  assert.match(a, /^down Z$/m);
+  assert.match(a, /^down KP2$/m);
+  assert.match(a, /^down KP3$/m);
+  return { shown, record: a };
+}
+
+// The native headless host plays the record into the results screen.
+function replays(name, rec, shown) {
+  const dir = path.join(work, name);
+  fs.mkdirSync(dir);
+  const file = path.join(dir, 'record.txt');
+  fs.writeFileSync(file, rec + (rec.endsWith('\n') ? '' : '\n') + 'until ～ 結果 ～\nsettle\nsnap end\n');
+  const r = spawnSync(NATIVE, ['--headless', '--script', file, '--snapshots', dir,
+    '--data-dir', path.join(SOURCE, 'assets'), QUESTIONS], { encoding: 'utf8' });
+  assert.strictEqual(r.status, 4, r.stderr);
+  assert.strictEqual(fs.readFileSync(path.join(dir, 'end.txt'), 'utf8'), shown);
+}
+
+// Both leave the results for the menu and end the program.
+async function endBoth(host, guest) {
+  await press(host, 'Enter');
+  await untilScreen(guest, 'Ｅnd Programe', 30000);
+  await new Promise((r) => setTimeout(r, 300));
+  await press(guest, 'Escape');
+  for (const p of [host, guest]) await p.waitForFunction(() => document.body.dataset.exit === '0', { timeout: 30000 });
+  assert.ok(await host.$eval('#net-record', (e) => !e.hidden && e.href.startsWith('blob:')));
+}
+
+test('an invite link and an answer code: two pages play to the results, one record', { timeout: 300000 }, async () => {
+  const host = await openPage(one, site.url + '?mute=1');
+  await host.click('#net-open');
+  await host.select('#net-quiz', 'sample-mini.txt');
+  await host.click('#net-invite');
+  const link = await value(host, 'net-link');
+  assert.match(link, /#play=[A-Za-z0-9_-]+$/);
+  // Player 2 on a phone: the link opens the panel with its answer.
+  const guest = await openPage(two, link, (p) => p.setViewport(PHONE));
+  const answer = await value(guest, 'net-reply-code');
+  await fitsPhone(guest);
+  assert.strictEqual(await guest.$eval('#net-reply-qr', (e) => e.hidden), false);
+  await host.type('#net-answer', answer);
+  await host.click('#net-connect');
+  const { shown, record: rec } = await playToResults(host, guest);
+  replays('invite', rec, shown);
+  await endBoth(host, guest);
+  await done(host);
+  await done(guest);
+});
+
+test('a game code through serve.py: the second page joins by the code alone', { timeout: 300000 }, async () => {
+  const child = spawn('python3', [path.join(SOURCE, 'scripts/serve.py'), '--port', '0', '--relay', SITE],
+    { stdio: ['ignore', 'pipe', 'inherit'] });
+  let out = '';
+  const url = await new Promise((resolve, reject) => {
+    child.stdout.on('data', (d) => {
+      out += d;
+      const m = /Ctrl-C/.test(out) && /(http:\/\/127\.0\.0\.1:\d+\/)/.exec(out);
+      if (m) resolve(m[1]);
+    });
+    child.on('exit', (code) => reject(new Error('serve.py exited with ' + code)));
+  });
+  try {
+    const host = await openPage(one, url + '?mute=1');
+    await host.click('#net-open');
+    await host.waitForSelector('#net-room:not([hidden])');
+    await host.select('#net-quiz', 'sample-mini.txt');
+    await host.click('#net-room');
+    const code = await host.waitForFunction(() => document.body.dataset.netCode, { timeout: 30000 })
+      .then((h) => h.jsonValue());
+    assert.match(code, /^[A-Z2-9]{6}$/);
+    const guest = await openPage(two, url + '?mute=1', (p) => p.setViewport(PHONE));
+    await guest.click('#net-open');
+    await guest.waitForSelector('#net-join:not([hidden])');
+    await fitsPhone(guest);
+    await guest.type('#net-join-code', code.toLowerCase());
+    await guest.click('#net-join-go');
+    const { shown, record: rec } = await playToResults(host, guest);
+    replays('room', rec, shown);
+    await endBoth(host, guest);
+    await done(host);
+    await done(guest);
+  } finally {
+    child.kill('SIGINT');
+  }
+});
