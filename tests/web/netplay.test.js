@@ -44,6 +44,13 @@ const record = (page) => page.evaluate(() => Object.keys(localStorage)
 const value = (page, id) => page.waitForFunction((i) => document.getElementById(i).value, { timeout: 30000 }, id)
   .then((h) => h.jsonValue());
 
+async function hidden(page, yes) {
+  await page.evaluate((y) => {
+    Object.defineProperty(document, 'hidden', { configurable: true, get: () => y });
+    document.dispatchEvent(new Event('visibilitychange'));
+  }, yes);
+}
+
 // Nothing of the panel wider than the phone, every button a finger's size.
 async function fitsPhone(page) {
   const bad = await page.evaluate(() => {
@@ -64,11 +71,19 @@ async function fitsPhone(page) {
 // Player 1 answers line 1 of question 1 and 3, player 2 line 2 of 2 and
 // line 3 of 5, each on its own device with its own Z X C; then the
 // results. Both screens the same, and the records.
-async function playToResults(host, guest) {
+async function playToResults(host, guest, said) {
   await Promise.all([untilScreen(host, 'Ｅnd Programe', 60000), untilScreen(guest, 'Ｅnd Programe', 60000)]);
-  assert.match(await host.$eval('#net-said', (e) => e.textContent), /input delay \d+ ms/);
+  assert.match(await host.$eval('#net-said', (e) => e.textContent), said.delay);
   assert.match(await guest.$eval('#net-said', (e) => e.textContent), /playing player 2 against player 1/);
+  // Player 2's page hidden a moment: its machine stands still, and so does
+  // player 1's, saying for whom once it has waited a quarter second; the
+  // record shows nothing of it.
   await new Promise((r) => setTimeout(r, 300));
+  await hidden(guest, true);
+  await host.waitForFunction(() => !document.getElementById('net-waiting').hidden, { timeout: 5000 });
+  assert.strictEqual(await host.$eval('#net-waiting', (e) => e.textContent), said.waiting);
+  await hidden(guest, false);
+  await host.waitForFunction(() => document.getElementById('net-waiting').hidden, { timeout: 5000 });
   await press(host, 'ArrowDown');
   await new Promise((r) => setTimeout(r, 300));
   await press(guest, 'Enter'); // either side's menu keys
@@ -114,7 +129,7 @@ async function endBoth(host, guest) {
 }
 
 test('an invite link and an answer code: two pages play to the results, one record', { timeout: 300000 }, async () => {
-  const host = await openPage(one, site.url + '?mute=1');
+  const host = await openPage(one, site.url + '?mute=1&lang=ja');
   await host.click('#net-open');
   await host.select('#net-quiz', 'sample-mini.txt');
   await host.click('#net-invite');
@@ -127,7 +142,8 @@ test('an invite link and an answer code: two pages play to the results, one reco
   assert.strictEqual(await guest.$eval('#net-reply-qr', (e) => e.hidden), false);
   await host.type('#net-answer', answer);
   await host.click('#net-connect');
-  const { shown, record: rec } = await playToResults(host, guest);
+  const { shown, record: rec } = await playToResults(host, guest,
+    { delay: /入力の遅延は \d+ ms/, waiting: 'プレイヤー2を待っています' });
   replays('invite', rec, shown);
   await endBoth(host, guest);
   await done(host);
@@ -161,7 +177,8 @@ test('a game code through serve.py: the second page joins by the code alone', { 
     await fitsPhone(guest);
     await guest.type('#net-join-code', code.toLowerCase());
     await guest.click('#net-join-go');
-    const { shown, record: rec } = await playToResults(host, guest);
+    const { shown, record: rec } = await playToResults(host, guest,
+      { delay: /input delay \d+ ms/, waiting: 'waiting for player 2' });
     replays('room', rec, shown);
     await endBoth(host, guest);
     await done(host);

@@ -265,7 +265,7 @@ void PacedLink::deferred_releases(pc98::Machine& m) {
 // quiet meanwhile and the clock picks up where it stopped.
 void PacedLink::pause(pc98::Machine& m) {
     // A game left while paused goes on from here.
-    if (recorder_) recorder_->mark(m);
+    if (recorder_ && mark_pauses_) recorder_->mark(m);
     // The keys stay as they were while the machine stands still (an answer
     // key held is not judged at the pause); what the player holds at the
     // going on is compared with them then.
@@ -483,7 +483,10 @@ int run_once(const Options& o, PacedHost& platform, PacedSession& session) {
     const bool steps = resume || session.script;
     link.start(m);
     if (steps) r.start(m);
-    if (session.plug) session.plug(m, link.keys());
+    if (session.plug) {
+        link.mark_pauses(false);
+        session.plug(m, link.keys());
+    }
     const int status = run_session(m, run, both);
     if (session.unplug) session.unplug(m, !link.closed() && r.status < 0);
     link.finish(m);
