@@ -187,3 +187,34 @@ test('a game code through serve.py: the second page joins by the code alone', { 
     child.kill('SIGINT');
   }
 });
+
+test('games that differ are refused on both sides, naming what differs', { timeout: 120000 }, async () => {
+  // The pages' own settings, before a connection: an answer for another clock.
+  const host = await openPage(one, site.url + '?mute=1');
+  await host.click('#net-open');
+  await host.select('#net-quiz', 'sample-mini.txt');
+  await host.click('#net-invite');
+  await value(host, 'net-link');
+  const other = await host.evaluate(async () => (await import('./netplay.js'))
+    .pack({ q: 'sample-mini.txt', lang: document.getElementById('lang').value, clock: '20', v: 1, sdp: 'v=0' }));
+  await host.type('#net-answer', other);
+  await host.click('#net-connect');
+  await host.waitForFunction(() => /differs/.test(document.getElementById('net-status').textContent));
+  assert.match(await host.$eval('#net-status', (e) => e.textContent),
+    /^player 2's game differs: clock 10 here, 20 there$/);
+  // The machines' hellos: two start times, refused by both with both named.
+  await host.goto(site.url + '?mute=1&start=1000');
+  await host.click('#net-open');
+  await host.select('#net-quiz', 'sample-mini.txt');
+  await host.click('#net-invite');
+  const link = await value(host, 'net-link');
+  const guest = await openPage(two, link.replace('#', '?mute=1&start=2000#'));
+  await host.type('#net-answer', await value(guest, 'net-reply-code'));
+  await host.click('#net-connect');
+  for (const p of [host, guest]) {
+    await p.waitForFunction(() => document.body.dataset.exit === '6', { timeout: 60000 });
+    assert.match(await p.$eval('#problem', (e) => e.textContent), /the games differ: start time \d+\.0+ here, \d+\.0+ there/);
+  }
+  await done(host);
+  await done(guest);
+});
