@@ -19,6 +19,7 @@ const SENDING_MAX_BYTES = 256 * 1024;
 const GATHER_MS = 3000;
 const WAITING_SAID_MS = 250;
 const ANSWER_POLL_MS = 1000;
+const KEEP_ALIVE_MS = 1000;
 const DESCRIPTION_MAX = 16 * 1024;
 
 // ---- the settings: the input delay (ms, or measured) and an ICE server
@@ -75,7 +76,7 @@ export function differences(ours, theirs) {
 export function channel(dc, role, events) {
   const inbox = [];
   let queued = 0, closed = false, waker = null, timer = 0, waitingTimer = 0, running = false;
-  let record = '';
+  let record = '', lastCall = performance.now(), keeping = 0;
   dc.binaryType = 'arraybuffer';
   const wake = () => {
     clearTimeout(timer);
@@ -107,12 +108,14 @@ export function channel(dc, role, events) {
   };
   return {
     write(bytes) {
+      lastCall = performance.now();
       if (closed || dc.readyState !== 'open') return -1;
       if (dc.bufferedAmount > SENDING_MAX_BYTES) return 0;
       dc.send(bytes);
       return bytes.length;
     },
     read(room) {
+      lastCall = performance.now();
       if (!inbox.length) return closed ? null : new Uint8Array(0);
       const out = new Uint8Array(Math.min(room, queued));
       let at = 0;
@@ -128,6 +131,7 @@ export function channel(dc, role, events) {
       return out;
     },
     wait(ms, wakeUp) {
+      lastCall = performance.now();
       waker = wakeUp;
       if (inbox.length || closed) {
         setTimeout(wake, 0);
@@ -153,7 +157,16 @@ export function channel(dc, role, events) {
     record(text) {
       record += text;
     },
+    // The machine runs the game; while it calls nothing of the channel's
+    // (paused), the page keeps the two sides hearing from each other.
+    playing(keepAlive) {
+      clearInterval(keeping);
+      keeping = setInterval(() => {
+        if (!closed && performance.now() - lastCall > KEEP_ALIVE_MS) keepAlive();
+      }, KEEP_ALIVE_MS);
+    },
     exit(status) {
+      clearInterval(keeping);
       hideWaiting();
       running = false;
       events.ended(status, record);

@@ -75,13 +75,15 @@ async function playToResults(host, guest, said) {
   await Promise.all([untilScreen(host, 'Ｅnd Programe', 60000), untilScreen(guest, 'Ｅnd Programe', 60000)]);
   assert.match(await host.$eval('#net-said', (e) => e.textContent), said.delay);
   assert.match(await guest.$eval('#net-said', (e) => e.textContent), /playing player 2 against player 1/);
-  // Player 2's page hidden a moment: its machine stands still, and so does
-  // player 1's, saying for whom once it has waited a quarter second; the
+  // Player 2's page hidden longer than the silence that takes a side for
+  // gone: its machine stands still, and so does player 1's, saying for
+  // whom once it has waited a quarter second; both go on after, and the
   // record shows nothing of it.
   await new Promise((r) => setTimeout(r, 300));
   await hidden(guest, true);
   await host.waitForFunction(() => !document.getElementById('net-waiting').hidden, { timeout: 5000 });
   assert.strictEqual(await host.$eval('#net-waiting', (e) => e.textContent), said.waiting);
+  await new Promise((r) => setTimeout(r, 6500));
   await hidden(guest, false);
   await host.waitForFunction(() => document.getElementById('net-waiting').hidden, { timeout: 5000 });
   await press(host, 'ArrowDown');

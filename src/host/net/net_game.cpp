@@ -501,6 +501,15 @@ void NetGame::wake(pc98::Machine& m) {
     arm(m);
 }
 
+void NetGame::keep_alive() {
+    if (!conn_.open()) return;
+    if (const uint64_t now = wall_ns(); now - last_sent_wall_ > KEEPALIVE_NS) {
+        last_sent_wall_ = now;
+        conn_.send(Ping{0, now});
+    }
+    conn_.pump(0);
+}
+
 void NetGame::finish(pc98::Machine& m, Reason why) {
     for (Watcher& w : watchers_) {
         w.conn.send(Complete{UINT64_MAX});

@@ -72,6 +72,9 @@ class NetGame {
     // player's (nothing is sent).
     bool local_key(pc98::Machine& m, bool down, uint8_t scan);
     void wake(pc98::Machine& m);
+    // While this side's machine stands still (a pause), the two sides go on
+    // hearing from each other: a pause is no silence. Never ends the run.
+    void keep_alive();
     // The program ended on this side: says goodbye and waits a little for
     // the other's, so that its last digests are compared.
     void finish(pc98::Machine& m, Reason why);

@@ -18,11 +18,14 @@ int zoq_web_net_read(uint8_t* into, int room);
 void zoq_web_net_wait(int ms);
 void zoq_web_net_end();
 void zoq_web_net_say(const char* utf8); // the game's lines, for the page to show
+void zoq_web_net_playing();             // the machine runs: zoq_page_net_keep_alive may come
 }
 
 namespace host {
 
 namespace {
+
+net::NetGame* playing = nullptr; // for the page's calls while the machine stands still
 
 struct PageChannel final : net::Transport {
     long write(const uint8_t* data, size_t size, net::TransportFault& fault) override {
@@ -74,14 +77,23 @@ void plug_page_net(PacedSession& s, NetLink& net) {
             keys.add(mm, c.at_ns, c.down, c.scan);
         };
         game.start(m);
+        playing = &game;
+        zoq_web_net_playing();
     };
     game.stop = [&net](pc98::Machine&, int, const std::string& why) {
         net.stopped = true;
         if (!why.empty()) write_stderr(escape_text(why, true) + "\n");
     };
     s.unplug = [&game, &net](pc98::Machine& m, bool ended) {
+        playing = nullptr;
         if (!net.stopped) game.finish(m, ended ? net::Reason::ended : net::Reason::left);
     };
 }
 
 } // namespace host
+
+// The page calls it while the machine stands still (paused) and so calls
+// nothing of the game's: the other side hears from this one meanwhile.
+extern "C" EMSCRIPTEN_KEEPALIVE void zoq_page_net_keep_alive() {
+    if (host::playing) host::playing->keep_alive();
+}

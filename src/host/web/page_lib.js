@@ -75,4 +75,9 @@ mergeInto(LibraryManager.library, {
   zoq_web_net_say: function (ptr) {
     Module.zoqHost.net.say(UTF8ToString(ptr));
   },
+  zoq_web_net_playing: function () {
+    Module.zoqHost.net.playing(function () {
+      Module.ccall('zoq_page_net_keep_alive', null, [], []);
+    });
+  },
 });
