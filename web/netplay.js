@@ -289,7 +289,8 @@ async function play(role, q, dc) {
   delete document.body.dataset.netEnded;
   const events = gameEvents(role);
   events.said(role === 'host' ? W().tr('connected: you play player 1') : W().tr('connected: you play player 2'));
-  window.zoqPage.start(q, bytes, null, false, { role, delay: settings().delay, channel: channel(dc, role, events) });
+  // A game of one page's own left on these questions is not offered over the other's.
+  window.zoqPage.start(q, bytes, null, true, { role, delay: settings().delay, channel: channel(dc, role, events) });
 }
 
 // Player 1: the offer, then the answer by hand or through the relay.

@@ -130,20 +130,26 @@ async function endBoth(host, guest) {
   assert.ok(await host.$eval('#net-record', (e) => !e.hidden && e.href.startsWith('blob:')));
 }
 
-test('an invite link and an answer code: two pages play to the results, one record', { timeout: 300000 }, async () => {
-  const host = await openPage(one, site.url + '?mute=1&lang=ja');
+// Player 1's invite, opened by player 2 on a phone, whose answer code player
+// 1 pastes.
+async function byInvite(hostQuery) {
+  const host = await openPage(one, site.url + hostQuery);
   await host.click('#net-open');
   await host.select('#net-quiz', 'sample-mini.txt');
   await host.click('#net-invite');
   const link = await value(host, 'net-link');
   assert.match(link, /#play=[A-Za-z0-9_-]+$/);
-  // Player 2 on a phone: the link opens the panel with its answer.
   const guest = await openPage(two, link, (p) => p.setViewport(PHONE));
   const answer = await value(guest, 'net-reply-code');
   await fitsPhone(guest);
   assert.strictEqual(await guest.$eval('#net-reply-qr', (e) => e.hidden), false);
   await host.type('#net-answer', answer);
   await host.click('#net-connect');
+  return { host, guest };
+}
+
+test('an invite link and an answer code: two pages play to the results, one record', { timeout: 300000 }, async () => {
+  const { host, guest } = await byInvite('?mute=1&lang=ja');
   const { shown, record: rec } = await playToResults(host, guest,
     { delay: /入力の遅延は \d+ ms/, waiting: 'プレイヤー2を待っています' });
   replays('invite', rec, shown);
@@ -219,4 +225,20 @@ test('games that differ are refused on both sides, naming what differs', { timeo
   }
   await done(host);
   await done(guest);
+});
+
+test('the other page closed mid-game: this one stops, says who left, and keeps the record', { timeout: 120000 }, async () => {
+  const { host, guest } = await byInvite('?mute=1');
+  await Promise.all([untilScreen(host, 'Ｅnd Programe', 60000), untilScreen(guest, 'Ｅnd Programe', 60000)]);
+  await new Promise((r) => setTimeout(r, 300));
+  await press(host, 'Enter');
+  await untilScreen(guest, '残り', 30000);
+  const kept = await record(host);
+  await guest.close();
+  await host.waitForFunction(() => document.body.dataset.exit === '6', { timeout: 30000 });
+  assert.match(await host.$eval('#problem', (e) => e.textContent),
+    /player 2 has left \(the connection closed\) at 0:00:\d\d of machine time; the game is paused, its record kept/);
+  assert.ok((await record(host)).startsWith(kept));
+  assert.match(await record(host), /^down RETURN$/m);
+  await done(host);
 });
