@@ -101,6 +101,9 @@ export function channel(dc, role, events) {
     closed = true;
     wake();
   });
+  // A page that goes closes its channel: the other side hears it at once,
+  // not after its silence.
+  addEventListener('pagehide', () => dc.close());
   const hideWaiting = () => {
     clearTimeout(waitingTimer);
     waitingTimer = 0;
@@ -266,6 +269,10 @@ function gameEvents(role) {
       w.hidden = !on;
     },
     said(text) {
+      // The machine's word that it waits is the one over the picture; the
+      // line keeps what it said before (the delay).
+      const other = role === 'host' ? W().tr('player 2') : W().tr('player 1');
+      if (text === 'zoq: ' + W().trf('waiting for %s', other)) return;
       $('net-line').hidden = false;
       $('net-said').textContent = text.replace(/^zoq: /, '');
     },

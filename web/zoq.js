@@ -144,7 +144,7 @@
       return;
     }
     const args = script ? ['--script', '/script.txt'] : [];
-    if (net) args.push('--net', net.role); // hook: netplay.js
+    if (net) args.push('--net', net.role, ...(net.delay ? ['--net-delay', String(net.delay)] : [])); // hook: netplay.js
     // The player's game is recorded (record.js); a resumed one replays its record first.
     const rec = !script && name && window.zoqRecord
       ? zoqRecord.run(bytes, resumed, (r) => start(name, bytes, r),
@@ -159,7 +159,6 @@
     args.push('--font-start', '/data/font-start.zqf', '--font', '/data/font.zqf', '--data-dir', '/data');
     if (params.get('start')) args.push('--start-time', params.get('start'));
     args.push('--lang', $('lang').value, '--clock', $('clock').value);
-    if (net && net.delay) args.push('--net-delay', String(net.delay)); // hook: netplay.js
     // The program's command line after "--": a file named --help is a file.
     if (name) args.push('--', name);
     const stderr = [];

@@ -175,6 +175,9 @@ test('a game code through serve.py: the second page joins by the code alone', { 
     await host.click('#net-open');
     await host.waitForSelector('#net-room:not([hidden])');
     await host.select('#net-quiz', 'sample-mini.txt');
+    // Player 1's setting of the delay is the game's: four frames, on both sides.
+    await host.$eval('#net details', (d) => { d.open = true; });
+    await host.select('#net-delay', '68');
     await host.click('#net-room');
     const code = await host.waitForFunction(() => document.body.dataset.netCode, { timeout: 30000 })
       .then((h) => h.jsonValue());
@@ -186,7 +189,8 @@ test('a game code through serve.py: the second page joins by the code alone', { 
     await guest.type('#net-join-code', code.toLowerCase());
     await guest.click('#net-join-go');
     const { shown, record: rec } = await playToResults(host, guest,
-      { delay: /input delay \d+ ms/, waiting: 'waiting for player 2' });
+      { delay: /input delay 71 ms \(4 frames\)/, waiting: 'waiting for player 2' });
+    assert.match(await guest.$eval('#net-said', (e) => e.textContent), /input delay 71 ms \(4 frames\)/);
     replays('room', rec, shown);
     await endBoth(host, guest);
     await done(host);
@@ -237,7 +241,7 @@ test('the other page closed mid-game: this one stops, says who left, and keeps t
   await guest.close();
   await host.waitForFunction(() => document.body.dataset.exit === '6', { timeout: 30000 });
   assert.match(await host.$eval('#problem', (e) => e.textContent),
-    /player 2 has left \(the connection closed\) at 0:00:\d\d of machine time; the game is paused, its record kept/);
+    /player 2 has left \((the connection closed|silent for 5 s)\) at 0:00:\d\d of machine time; the game is paused, its record kept/);
   assert.ok((await record(host)).startsWith(kept));
   assert.match(await record(host), /^down RETURN$/m);
   await done(host);

@@ -310,9 +310,10 @@ EMSCRIPTEN_KEEPALIVE const char* zoq_page_state_digest() {
 // host alone), "--font-start FILE" when --font is still on its way,
 // "--words LANG" for the page's words where they differ from --lang's,
 // "--net host" or "--net guest" for a network game over the page's data
-// channel; then zoq's own.
+// channel and "--net-delay MS" for its input delay (zoq's own option is the
+// native --host's and --join's); then zoq's own.
 int main(int argc, char** argv) {
-    std::string script, resume, font_start, words, net_role;
+    std::string script, resume, font_start, words, net_role, net_delay;
     for (std::string* page_arg; argc >= 3; argv += 2, argc -= 2) {
         const std::string name = argv[1];
         if (name == "--script")
@@ -325,6 +326,8 @@ int main(int argc, char** argv) {
             page_arg = &words;
         else if (name == "--net")
             page_arg = &net_role;
+        else if (name == "--net-delay")
+            page_arg = &net_delay;
         else
             break;
         *page_arg = argv[2];
@@ -335,6 +338,9 @@ int main(int argc, char** argv) {
     int status = runner::STATUS_BAD_INPUT;
     if (host::parse_options(argc, argv, options) == host::ParseResult::run) {
         if (!words.empty()) host::choose_words(words);
+        // netplay.js gives whole milliseconds, 1..1000.
+        if (const long ms = std::strtol(net_delay.c_str(), nullptr, 10); ms > 0 && ms <= 1000)
+            options.net_delay_ms = static_cast<uint64_t>(ms);
         try {
             status = host::run_page(options, script, resume, font_start, net_role);
         } catch (const std::exception& e) {
