@@ -421,13 +421,17 @@ function copy(id) {
   status(W().tr('copied'));
 }
 
+// What went wrong making a connection (a setting the browser refuses, a
+// server gone) is said on the panel.
+const said = (f) => (...args) => f(...args).catch((e) => status(e.message, true));
+
 function wire() {
   $('net-open').addEventListener('click', openPanel);
   $('net-close').addEventListener('click', closePanel);
-  $('net-invite').addEventListener('click', () => invite(false));
-  $('net-room').addEventListener('click', () => invite(true));
-  $('net-connect').addEventListener('click', () => answered($('net-answer').value));
-  $('net-join-go').addEventListener('click', joinRoom);
+  $('net-invite').addEventListener('click', said(() => invite(false)));
+  $('net-room').addEventListener('click', said(() => invite(true)));
+  $('net-connect').addEventListener('click', said(() => answered($('net-answer').value)));
+  $('net-join-go').addEventListener('click', said(joinRoom));
   $('net-copy').addEventListener('click', () => copy('net-link'));
   $('net-reply-copy').addEventListener('click', () => copy('net-reply-code'));
   $('net-delay').addEventListener('change', () => keep({ ...settings(), delay: Number($('net-delay').value) || 0 }));
@@ -440,7 +444,7 @@ function wire() {
     history.replaceState(history.state, '', location.pathname + location.search);
     showPanel('net-reply');
     $('net-reply-how').hidden = true;
-    join(offer, null);
+    said(join)(offer, null);
   };
   addEventListener('hashchange', fromLink);
   fromLink();

@@ -246,3 +246,20 @@ test('the other page closed mid-game: this one stops, says who left, and keeps t
   assert.match(await record(host), /^down RETURN$/m);
   await done(host);
 });
+
+test('an ICE server the browser will not take is said on the panel, and taken away the invite is made', async () => {
+  const host = await openPage(one, site.url + '?mute=1');
+  await host.click('#net-open');
+  await host.$eval('#net details', (d) => { d.open = true; });
+  // A TURN server without its user and password.
+  await host.type('#net-ice', 'turn:turn.example.org:3478');
+  await host.$eval('#net-ice', (e) => e.dispatchEvent(new Event('change')));
+  await host.click('#net-invite');
+  await host.waitForFunction(() => document.getElementById('net-status').classList.contains('warn'));
+  assert.match(await host.$eval('#net-status', (e) => e.textContent), /username and credential/);
+  // Taken away, the invite is made.
+  await host.$eval('#net-ice', (e) => { e.value = ''; e.dispatchEvent(new Event('change')); });
+  await host.click('#net-invite');
+  assert.match(await value(host, 'net-link'), /#play=/);
+  await done(host);
+});
