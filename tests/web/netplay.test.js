@@ -20,6 +20,13 @@ const QUESTIONS = path.join(SOURCE, 'assets/sample-mini.txt');
 // Loopback candidates, named as they are (no mDNS names to resolve).
 const WEBRTC = ['--allow-loopback-in-peer-connection', '--disable-features=WebRtcHideLocalIpsWithMdns'];
 const PHONE = { width: 360, height: 740, isMobile: true, hasTouch: true };
+// ZOQ_SHOTS: a folder for screenshots of both phones.
+const SHOTS = process.env.ZOQ_SHOTS;
+async function shot(page, name) {
+  if (!SHOTS) return;
+  fs.mkdirSync(SHOTS, { recursive: true });
+  await page.screenshot({ path: path.join(SHOTS, name + '.png') });
+}
 
 let site, one, two;
 const work = fs.mkdtempSync(path.join(os.tmpdir(), 'zoq-netplay-test-'));
@@ -133,7 +140,7 @@ async function endBoth(host, guest) {
 // Player 1's invite, opened by player 2 on a phone, whose answer code player
 // 1 pastes.
 async function byInvite(hostQuery) {
-  const host = await openPage(one, site.url + hostQuery);
+  const host = await openPage(one, site.url + hostQuery, (p) => p.setViewport(PHONE));
   await host.click('#net-open');
   await host.select('#net-quiz', 'sample-mini.txt');
   await host.click('#net-invite');
@@ -142,6 +149,8 @@ async function byInvite(hostQuery) {
   const guest = await openPage(two, link, (p) => p.setViewport(PHONE));
   const answer = await value(guest, 'net-reply-code');
   await fitsPhone(guest);
+  await shot(host, 'net-invite-360x740');
+  await shot(guest, 'net-answer-360x740');
   assert.strictEqual(await guest.$eval('#net-reply-qr', (e) => e.hidden), false);
   await host.type('#net-answer', answer);
   await host.click('#net-connect');
@@ -152,6 +161,8 @@ test('an invite link and an answer code: two pages play to the results, one reco
   const { host, guest } = await byInvite('?mute=1&lang=ja');
   const { shown, record: rec } = await playToResults(host, guest,
     { delay: /入力の遅延は \d+ ms/, waiting: 'プレイヤー2を待っています' });
+  await shot(host, 'net-results-player1-360x740');
+  await shot(guest, 'net-results-player2-360x740');
   replays('invite', rec, shown);
   await endBoth(host, guest);
   await done(host);
