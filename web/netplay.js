@@ -9,7 +9,20 @@
 // zoq.js runs the machine; its hooks hand the channel below to it.
 
 const $ = (id) => document.getElementById(id);
-const W = () => window.zoqWords;
+// The page's parts this module uses, in one place: the words (words.js),
+// share links' packing (share.js), the bundled files (load.js), the run of
+// the machine (zoq.js), the layout (layout.js), QR codes (qr.js, loaded
+// when wanted).
+const page = {
+  words: () => window.zoqWords,
+  share: () => window.zoqShare,
+  bundled: (name) => window.zoqLoad.bundled(name),
+  start: (...args) => window.zoqPage.start(...args),
+  running: () => window.zoqPage.running(),
+  fit: () => window.zoqLayout && window.zoqLayout.fit(),
+  qr: () => window.zoqQr,
+};
+const W = page.words;
 const STORE = 'zoq.net';
 const BUNDLED = ['sample-ja.txt', 'sample-en.txt', 'sample-mini.txt'];
 // What a side's data channel may hold unread before the other is cut off:
@@ -45,14 +58,14 @@ export function iceServers(text) {
 
 // ---- descriptions: JSON, deflated, base64url (share.js)
 export async function pack(what) {
-  return window.zoqShare.pack(new TextEncoder().encode(JSON.stringify(what)));
+  return page.share().pack(new TextEncoder().encode(JSON.stringify(what)));
 }
 export async function unpack(text) {
   if (typeof text !== 'string' || text.length > DESCRIPTION_MAX || !/^[A-Za-z0-9_-]+$/.test(text))
     throw new Error(W().tr('this is no code of a game'));
   let got;
   try {
-    got = JSON.parse(new TextDecoder().decode(await window.zoqShare.unpack(text)));
+    got = JSON.parse(new TextDecoder().decode(await page.share().unpack(text)));
   } catch (e) {
     throw new Error(W().tr('this is no code of a game'));
   }
@@ -224,7 +237,7 @@ async function qr(canvas, text) {
   try {
     await load('qrcode.js');
     await load('qr.js');
-    window.zoqQr.show(canvas, document.createElement('p'), text);
+    page.qr().show(canvas, document.createElement('p'), text);
   } catch (e) {
     canvas.hidden = true;
   }
@@ -233,11 +246,11 @@ function showPanel(which) {
   $('net').hidden = false;
   $('start').hidden = true;
   for (const id of ['net-choose', 'net-offer', 'net-reply']) $(id).hidden = id !== which;
-  if (window.zoqLayout) zoqLayout.fit();
+  page.fit();
 }
 export function closePanel() {
   $('net').hidden = true;
-  if (!window.zoqPage.running()) $('start').hidden = false;
+  if (!page.running()) $('start').hidden = false;
   if (session && !session.playing) session.pc.close();
   session = null;
   status('');
@@ -289,7 +302,7 @@ function gameEvents(role) {
   };
 }
 async function play(role, q, dc) {
-  const bytes = await window.zoqLoad.bundled(q);
+  const bytes = await page.bundled(q);
   session.playing = true;
   $('net').hidden = true;
   $('net-record').hidden = true;
@@ -297,7 +310,7 @@ async function play(role, q, dc) {
   const events = gameEvents(role);
   events.said(role === 'host' ? W().tr('connected: you play player 1') : W().tr('connected: you play player 2'));
   // A game of one page's own left on these questions is not offered over the other's.
-  window.zoqPage.start(q, bytes, null, true, { role, delay: settings().delay, channel: channel(dc, role, events) });
+  page.start(q, bytes, null, true, { role, delay: settings().delay, channel: channel(dc, role, events) });
 }
 
 // Player 1: the offer, then the answer by hand or through the relay.
