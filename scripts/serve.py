@@ -13,7 +13,8 @@ at most --max-connections are served at once (one more is answered 503 at
 once, with no thread of its own); a path that is not one of the site's is
 answered 400. With --lan (or --relay) it relays a class's results to the
 studio by a room code (room_relay.py), in memory, or also in the SQLite
-file --keep names. Python's standard library only."""
+file --keep names, and two pages of a network game meet there by a game
+code (play_relay.py, in memory only). Python's standard library only."""
 
 import argparse
 import email.utils
@@ -28,6 +29,7 @@ import threading
 import time
 import urllib.parse
 
+import play_relay
 import room_relay
 
 TYPES = {
@@ -146,11 +148,17 @@ class Handler(http.server.BaseHTTPRequestHandler):
         """A request of the results relay, answered; False for any other."""
         url = urllib.parse.urlsplit(self.path)
         relay = self.server.relay
-        if relay is None or not (url.path == "/room" or url.path.startswith("/room/")):
+        if relay is None:
+            return False
+        if url.path == "/room" or url.path.startswith("/room/"):
+            module, state = room_relay, relay
+        elif url.path == "/play" or url.path.startswith("/play/"):
+            module, state = play_relay, self.server.play_relay
+        else:
             return False
         query = urllib.parse.parse_qs(url.query, max_num_fields=4)
-        status, payload = room_relay.handle(relay, self.command, url.path, query, self.headers,
-                                            self.rfile.read)
+        status, payload = module.handle(state, self.command, url.path, query, self.headers,
+                                        self.rfile.read)
         self.answer_json(status, payload)
         return True
 
@@ -387,6 +395,7 @@ def main(argv):
         return 1
     try:
         server.relay = room_relay.Relay(args.keep) if args.lan or args.relay or args.keep else None
+        server.play_relay = play_relay.PlayRelay()
     except Exception as e:  # sqlite3.Error, OSError: the file will not do
         print("serve.py: --keep %s: %s" % (args.keep, e), file=sys.stderr)
         return 2
@@ -409,6 +418,7 @@ def main(argv):
     if server.relay:
         print("Results relayed by room code (the studio's Results), %s." %
               ("kept in " + args.keep if args.keep else "kept in memory only"))
+        print("Network games meet by a game code (the page's Play on two devices).")
     print("Ctrl-C stops the server.", flush=True)
     try:
         server.serve_forever()

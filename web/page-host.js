@@ -33,8 +33,9 @@ function fetchWholeFont() {
 
 // One run's host. rec: the run's record (record.js), or null; bytes: its
 // question file's; snaps: where a script's snap lines go; exited(status):
-// the program has ended.
-export function pageHost({ rec, bytes, snaps, exited }) {
+// the program has ended; channel: a network game's way to the other
+// player (netplay.js), or null.
+export function pageHost({ rec, bytes, snaps, exited, channel }) {
   let timer = 0,
     wake = null,
     takesInput = false;
@@ -47,6 +48,7 @@ export function pageHost({ rec, bytes, snaps, exited }) {
   };
   const host = {
     stopped: false,
+    net: channel,
     fs: null, // the instance's file system, once it has one
     // A run replaced by another never wakes again.
     stop() {
@@ -59,6 +61,7 @@ export function pageHost({ rec, bytes, snaps, exited }) {
     },
     wait(ms, input, wakeUp) {
       if (host.stopped) return;
+      if (channel) channel.paced(); // the machine runs
       wake = wakeUp;
       takesInput = input;
       if (input && waiting()) setTimeout(resume, 0);
@@ -114,6 +117,7 @@ export function pageHost({ rec, bytes, snaps, exited }) {
     nextEvent,
     record(t) {
       if (!host.stopped && rec) rec.append(t);
+      if (!host.stopped && channel) channel.record(t);
     },
     clock(ms) {
       if (!host.stopped && rec) rec.setClock(ms);
@@ -124,6 +128,7 @@ export function pageHost({ rec, bytes, snaps, exited }) {
       zoqCompanion.ended();
       if (rec) rec.ended(status);
       exited(status);
+      if (channel) channel.exit(status);
     },
   };
   return host;

@@ -88,9 +88,10 @@ function takeRecordedSettings(resumed) {
   $('clock').value = clocked ? clocked[1] : '10';
 }
 
-function commandLine(name, script, replaying) {
+function commandLine(name, script, replaying, net) {
   const args = script ? ['--script', '/script.txt'] : [];
   if (replaying) args.push('--resume', '/resume.txt');
+  if (net) args.push('--net', net.role, ...(net.delay ? ['--net-delay', String(net.delay)] : []));
   args.push('--words', zoqWords.lang);
   args.push('--font-start', '/data/font-start.zqf', '--font', '/data/font.zqf', '--data-dir', '/data');
   if (params.get('start')) args.push('--start-time', params.get('start'));
@@ -136,17 +137,18 @@ function instance(got, host, args, stderr, { name, bytes, resumed }) {
   });
 }
 
-// declined: the player has said no to resuming this file's game.
-export async function start(name, bytes, resumed, declined) {
+// declined: the player has said no to resuming this file's game. net: a
+// network game's side (netplay.js: role, delay, channel).
+export async function start(name, bytes, resumed, declined, net) {
   begin(name, bytes);
   const got = await gather();
   if (!got) return;
   const rec = recordFor(name, bytes, got.script, resumed, declined);
   const replaying = !!(rec && resumed);
   if (replaying) takeRecordedSettings(resumed);
-  const args = commandLine(name, got.script, replaying);
+  const args = commandLine(name, got.script, replaying, net);
   const stderr = [];
-  const host = pageHost({ rec, bytes, snaps, exited: exited(stderr) });
+  const host = pageHost({ rec, bytes, snaps, exited: exited(stderr), channel: net && net.channel });
   attach(host);
   // Paused at once if the page is hidden.
   zoqKeys.newRun(replaying);

@@ -14,6 +14,7 @@ import zoqPage from './input.js';
 import zoqLayout from './layout.js';
 import { openLink } from './link.js';
 import zoqLoad from './load.js';
+import './netplay.js';
 import './offline.js';
 import zoqRecord from './record.js';
 import { lastRun, snaps, start, startBundled } from './run.js';

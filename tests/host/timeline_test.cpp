@@ -63,6 +63,31 @@ TEST(KeyTimeline, ChangesComeAtTheirTimeAndIntoTheRecord) {
         EXPECT_NE(record.find(line), std::string::npos) << line << record;
 }
 
+// In a network game a lost focus lets go of this side's keys through the
+// relay, as any change of its, and of none of the other side's: both
+// machines go on seeing the same keys.
+TEST(KeyTimeline, WithARelayReleasingAllSendsOnlyThisSidesUps) {
+    pc98::Machine m;
+    runner::KeyTimeline keys;
+    Link link(keys);
+    m.host = &link;
+    std::string relayed;
+    keys.relay = [&relayed](pc98::Machine&, bool down, uint8_t scan) {
+        relayed += (down ? "down " : "up ") + runner::key_label(scan) + "; ";
+    };
+    keys.key(m, true, SCAN_Z);
+    keys.key(m, true, SCAN_X);
+    keys.key(m, false, SCAN_X);
+    keys.add(m, m.now, true, 0x4E); // the other side's, come back merged
+    relayed.clear();
+    keys.release_all(m);
+    EXPECT_EQ(relayed, "up Z; ");
+    EXPECT_TRUE(held(m, 0x4E));
+    relayed.clear();
+    keys.release_all(m);
+    EXPECT_EQ(relayed, "");
+}
+
 // A script's source hands over its lines as they come: the runner goes on
 // with them once those it had are done. Appended lines are checked as the
 // same script's.

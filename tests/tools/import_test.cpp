@@ -298,6 +298,10 @@ TEST(Import, TheSheetsHeaderRowComesBack) {
             EXPECT_EQ(sheet::write_spreadsheet(plain, ',', false), "Q,a,b,c,1\r\n");
         }
     }
+    // The first line is the title whatever it holds, never a kept header.
+    sheet::Sheet titled = sheet::read_spreadsheet("Q,a,b,c,1\r\n");
+    const std::string file = sheet::write_question_file(titled, "# header: a,b,c,d,e", false);
+    EXPECT_TRUE(sheet::read_question_file(file).header.empty()) << file;
 }
 
 // A cell a spreadsheet may run as a formula is warned of by its line, or

@@ -79,6 +79,27 @@ test("axe-core finds nothing on the first view, the game, its panels and a link'
           await page.waitForFunction(() => !document.getElementById('check').hidden, { timeout: 30000 });
         },
       ],
+      [
+        'the panel of a game on two devices, its invite',
+        async () => {
+          await page.evaluate(() => localStorage.clear());
+          await page.goto(site.url + '?mute=1');
+          await page.waitForFunction(() => document.getElementById('start').checkVisibility());
+          await page.click('#net-open');
+          await page.$eval('#net details', (d) => {
+            d.open = true;
+          });
+          await page.click('#net-invite');
+          await page.waitForFunction(() => !document.getElementById('net-qr').hidden, { timeout: 30000 });
+        },
+      ],
+      [
+        "player 2's answer code",
+        async () => {
+          await page.goto(await page.$eval('#net-link', (e) => e.value));
+          await page.waitForFunction(() => !document.getElementById('net-reply-qr').hidden, { timeout: 30000 });
+        },
+      ],
     ];
     for (const [what, reach] of states) {
       await reach();

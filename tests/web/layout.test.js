@@ -872,3 +872,35 @@ test("the text view's time bar follows a longer clock: its whole is the clock=20
   await page.evaluate(() => localStorage.clear());
   await done(page);
 });
+
+// The panel of a game on two devices, as each player sees it on a phone:
+// the choice, player 1's invite and player 2's answer code, all within the
+// width, every control a finger's size, no button broken over two lines.
+test('on phones the panel of a game on two devices fits, in each of its views', async () => {
+  const fits = async (page, label) => {
+    await assertWithinWidth(page, '#net', label);
+    assert.deepStrictEqual(await tooSmall(page, '#net'), [], label);
+    await assertWhole(page, '#net', label);
+  };
+  for (const screen of SCREENS.filter((s) => s.hasTouch && s.width >= 360)) {
+    const host = await open('mute=1', screen);
+    await host.click('#net-open');
+    await host.waitForFunction(() => document.getElementById('net-choose').checkVisibility());
+    await host.$eval('#net details', (d) => {
+      d.open = true;
+    });
+    await fits(host, screen.name + ': the choice');
+    await host.click('#net-invite');
+    await host.waitForFunction(() => !document.getElementById('net-qr').hidden, { timeout: 30000 });
+    await fits(host, screen.name + ': the invite');
+    const guest = await openPage(
+      await browserAt(screen.deviceScaleFactor),
+      await host.$eval('#net-link', (e) => e.value),
+      (p) => p.setViewport(screen),
+    );
+    await guest.waitForFunction(() => !document.getElementById('net-reply-qr').hidden, { timeout: 30000 });
+    await fits(guest, screen.name + ': the answer code');
+    await done(guest);
+    await done(host);
+  }
+});

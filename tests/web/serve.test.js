@@ -255,6 +255,62 @@ test("the results relay: a room's code takes results, only its key reads them; e
   fs.rmSync(dir, { recursive: true, force: true });
 });
 
+// The meeting point of a network game's two pages: an offer left under a
+// code, taken by anyone with the code, one answer back, taken by the key's
+// holder alone, and then the game is gone; every bound holds.
+test('the game relay: one offer, one answer, the key to take it; every bound holds', async () => {
+  let s = await start();
+  assert.strictEqual((await request(s.port, 'POST', '/play', 'offer', { 'Content-Length': '5' })).status, 404);
+  await s.stop();
+  s = await start(['--relay']);
+  assert.match(s.out(), /Network games meet by a game code/);
+  const len = (b) => ({ 'Content-Length': String(Buffer.byteLength(b)) });
+  const opened = await request(s.port, 'POST', '/play', 'the_offer-1', len('the_offer-1'));
+  assert.strictEqual(opened.status, 200);
+  const { code, key } = opened.json;
+  assert.match(code, /^[A-HJ-NP-Z2-9]{6}$/);
+  const cases = [
+    ['an offer with a space', 'POST', '/play', 'a b', 400],
+    ['an offer of a script', 'POST', '/play', '<script>', 400],
+    ['no offer', 'POST', '/play', '', 413],
+    ['an offer too big', 'POST', '/play', 'a'.repeat(16 * 1024 + 1), 413],
+    ['no such game', 'GET', '/play/AAAAAA', undefined, 404],
+    ['a code too long', 'GET', '/play/' + code + 'A', undefined, 404],
+    [
+      'the answer before there is one',
+      'GET',
+      '/play/' + code + '/answer?key=' + encodeURIComponent(key),
+      undefined,
+      200,
+    ],
+    ['the answer without the key', 'GET', '/play/' + code + '/answer', undefined, 403],
+    ['with another key', 'GET', '/play/' + code + '/answer?key=' + key.slice(1), undefined, 403],
+    ['the offer by its code in lower case', 'GET', '/play/' + code.toLowerCase(), undefined, 200],
+    ['an answer of a script', 'POST', '/play/' + code + '/answer', '<b>', 400],
+    ['the answer', 'POST', '/play/' + code + '/answer', 'the_answer', 200],
+    ['a second answer', 'POST', '/play/' + code + '/answer', 'another', 409],
+    ['the offer once answered', 'GET', '/play/' + code, undefined, 409],
+  ];
+  for (const [what, method, url, body, status] of cases) {
+    const r = await request(s.port, method, url, body, body === undefined ? {} : len(body)).catch((e) => {
+      throw new Error(what + ': ' + e.message);
+    });
+    assert.strictEqual(r.status, status, what + ': ' + JSON.stringify(r.json));
+  }
+  const taken = await request(s.port, 'GET', '/play/' + code + '/answer?key=' + encodeURIComponent(key));
+  assert.deepStrictEqual(taken.json, { answer: 'the_answer' });
+  // Taken, the game is gone.
+  assert.strictEqual(
+    (await request(s.port, 'GET', '/play/' + code + '/answer?key=' + encodeURIComponent(key))).status,
+    404,
+  );
+  // So many games waiting and no more.
+  let last;
+  for (let i = 0; i <= 32; i++) last = await request(s.port, 'POST', '/play', 'o' + i, len('o' + i));
+  assert.strictEqual(last.status, 503);
+  await s.stop();
+});
+
 test('a room holds as many results as it may and no more', async () => {
   const s = await start(['--relay']);
   const { code } = (await request(s.port, 'POST', '/room')).json;

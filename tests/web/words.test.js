@@ -150,6 +150,18 @@ test("the page's keys panel in Japanese on a phone", async () => {
   await done(page);
 });
 
+test('the panel of a game on two devices in Japanese on a phone, its invite and what it says', async () => {
+  const page = await openPage(browser, site.url + 'index.html?touch=1', speaking(['ja'], { width: 390, height: 844 }));
+  await page.waitForFunction(() => window.zoqWords && window.zoqWords.applied);
+  await page.click('#net-open');
+  await page.click('#net-invite');
+  await page.waitForFunction(() => document.getElementById('net-link').value, { timeout: 30000 });
+  assert.strictEqual(await page.$eval('#net-status', (e) => e.textContent), JA['waiting for player 2']);
+  assert.deepStrictEqual(englishIn(await textsOf(page, '#screen')), []);
+  await shot(page, 'page-net-390x844');
+  await done(page);
+});
+
 test("the page's and the studio's buttons on a 360 px phone keep their words on one line", async () => {
   for (const at of ['index.html?touch=1', 'studio.html']) {
     const page = await openPage(browser, site.url + at, speaking(['ja'], { width: 360, height: 740 }));

@@ -525,9 +525,12 @@ Sheet read_question_file(std::string_view bytes) {
         add(s, 0, Finding::error, "no \"A:\" header");
         return s;
     }
-    // A sheet's header, kept before the count.
+    // A sheet's header, kept before the count; never the title, which is
+    // the first line whatever it holds.
     const std::string kept = pc98::utf8_to_sjis(SHEET_HEADER);
-    for (size_t line = 0; line < scan.at;) {
+    const size_t title_end = data.find('\n');
+    for (size_t line = title_end == std::string::npos ? data.size() : title_end + 1;
+         line < scan.at;) {
         const size_t end = std::min(data.find('\n', line), data.size());
         if (std::string_view(data).substr(line, end - line).starts_with(kept)) {
             std::vector<Row> rows;

@@ -265,7 +265,7 @@ void PacedLink::deferred_releases(pc98::Machine& m) {
 // quiet meanwhile and the clock picks up where it stopped.
 void PacedLink::pause(pc98::Machine& m) {
     // A game left while paused goes on from here.
-    if (recorder_) recorder_->mark(m);
+    if (recorder_ && mark_pauses_) recorder_->mark(m);
     // The keys stay as they were while the machine stands still (an answer
     // key held is not judged at the pause); what the player holds at the
     // going on is compared with them then.
@@ -437,6 +437,7 @@ struct SessionLink final : pc98::HostLink {
         if (due & pc98::wake_bit(runner.slot)) runner.wake(m);
         if (due & pc98::wake_bit(paced.keys().slot)) paced.keys().wake(m);
         if (due & pc98::wake_bit(paced.slot())) paced.wake(m, due);
+        for (pc98::HostLink* c : clients) c->wake(m, due);
     }
     void beeper(pc98::Machine& m, uint64_t ns, bool on, uint16_t divisor) override {
         paced.beeper(m, ns, on, divisor);
@@ -482,7 +483,12 @@ int run_once(const Options& o, PacedHost& platform, PacedSession& session) {
     const bool steps = resume || session.script;
     link.start(m);
     if (steps) r.start(m);
+    if (session.plug) {
+        link.mark_pauses(false);
+        session.plug(m, link.keys());
+    }
     const int status = run_session(m, run, both);
+    if (session.unplug) session.unplug(m, !link.closed() && r.status < 0);
     link.finish(m);
     if (plan) {
         plan->program_ended = !link.closed() && r.status < 0;

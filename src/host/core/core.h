@@ -136,6 +136,14 @@ struct PacedSession {
     const Font* font = nullptr;
     // Once the program has ended, with the machine as it was left.
     std::function<void(const pc98::Machine&)> finished;
+    // A network game's part, before the program runs: it takes the player's
+    // key changes from the timeline (its relay) and adds the merged ones
+    // back; its wake-ups come to the host's links. And once the program has
+    // ended by itself (true) or was left (false), before finished.
+    // Its record is both sides' and must read the same on both: a pause of
+    // one side's marks nothing in it.
+    std::function<void(pc98::Machine&, runner::KeyTimeline&)> plug;
+    std::function<void(pc98::Machine&, bool program_ended)> unplug;
 };
 
 // Runs the program paced by the host; returns the process exit status.
@@ -188,6 +196,9 @@ class PacedLink final : public pc98::HostLink {
         recorder_ = r;
         keys_.recorder = r;
     }
+    // Whether a pause marks the clock in the record (a game left paused goes
+    // on from there); not in a record that both sides of a network game keep.
+    void mark_pauses(bool on) { mark_pauses_ = on; }
     // The one timeline every key change goes through: the host's keys, and
     // a script's or a record's beside them.
     runner::KeyTimeline& keys() { return keys_; }
@@ -244,6 +255,7 @@ class PacedLink final : public pc98::HostLink {
     bool closed_ = false;                         // the host was closed (quit)
     uint64_t blank_visible_ = 0, blank_text_ = 0; // the screen at power-on
     bool paused_ = false;
+    bool mark_pauses_ = true;
     bool sounding_ = false;
     uint64_t last_beeper_ns_ = 0;
     bool beeper_ever_ = false;

@@ -1,14 +1,12 @@
 #include "host/headless/net_play.h"
 
-#include <cstdlib>
-
 #include "host/io/signals.h"
 #include "host/io/terminal.h"
 #include "host/io/text_escape.h"
 #include "host/runner/runner.h"
+#include "host/session/net_hello.h"
 #include "host/session/session.h"
 #include "host/words/words.h"
-#include "pc98/host_file.h"
 
 namespace host {
 
@@ -40,23 +38,12 @@ int connect_net_game(Options& o, net::NetGame& game) {
     if (o.net_corrupt_ms) n.corrupt_at_ns = *o.net_corrupt_ms * 1'000'000;
     if (o.net_kill_ms) n.kill_at_ns = *o.net_kill_ms * 1'000'000;
 
-    net::Hello hello;
-    hello.program_version = program_version();
-    hello.language = o.language;
-    // Without --start-time the host's time of day now; the guest takes it.
-    hello.start_time_given = o.start_time.has_value();
-    hello.start_time_ns = machine_config(o).start_time_ns;
-    std::string bytes;
-    if (!o.program_args.empty() &&
-        pc98::read_regular_file(pc98::dos_host_path(o.program_args[0]), pc98::DOS_MAX_FILE_BYTES,
-                                bytes, nullptr))
-        hello.question_hash = std::strtoull(runner::content_hash(bytes).c_str(), nullptr, 16);
+    net::Hello hello = net_hello(o);
     if (!game.connect(n, hello)) {
         if (int sig = ending_signal()) return 128 + sig;
         return net::STATUS_PEER_GONE;
     }
-    o.start_time = hello.start_time_ns / 1'000'000'000;
-    o.start_time_fraction_ns = static_cast<uint32_t>(hello.start_time_ns % 1'000'000'000);
+    take_net_start(o, hello);
     return -1;
 }
 

@@ -196,9 +196,15 @@ bool NetGame::connect(const NetOptions& o, Hello& ours) {
     options_ = o;
     ours.role = o.role;
     if (o.delay_ns) ours.delay_wish_ns = *o.delay_ns;
-    const std::string where = o.endpoint.address + ":" + std::to_string(o.endpoint.port);
+    const std::string where =
+        o.transport ? peer_name() : o.endpoint.address + ":" + std::to_string(o.endpoint.port);
     std::string why;
-    if (o.role == Role::host) {
+    if (o.transport) {
+        ours_ = ours;
+        conn_ = Connection(o.transport());
+        order_.emplace(o.role == Role::host ? Role::guest : Role::host);
+        if (o.role != Role::host) conn_.send(ours);
+    } else if (o.role == Role::host) {
         listener_.emplace();
         if (!listener_->listen(o.endpoint, why)) {
             say("zoq: " +
@@ -493,6 +499,15 @@ void NetGame::wake(pc98::Machine& m) {
     }
     send_complete(m);
     arm(m);
+}
+
+void NetGame::keep_alive() {
+    if (!conn_.open()) return;
+    if (const uint64_t now = wall_ns(); now - last_sent_wall_ > KEEPALIVE_NS) {
+        last_sent_wall_ = now;
+        conn_.send(Ping{0, now});
+    }
+    conn_.pump(0);
 }
 
 void NetGame::finish(pc98::Machine& m, Reason why) {

@@ -5,6 +5,7 @@
 #pragma once
 #include <cstdint>
 #include <functional>
+#include <memory>
 #include <optional>
 #include <string>
 #include <vector>
@@ -36,6 +37,9 @@ struct NetOptions {
     std::optional<uint64_t> delay_ns;    // --net-delay
     uint64_t corrupt_at_ns = UINT64_MAX; // tests: one byte of state changed here
     uint64_t kill_at_ns = UINT64_MAX;    // tests: this side dies here, as if it crashed
+    // The way to the other player when it is not TCP (the page's data
+    // channel, open already): no endpoint then, and no spectators.
+    std::function<std::unique_ptr<Transport>()> transport;
 };
 
 // What differs between two hellos, as a message's end ("" when nothing).
@@ -68,6 +72,9 @@ class NetGame {
     // player's (nothing is sent).
     bool local_key(pc98::Machine& m, bool down, uint8_t scan);
     void wake(pc98::Machine& m);
+    // While this side's machine stands still (a pause), the two sides go on
+    // hearing from each other: a pause is no silence. Never ends the run.
+    void keep_alive();
     // The program ended on this side: says goodbye and waits a little for
     // the other's, so that its last digests are compared.
     void finish(pc98::Machine& m, Reason why);

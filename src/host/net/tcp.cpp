@@ -4,9 +4,9 @@
 #include <arpa/inet.h>
 #include <cerrno>
 #include <cstring>
-#include <ctime>
 #include <fcntl.h>
 #include <ifaddrs.h>
+#include <memory>
 #include <netdb.h>
 #include <netinet/in.h>
 #include <netinet/tcp.h>
@@ -28,13 +28,56 @@ void no_delay(int fd) {
     ::setsockopt(fd, IPPROTO_TCP, TCP_NODELAY, &one, sizeof one);
 }
 
-} // namespace
+// A socket as the connection's transport: non-blocking, closed with it.
+class TcpTransport final : public Transport {
+  public:
+    explicit TcpTransport(int fd) : fd_(fd) {}
+    ~TcpTransport() override { ::close(fd_); }
+    TcpTransport(const TcpTransport&) = delete;
+    TcpTransport& operator=(const TcpTransport&) = delete;
 
-uint64_t wall_ns() {
-    timespec t{};
-    ::clock_gettime(CLOCK_MONOTONIC, &t);
-    return uint64_t(t.tv_sec) * 1'000'000'000 + uint64_t(t.tv_nsec);
+    long write(const uint8_t* data, size_t size, TransportFault& fault) override {
+        const ssize_t n = ::send(fd_, data, size, MSG_NOSIGNAL);
+        if (n >= 0) return n;
+        if (errno == EAGAIN || errno == EWOULDBLOCK || errno == EINTR) return 0;
+        fault.why = std::strerror(errno);
+        fault.peer_closed = errno == EPIPE || errno == ECONNRESET;
+        return -1;
+    }
+
+    long read(uint8_t* into, size_t room, int timeout_ms, bool writing,
+              TransportFault& fault) override {
+        pollfd p{fd_, static_cast<short>(POLLIN | (writing ? POLLOUT : 0)), 0};
+        if (::poll(&p, 1, timeout_ms) < 0 && errno != EINTR) {
+            fault.why = std::strerror(errno);
+            return -1;
+        }
+        if (room == 0 || !(p.revents & (POLLIN | POLLHUP | POLLERR))) return 0;
+        const ssize_t n = ::recv(fd_, into, room, 0);
+        if (n == 0 || (n < 0 && errno == ECONNRESET)) {
+            fault.peer_closed = true;
+            fault.why = n == 0 ? host::words_id("the connection closed")
+                               : host::words_id("the connection was reset");
+            return -1;
+        }
+        if (n < 0 && errno != EAGAIN && errno != EWOULDBLOCK && errno != EINTR) {
+            fault.why = std::strerror(errno);
+            return -1;
+        }
+        return n > 0 ? n : 0;
+    }
+
+    void shutdown() override { ::shutdown(fd_, SHUT_WR); }
+
+  private:
+    int fd_;
+};
+
+Connection tcp_connection(int fd) {
+    return Connection(std::make_unique<TcpTransport>(fd));
 }
+
+} // namespace
 
 std::optional<Endpoint> parse_endpoint(const std::string& text, bool address_needed,
                                        std::string& why) {
@@ -63,132 +106,6 @@ std::optional<Endpoint> parse_endpoint(const std::string& text, bool address_nee
                std::nullopt;
     e.port = static_cast<uint16_t>(n);
     return e;
-}
-
-Connection::Connection(int fd) : fd_(fd), last_heard_(wall_ns()) {}
-
-Connection::~Connection() {
-    close();
-}
-
-Connection::Connection(Connection&& o) noexcept {
-    *this = std::move(o);
-}
-
-Connection& Connection::operator=(Connection&& o) noexcept {
-    if (this != &o) {
-        close();
-        fd_ = o.fd_;
-        o.fd_ = -1;
-        in_ = std::move(o.in_);
-        out_ = std::move(o.out_);
-        in_at_ = o.in_at_;
-        peer_closed_ = o.peer_closed_;
-        why_ = std::move(o.why_);
-        last_heard_ = o.last_heard_;
-        bytes_in_ = o.bytes_in_;
-        bytes_out_ = o.bytes_out_;
-    }
-    return *this;
-}
-
-void Connection::close() {
-    if (fd_ >= 0) ::close(fd_);
-    fd_ = -1;
-}
-
-bool Connection::send(const Message& m) {
-    if (fd_ < 0) return false;
-    encode(m, out_);
-    if (out_.size() > OUTBOX_MAX_BYTES) {
-        why_ = host::words_id("the other side stopped reading");
-        close();
-        return false;
-    }
-    return flush();
-}
-
-bool Connection::flush() {
-    while (!out_.empty() && fd_ >= 0) {
-        const ssize_t n = ::send(fd_, out_.data(), out_.size(), MSG_NOSIGNAL);
-        if (n < 0 && (errno == EAGAIN || errno == EWOULDBLOCK || errno == EINTR)) return true;
-        if (n < 0) {
-            why_ = std::strerror(errno);
-            peer_closed_ = errno == EPIPE || errno == ECONNRESET;
-            close();
-            return false;
-        }
-        bytes_out_ += static_cast<uint64_t>(n);
-        out_.erase(out_.begin(), out_.begin() + n);
-    }
-    return fd_ >= 0;
-}
-
-bool Connection::pump(int timeout_ms) {
-    if (fd_ < 0) return false;
-    if (!flush()) return false;
-    // Unread messages first: nothing more is read until they are taken.
-    if (in_.size() - in_at_ >= INBOX_MAX_BYTES) return true;
-    pollfd p{fd_, static_cast<short>(POLLIN | (out_.empty() ? 0 : POLLOUT)), 0};
-    if (::poll(&p, 1, timeout_ms) < 0 && errno != EINTR) {
-        why_ = std::strerror(errno);
-        close();
-        return false;
-    }
-    if (p.revents & POLLOUT && !flush()) return false;
-    if (!(p.revents & (POLLIN | POLLHUP | POLLERR))) return true;
-    if (in_at_ > 0) {
-        in_.erase(in_.begin(), in_.begin() + static_cast<std::ptrdiff_t>(in_at_));
-        in_at_ = 0;
-    }
-    const size_t room = INBOX_MAX_BYTES - in_.size();
-    const size_t had = in_.size();
-    in_.resize(had + room);
-    const ssize_t n = ::recv(fd_, in_.data() + had, room, 0);
-    in_.resize(had + (n > 0 ? static_cast<size_t>(n) : 0));
-    if (n == 0 || (n < 0 && errno == ECONNRESET)) {
-        peer_closed_ = true;
-        why_ = n == 0 ? host::words_id("the connection closed")
-                      : host::words_id("the connection was reset");
-        close();
-        return false;
-    }
-    if (n < 0 && errno != EAGAIN && errno != EWOULDBLOCK && errno != EINTR) {
-        why_ = std::strerror(errno);
-        close();
-        return false;
-    }
-    if (n > 0) {
-        bytes_in_ += static_cast<uint64_t>(n);
-        last_heard_ = wall_ns();
-    }
-    return true;
-}
-
-std::optional<Message> Connection::next() {
-    if (!why_.empty() && !peer_closed_) return std::nullopt;
-    Decoded d = decode(in_.data() + in_at_, in_.size() - in_at_);
-    if (d.status == DecodeStatus::need_more) return std::nullopt;
-    if (d.status == DecodeStatus::bad) {
-        why_ = d.why;
-        peer_closed_ = false;
-        close();
-        in_.clear();
-        in_at_ = 0;
-        return std::nullopt;
-    }
-    in_at_ += d.used;
-    return std::move(d.message);
-}
-
-void Connection::finish(int timeout_ms) {
-    const uint64_t until = wall_ns() + uint64_t(timeout_ms) * 1'000'000;
-    while (fd_ >= 0 && !out_.empty() && wall_ns() < until) {
-        pollfd p{fd_, POLLOUT, 0};
-        ::poll(&p, 1, 50);
-        if (!flush()) return;
-    }
-    if (fd_ >= 0) ::shutdown(fd_, SHUT_WR);
 }
 
 Listener::~Listener() {
@@ -242,7 +159,7 @@ std::optional<Connection> Listener::accept(int timeout_ms) {
     const int fd = ::accept4(fd_, nullptr, nullptr, SOCK_CLOEXEC | SOCK_NONBLOCK);
     if (fd < 0) return std::nullopt;
     no_delay(fd);
-    return Connection(fd);
+    return tcp_connection(fd);
 }
 
 std::vector<std::string> Listener::local_addresses() {
@@ -292,7 +209,7 @@ std::optional<Connection> connect_to(const Endpoint& to, int timeout_ms, std::st
         }
         if (rc == 0) {
             no_delay(fd);
-            out.emplace(fd);
+            out.emplace(tcp_connection(fd));
         } else {
             why = std::strerror(errno);
             ::close(fd);

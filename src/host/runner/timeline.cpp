@@ -8,9 +8,10 @@
 namespace runner {
 
 void KeyTimeline::key(pc98::Machine& m, bool down, uint8_t scan, bool recorded) {
-    if (relay)
+    if (relay) {
+        relayed_[scan] = down;
         relay(m, down, scan);
-    else
+    } else
         give(m, down, scan, recorded);
 }
 
@@ -24,6 +25,11 @@ void KeyTimeline::give(pc98::Machine& m, bool down, uint8_t scan, bool recorded)
 }
 
 void KeyTimeline::release_all(pc98::Machine& m) {
+    if (relay) {
+        for (int scan = 0; scan < 256; ++scan)
+            if (relayed_[scan]) key(m, false, static_cast<uint8_t>(scan));
+        return;
+    }
     if (recorder) recorder->release_all(m);
     pc98::release_all_keys(m);
 }

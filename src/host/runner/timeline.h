@@ -2,6 +2,7 @@
 // script, a replayed record, a peer), through one object: each goes to the
 // machine at its machine time, and to the record.
 #pragma once
+#include <bitset>
 #include <cstdint>
 #include <deque>
 #include <functional>
@@ -28,7 +29,8 @@ class KeyTimeline {
 
     // A key of this side goes down or up now.
     void key(pc98::Machine& m, bool down, uint8_t scan, bool recorded = true);
-    // Every key the machine holds comes up now.
+    // Every key the machine holds comes up now; with a relay, every key of
+    // this side's goes up through it (the other side's are not ours to let go).
     void release_all(pc98::Machine& m);
     // A change at machine time `at`, appended while the machine runs: due
     // now (or past) it goes at once, else at the slot's wake-up, after the
@@ -45,6 +47,7 @@ class KeyTimeline {
         uint8_t scan;
     };
     std::deque<Change> pending_; // by time
+    std::bitset<256> relayed_;   // this side's keys down, sent to the relay
     void give(pc98::Machine& m, bool down, uint8_t scan, bool recorded);
     void arm(pc98::Machine& m);
 };

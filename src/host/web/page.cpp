@@ -28,6 +28,7 @@
 #include "host/runner/runner.h"
 #include "host/session/session.h"
 #include "host/setup/options.h"
+#include "host/web/net_page.h"
 #include "host/web/page_events.h"
 #include "host/web/rgba.h"
 #include "host/web/screen_table.h"
@@ -201,8 +202,9 @@ constexpr uint64_t SCRIPT_MAX_BYTES = 16u << 20;
 
 // A script= run is the script's; a game the player plays is recorded, and
 // one resumed replays its record (a script too) before the player goes on.
-int run_page(const Options& o, const std::string& script, const std::string& resume,
-             const std::string& font_start) {
+int run_page(const Options& given, const std::string& script, const std::string& resume,
+             const std::string& font_start, const std::string& net_role) {
+    Options o = given;
     if (std::string both = shared_output(planned_outputs(o)); !both.empty()) {
         write_stderr("zoq: " + both + "\n");
         return runner::STATUS_BAD_INPUT;
@@ -270,6 +272,13 @@ int run_page(const Options& o, const std::string& script, const std::string& res
         platform.present(rgb);
         client.mirror(m);
     };
+    // A network game agrees its start before the machine starts.
+    net::NetGame game;
+    NetLink net(game);
+    if (!net_role.empty()) {
+        if (int status = connect_page_net(o, game, net_role); status >= 0) return status;
+        plug_page_net(session, net);
+    }
     return run_paced(o, platform, session);
 }
 
@@ -302,10 +311,12 @@ EMSCRIPTEN_KEEPALIVE const char* zoq_page_state_digest() {
 // The page's arguments first: "--script FILE" or "--resume FILE" (a
 // record) when it has one (the common options give --script to the headless
 // host alone), "--font-start FILE" when --font is still on its way,
-// "--words LANG" for the page's words where they differ from --lang's; then
-// zoq's own.
+// "--words LANG" for the page's words where they differ from --lang's,
+// "--net host" or "--net guest" for a network game over the page's data
+// channel and "--net-delay MS" for its input delay (zoq's own option is the
+// native --host's and --join's); then zoq's own.
 int main(int argc, char** argv) {
-    std::string script, resume, font_start, words;
+    std::string script, resume, font_start, words, net_role, net_delay;
     for (std::string* page_arg; argc >= 3; argv += 2, argc -= 2) {
         const std::string name = argv[1];
         if (name == "--script")
@@ -316,6 +327,10 @@ int main(int argc, char** argv) {
             page_arg = &font_start;
         else if (name == "--words")
             page_arg = &words;
+        else if (name == "--net")
+            page_arg = &net_role;
+        else if (name == "--net-delay")
+            page_arg = &net_delay;
         else
             break;
         *page_arg = argv[2];
@@ -326,8 +341,11 @@ int main(int argc, char** argv) {
     int status = runner::STATUS_BAD_INPUT;
     if (host::parse_options(argc, argv, options) == host::ParseResult::run) {
         if (!words.empty()) host::choose_words(words);
+        // netplay.js gives whole milliseconds, 1..1000.
+        if (const long ms = std::strtol(net_delay.c_str(), nullptr, 10); ms > 0 && ms <= 1000)
+            options.net_delay_ms = static_cast<uint64_t>(ms);
         try {
-            status = host::run_page(options, script, resume, font_start);
+            status = host::run_page(options, script, resume, font_start, net_role);
         } catch (const std::exception& e) {
             host::write_stderr("zoq: " + host::escape_text(e.what()) + "\n");
             status = 1;
