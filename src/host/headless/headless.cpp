@@ -11,12 +11,12 @@
 #include <unistd.h>
 #include <vector>
 
-#include "host/headless/net_play.h"
 #include "host/headless/snapshot.h"
 #include "host/headless/trace.h"
 #include "host/io/signals.h"
 #include "host/io/terminal.h"
 #include "host/io/text_escape.h"
+#include "host/net/net_play.h"
 #include "host/render/audio.h"
 #include "host/session/session.h"
 #include "host/words/words.h"

@@ -459,12 +459,16 @@ void NetGame::wake(pc98::Machine& m) {
     bool said = false;
     while (!lockstep_->may_run_to(m.now)) {
         send_complete(m);
-        pump(m, POLL_MS);
-        if (!said && wall_ns() - waiting_since >= WAITING_SAID_NS) {
+        pump(m, wait_turn ? 0 : POLL_MS);
+        const bool long_wait = wall_ns() - waiting_since >= WAITING_SAID_NS;
+        if (!said && long_wait) {
             said = true;
             say("zoq: " + trf("waiting for %s", {peer_name()}));
         }
+        if (wait_turn && !lockstep_->may_run_to(m.now))
+            wait_turn(m, long_wait ? trf("waiting for %s", {peer_name()}) : "");
     }
+    if (said && turn_came) turn_came(m);
     for (const KeyChange& c : lockstep_->take_due(m.now)) {
         apply(m, c);
         if (listener_) {

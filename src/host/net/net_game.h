@@ -51,6 +51,13 @@ class NetGame {
     std::function<void(pc98::Machine&, const KeyChange&)> apply;
     // Whether the user asked the run to end (a signal), polled while waiting.
     std::function<int()> interrupted;
+    // A live host's wait for the other side's inputs: when set, the
+    // connection is polled without waiting and this is called in between,
+    // briefly (a window takes its input meanwhile); `waiting` is what to
+    // show once the wait is long enough to be seen ("" before). turn_came()
+    // comes when the wait that showed it ends.
+    std::function<void(pc98::Machine&, const std::string& waiting)> wait_turn;
+    std::function<void(pc98::Machine&)> turn_came;
     // The machine's wake-up slot of the lockstep, past the runner's (0), the
     // paced core's (1) and the key timeline's (2).
     pc98::WakeSlot slot = 3;
@@ -68,6 +75,9 @@ class NetGame {
     // player's (nothing is sent).
     bool local_key(pc98::Machine& m, bool down, uint8_t scan);
     void wake(pc98::Machine& m);
+    // While the machine stands still on this side (paused): the other
+    // side's messages taken and the connection kept alive.
+    void idle(pc98::Machine& m) { pump(m, 0); }
     // The program ended on this side: says goodbye and waits a little for
     // the other's, so that its last digests are compared.
     void finish(pc98::Machine& m, Reason why);

@@ -20,6 +20,7 @@
 #include "host/io/signals.h"
 #include "host/io/terminal.h"
 #include "host/io/text_escape.h"
+#include "host/net/net_play.h"
 #include "host/render/frame.h"
 #include "host/runner/runner.h"
 #include "host/sdl/gamepad.h"
@@ -73,6 +74,8 @@ struct SdlHost final : PacedHost {
     // the mode for a moment, "paused" while the machine stands still.
     std::string note;
     int64_t note_until = 0;
+    // A network game's wait for the other side, over the picture while it lasts.
+    std::string waiting;
     FileIds inputs;
     // The font is read while SDL opens the window: the core's load of it
     // then finds it ready (or, should this one fail, tries and says why).
@@ -186,9 +189,10 @@ struct SdlHost final : PacedHost {
 
     void present(const std::vector<uint8_t>& rgb) override {
         last_frame = rgb;
-        const std::string shown = !note.empty()     ? note
-                                  : paused && !help ? std::string(tr("paused"))
-                                                    : "";
+        const std::string shown = !note.empty()      ? note
+                                  : !waiting.empty() ? waiting
+                                  : paused && !help  ? std::string(tr("paused"))
+                                                     : "";
         if (!help && shown.empty()) return video_present(video, rgb);
         const Font& font = load_font(opts.font.empty() ? default_font_path() : opts.font);
         std::vector<uint8_t> over = rgb;
@@ -291,9 +295,9 @@ struct SdlHost final : PacedHost {
         push(InputKind::redraw);
     }
 
-    void show_note(std::string text) {
+    void show_note(std::string text, int64_t for_ns = TITLE_NOTE_NS) {
         note = std::move(text);
-        note_until = now_ns() + TITLE_NOTE_NS;
+        note_until = now_ns() + for_ns;
         push(InputKind::redraw);
     }
 
@@ -423,9 +427,58 @@ struct SdlHost final : PacedHost {
     }
 };
 
+constexpr int64_t NET_NOTE_NS = 5'000'000'000; // the input delay, shown at the start
+constexpr int64_t NET_WAIT_STEP_NS = 2'000'000;
+
+// The network game on the window: the lockstep's wake-ups, its waits with
+// the window live, and how it ends.
+struct NetLink final : pc98::HostLink {
+    net::NetGame& game;
+    SdlHost& platform;
+    std::string start_note; // what connect() said of the delay
+    bool stopped = false;   // the game ended the run
+    NetLink(net::NetGame& g, SdlHost& p) : game(g), platform(p) {}
+    void wake(pc98::Machine& m, pc98::WakeSet due) override {
+        if (due & pc98::wake_bit(game.slot)) game.wake(m);
+    }
+
+    void plug(pc98::Machine& m, PacedLink& link) {
+        link.keys().relay = [this](pc98::Machine& mm, bool down, uint8_t scan) {
+            // The other player's keys do nothing here.
+            game.local_key(mm, down, scan);
+        };
+        game.apply = [&link](pc98::Machine& mm, const net::KeyChange& c) {
+            link.keys().add(mm, c.at_ns, c.down, c.scan);
+        };
+        game.stop = [this](pc98::Machine&, int status, const std::string& why) {
+            stopped = true;
+            if (!why.empty()) write_stderr(escape_text(why, true) + "\n");
+            throw pc98::SwitchedOff{status};
+        };
+        game.wait_turn = [this, &link](pc98::Machine& mm, const std::string& waiting) {
+            if (waiting != platform.waiting) {
+                platform.waiting = waiting;
+                platform.push(InputKind::redraw);
+            }
+            link.stand_by(mm, platform.now_ns() + NET_WAIT_STEP_NS);
+        };
+        game.turn_came = [this, &link](pc98::Machine& mm) {
+            platform.waiting.clear();
+            platform.push(InputKind::redraw);
+            link.stand_by(mm, 0);
+        };
+        link.while_paused = [this](pc98::Machine& mm) { game.idle(mm); };
+        game.start(m);
+    }
+};
+
 } // namespace
 
-int run_window(const Options& o) {
+int run_window(const Options& given) {
+    Options o = given;
+    const bool net_game = net_game_wanted(o);
+    // The other side plays on: a window that is away does not stop the game.
+    if (net_game) o.pause = false;
     // Every run of the window host needs SDL, even one that shows only the
     // usage screen, and fails as a window that does not open; a machine
     // without SDL can still play headless.
@@ -434,7 +487,14 @@ int run_window(const Options& o) {
         throw std::runtime_error(trf(
             "cannot open a window: SDL2 did not load: %s (zoq --headless runs without it)", {why}));
     const bool runs = question_file_opens(o);
-    std::string state = o.resume && runs ? saved_game_path(o) : "";
+    if (net_game && !runs) {
+        write_stderr("zoq: " + std::string(tr("a network game needs a question file that opens")) +
+                     "\n");
+        return runner::STATUS_BAD_INPUT;
+    }
+    // A network game is neither offered nor kept for resuming: its record
+    // is --record's.
+    std::string state = o.resume && runs && !net_game ? saved_game_path(o) : "";
     std::vector<PlannedOutput> outputs = planned_outputs(o);
     if (!state.empty()) outputs.push_back({state, trf("the saved game %s", {escape_text(state)})});
     if (std::string both = runs ? shared_output(outputs) : ""; !both.empty()) {
@@ -497,8 +557,29 @@ int run_window(const Options& o) {
         record.write(text);
         record.flush();
     };
+    net::NetGame game;
     SdlHost platform(o);
-    const int status = run_paced(o, platform, &plan);
+    NetLink net_link(game, platform);
+    PacedSession session;
+    session.plan = &plan;
+    if (net_game) {
+        const auto say = [&net_link](const std::string& line) {
+            write_stderr(escape_text(line, true) + "\n");
+            if (line.find(" input delay ") != std::string::npos)
+                net_link.start_note = line.starts_with("zoq: ") ? line.substr(5) : line;
+        };
+        game.say = say;
+        if (int st = connect_net_game(o, game); st >= 0) return st;
+        session.clients = {&net_link};
+        session.plugged = [&](pc98::Machine& m, PacedLink& link) {
+            net_link.plug(m, link);
+            if (!net_link.start_note.empty()) platform.show_note(net_link.start_note, NET_NOTE_NS);
+        };
+        session.ended = [&](pc98::Machine& m, bool closed) {
+            if (!net_link.stopped) game.finish(m, closed ? net::Reason::left : net::Reason::ended);
+        };
+    }
+    const int status = run_paced(o, platform, session);
     if (plan.program_ended) saved.remove();
     // Closed while it asked: the game left is the record still.
     if (first && record.is_open()) record.write(plan.resume);

@@ -98,13 +98,13 @@ constexpr OptionInfo OPTIONS[] = {
     {"--wav", Kind::text, "FILE", words_id("headless: write the beeper's sound to FILE")},
     {"--host", Kind::text, "[ADDR:]PORT",
      // cells: 56
-     words_id("headless: host a two-player game over the network")},
+     words_id("host a two-player game over the network")},
     {"--join", Kind::text, "HOST:PORT",
      // cells: 56
-     words_id("headless: join a hosted game as player 2")},
+     words_id("join a hosted game as player 2")},
     {"--watch", Kind::text, "HOST:PORT",
      // cells: 56
-     words_id("headless: watch a hosted game, pressing no keys")},
+     words_id("watch a hosted game, pressing no keys")},
     {"--net-delay", Kind::number, "MS",
      // cells: 56
      words_id("network game: input delay (default: measured)")},
@@ -217,7 +217,7 @@ std::string usage_text() {
            "       zoq --headless [--script FILE] [--snapshots DIR] [--trace FILE]\n"
            "           [--wav FILE] [--start-time SECONDS] [--data-dir DIR] "
            "QUESTION_FILE\n"
-           "       zoq --headless --host [ADDR:]PORT | --join HOST:PORT [--script FILE]\n"
+           "       zoq [--headless] --host [ADDR:]PORT | --join HOST:PORT [--script FILE]\n"
            "           [--net-delay MS] QUESTION_FILE\n"
            "\nThe quiz game zoq on an emulated PC-98. Options come before the question\n"
            "file; everything from the file on is the program's own command line.\n"
@@ -365,8 +365,7 @@ ParseResult parse_options(int argc, char** argv, Options& out) {
         }
     }
     if (!out.headless) {
-        for (const char* only :
-             {"--script", "--snapshots", "--trace", "--wav", "--host", "--join", "--watch"}) {
+        for (const char* only : {"--script", "--snapshots", "--trace", "--wav"}) {
             if (out.gave(only)) {
                 error(trf("option %s needs --headless", {only}));
                 return ParseResult::exit_error;

@@ -1,4 +1,4 @@
-#include "host/headless/net_play.h"
+#include "host/net/net_play.h"
 
 #include <cstdlib>
 
@@ -13,7 +13,8 @@
 namespace host {
 
 int connect_net_game(Options& o, net::NetGame& game) {
-    game.say = [](const std::string& line) { write_stderr(escape_text(line, true) + "\n"); };
+    if (!game.say)
+        game.say = [](const std::string& line) { write_stderr(escape_text(line, true) + "\n"); };
     game.interrupted = [] { return ending_signal(); };
     net::NetOptions n;
     n.role = !o.net_host.empty()   ? net::Role::host
