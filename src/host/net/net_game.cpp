@@ -1,11 +1,13 @@
 #include "host/net/net_game.h"
 
+#include <array>
 #include <csignal>
 #include <cstdio>
 
 #include "host/words/words.h"
 #include "pc98/costs.h"
 #include "pc98/digest.h"
+#include "pc98/scancodes.h"
 
 namespace net {
 
@@ -323,16 +325,21 @@ void NetGame::start(pc98::Machine& m) {
 }
 
 void NetGame::send(pc98::Machine* m, const Message& msg) {
-    if (peer_ended_ && !conn_.open()) return;
+    if ((peer_ended_ || rejoining_) && !conn_.open()) return;
     last_sent_wall_ = wall_ns();
     if (!conn_.send(msg) && m) {
-        if (conn_.closed_by_peer()) gone(*m, conn_.why());
-        cut_off(*m, conn_.why());
+        if (!conn_.closed_by_peer()) cut_off(*m, conn_.why());
+        gone(*m, conn_.why());
     }
 }
 
 bool NetGame::local_key(pc98::Machine& m, bool down, uint8_t scan) {
     if (options_.role == Role::spectator) return false;
+    if (rejoining_) {
+        // Nothing is played while the other side is away; ESC ends the wait.
+        if (down && scan == pc98::SCAN_ESC) give_up_ = true;
+        return true;
+    }
     const auto c = lockstep_->local_key(m.now, scan, down);
     if (!c) return false;
     send(&m, Key{c->at_ns, c->scan, c->down});
@@ -358,18 +365,22 @@ void NetGame::pump(pc98::Machine& m, int timeout_ms) {
     if (!alive) {
         if (peer_ended_) return;
         gone(m, conn_.why());
+        return;
     }
     const uint64_t now = wall_ns();
-    if (now - conn_.last_heard_ns() > SILENCE_NS && !peer_ended_)
+    if (now - conn_.last_heard_ns() > SILENCE_NS && !peer_ended_) {
         gone(m, std::string(tr("silent for 5 s")));
+        return;
+    }
     if (now - last_sent_wall_ > KEEPALIVE_NS) send(&m, Ping{0, now});
 }
 
 void NetGame::take(pc98::Machine& m, const Message& msg) {
     if (std::string why = order_->take(msg); !why.empty()) cut_off(m, why);
     // Messages that move nothing on, many in a second: a flood.
-    const bool progress = std::holds_alternative<Complete>(msg) &&
-                          std::get<Complete>(msg).upto_ns > lockstep_->peer_complete();
+    const bool progress = (std::holds_alternative<Complete>(msg) &&
+                           std::get<Complete>(msg).upto_ns > lockstep_->peer_complete()) ||
+                          std::holds_alternative<Watched>(msg);
     if (!progress) {
         const uint64_t second = wall_ns() / NS_PER_SECOND;
         if (second != idle_window_) idle_window_ = second, idle_count_ = 0;
@@ -394,6 +405,8 @@ void NetGame::take(pc98::Machine& m, const Message& msg) {
         if (lockstep_->raise_delay(m.now, r->at_ns, r->delay_ns))
             say("zoq: " + trf("input delay raised to %s from %s of machine time",
                               {ms_text(lockstep_->delay_at(r->at_ns)), clock_text(r->at_ns)}));
+    } else if (const auto* back = std::get_if<Rejoined>(&msg)) {
+        lockstep_->own_floor(back->upto_ns);
     } else if (const auto* bye = std::get_if<Goodbye>(&msg)) {
         switch (bye->reason) {
         case Reason::ended:
@@ -420,9 +433,102 @@ void NetGame::end(pc98::Machine& m, int status, const std::string& why) {
 
 void NetGame::gone(pc98::Machine& m, const std::string& how) {
     conn_.close();
-    end(m, STATUS_PEER_GONE,
+    const std::string left =
         "zoq: " + trf("%s has left (%s) at %s of machine time; the game is paused, its record kept",
-                      {peer_name(), tr(how), clock_text(m.now)}));
+                      {peer_name(), tr(how), clock_text(m.now)});
+    if (options_.role != Role::host || options_.rejoin_wait_ns == 0 || !listener_)
+        end(m, STATUS_PEER_GONE, left);
+    say(left);
+    // The keys it held come up just after the last time it had said all of:
+    // so in the game it is shown when it comes back too.
+    std::array<bool, 0x80> held{};
+    for (const KeyChange& k : history_)
+        if (k.player == Player::two) held[k.scan & 0x7F] = k.down;
+    for (const KeyChange& k : lockstep_->waiting())
+        if (k.player == Player::two) held[k.scan & 0x7F] = k.down;
+    rejoin_floor_ = lockstep_->peer_complete() + 1;
+    for (uint8_t scan = 0; scan < 0x80; ++scan)
+        if (held[scan]) lockstep_->peer_key(Key{rejoin_floor_, scan, false});
+    wait_rejoin(m);
+}
+
+// The game stands still until the guest comes back (with --join, as at the
+// start), the wait is over or the player ends it.
+void NetGame::wait_rejoin(pc98::Machine& m) {
+    const uint64_t limit = options_.rejoin_wait_ns;
+    const std::string port = std::to_string(listener_->port());
+    say("zoq: " + (limit == UINT64_MAX
+                       ? trf("waiting for player 2 to come back on port %s", {port})
+                       : trf("waiting up to %s s for player 2 to come back on port %s",
+                             {std::to_string(limit / NS_PER_SECOND), port})));
+    const std::string note =
+        std::string(tr("player 2 has left: waiting for them (ESC ends the game)"));
+    const uint64_t since = wall_ns();
+    rejoining_ = true;
+    give_up_ = false;
+    for (;;) {
+        if (interrupted)
+            if (int sig = interrupted()) end(m, 128 + sig, "");
+        if (give_up_) {
+            rejoining_ = false;
+            end(m, STATUS_PEER_GONE,
+                "zoq: " + std::string(tr("the game ended without player 2; its record kept")));
+        }
+        if (limit != UINT64_MAX && wall_ns() - since >= limit) {
+            rejoining_ = false;
+            end(m, STATUS_PEER_GONE,
+                "zoq: " + trf("player 2 did not come back in %s s; the game ends, its record kept",
+                              {std::to_string(limit / NS_PER_SECOND)}));
+        }
+        if (auto c = listener_->accept(wait_turn ? 0 : POLL_MS); c && take_back(std::move(*c)))
+            break;
+        if (wait_turn) wait_turn(m, note);
+    }
+    rejoining_ = false;
+    if (turn_came) turn_came(m);
+    say("zoq: " + std::string(tr("player 2 is back: the game goes on")));
+}
+
+// A connection while the guest is away: the guest back (its game the same),
+// shown the game so far and where its own keys go on from; a spectator
+// welcomed; anyone else turned away.
+bool NetGame::take_back(Connection&& c) {
+    Order order(Role::guest);
+    std::string why;
+    auto first = receive_on(c, order, 2000, interrupted, why);
+    const auto* hello = first ? std::get_if<Hello>(&*first) : nullptr;
+    if (hello && hello->role == Role::spectator) {
+        welcome_watcher(std::move(c), *hello);
+        return false;
+    }
+    if (!hello) {
+        c.send(Goodbye{Reason::taken, 0});
+        c.finish(200);
+        return false;
+    }
+    c.send(ours_);
+    if (std::string d = hello_differences(ours_, *hello); !d.empty()) {
+        c.send(Goodbye{Reason::refused, 0});
+        c.finish(200);
+        say("zoq: " + trf("the guest who came is in another game: %s", {d}));
+        return false;
+    }
+    c.send(Start{delay_ns_});
+    bool ok = true;
+    for (const KeyChange& k : history_)
+        ok = ok && c.send(Watched{k.at_ns, k.scan, k.down, static_cast<uint8_t>(k.player)});
+    for (const KeyChange& k : lockstep_->waiting())
+        ok = ok && c.send(Watched{k.at_ns, k.scan, k.down, static_cast<uint8_t>(k.player)});
+    ok = ok && c.send(Rejoined{rejoin_floor_}) && c.send(Complete{sent_complete_});
+    if (!ok) {
+        c.close();
+        return false;
+    }
+    conn_ = std::move(c);
+    order_.emplace(std::move(order));
+    peer_ended_ = false;
+    last_sent_wall_ = wall_ns();
+    return true;
 }
 
 void NetGame::cut_off(pc98::Machine& m, const std::string& why) {

@@ -36,6 +36,9 @@ struct NetOptions {
     std::optional<uint64_t> delay_ns;    // --net-delay
     uint64_t corrupt_at_ns = UINT64_MAX; // tests: one byte of state changed here
     uint64_t kill_at_ns = UINT64_MAX;    // tests: this side dies here, as if it crashed
+    // The host's wait for a guest who left to come back (0: the game ends;
+    // UINT64_MAX: until the player ends it).
+    uint64_t rejoin_wait_ns = 0;
 };
 
 // What differs between two hellos, as a message's end ("" when nothing).
@@ -108,6 +111,9 @@ class NetGame {
     uint64_t idle_window_ = 0;
     int idle_count_ = 0;
     uint64_t last_sent_wall_ = 0;
+    bool rejoining_ = false;    // the host waits for its guest to come back
+    bool give_up_ = false;      // ... and its player ended the wait (ESC)
+    uint64_t rejoin_floor_ = 0; // the guest's keys go after this when it is back
 
     std::string peer_name() const;
     std::string out_of_step(const Mismatch& bad) const;
@@ -120,7 +126,11 @@ class NetGame {
     void pump(pc98::Machine& m, int timeout_ms);
     void take(pc98::Machine& m, const Message& msg);
     [[noreturn]] void end(pc98::Machine& m, int status, const std::string& why);
-    [[noreturn]] void gone(pc98::Machine& m, const std::string& how);
+    // The other side left: the host may wait for it to come back (and
+    // returns once it has), else the run ends.
+    void gone(pc98::Machine& m, const std::string& how);
+    void wait_rejoin(pc98::Machine& m);
+    bool take_back(Connection&& c);
     [[noreturn]] void cut_off(pc98::Machine& m, const std::string& why);
     void send_complete(pc98::Machine& m);
     void arm(pc98::Machine& m);

@@ -40,6 +40,12 @@ int connect_net_game(Options& o, net::NetGame& game) {
     if (o.net_delay_ms) n.delay_ns = *o.net_delay_ms * 1'000'000;
     if (o.net_corrupt_ms) n.corrupt_at_ns = *o.net_corrupt_ms * 1'000'000;
     if (o.net_kill_ms) n.kill_at_ns = *o.net_kill_ms * 1'000'000;
+    // The window's host waits for a guest who left until its player ends
+    // it; a headless one only when asked.
+    if (o.net_rejoin_wait_s)
+        n.rejoin_wait_ns = *o.net_rejoin_wait_s * 1'000'000'000;
+    else if (!o.headless)
+        n.rejoin_wait_ns = UINT64_MAX;
 
     net::Hello hello;
     hello.program_version = program_version();

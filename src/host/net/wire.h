@@ -85,8 +85,14 @@ struct Watched {
     uint8_t player = 0; // 0: player 1, 1: player 2
 };
 
-using Message =
-    std::variant<Hello, Start, Ping, Pong, Key, Complete, Digest, Goodbye, RaiseDelay, Watched>;
+// To a guest that came back: the game so far came as watched keys; its own
+// keys go after this machine time (what its side had said complete).
+struct Rejoined {
+    uint64_t upto_ns = 0;
+};
+
+using Message = std::variant<Hello, Start, Ping, Pong, Key, Complete, Digest, Goodbye, RaiseDelay,
+                             Watched, Rejoined>;
 const char* message_name(const Message& m);
 
 // Appends the message, framed, to out.
@@ -114,13 +120,14 @@ class Order {
     std::string take(const Message& m);
     bool started() const { return started_; }
     bool said_goodbye() const { return goodbye_; }
+    bool rejoined() const { return rejoined_; }
 
   private:
     Role peer_;
     bool watching_ = false;
-    bool hello_ = false, started_ = false, goodbye_ = false;
+    bool hello_ = false, started_ = false, goodbye_ = false, rejoined_ = false;
     uint64_t last_key_ = 0, complete_ = 0, raise_at_ = 0;
-    bool any_complete_ = false;
+    bool any_complete_ = false, any_key_ = false;
     uint32_t next_second_ = 1;
 };
 

@@ -492,9 +492,7 @@ int run_window(const Options& given) {
                      "\n");
         return runner::STATUS_BAD_INPUT;
     }
-    // A network game is neither offered nor kept for resuming: its record
-    // is --record's.
-    std::string state = o.resume && runs && !net_game ? saved_game_path(o) : "";
+    std::string state = o.resume && runs ? saved_game_path(o) : "";
     std::vector<PlannedOutput> outputs = planned_outputs(o);
     if (!state.empty()) outputs.push_back({state, trf("the saved game %s", {escape_text(state)})});
     if (std::string both = runs ? shared_output(outputs) : ""; !both.empty()) {
@@ -536,12 +534,20 @@ int run_window(const Options& given) {
                      "\n");
         state.clear();
     }
-    SavedGame saved(state, run_inputs(o));
     RecordPlan plan;
-    if (auto left = saved_game(state)) {
+    if (auto left = saved_game(state); left && net_game) {
+        // A network game starts where the other side does: a game left
+        // here stays for another time, and this one keeps none.
+        write_stderr("zoq: " +
+                     std::string(tr("a game left unfinished on this question file stays to be "
+                                    "resumed; this network game is not kept for resuming")) +
+                     "\n");
+        state.clear();
+    } else if (left) {
         plan.resume = *left;
         plan.ask = true;
     }
+    SavedGame saved(state, run_inputs(o));
     bool first = true;
     plan.sink = [&](std::string_view text) {
         // The first lines come once the player has chosen: a resumed game's
@@ -580,7 +586,8 @@ int run_window(const Options& given) {
         };
     }
     const int status = run_paced(o, platform, session);
-    if (plan.program_ended) saved.remove();
+    // A network game that stopped short (the other side gone) stays to be resumed.
+    if (plan.program_ended && !net_link.stopped) saved.remove();
     // Closed while it asked: the game left is the record still.
     if (first && record.is_open()) record.write(plan.resume);
     if (record.is_open() && !record.commit(why))

@@ -108,6 +108,9 @@ constexpr OptionInfo OPTIONS[] = {
     {"--net-delay", Kind::number, "MS",
      // cells: 56
      words_id("network game: input delay (default: measured)")},
+    {"--net-rejoin-wait", Kind::number, "S",
+     // cells: 56
+     words_id("host: wait S seconds for a guest who left (window: ESC)")},
     {"--net-test-corrupt", Kind::number, "MS",
      // cells: 56
      words_id("network game, tests: change a state byte at time MS")},
@@ -132,6 +135,7 @@ bool error(std::string_view message) {
 constexpr uint64_t START_TIME_MAX = 4'294'967'295;
 // A network game's input delay: a second at most.
 constexpr uint64_t NET_DELAY_MAX_MS = 1000;
+constexpr uint64_t NET_REJOIN_WAIT_MAX_S = 86'400;
 
 bool apply(Options& o, const OptionInfo& option, std::string_view value) {
     std::string_view n = option.name;
@@ -145,15 +149,17 @@ bool apply(Options& o, const OptionInfo& option, std::string_view value) {
     }
     if (option.kind == Kind::number) {
         const uint64_t lo = n == "--scale" ? 1 : 0;
-        const uint64_t hi = n == "--scale"       ? SCALE_MAX
-                            : n == "--volume"    ? VOLUME_MAX
-                            : n == "--net-delay" ? NET_DELAY_MAX_MS
-                                                 : START_TIME_MAX;
+        const uint64_t hi = n == "--scale"             ? SCALE_MAX
+                            : n == "--volume"          ? VOLUME_MAX
+                            : n == "--net-delay"       ? NET_DELAY_MAX_MS
+                            : n == "--net-rejoin-wait" ? NET_REJOIN_WAIT_MAX_S
+                                                       : START_TIME_MAX;
         const std::optional<uint64_t> v = whole_number(value, lo, hi);
         if (!v) return error(trf("bad value '%s' for %s (%s)", {value, n, tr(option.help)}));
         if (n == "--scale") o.scale = static_cast<int>(*v);
         if (n == "--volume") o.volume = static_cast<int>(*v);
         if (n == "--net-delay") o.net_delay_ms = *v;
+        if (n == "--net-rejoin-wait") o.net_rejoin_wait_s = *v;
         if (n == "--net-test-corrupt") o.net_corrupt_ms = *v;
         if (n == "--net-test-kill") o.net_kill_ms = *v;
         return true;
@@ -356,8 +362,13 @@ ParseResult parse_options(int argc, char** argv, Options& out) {
         error(std::string(tr("--host, --join and --watch exclude each other")));
         return ParseResult::exit_error;
     }
+    if (out.gave("--net-rejoin-wait") && !out.gave("--host")) {
+        error(std::string(tr("option --net-rejoin-wait is for --host: the host waits")));
+        return ParseResult::exit_error;
+    }
     if (out.net_host.empty() && out.net_join.empty() && out.net_watch.empty()) {
-        for (const char* only : {"--net-delay", "--net-test-corrupt", "--net-test-kill"}) {
+        for (const char* only :
+             {"--net-delay", "--net-rejoin-wait", "--net-test-corrupt", "--net-test-kill"}) {
             if (out.gave(only)) {
                 error(trf("option %s needs --host, --join or --watch", {only}));
                 return ParseResult::exit_error;
