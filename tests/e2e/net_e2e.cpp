@@ -267,6 +267,35 @@ TEST(NetGame, AHostWaitsForAGuestNoLongerThanItSaid) {
     EXPECT_NE(host.record().find("down KP2"), std::string::npos);
 }
 
+// A slow guest (it stands 80 ms each machine second) stalls the host again
+// and again: the host raises the delay, both sides switch at the machine
+// time it names, and the game is still one.
+TEST(NetGame, RepeatedStallsRaiseTheDelayOnBothSidesAtOneTime) {
+    const std::string dir = work_dir();
+    Game g = play(dir, {}, {"--net-test-lag", "80"});
+    ASSERT_EQ(g.host_status, 0) << g.host.err();
+    ASSERT_EQ(g.guest_status, 0) << g.guest.err();
+    auto raises = [](const std::string& err) {
+        std::string out;
+        for (size_t at = err.find("zoq: input delay raised to "); at != std::string::npos;
+             at = err.find("zoq: input delay raised to ", at + 1))
+            out += err.substr(at, err.find('\n', at) - at + 1);
+        return out;
+    };
+    const std::string said = raises(g.host.err());
+    EXPECT_NE(said.find("zoq: input delay raised to 35 ms from 0:00:0"), std::string::npos)
+        << g.host.err();
+    EXPECT_EQ(raises(g.guest.err()), said) << g.guest.err();
+    EXPECT_EQ(g.guest.trace(), g.host.trace());
+    EXPECT_EQ(g.guest.record(), g.host.record());
+    const std::string again = dir + "/replay.trace";
+    RunResult replay = run_zoq(
+        {"--headless", "--data-dir", ASSETS, "--script", dir + "/host.rec", "--trace", again, FIVE},
+        dir);
+    EXPECT_EQ(replay.status, 0) << replay.err;
+    EXPECT_EQ(read_text(again), g.host.trace());
+}
+
 TEST(NetGame, DifferentGamesAreRefusedNamingWhatDiffers) {
     struct Case {
         const char* what;

@@ -1,8 +1,10 @@
 #include "host/net/net_game.h"
 
 #include <array>
+#include <chrono>
 #include <csignal>
 #include <cstdio>
+#include <thread>
 
 #include "host/words/words.h"
 #include "pc98/costs.h"
@@ -40,6 +42,13 @@ std::string clock_text(uint64_t ns) {
         text, sizeof text, "%llu:%02llu:%02llu", static_cast<unsigned long long>(s / 3600),
         static_cast<unsigned long long>(s / 60 % 60), static_cast<unsigned long long>(s % 60));
     return text;
+}
+
+// A machine time to the millisecond, as both sides say when a change comes.
+std::string clock_ms_text(uint64_t ns) {
+    char ms[8];
+    std::snprintf(ms, sizeof ms, ".%03llu", static_cast<unsigned long long>(ns / 1'000'000 % 1000));
+    return clock_text(ns) + ms;
 }
 
 std::string ms_text(uint64_t ns) {
@@ -404,7 +413,7 @@ void NetGame::take(pc98::Machine& m, const Message& msg) {
     } else if (const auto* r = std::get_if<RaiseDelay>(&msg)) {
         if (lockstep_->raise_delay(m.now, r->at_ns, r->delay_ns))
             say("zoq: " + trf("input delay raised to %s from %s of machine time",
-                              {ms_text(lockstep_->delay_at(r->at_ns)), clock_text(r->at_ns)}));
+                              {ms_text(lockstep_->delay_at(r->at_ns)), clock_ms_text(r->at_ns)}));
     } else if (const auto* back = std::get_if<Rejoined>(&msg)) {
         lockstep_->own_floor(back->upto_ns);
     } else if (const auto* bye = std::get_if<Goodbye>(&msg)) {
@@ -513,7 +522,7 @@ bool NetGame::take_back(Connection&& c) {
         say("zoq: " + trf("the guest who came is in another game: %s", {d}));
         return false;
     }
-    c.send(Start{delay_ns_});
+    c.send(Start{lockstep_->delay_at(UINT64_MAX)});
     bool ok = true;
     for (const KeyChange& k : history_)
         ok = ok && c.send(Watched{k.at_ns, k.scan, k.down, static_cast<uint8_t>(k.player)});
@@ -538,6 +547,27 @@ void NetGame::cut_off(pc98::Machine& m, const std::string& why) {
         conn_.close();
     }
     end(m, STATUS_PEER_GONE, "zoq: " + trf("%s was cut off: %s", {peer_name(), tr(why)}));
+}
+
+// Stalls that repeat: the host raises both sides' delay by a frame, from a
+// second past what it has said complete. The guest runs no further than
+// that save for the platform call it stands in (a file read may take a
+// fifth of a second), and the message comes before anything that would let
+// it: both switch at the time named.
+void NetGame::stalled(pc98::Machine& m) {
+    if (options_.role != Role::host) return;
+    const uint64_t now = wall_ns();
+    stalls_.push_back(now);
+    while (now - stalls_.front() > STALL_WINDOW_NS) stalls_.pop_front();
+    if (stalls_.size() < STALLS_TO_RAISE || now - last_raise_wall_ < RAISE_EVERY_NS) return;
+    const uint64_t at = std::max(sent_complete_ + 1, m.now) + RAISE_AHEAD_NS;
+    const uint64_t delay = lockstep_->delay_at(at) + pc98::FRAME_NS_MAX;
+    if (delay > DELAY_MAX_NS || !lockstep_->raise_delay(m.now, at, delay)) return;
+    stalls_.clear();
+    last_raise_wall_ = now;
+    send(&m, RaiseDelay{at, delay});
+    say("zoq: " + trf("input delay raised to %s from %s of machine time",
+                      {ms_text(delay), clock_ms_text(at)}));
 }
 
 void NetGame::arm(pc98::Machine& m) {
@@ -575,6 +605,7 @@ void NetGame::wake(pc98::Machine& m) {
             wait_turn(m, long_wait ? trf("waiting for %s", {peer_name()}) : "");
     }
     if (said && turn_came) turn_came(m);
+    if (wall_ns() - waiting_since >= STALL_NS) stalled(m);
     for (const KeyChange& c : lockstep_->take_due(m.now)) {
         apply(m, c);
         if (listener_) {
@@ -590,6 +621,8 @@ void NetGame::wake(pc98::Machine& m) {
             tell_watchers(Complete{m.now});
         }
     }
+    if (options_.lag_ns && m.now >= uint64_t(next_second_) * NS_PER_SECOND)
+        std::this_thread::sleep_for(std::chrono::nanoseconds(options_.lag_ns));
     while (m.now >= uint64_t(next_second_) * NS_PER_SECOND) {
         const uint64_t d = pc98::state_digest(m);
         const uint32_t second = next_second_++;

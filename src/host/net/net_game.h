@@ -4,6 +4,7 @@
 // nothing of the host but those two and a way to end the run.
 #pragma once
 #include <cstdint>
+#include <deque>
 #include <functional>
 #include <optional>
 #include <string>
@@ -29,6 +30,14 @@ constexpr int IDLE_MESSAGES_PER_SECOND = 1000;
 // game so far.
 constexpr size_t WATCHERS_MAX = 4;
 constexpr size_t HISTORY_MAX = 1u << 20;
+// A wait for the other side this long is a stall; this many within the
+// window raise the delay by a frame (the host decides, at most every
+// RAISE_EVERY_NS).
+constexpr uint64_t STALL_NS = 30'000'000;
+constexpr size_t STALLS_TO_RAISE = 3;
+constexpr uint64_t STALL_WINDOW_NS = 10'000'000'000;
+constexpr uint64_t RAISE_EVERY_NS = 2'000'000'000;
+constexpr uint64_t RAISE_AHEAD_NS = 1'000'000'000; // machine time
 
 struct NetOptions {
     Role role = Role::host;
@@ -36,6 +45,7 @@ struct NetOptions {
     std::optional<uint64_t> delay_ns;    // --net-delay
     uint64_t corrupt_at_ns = UINT64_MAX; // tests: one byte of state changed here
     uint64_t kill_at_ns = UINT64_MAX;    // tests: this side dies here, as if it crashed
+    uint64_t lag_ns = 0;                 // tests: this side stands this long each machine second
     // The host's wait for a guest who left to come back (0: the game ends;
     // UINT64_MAX: until the player ends it).
     uint64_t rejoin_wait_ns = 0;
@@ -111,9 +121,11 @@ class NetGame {
     uint64_t idle_window_ = 0;
     int idle_count_ = 0;
     uint64_t last_sent_wall_ = 0;
-    bool rejoining_ = false;    // the host waits for its guest to come back
-    bool give_up_ = false;      // ... and its player ended the wait (ESC)
-    uint64_t rejoin_floor_ = 0; // the guest's keys go after this when it is back
+    bool rejoining_ = false;      // the host waits for its guest to come back
+    bool give_up_ = false;        // ... and its player ended the wait (ESC)
+    uint64_t rejoin_floor_ = 0;   // the guest's keys go after this when it is back
+    std::deque<uint64_t> stalls_; // wall times of the recent stalls
+    uint64_t last_raise_wall_ = 0;
 
     std::string peer_name() const;
     std::string out_of_step(const Mismatch& bad) const;
@@ -133,6 +145,7 @@ class NetGame {
     bool take_back(Connection&& c);
     [[noreturn]] void cut_off(pc98::Machine& m, const std::string& why);
     void send_complete(pc98::Machine& m);
+    void stalled(pc98::Machine& m);
     void arm(pc98::Machine& m);
 };
 

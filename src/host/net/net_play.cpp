@@ -40,6 +40,7 @@ int connect_net_game(Options& o, net::NetGame& game) {
     if (o.net_delay_ms) n.delay_ns = *o.net_delay_ms * 1'000'000;
     if (o.net_corrupt_ms) n.corrupt_at_ns = *o.net_corrupt_ms * 1'000'000;
     if (o.net_kill_ms) n.kill_at_ns = *o.net_kill_ms * 1'000'000;
+    if (o.net_lag_ms) n.lag_ns = *o.net_lag_ms * 1'000'000;
     // The window's host waits for a guest who left until its player ends
     // it; a headless one only when asked.
     if (o.net_rejoin_wait_s)

@@ -114,6 +114,9 @@ constexpr OptionInfo OPTIONS[] = {
     {"--net-test-corrupt", Kind::number, "MS",
      // cells: 56
      words_id("network game, tests: change a state byte at time MS")},
+    {"--net-test-lag", Kind::number, "MS",
+     // cells: 56
+     words_id("network game, tests: stand MS ms each machine second")},
     {"--net-test-kill", Kind::number, "MS",
      // cells: 56
      words_id("network game, tests: die at machine time MS")},
@@ -162,6 +165,7 @@ bool apply(Options& o, const OptionInfo& option, std::string_view value) {
         if (n == "--net-rejoin-wait") o.net_rejoin_wait_s = *v;
         if (n == "--net-test-corrupt") o.net_corrupt_ms = *v;
         if (n == "--net-test-kill") o.net_kill_ms = *v;
+        if (n == "--net-test-lag") o.net_lag_ms = *v;
         return true;
     }
     if (option.kind == Kind::text) {
@@ -367,8 +371,8 @@ ParseResult parse_options(int argc, char** argv, Options& out) {
         return ParseResult::exit_error;
     }
     if (out.net_host.empty() && out.net_join.empty() && out.net_watch.empty()) {
-        for (const char* only :
-             {"--net-delay", "--net-rejoin-wait", "--net-test-corrupt", "--net-test-kill"}) {
+        for (const char* only : {"--net-delay", "--net-rejoin-wait", "--net-test-corrupt",
+                                 "--net-test-kill", "--net-test-lag"}) {
             if (out.gave(only)) {
                 error(trf("option %s needs --host, --join or --watch", {only}));
                 return ParseResult::exit_error;
