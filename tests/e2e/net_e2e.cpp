@@ -304,6 +304,7 @@ TEST(NetGame, DifferentGamesAreRefusedNamingWhatDiffers) {
     };
     const Case cases[] = {
         {"another language", {"--lang", "en"}, "language ja here, en there"},
+        {"another machine class", {"--machine", "8mhz"}, "machine class 10mhz here, 8mhz there"},
         {"another start time", {"--start-time", "1000001"}, "start time 1000000.000000000 here"},
         // The options end; the guest's question file is another one.
         {"another question file",

@@ -65,11 +65,13 @@ TEST(NetWire, EveryKindComesBackAsItWent) {
         net::RaiseDelay{5'000'000'000, 70'000'000},
         net::Watched{1'002'920'800, 0x4A, false, 1},
         net::Rejoined{2'400'000'001},
+        net::Advance{17},
+        net::Advance{net::ADVANCE_MAX},
     };
     for (const net::Message& m : all) {
         const auto bytes = framed(m);
         SCOPED_TRACE(net::message_name(m));
-        ASSERT_LE(bytes.size() - 4, net::MESSAGE_MAX_BYTES);
+        ASSERT_LE(bytes.size(), 4 + net::MESSAGE_MAX_BYTES);
         // Any prefix is a message still to come, never an error.
         for (size_t n = 0; n < bytes.size(); ++n)
             EXPECT_EQ(net::decode(bytes.data(), n).status, net::DecodeStatus::need_more) << n;
@@ -96,12 +98,14 @@ TEST(NetWire, BadMessagesAreRefusedWithTheirReason) {
     const std::vector<uint8_t> key_payload = cat({u64(100), {0x29, 1}});
     const std::vector<Case> cases = {
         {"too short for a kind", {1, 0, 0, 0, 1}, "a message of 1 bytes"},
-        {"oversized", {0xFF, 0xFF, 0xFF, 0x7F}, "more than 96"},
+        // (a first byte with its top bit set is an advance)
+        {"oversized", {0x01, 0xFF, 0xFF, 0x7F}, "more than 96"},
         {"just over the bound", {97, 0, 0, 0}, "more than 96"},
         {"another protocol", raw(2, 5, key_payload), "protocol version 2"},
         {"kind 0", raw(1, 0, {}), "unknown kind 0"},
         {"kind past the last", raw(1, 12, {}), "unknown kind 12"},
         {"a rejoin cut short", raw(1, 11, {1, 2, 3}), "a malformed rejoin"},
+        {"an advance of nothing", {0x80}, "an advance of nothing"},
         {"a watched key for player 3", raw(1, 10, cat({u64(100), {0x29, 1, 2}})), "for player 3"},
         {"key cut short", raw(1, 5, {1, 2, 3}), "a malformed key"},
         {"key with a byte more", raw(1, 5, cat({key_payload, {0}})), "1 bytes too many"},
@@ -126,7 +130,10 @@ TEST(NetWire, BadMessagesAreRefusedWithTheirReason) {
         {"hello whose text runs past the message",
          raw(1, 1, cat({{1}, u64(0), u64(0), u64(0), {0, 0, 9, '1'}})), "a malformed hello"},
         {"hello wishing for a delay of two seconds",
-         raw(1, 1, cat({{1}, u64(0), u64(0), u64(2'000'000'000), {0, 0, 0}})), "over 1 s"},
+         raw(1, 1, cat({{1}, u64(0), u64(0), u64(2'000'000'000), {0, 0, 0, 0}})), "over 1 s"},
+        {"hello of a machine class in capitals",
+         raw(1, 1, cat({{1}, u64(0), u64(0), u64(0), {0, 0, 0, 5, '1', '0', 'M', 'H', 'Z'}})),
+         "a malformed hello"},
     };
     for (const Case& c : cases) {
         const net::Decoded d = net::decode(c.bytes.data(), c.bytes.size());
@@ -243,6 +250,10 @@ TEST(NetWire, TwoHellosNameWhatDiffers) {
     EXPECT_EQ(net::hello_differences(ours, theirs), "");
     theirs.language = "";
     EXPECT_EQ(net::hello_differences(ours, theirs), "language en here, ja there");
+    // Another machine class runs another machine: its beeper's clock.
+    theirs = ours;
+    theirs.machine = "8mhz";
+    EXPECT_EQ(net::hello_differences(ours, theirs), "machine class 10mhz here, 8mhz there");
 }
 
 } // namespace

@@ -78,6 +78,7 @@ std::string hello_differences(const Hello& ours, const Hello& theirs) {
     };
     differs(words_id("program version"), ours.program_version, theirs.program_version);
     differs(words_id("question file"), hex64(ours.question_hash), hex64(theirs.question_hash));
+    differs(words_id("machine class"), ours.machine, theirs.machine);
     differs(words_id("language"), ours.language.empty() ? "ja" : ours.language,
             theirs.language.empty() ? "ja" : theirs.language);
     if (ours.start_time_given && theirs.start_time_given)
@@ -356,11 +357,24 @@ bool NetGame::local_key(pc98::Machine& m, bool down, uint8_t scan) {
     return true;
 }
 
-void NetGame::send_complete(pc98::Machine& m) {
+// Our inputs complete to here: a byte for a few milliseconds more, whole
+// milliseconds (promising less than we could is safe); a full message for
+// a longer step. Outside a wait only once the other side has used up half
+// the lead we gave it: most wake-ups would say a little more each.
+void NetGame::send_complete(pc98::Machine& m, bool waiting) {
     if (options_.role == Role::spectator) return;
     const uint64_t upto = lockstep_->own_complete(m.now);
     if (upto <= sent_complete_) return;
+    const uint64_t step = upto - sent_complete_;
+    if (!waiting && upto != UINT64_MAX && step < lockstep_->delay_at(m.now) / 2) return;
+    const uint64_t units = step / ADVANCE_UNIT_NS;
+    if (units >= 1 && units <= ADVANCE_MAX && sent_any_complete_) {
+        sent_complete_ += units * ADVANCE_UNIT_NS;
+        send(&m, Advance{static_cast<uint8_t>(units)});
+        return;
+    }
     sent_complete_ = upto;
+    sent_any_complete_ = true;
     send(&m, Complete{upto});
 }
 
@@ -389,6 +403,7 @@ void NetGame::take(pc98::Machine& m, const Message& msg) {
     // Messages that move nothing on, many in a second: a flood.
     const bool progress = (std::holds_alternative<Complete>(msg) &&
                            std::get<Complete>(msg).upto_ns > lockstep_->peer_complete()) ||
+                          std::holds_alternative<Advance>(msg) ||
                           std::holds_alternative<Watched>(msg);
     if (!progress) {
         const uint64_t second = wall_ns() / NS_PER_SECOND;
@@ -402,6 +417,8 @@ void NetGame::take(pc98::Machine& m, const Message& msg) {
         if (std::string why = lockstep_->peer_key(*k); !why.empty()) cut_off(m, why);
     } else if (const auto* c = std::get_if<Complete>(&msg)) {
         lockstep_->peer_complete(c->upto_ns);
+    } else if (std::holds_alternative<Advance>(msg)) {
+        lockstep_->peer_complete(order_->complete());
     } else if (const auto* g = std::get_if<Digest>(&msg)) {
         if (auto bad = lockstep_->peer_digest(g->second, g->digest)) {
             send(nullptr, Goodbye{Reason::out_of_step, m.now});
@@ -594,7 +611,7 @@ void NetGame::wake(pc98::Machine& m) {
     const uint64_t waiting_since = wall_ns();
     bool said = false;
     while (!lockstep_->may_run_to(m.now)) {
-        send_complete(m);
+        send_complete(m, true);
         pump(m, wait_turn ? 0 : POLL_MS);
         const bool long_wait = wall_ns() - waiting_since >= WAITING_SAID_NS;
         if (!said && long_wait) {

@@ -115,6 +115,7 @@ class NetGame {
     std::optional<Lockstep> lockstep_;
     uint64_t delay_ns_ = 0;
     uint64_t sent_complete_ = 0;
+    bool sent_any_complete_ = false; // an advance counts from a full completion
     uint32_t next_second_ = 1;
     bool peer_ended_ = false;
     bool corrupted_ = false;
@@ -144,7 +145,7 @@ class NetGame {
     void wait_rejoin(pc98::Machine& m);
     bool take_back(Connection&& c);
     [[noreturn]] void cut_off(pc98::Machine& m, const std::string& why);
-    void send_complete(pc98::Machine& m);
+    void send_complete(pc98::Machine& m, bool waiting = false);
     void stalled(pc98::Machine& m);
     void arm(pc98::Machine& m);
 };

@@ -74,6 +74,9 @@ struct Reader {
 bool language_char(uint8_t c) {
     return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || c == '-' || c == '_';
 }
+bool machine_char(uint8_t c) {
+    return (c >= 'a' && c <= 'z') || (c >= '0' && c <= '9');
+}
 bool version_char(uint8_t c) {
     return c > 0x20 && c < 0x7F;
 }
@@ -99,11 +102,15 @@ const char* role_name(Role r) {
 const char* message_name(const Message& m) {
     static const char* const names[] = {"hello",       "start",       "ping",   "pong",
                                         "key",         "complete",    "digest", "goodbye",
-                                        "raise-delay", "watched key", "rejoin"};
+                                        "raise-delay", "watched key", "rejoin", "advance"};
     return names[m.index()];
 }
 
 void encode(const Message& m, std::vector<uint8_t>& out) {
+    if (const auto* a = std::get_if<Advance>(&m)) {
+        out.push_back(static_cast<uint8_t>(0x80 | (a->units & ADVANCE_MAX)));
+        return;
+    }
     const size_t at = out.size();
     Writer w{out};
     w.u32(0);
@@ -120,6 +127,7 @@ void encode(const Message& m, std::vector<uint8_t>& out) {
                 w.u8(v.start_time_given);
                 w.text(v.language, LANGUAGE_MAX);
                 w.text(v.program_version, PROGRAM_VERSION_MAX);
+                w.text(v.machine, MACHINE_MAX);
             } else if constexpr (std::is_same_v<T, Start>) {
                 w.u64(v.delay_ns);
             } else if constexpr (std::is_same_v<T, Ping> || std::is_same_v<T, Pong>) {
@@ -145,7 +153,7 @@ void encode(const Message& m, std::vector<uint8_t>& out) {
                 w.u8(v.scan);
                 w.u8(v.down);
                 w.u8(v.player);
-            } else {
+            } else if constexpr (std::is_same_v<T, Rejoined>) {
                 w.u64(v.upto_ns);
             }
         },
@@ -156,6 +164,14 @@ void encode(const Message& m, std::vector<uint8_t>& out) {
 
 Decoded decode(const uint8_t* data, size_t size) {
     Decoded d;
+    if (size >= 1 && (data[0] & 0x80)) {
+        const uint8_t units = data[0] & ADVANCE_MAX;
+        if (units == 0) return bad("an advance of nothing");
+        d.status = DecodeStatus::message;
+        d.message = Advance{units};
+        d.used = 1;
+        return d;
+    }
     if (size < 4) return d;
     Reader len{data, 4};
     const uint32_t n = len.u32();
@@ -188,6 +204,7 @@ Decoded decode(const uint8_t* data, size_t size) {
         flag(h.start_time_given);
         h.language = r.text(LANGUAGE_MAX, language_char);
         h.program_version = r.text(PROGRAM_VERSION_MAX, version_char);
+        h.machine = r.text(MACHINE_MAX, machine_char);
         if (r.ok && h.delay_wish_ns > DELAY_MAX_NS)
             return bad("a hello wishing for a delay over 1 s");
         d.message = std::move(h);
@@ -319,6 +336,11 @@ std::string Order::take(const Message& m) {
         if (k->at_ns < last_key_) return "a key change earlier than the one before";
         last_key_ = k->at_ns;
         any_key_ = true;
+        return "";
+    }
+    if (const auto* a = std::get_if<Advance>(&m)) {
+        any_complete_ = true;
+        complete_ += a->units * ADVANCE_UNIT_NS;
         return "";
     }
     if (const auto* c = std::get_if<Complete>(&m)) {
