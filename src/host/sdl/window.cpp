@@ -7,11 +7,14 @@
 #include <cerrno>
 #include <ctime>
 #include <deque>
+#include <filesystem>
+#include <optional>
 #include <stdexcept>
 #include <string>
 #include <thread>
 #include <vector>
 
+#include "check/question_check.h"
 #include "host/core/core.h"
 #include "host/core/help.h"
 #include "host/core/keytable.h"
@@ -32,6 +35,7 @@
 #include "host/sdl/virtual_pad.h"
 #include "host/session/session.h"
 #include "host/setup/config.h"
+#include "pc98/host_file.h"
 
 namespace host {
 
@@ -47,6 +51,22 @@ constexpr int64_t NS_PER_MS = 1'000'000;
 constexpr int64_t PAD_LOOK_NS = 4'000'000;
 constexpr int64_t LONG_WAIT_NS = 5 * NS_PER_MS;
 constexpr int64_t TITLE_NOTE_NS = 2'000'000'000; // the volume shown in the title
+constexpr int64_t DROP_NOTE_NS = 5'000'000'000;  // why a dropped file is not played
+
+// Over the picture while a dropped file waits to be played.
+std::vector<std::string> drop_prompt(const std::string& path) {
+    const std::string name = escape_text(std::filesystem::path(path).filename().string());
+    return {
+        "",
+        // cells: 78
+        "  " + trf("Play %s instead of this game?", {name}),
+        "",
+        // cells: 67
+        "    RETURN   " + std::string(tr("play it (this game stays to be resumed)")),
+        // cells: 67
+        "    ESC      " + std::string(tr("go on with this game")),
+    };
+}
 
 struct SdlHost final : PacedHost {
     const Options& opts;
@@ -76,6 +96,11 @@ struct SdlHost final : PacedHost {
     int64_t note_until = 0;
     // A network game's wait for the other side, over the picture while it lasts.
     std::string waiting;
+    bool net_game = false;
+    // A question file dropped on the window: asked about while a game is
+    // on (the machine paused), then played in place of this one.
+    std::string drop_ask, next_file;
+    bool played = false; // a key has reached the game
     FileIds inputs;
     // The font is read while SDL opens the window: the core's load of it
     // then finds it ready (or, should this one fail, tries and says why).
@@ -193,9 +218,13 @@ struct SdlHost final : PacedHost {
                                   : !waiting.empty() ? waiting
                                   : paused && !help  ? std::string(tr("paused"))
                                                      : "";
-        if (!help && shown.empty()) return video_present(video, rgb);
+        if (!help && drop_ask.empty() && shown.empty()) return video_present(video, rgb);
         const Font& font = load_font(opts.font.empty() ? default_font_path() : opts.font);
         std::vector<uint8_t> over = rgb;
+        if (!drop_ask.empty()) {
+            draw_text_over(over, font, drop_prompt(drop_ask));
+            return video_present(video, over);
+        }
         if (!help) {
             draw_note_over(over, font, shown);
             return video_present(video, over);
@@ -238,6 +267,7 @@ struct SdlHost final : PacedHost {
         }
         out = queue.front();
         queue.pop_front();
+        if (out.kind == InputKind::key_down || out.kind == InputKind::position_down) played = true;
         return true;
     }
 
@@ -255,6 +285,14 @@ struct SdlHost final : PacedHost {
         }
         switch (e.type) {
         case SDL_QUIT: push(InputKind::quit); break;
+        case SDL_DROPFILE:
+        case SDL_DROPTEXT: {
+            // SDL hands the text over: ours to free.
+            const std::string what = e.drop.file ? e.drop.file : "";
+            SDL_free(e.drop.file);
+            if (e.type == SDL_DROPFILE) dropped(what);
+            break;
+        }
         case SDL_KEYDOWN:
         case SDL_KEYUP: key(e.key); break;
         case SDL_WINDOWEVENT:
@@ -285,7 +323,8 @@ struct SdlHost final : PacedHost {
 
     // The core pauses and resumes on each pause event: one each way.
     void update_pause() {
-        const bool want = pause_key || help || (opts.pause && (unfocused || hidden));
+        const bool want =
+            pause_key || help || !drop_ask.empty() || (opts.pause && (unfocused || hidden));
         if (want == paused) return;
         paused = want;
         push(InputKind::pause);
@@ -301,11 +340,52 @@ struct SdlHost final : PacedHost {
         push(InputKind::redraw);
     }
 
+    // A file dropped on the window: a question file plays (asked first
+    // while a game is on); anything else is said, and the game goes on.
+    void dropped(const std::string& path) {
+        const std::string name = escape_text(std::filesystem::path(path).filename().string());
+        auto refuse = [&](const std::string& why) {
+            write_stderr("zoq: " + why + "\n");
+            show_note(why, DROP_NOTE_NS);
+        };
+        if (net_game)
+            return refuse(trf("%s is not played: a network game plays on to its end", {name}));
+        if (!drop_ask.empty()) return;
+        std::string raw, why;
+        if (!pc98::read_regular_file(path, pc98::DOS_MAX_FILE_BYTES, raw, &why))
+            return refuse(trf("cannot play %s: %s; the game goes on", {name, tr(why)}));
+        if (check::check_questions(path, raw).questions == 0)
+            return refuse(trf("%s is no question file (no question in it that the game would "
+                              "ask); the game goes on",
+                              {name}));
+        if (!played) {
+            next_file = path;
+            return push(InputKind::quit);
+        }
+        drop_ask = path;
+        update_pause();
+    }
+
     void key(const SDL_KeyboardEvent& e) {
         const SDL_Scancode sc = e.keysym.scancode;
         if (sc <= SDL_SCANCODE_UNKNOWN || sc > 0xFF) return;
         const auto usage = static_cast<uint16_t>(sc);
         const bool down = e.type == SDL_KEYDOWN && !e.repeat;
+        // The question over a dropped file: RETURN plays it, ESC goes on.
+        if (!drop_ask.empty()) {
+            if (!down) return;
+            if (usage == HID_RETURN || usage == HID_KP_ENTER) {
+                next_file = drop_ask;
+                drop_ask.clear();
+                update_pause();
+                return push(InputKind::quit);
+            }
+            if (usage == HID_ESCAPE) {
+                drop_ask.clear();
+                update_pause();
+            }
+            return;
+        }
         // Any key ends the help, and does nothing else.
         if (help) {
             if (down) show_help(false);
@@ -474,8 +554,9 @@ struct NetLink final : pc98::HostLink {
 
 } // namespace
 
-int run_window(const Options& given) {
-    Options o = given;
+// One question file's run in the window; a file dropped on it to play
+// next is left in the host's next_file.
+int play_file(Options& o, std::optional<SdlHost>& window) {
     const bool net_game = net_game_wanted(o);
     // The other side plays on: a window that is away does not stop the game.
     if (net_game) o.pause = false;
@@ -564,7 +645,9 @@ int run_window(const Options& given) {
         record.flush();
     };
     net::NetGame game;
-    SdlHost platform(o);
+    if (!window) window.emplace(o);
+    SdlHost& platform = *window;
+    platform.net_game = net_game;
     NetLink net_link(game, platform);
     PacedSession session;
     session.plan = &plan;
@@ -594,6 +677,20 @@ int run_window(const Options& given) {
         write_stderr("zoq: " + trf("cannot write %s: %s", {escape_text(o.record), host::tr(why)}) +
                      "\n");
     return status;
+}
+
+int run_window(const Options& given) {
+    Options o = given;
+    std::optional<SdlHost> window;
+    for (;;) {
+        const int status = play_file(o, window);
+        if (!window || window->next_file.empty()) return status;
+        // The game left stays to be resumed; the dropped file plays from
+        // its first screen, in the same window. --record was the first's.
+        o.program_args = {window->next_file};
+        window->next_file.clear();
+        o.record.clear();
+    }
 }
 
 } // namespace host
