@@ -36,6 +36,7 @@
 #include "host/session/session.h"
 #include "host/setup/config.h"
 #include "pc98/host_file.h"
+#include "pc98/scancodes.h"
 
 namespace host {
 
@@ -340,6 +341,29 @@ struct SdlHost final : PacedHost {
         push(InputKind::redraw);
     }
 
+    // A word over the last picture until the player closes the window or
+    // presses ESC or RETURN (a pad's Back or Start); the machine stands
+    // still meanwhile.
+    void hold_note(const std::string& text) {
+        if (!video.window) return;
+        waiting = text;
+        if (!last_frame.empty()) present(last_frame);
+        InputEvent e;
+        for (;;) {
+            while (next_event(e)) {
+                if (e.kind == InputKind::quit) return;
+                if (e.kind == InputKind::redraw && !last_frame.empty()) present(last_frame);
+                if (e.kind == InputKind::key_down &&
+                    (e.code == HID_ESCAPE || e.code == HID_RETURN || e.code == HID_KP_ENTER))
+                    return;
+                if (e.kind == InputKind::position_down &&
+                    (e.code == pc98::SCAN_ESC || e.code == pc98::SCAN_RETURN))
+                    return;
+            }
+            wait_until(now_ns() + 1'000'000'000, true);
+        }
+    }
+
     // A file dropped on the window: a question file plays (asked first
     // while a game is on); anything else is said, and the game goes on.
     void dropped(const std::string& path) {
@@ -533,6 +557,18 @@ struct NetLink final : pc98::HostLink {
         game.stop = [this](pc98::Machine&, int status, const std::string& why) {
             stopped = true;
             if (!why.empty()) write_stderr(escape_text(why, true) + "\n");
+            // The game stands where it stopped, saying why, until the
+            // player closes the window.
+            const std::string who(game.watching()                     ? tr("the host")
+                                  : game.player() == net::Player::one ? tr("player 2")
+                                                                      : tr("player 1"));
+            if (status == net::STATUS_PEER_GONE)
+                platform.hold_note(
+                    trf("%s has left: the game stopped, its record kept (ESC closes the window)",
+                        {who}));
+            else if (status == net::STATUS_OUT_OF_STEP)
+                platform.hold_note(std::string(
+                    tr("the two machines went out of step: the game stopped, its record kept")));
             throw pc98::SwitchedOff{status};
         };
         game.wait_turn = [this, &link](pc98::Machine& mm, const std::string& waiting) {
