@@ -203,6 +203,10 @@ TEST(NetLockstep, ASideComeBackPlaysOnFromWhereItsSideLeft) {
     auto early = g.local_key(100 * MS, Z, true);
     ASSERT_TRUE(early);
     EXPECT_EQ(early->at_ns, 2'400 * MS + 1);
+    // A press replayed that fast keeps its length past the floor.
+    auto early_up = g.local_key(200 * MS, Z, false);
+    ASSERT_TRUE(early_up);
+    EXPECT_EQ(early_up->at_ns, 2'500 * MS + 1);
     // Past it, the delay as ever.
     auto late = g.local_key(3'000 * MS, Z, false);
     ASSERT_TRUE(late);
@@ -211,10 +215,10 @@ TEST(NetLockstep, ASideComeBackPlaysOnFromWhereItsSideLeft) {
     // The changes not yet due, in the order they will come.
     EXPECT_EQ(g.watched_key({1'000 * MS, pc98::SCAN_Z, true, 0}), "");
     const auto w = g.waiting();
-    ASSERT_EQ(w.size(), 3u);
+    ASSERT_EQ(w.size(), 4u);
     EXPECT_EQ(w[0].at_ns, 1'000 * MS);
     EXPECT_EQ(w[1].at_ns, 2'400 * MS + 1);
-    EXPECT_EQ(w[2].at_ns, late->at_ns);
+    EXPECT_EQ(w[3].at_ns, late->at_ns);
 }
 
 TEST(NetLockstep, EachPlayerHasItsOwnKeys) {

@@ -112,6 +112,42 @@ class NetWindows : public testing::Test {
                          dir);
     }
 
+    // A headless guest with a script of its own.
+    xt::Child headless_guest(const std::string& name, uint16_t port, const std::string& script) {
+        std::ofstream(dir + "/" + name + ".txt") << script;
+        return xt::spawn({ZOQ, "--headless", "--data-dir", DATA, "--join",
+                          "127.0.0.1:" + std::to_string(port), "--script",
+                          dir + "/" + name + ".txt", "--record", dir + "/" + name + ".rec",
+                          QUESTIONS},
+                         {}, dir);
+    }
+
+    uint16_t port_of(const xt::Child& c) {
+        const std::string waits = "waiting for player 2 on port ";
+        for (int i = 0; i < 400; ++i, sleep_ms(25))
+            if (size_t at = xt::read_text(c.err).find(waits); at != std::string::npos)
+                return static_cast<uint16_t>(
+                    std::stoi(xt::read_text(c.err).substr(at + waits.size())));
+        return 0;
+    }
+
+    bool err_has(const xt::Child& c, const std::string& text, int timeout_ms = 10000) {
+        for (int i = 0; i < timeout_ms / 20; ++i, sleep_ms(20))
+            if (xt::read_text(c.err).find(text) != std::string::npos) return true;
+        return false;
+    }
+
+    // The host's window into the first question of a two-player game.
+    void into_the_question(::Window hw) {
+        pad("host", "attach 1");
+        sleep_ms(500);
+        xt::focus(x.dpy, hw);
+        sleep_ms(300);
+        press("host", "dpdown");
+        press("host", "start");
+        sleep_ms(2500);
+    }
+
     void pad(const std::string& name, const std::string& line) {
         std::ofstream(dir + "/" + name + ".pad", std::ios::app) << line << "\n";
     }
@@ -268,6 +304,76 @@ TEST_F(NetWindows, TwoWindowsPlayOneGameWithOneRecord) {
     const std::string trace = xt::read_text(dir + "/replay.trace");
     EXPECT_NE(trace.find("key down KP2"), std::string::npos);
     EXPECT_NE(trace.find(" exit 0"), std::string::npos) << trace;
+}
+
+// The guest dies in the question: the host's window stands still saying
+// so and waits; the guest comes back, is shown the game so far, and the two
+// play on to the results with one record.
+TEST_F(NetWindows, TheHostsWindowWaitsForAGuestWhoLeftAndPlaysOnWhenItIsBack) {
+    host = start("host", {"--start-time", "1000000", "--host", "127.0.0.1:0"});
+    const uint16_t port = port_of(host);
+    ASSERT_NE(port, 0) << xt::read_text(host.err);
+    guest = headless_guest("gone", port, "until ／(  1)\nwait 60000\n");
+    const ::Window hw = window_of(host.pid);
+    ASSERT_NE(hw, 0u) << xt::read_text(host.err);
+    into_the_question(hw);
+    const Image before = grab(hw);
+    ::kill(guest.pid, SIGKILL);
+    xt::wait_exit(guest, 5000);
+    ASSERT_TRUE(err_has(host, "zoq: player 2 has left (")) << xt::read_text(host.err);
+    EXPECT_TRUE(
+        err_has(host, "zoq: waiting for player 2 to come back on port " + std::to_string(port)))
+        << xt::read_text(host.err);
+    sleep_ms(500);
+    EXPECT_GT(differing_in(grab(hw), before, 0, 0, 320, 48), 100)
+        << "no word of the wait over the picture";
+    // It stays so: a game that waits is not over.
+    sleep_ms(1500);
+    EXPECT_FALSE(xt::wait_exit(host, 10).has_value());
+
+    xt::Child back = headless_guest(
+        "back", port, "until ／(  1)\nuntil 残り\nsettle\npress X\nuntil ～ 結果 ～\n");
+    EXPECT_TRUE(err_has(host, "zoq: player 2 is back: the game goes on"))
+        << xt::read_text(host.err);
+    sleep_ms(4000);
+    press("host", "start");
+    sleep_ms(1500);
+    press("host", "back");
+    const auto hs = xt::wait_exit(host, 20000), bs = xt::wait_exit(back, 20000);
+    ASSERT_TRUE(hs && bs) << xt::read_text(host.err) << xt::read_text(back.err);
+    EXPECT_EQ(*hs, 0) << xt::read_text(host.err);
+    EXPECT_EQ(*bs, 0) << xt::read_text(back.err);
+    const std::string record = xt::read_text(dir + "/host.rec");
+    EXPECT_EQ(xt::read_text(dir + "/back.rec"), record);
+    EXPECT_NE(record.find("\ndown KP2\n"), std::string::npos) << record;
+}
+
+// ESC ends the wait, and with it the game: status 6, the record kept to be
+// resumed at one keyboard.
+TEST_F(NetWindows, EscEndsTheHostsWaitAndKeepsTheGame) {
+    host = start("host", {"--start-time", "1000000", "--host", "127.0.0.1:0"});
+    const uint16_t port = port_of(host);
+    ASSERT_NE(port, 0) << xt::read_text(host.err);
+    guest = headless_guest("gone", port, "until ／(  1)\nwait 60000\n");
+    const ::Window hw = window_of(host.pid);
+    ASSERT_NE(hw, 0u) << xt::read_text(host.err);
+    into_the_question(hw);
+    ::kill(guest.pid, SIGKILL);
+    xt::wait_exit(guest, 5000);
+    ASSERT_TRUE(err_has(host, "to come back on port")) << xt::read_text(host.err);
+    key("Escape");
+    const auto hs = xt::wait_exit(host, 10000);
+    ASSERT_TRUE(hs.has_value()) << xt::read_text(host.err);
+    EXPECT_EQ(*hs, 6);
+    EXPECT_NE(xt::read_text(host.err).find("zoq: the game ended without player 2; its record kept"),
+              std::string::npos)
+        << xt::read_text(host.err);
+    bool kept = false;
+    for (const auto& f : std::filesystem::directory_iterator(dir + "/host/state/zoq"))
+        if (f.path().extension() == ".txt" &&
+            xt::read_text(f.path().string()).find("down RETURN") != std::string::npos)
+            kept = true;
+    EXPECT_TRUE(kept);
 }
 
 } // namespace

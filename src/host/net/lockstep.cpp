@@ -69,7 +69,16 @@ uint64_t Lockstep::delay_at(uint64_t now) const {
 std::optional<KeyChange> Lockstep::local_key(uint64_t now, uint8_t scan, bool down) {
     const auto own = own_key(self_, scan);
     if (!own) return std::nullopt;
-    KeyChange c{std::max(now + delay_at(now), floor_ + 1), *own, down, self_};
+    uint64_t at = now + delay_at(now);
+    if (at <= floor_) {
+        // Pressed while replaying the game so far: from just past where its
+        // side left off, the presses as far apart as they came.
+        if (!catch_up_shift_) catch_up_shift_ = floor_ + 1 - at;
+        at += catch_up_shift_;
+    }
+    at = std::max(at, last_own_at_);
+    last_own_at_ = at;
+    KeyChange c{at, *own, down, self_};
     pending_[{c.at_ns, static_cast<uint8_t>(self_), seq_++}] = c;
     return c;
 }

@@ -97,6 +97,8 @@ class Lockstep {
     std::vector<std::pair<uint64_t, uint64_t>> delays_;
     uint64_t peer_complete_ = 0;
     uint64_t floor_ = 0;
+    uint64_t catch_up_shift_ = 0; // how far keys pressed below the floor move
+    uint64_t last_own_at_ = 0;
     uint64_t seq_ = 0;
     // By (time, player, arrival): one order whoever's change came first.
     std::map<std::tuple<uint64_t, uint8_t, uint64_t>, KeyChange> pending_;

@@ -82,6 +82,8 @@ class NetGame {
     uint64_t delay_ns() const { return delay_ns_; }
     Player player() const { return lockstep_->self(); }
     bool watching() const { return options_.role == Role::spectator; }
+    // The player ended the wait for a guest who left (ESC).
+    bool ended_by_player() const { return give_up_; }
 
     void start(pc98::Machine& m);
     // A key of this side at the machine's now: false when it is not this

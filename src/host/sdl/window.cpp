@@ -215,10 +215,10 @@ struct SdlHost final : PacedHost {
 
     void present(const std::vector<uint8_t>& rgb) override {
         last_frame = rgb;
-        const std::string shown = !note.empty()      ? note
-                                  : !waiting.empty() ? waiting
-                                  : paused && !help  ? std::string(tr("paused"))
-                                                     : "";
+        const std::string shown = !waiting.empty()  ? waiting
+                                  : !note.empty()   ? note
+                                  : paused && !help ? std::string(tr("paused"))
+                                                    : "";
         if (!help && drop_ask.empty() && shown.empty()) return video_present(video, rgb);
         const Font& font = load_font(opts.font.empty() ? default_font_path() : opts.font);
         std::vector<uint8_t> over = rgb;
@@ -562,7 +562,7 @@ struct NetLink final : pc98::HostLink {
             const std::string who(game.watching()                     ? tr("the host")
                                   : game.player() == net::Player::one ? tr("player 2")
                                                                       : tr("player 1"));
-            if (status == net::STATUS_PEER_GONE)
+            if (status == net::STATUS_PEER_GONE && !game.ended_by_player())
                 platform.hold_note(
                     trf("%s has left: the game stopped, its record kept (ESC closes the window)",
                         {who}));
