@@ -376,4 +376,33 @@ TEST_F(NetWindows, EscEndsTheHostsWaitAndKeepsTheGame) {
     EXPECT_TRUE(kept);
 }
 
+// The host dies: the guest's window stands where the game stopped, saying
+// who left, until its player closes it (ESC); the record is kept.
+TEST_F(NetWindows, AGuestsWindowSaysTheHostLeftUntilItIsClosed) {
+    std::ofstream(dir + "/host.txt") << "until Ｅnd Programe\nsettle\npress DOWN\nwait 50\n"
+                                        "press RETURN\nuntil ／(  1)\nwait 60000\n";
+    host = xt::spawn({ZOQ, "--headless", "--data-dir", DATA, "--start-time", "1000000", "--host",
+                      "127.0.0.1:0", "--script", dir + "/host.txt", QUESTIONS},
+                     {}, dir);
+    const uint16_t port = port_of(host);
+    ASSERT_NE(port, 0) << xt::read_text(host.err);
+    guest = start("guest", {"--join", "127.0.0.1:" + std::to_string(port)});
+    const ::Window gw = window_of(guest.pid);
+    ASSERT_NE(gw, 0u) << xt::read_text(guest.err);
+    xt::focus(x.dpy, gw);
+    sleep_ms(6000); // into the question, the start's note gone
+    const Image before = grab(gw);
+    ::kill(host.pid, SIGKILL);
+    xt::wait_exit(host, 5000);
+    ASSERT_TRUE(err_has(guest, "zoq: player 1 has left (")) << xt::read_text(guest.err);
+    sleep_ms(500);
+    EXPECT_GT(differing_in(grab(gw), before, 0, 0, 320, 48), 100) << "no word over the picture";
+    EXPECT_FALSE(xt::wait_exit(guest, 1000).has_value());
+    key("Escape");
+    const auto gs = xt::wait_exit(guest, 10000);
+    ASSERT_TRUE(gs.has_value()) << xt::read_text(guest.err);
+    EXPECT_EQ(*gs, 6);
+    EXPECT_NE(xt::read_text(dir + "/guest.rec").find("down RETURN"), std::string::npos);
+}
+
 } // namespace
