@@ -18,7 +18,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
             if (d.why.empty()) std::abort();
             break;
         }
-        if (d.used < 6 || d.used > 4 + net::MESSAGE_MAX_BYTES || d.used > size - at) std::abort();
+        if (d.used < 1 || d.used > 4 + net::MESSAGE_MAX_BYTES || d.used > size - at) std::abort();
         std::vector<uint8_t> again;
         net::encode(d.message, again);
         if (again.size() != d.used) std::abort();

@@ -203,6 +203,99 @@ TEST(NetGame, APeerKilledMidQuestionLeavesTheOtherPausedWithItsRecord) {
     EXPECT_NE(read_text(dir + "/host.out").find("／(  2)"), std::string::npos);
 }
 
+// The guest dies in question 2 and starts again: the host, waiting for it,
+// shows it the game so far; it replays it at machine speed and both play on
+// to the verdict with one record and one trace.
+TEST(NetGame, AGuestKilledComesBackAndTheGameGoesOnToOneRecord) {
+    const std::string dir = work_dir();
+    Game first;
+    first.host = start_side(dir, "host", {"--start-time", "1000000", "--host", "127.0.0.1:0"},
+                            HOST_SCRIPT, {"--net-rejoin-wait", "30"});
+    const uint16_t port = host_port(first.host);
+    ASSERT_NE(port, 0) << first.host.err();
+    const std::string at = "127.0.0.1:" + std::to_string(port);
+    Side gone = start_side(dir, "gone", {"--join", at}, GUEST_SCRIPT, {"--net-test-kill", "2400"});
+    EXPECT_EQ(support::wait_exit(gone.child, RUN_MS), 128 + SIGKILL);
+    for (int i = 0; i < 400 && first.host.err().find("to come back") == std::string::npos; ++i)
+        std::this_thread::sleep_for(std::chrono::milliseconds(25));
+    EXPECT_NE(first.host.err().find("zoq: player 2 has left (the connection "), std::string::npos)
+        << first.host.err();
+    EXPECT_NE(first.host.err().find("zoq: waiting up to 30 s for player 2 to come back on port " +
+                                    std::to_string(port)),
+              std::string::npos)
+        << first.host.err();
+    // Back: the rest of its part, question 2's key already in the game.
+    Side back = start_side(dir, "guest", {"--join", at},
+                           "until ／(  5)\nuntil 残り\npress C\nuntil ～ 結果 ～\n");
+    EXPECT_EQ(support::wait_exit(back.child, RUN_MS), 0) << back.err();
+    auto host_status = support::wait_exit(first.host.child, RUN_MS);
+    if (!host_status) support::kill_child(first.host.child);
+    EXPECT_EQ(host_status.value_or(-1), 0) << first.host.err();
+    EXPECT_NE(first.host.err().find("zoq: player 2 is back: the game goes on"), std::string::npos)
+        << first.host.err();
+    const std::string record = first.host.record();
+    EXPECT_EQ(back.record(), record);
+    EXPECT_EQ(back.trace(), first.host.trace());
+    for (const char* key : {"down KP2", "down KP3", "down Z"})
+        EXPECT_NE(record.find(key), std::string::npos) << key << record;
+    const std::string again = dir + "/replay.trace";
+    RunResult replay = run_zoq(
+        {"--headless", "--data-dir", ASSETS, "--script", dir + "/host.rec", "--trace", again, FIVE},
+        dir);
+    EXPECT_EQ(replay.status, 0) << replay.err;
+    EXPECT_EQ(read_text(again), first.host.trace());
+}
+
+// Without --net-rejoin-wait a headless host ends the game when the guest
+// goes; with it, a guest that does not come back ends it after the wait.
+TEST(NetGame, AHostWaitsForAGuestNoLongerThanItSaid) {
+    const std::string dir = work_dir();
+    Side host = start_side(dir, "host", {"--start-time", "1000000", "--host", "127.0.0.1:0"},
+                           HOST_SCRIPT, {"--net-rejoin-wait", "1"});
+    const uint16_t port = host_port(host);
+    ASSERT_NE(port, 0) << host.err();
+    Side gone = start_side(dir, "gone", {"--join", "127.0.0.1:" + std::to_string(port)},
+                           GUEST_SCRIPT, {"--net-test-kill", "2400"});
+    EXPECT_EQ(support::wait_exit(gone.child, RUN_MS), 128 + SIGKILL);
+    auto st = support::wait_exit(host.child, 15'000);
+    if (!st) support::kill_child(host.child);
+    EXPECT_EQ(st.value_or(-1), 6);
+    EXPECT_NE(host.err().find("zoq: player 2 did not come back in 1 s; the game ends, its record "
+                              "kept"),
+              std::string::npos)
+        << host.err();
+    EXPECT_NE(host.record().find("down KP2"), std::string::npos);
+}
+
+// A slow guest (it stands 80 ms each machine second) stalls the host again
+// and again: the host raises the delay, both sides switch at the machine
+// time it names, and the game is still one.
+TEST(NetGame, RepeatedStallsRaiseTheDelayOnBothSidesAtOneTime) {
+    const std::string dir = work_dir();
+    Game g = play(dir, {}, {"--net-test-lag", "80"});
+    ASSERT_EQ(g.host_status, 0) << g.host.err();
+    ASSERT_EQ(g.guest_status, 0) << g.guest.err();
+    auto raises = [](const std::string& err) {
+        std::string out;
+        for (size_t at = err.find("zoq: input delay raised to "); at != std::string::npos;
+             at = err.find("zoq: input delay raised to ", at + 1))
+            out += err.substr(at, err.find('\n', at) - at + 1);
+        return out;
+    };
+    const std::string said = raises(g.host.err());
+    EXPECT_NE(said.find("zoq: input delay raised to 35 ms from 0:00:0"), std::string::npos)
+        << g.host.err();
+    EXPECT_EQ(raises(g.guest.err()), said) << g.guest.err();
+    EXPECT_EQ(g.guest.trace(), g.host.trace());
+    EXPECT_EQ(g.guest.record(), g.host.record());
+    const std::string again = dir + "/replay.trace";
+    RunResult replay = run_zoq(
+        {"--headless", "--data-dir", ASSETS, "--script", dir + "/host.rec", "--trace", again, FIVE},
+        dir);
+    EXPECT_EQ(replay.status, 0) << replay.err;
+    EXPECT_EQ(read_text(again), g.host.trace());
+}
+
 TEST(NetGame, DifferentGamesAreRefusedNamingWhatDiffers) {
     struct Case {
         const char* what;
@@ -211,6 +304,7 @@ TEST(NetGame, DifferentGamesAreRefusedNamingWhatDiffers) {
     };
     const Case cases[] = {
         {"another language", {"--lang", "en"}, "language ja here, en there"},
+        {"another machine class", {"--machine", "8mhz"}, "machine class 10mhz here, 8mhz there"},
         {"another start time", {"--start-time", "1000001"}, "start time 1000000.000000000 here"},
         // The options end; the guest's question file is another one.
         {"another question file",

@@ -107,7 +107,7 @@ TEST(NetConnection, APeerThatStopsReadingSendsGarbageOrLeavesEndsIt) {
     }
     {
         auto [a, b] = joined(64, 64);
-        ASSERT_TRUE(a.send_raw({0xff, 0xff, 0xff, 0x7f, 1, 1}));
+        ASSERT_TRUE(a.send_raw({0x01, 0xff, 0xff, 0x7f, 1, 1}));
         ASSERT_TRUE(b.pump(0));
         EXPECT_FALSE(b.next());
         EXPECT_TRUE(b.bad());

@@ -194,6 +194,33 @@ TEST(NetLockstep, NoMachineRunsPastWhatThePeerSaidAllOf) {
     EXPECT_NE(why.find("flood"), std::string::npos);
 }
 
+// A side that came back replays the game so far: its own keys, pressed
+// meanwhile, go after what its side had said complete before it left.
+TEST(NetLockstep, ASideComeBackPlaysOnFromWhereItsSideLeft) {
+    Lockstep g(Player::two, 0);
+    g.own_floor(2'400 * MS);
+    EXPECT_EQ(g.own_complete(100 * MS), 2'400 * MS);
+    auto early = g.local_key(100 * MS, Z, true);
+    ASSERT_TRUE(early);
+    EXPECT_EQ(early->at_ns, 2'400 * MS + 1);
+    // A press replayed that fast keeps its length past the floor.
+    auto early_up = g.local_key(200 * MS, Z, false);
+    ASSERT_TRUE(early_up);
+    EXPECT_EQ(early_up->at_ns, 2'500 * MS + 1);
+    // Past it, the delay as ever.
+    auto late = g.local_key(3'000 * MS, Z, false);
+    ASSERT_TRUE(late);
+    EXPECT_EQ(late->at_ns, 3'000 * MS + pc98::FRAME_NS_MAX);
+    EXPECT_EQ(g.own_complete(3'000 * MS), late->at_ns - 1);
+    // The changes not yet due, in the order they will come.
+    EXPECT_EQ(g.watched_key({1'000 * MS, pc98::SCAN_Z, true, 0}), "");
+    const auto w = g.waiting();
+    ASSERT_EQ(w.size(), 4u);
+    EXPECT_EQ(w[0].at_ns, 1'000 * MS);
+    EXPECT_EQ(w[1].at_ns, 2'400 * MS + 1);
+    EXPECT_EQ(w[3].at_ns, late->at_ns);
+}
+
 TEST(NetLockstep, EachPlayerHasItsOwnKeys) {
     using pc98::SCAN_C, pc98::SCAN_DOWN, pc98::SCAN_ESC, pc98::SCAN_F1, pc98::SCAN_KP3,
         pc98::SCAN_KP8, pc98::SCAN_A;

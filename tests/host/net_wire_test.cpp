@@ -64,11 +64,14 @@ TEST(NetWire, EveryKindComesBackAsItWent) {
         net::Goodbye{net::Reason::out_of_step, 42},
         net::RaiseDelay{5'000'000'000, 70'000'000},
         net::Watched{1'002'920'800, 0x4A, false, 1},
+        net::Rejoined{2'400'000'001},
+        net::Advance{17},
+        net::Advance{net::ADVANCE_MAX},
     };
     for (const net::Message& m : all) {
         const auto bytes = framed(m);
         SCOPED_TRACE(net::message_name(m));
-        ASSERT_LE(bytes.size() - 4, net::MESSAGE_MAX_BYTES);
+        ASSERT_LE(bytes.size(), 4 + net::MESSAGE_MAX_BYTES);
         // Any prefix is a message still to come, never an error.
         for (size_t n = 0; n < bytes.size(); ++n)
             EXPECT_EQ(net::decode(bytes.data(), n).status, net::DecodeStatus::need_more) << n;
@@ -95,11 +98,14 @@ TEST(NetWire, BadMessagesAreRefusedWithTheirReason) {
     const std::vector<uint8_t> key_payload = cat({u64(100), {0x29, 1}});
     const std::vector<Case> cases = {
         {"too short for a kind", {1, 0, 0, 0, 1}, "a message of 1 bytes"},
-        {"oversized", {0xFF, 0xFF, 0xFF, 0x7F}, "more than 96"},
+        // (a first byte with its top bit set is an advance)
+        {"oversized", {0x01, 0xFF, 0xFF, 0x7F}, "more than 96"},
         {"just over the bound", {97, 0, 0, 0}, "more than 96"},
         {"another protocol", raw(2, 5, key_payload), "protocol version 2"},
         {"kind 0", raw(1, 0, {}), "unknown kind 0"},
-        {"kind past the last", raw(1, 11, {}), "unknown kind 11"},
+        {"kind past the last", raw(1, 12, {}), "unknown kind 12"},
+        {"a rejoin cut short", raw(1, 11, {1, 2, 3}), "a malformed rejoin"},
+        {"an advance of nothing", {0x80}, "an advance of nothing"},
         {"a watched key for player 3", raw(1, 10, cat({u64(100), {0x29, 1, 2}})), "for player 3"},
         {"key cut short", raw(1, 5, {1, 2, 3}), "a malformed key"},
         {"key with a byte more", raw(1, 5, cat({key_payload, {0}})), "1 bytes too many"},
@@ -124,7 +130,10 @@ TEST(NetWire, BadMessagesAreRefusedWithTheirReason) {
         {"hello whose text runs past the message",
          raw(1, 1, cat({{1}, u64(0), u64(0), u64(0), {0, 0, 9, '1'}})), "a malformed hello"},
         {"hello wishing for a delay of two seconds",
-         raw(1, 1, cat({{1}, u64(0), u64(0), u64(2'000'000'000), {0, 0, 0}})), "over 1 s"},
+         raw(1, 1, cat({{1}, u64(0), u64(0), u64(2'000'000'000), {0, 0, 0, 0}})), "over 1 s"},
+        {"hello of a machine class in capitals",
+         raw(1, 1, cat({{1}, u64(0), u64(0), u64(0), {0, 0, 0, 5, '1', '0', 'M', 'H', 'Z'}})),
+         "a malformed hello"},
     };
     for (const Case& c : cases) {
         const net::Decoded d = net::decode(c.bytes.data(), c.bytes.size());
@@ -179,6 +188,23 @@ TEST(NetWire, MessagesComeInTheirOrderOnly) {
          Role::guest,
          {guest, Watched{100, 0x4A, true, 1}},
          "a watched key to a player"},
+        {"a rejoin from the guest", Role::guest, {guest, Rejoined{5}}, "where none was due"},
+        {"a rejoin once the game is on",
+         Role::host,
+         {host, Start{1}, Complete{10}, Rejoined{5}},
+         "where none was due"},
+        {"a second rejoin",
+         Role::host,
+         {host, Start{1}, Rejoined{5}, Rejoined{6}},
+         "where none was due"},
+        {"the game so far after the rejoin",
+         Role::host,
+         {host, Start{1}, Watched{100, 0x29, true, 0}, Rejoined{5}, Watched{200, 0x29, false, 0}},
+         "a watched key to a player"},
+        {"the game so far once a key came",
+         Role::host,
+         {host, Start{1}, Key{100, 0x29, true}, Watched{200, 0x29, false, 0}},
+         "a watched key to a player"},
         {"anything after goodbye",
          Role::guest,
          {guest, Goodbye{Reason::left, 0}, Ping{}},
@@ -198,6 +224,14 @@ TEST(NetWire, MessagesComeInTheirOrderOnly) {
              Key{40'000'001, 0x29, false}, Digest{1, 5}, RaiseDelay{50'000'000, 35'000'000},
              Digest{2, 6}, Goodbye{Reason::ended, 99}})
         EXPECT_EQ(order.take(m), "") << message_name(m);
+    // A guest come back: the game so far, where its keys go on, then the
+    // host's digests from the second it stands in.
+    Order back(Role::host);
+    for (const Message& m : std::vector<Message>{
+             host, Start{17'720'500}, Watched{17'720'500, 0x29, true, 0},
+             Watched{30'000'000, 0x4A, true, 1}, Rejoined{2'400'000'001}, Complete{2'410'000'000},
+             Digest{3, 7}, Key{2'410'000'001, 0x29, false}, Digest{4, 8}})
+        EXPECT_EQ(back.take(m), "") << message_name(m);
 }
 
 TEST(NetWire, TwoHellosNameWhatDiffers) {
@@ -216,6 +250,10 @@ TEST(NetWire, TwoHellosNameWhatDiffers) {
     EXPECT_EQ(net::hello_differences(ours, theirs), "");
     theirs.language = "";
     EXPECT_EQ(net::hello_differences(ours, theirs), "language en here, ja there");
+    // Another machine class runs another machine: its beeper's clock.
+    theirs = ours;
+    theirs.machine = "8mhz";
+    EXPECT_EQ(net::hello_differences(ours, theirs), "machine class 10mhz here, 8mhz there");
 }
 
 } // namespace

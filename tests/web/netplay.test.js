@@ -85,7 +85,11 @@ async function fitsPhone(page) {
 // results. Both screens the same, and the records.
 async function playToResults(host, guest, said) {
   await Promise.all([untilScreen(host, 'Ｅnd Programe', 60000), untilScreen(guest, 'Ｅnd Programe', 60000)]);
-  assert.match(await host.$eval('#net-said', (e) => e.textContent), said.delay);
+  // The delay, unless stalls on a busy machine raised it already.
+  assert.match(
+    await host.$eval('#net-said', (e) => e.textContent),
+    new RegExp(said.delay.source + '|input delay raised to \\d+ ms'),
+  );
   assert.match(await guest.$eval('#net-said', (e) => e.textContent), /playing player 2 against player 1/);
   // Player 2's page hidden longer than the silence that takes a side for
   // gone: its machine stands still, and so does player 1's, saying for
@@ -222,7 +226,12 @@ test('a game code through serve.py: the second page joins by the code alone', { 
       delay: /input delay 71 ms \(4 frames\)/,
       waiting: 'waiting for player 2',
     });
-    assert.match(await guest.$eval('#net-said', (e) => e.textContent), /input delay 71 ms \(4 frames\)/);
+    // The delay set, or one the two raised from it when stalls repeated
+    // (a busy machine runs both browsers).
+    assert.match(
+      await guest.$eval('#net-said', (e) => e.textContent),
+      /input delay 71 ms \(4 frames\)|input delay raised to (7[2-9]|[89]\d|\d{3,}) ms/,
+    );
     replays('room', rec, shown);
     await endBoth(host, guest);
     await done(host);

@@ -246,6 +246,12 @@ void PacedLink::release(pc98::Machine& m, int source) {
 }
 
 void PacedLink::release_all(pc98::Machine& m) {
+    if (keys_.relay) {
+        // A network game: only this side's keys come up, each a change of its own.
+        for (int s = 0; s < SOURCES; ++s)
+            if (sources_[s].down) release(m, s);
+        return;
+    }
     sources_.fill(Source{});
     held_.fill(0);
     ups_pending_ = 0;
@@ -301,6 +307,7 @@ void PacedLink::pause(pc98::Machine& m) {
         if (paused_) {
             ++waits_;
             platform_.wait_until(platform_.now_ns() + 1'000'000'000, true);
+            if (while_paused) while_paused(m);
         }
     }
     if (sounding_) platform_.beeper(m.now, true, divisor_);
@@ -311,6 +318,15 @@ void PacedLink::pause(pc98::Machine& m) {
         const uint16_t code = static_cast<uint16_t>(s < POSITIONS ? s : s - POSITIONS);
         if (held_now[s] && !was) press(m, s, code);
         if (!held_now[s] && was) lift(m, s);
+    }
+}
+
+void PacedLink::stand_by(pc98::Machine& m, int64_t until_ns) {
+    ++waits_;
+    if (platform_.wait_until(until_ns, true)) take_input(m);
+    if (redraw_ && !shown_rgb_.empty()) {
+        platform_.present(shown_rgb_);
+        redraw_ = false;
     }
 }
 
@@ -483,12 +499,12 @@ int run_once(const Options& o, PacedHost& platform, PacedSession& session) {
     const bool steps = resume || session.script;
     link.start(m);
     if (steps) r.start(m);
-    if (session.plug) {
+    if (session.plugged) {
         link.mark_pauses(false);
-        session.plug(m, link.keys());
+        session.plugged(m, link);
     }
     const int status = run_session(m, run, both);
-    if (session.unplug) session.unplug(m, !link.closed() && r.status < 0);
+    if (session.ended) session.ended(m, link.closed() || r.status >= 0);
     link.finish(m);
     if (plan) {
         plan->program_ended = !link.closed() && r.status < 0;

@@ -120,6 +120,8 @@ struct RecordPlan {
 // What a live host adds to the one paced session besides its platform:
 // the window gives a record plan, the page a record plan or a script, its
 // own font and a link of its own that sees each frame.
+class PacedLink;
+
 struct PacedSession {
     // Keys recorded as they reach the machine, and a record to resume.
     RecordPlan* plan = nullptr;
@@ -136,14 +138,14 @@ struct PacedSession {
     const Font* font = nullptr;
     // Once the program has ended, with the machine as it was left.
     std::function<void(const pc98::Machine&)> finished;
-    // A network game's part, before the program runs: it takes the player's
-    // key changes from the timeline (its relay) and adds the merged ones
-    // back; its wake-ups come to the host's links. And once the program has
-    // ended by itself (true) or was left (false), before finished.
-    // Its record is both sides' and must read the same on both: a pause of
-    // one side's marks nothing in it.
-    std::function<void(pc98::Machine&, runner::KeyTimeline&)> plug;
-    std::function<void(pc98::Machine&, bool program_ended)> unplug;
+    // Before the program starts, with the core in place: a network game
+    // takes over the core's key timeline here (each client's wake-ups come
+    // to it too). Its record is both sides' and must read the same on both:
+    // a pause of one side's marks nothing in it.
+    std::function<void(pc98::Machine&, PacedLink&)> plugged;
+    // Once the program has ended or the host was closed (closed: true),
+    // before the last screen.
+    std::function<void(pc98::Machine&, bool closed)> ended;
 };
 
 // Runs the program paced by the host; returns the process exit status.
@@ -210,6 +212,13 @@ class PacedLink final : public pc98::HostLink {
     }
     // The record is done: the player's keys and the wall clock from here.
     void end_replay(pc98::Machine& m);
+
+    // The machine waits on something outside it (the other side of a
+    // network game): until the wall clock reaches until_ns or input comes,
+    // the input taken and a redraw presented, so the host stays live.
+    void stand_by(pc98::Machine& m, int64_t until_ns);
+    // Called while the machine stands paused, about once a second.
+    std::function<void(pc98::Machine&)> while_paused;
 
     pc98::WakeSlot slot() const { return slot_; }
     bool shown() const { return shown_; }

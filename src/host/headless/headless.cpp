@@ -11,12 +11,12 @@
 #include <unistd.h>
 #include <vector>
 
-#include "host/headless/net_play.h"
 #include "host/headless/snapshot.h"
 #include "host/headless/trace.h"
 #include "host/io/signals.h"
 #include "host/io/terminal.h"
 #include "host/io/text_escape.h"
+#include "host/net/net_play.h"
 #include "host/render/audio.h"
 #include "host/session/session.h"
 #include "host/words/words.h"
@@ -67,6 +67,9 @@ struct HeadlessLink : pc98::HostLink {
     }
 
     void frame(pc98::Machine& m) override {
+        // A network game's record marks the clock each second as the
+        // window's does: the two sides' records are one whichever hosts play.
+        if (net && timeline.recorder) keys.frame(m);
         if (int sig = ending_signal()) {
             trace.write(m.now, std::string("signal ") + signal_name(sig));
             runner.stop(m, 128 + sig, "");

@@ -69,14 +69,23 @@ uint64_t Lockstep::delay_at(uint64_t now) const {
 std::optional<KeyChange> Lockstep::local_key(uint64_t now, uint8_t scan, bool down) {
     const auto own = own_key(self_, scan);
     if (!own) return std::nullopt;
-    KeyChange c{now + delay_at(now), *own, down, self_};
+    uint64_t at = now + delay_at(now);
+    if (at <= floor_) {
+        // Pressed while replaying the game so far: from just past where its
+        // side left off, the presses as far apart as they came.
+        if (!catch_up_shift_) catch_up_shift_ = floor_ + 1 - at;
+        at += catch_up_shift_;
+    }
+    at = std::max(at, last_own_at_);
+    last_own_at_ = at;
+    KeyChange c{at, *own, down, self_};
     pending_[{c.at_ns, static_cast<uint8_t>(self_), seq_++}] = c;
     return c;
 }
 
 uint64_t Lockstep::own_complete(uint64_t now) const {
     // A key pressed at now or later goes at now + delay or later.
-    return now + delay_at(now) - 1;
+    return std::max(now + delay_at(now) - 1, floor_);
 }
 
 bool Lockstep::raise_delay(uint64_t now, uint64_t at, uint64_t delay_ns) {
@@ -117,6 +126,12 @@ std::vector<KeyChange> Lockstep::take_due(uint64_t now) {
         pending_.erase(pending_.begin());
     }
     return due;
+}
+
+std::vector<KeyChange> Lockstep::waiting() const {
+    std::vector<KeyChange> out;
+    for (const auto& [order, c] : pending_) out.push_back(c);
+    return out;
 }
 
 uint64_t Lockstep::next_change() const {

@@ -5,6 +5,7 @@
 // inputs are complete to it (no rollback, no prediction). Every machine
 // second the two digests are compared.
 #pragma once
+#include <algorithm>
 #include <cstdint>
 #include <deque>
 #include <map>
@@ -17,8 +18,9 @@
 namespace net {
 
 constexpr uint64_t NS_PER_SECOND = 1'000'000'000;
-// More key changes than this waiting to come due: a flood.
-constexpr size_t PENDING_KEYS_MAX = 512;
+// More key changes than this waiting to come due: a flood. A spectator or
+// a guest coming back is sent the game so far at once: a long game's keys.
+constexpr size_t PENDING_KEYS_MAX = 8192;
 
 enum class Player : uint8_t { one = 0, two = 1 };
 
@@ -79,6 +81,11 @@ class Lockstep {
     std::vector<KeyChange> take_due(uint64_t now);
     // The time of the next change known, or UINT64_MAX.
     uint64_t next_change() const;
+    // The changes known and not yet due, in the order they will be applied.
+    std::vector<KeyChange> waiting() const;
+    // A side that came back: its own keys go after `upto`, which its side
+    // had said complete before it left.
+    void own_floor(uint64_t upto) { floor_ = std::max(floor_, upto); }
 
     // Digests: a mismatch once both sides' digests of one second are known.
     std::optional<Mismatch> own_digest(uint32_t second, uint64_t digest);
@@ -89,6 +96,9 @@ class Lockstep {
     // (from machine time, delay): the delay in force from each time on.
     std::vector<std::pair<uint64_t, uint64_t>> delays_;
     uint64_t peer_complete_ = 0;
+    uint64_t floor_ = 0;
+    uint64_t catch_up_shift_ = 0; // how far keys pressed below the floor move
+    uint64_t last_own_at_ = 0;
     uint64_t seq_ = 0;
     // By (time, player, arrival): one order whoever's change came first.
     std::map<std::tuple<uint64_t, uint8_t, uint64_t>, KeyChange> pending_;

@@ -1,11 +1,15 @@
 #include "host/net/net_game.h"
 
+#include <array>
+#include <chrono>
 #include <csignal>
 #include <cstdio>
+#include <thread>
 
 #include "host/words/words.h"
 #include "pc98/costs.h"
 #include "pc98/digest.h"
+#include "pc98/scancodes.h"
 
 namespace net {
 
@@ -40,6 +44,13 @@ std::string clock_text(uint64_t ns) {
     return text;
 }
 
+// A machine time to the millisecond, as both sides say when a change comes.
+std::string clock_ms_text(uint64_t ns) {
+    char ms[8];
+    std::snprintf(ms, sizeof ms, ".%03llu", static_cast<unsigned long long>(ns / 1'000'000 % 1000));
+    return clock_text(ns) + ms;
+}
+
 std::string ms_text(uint64_t ns) {
     return std::to_string((ns + 500'000) / 1'000'000) + " ms";
 }
@@ -67,6 +78,7 @@ std::string hello_differences(const Hello& ours, const Hello& theirs) {
     };
     differs(words_id("program version"), ours.program_version, theirs.program_version);
     differs(words_id("question file"), hex64(ours.question_hash), hex64(theirs.question_hash));
+    differs(words_id("machine class"), ours.machine, theirs.machine);
     differs(words_id("language"), ours.language.empty() ? "ja" : ours.language,
             theirs.language.empty() ? "ja" : theirs.language);
     if (ours.start_time_given && theirs.start_time_given)
@@ -329,16 +341,21 @@ void NetGame::start(pc98::Machine& m) {
 }
 
 void NetGame::send(pc98::Machine* m, const Message& msg) {
-    if (peer_ended_ && !conn_.open()) return;
+    if ((peer_ended_ || rejoining_) && !conn_.open()) return;
     last_sent_wall_ = wall_ns();
     if (!conn_.send(msg) && m) {
-        if (conn_.closed_by_peer()) gone(*m, conn_.why());
-        cut_off(*m, conn_.why());
+        if (!conn_.closed_by_peer()) cut_off(*m, conn_.why());
+        gone(*m, conn_.why());
     }
 }
 
 bool NetGame::local_key(pc98::Machine& m, bool down, uint8_t scan) {
     if (options_.role == Role::spectator) return false;
+    if (rejoining_) {
+        // Nothing is played while the other side is away; ESC ends the wait.
+        if (down && scan == pc98::SCAN_ESC) give_up_ = true;
+        return true;
+    }
     const auto c = lockstep_->local_key(m.now, scan, down);
     if (!c) return false;
     send(&m, Key{c->at_ns, c->scan, c->down});
@@ -346,11 +363,24 @@ bool NetGame::local_key(pc98::Machine& m, bool down, uint8_t scan) {
     return true;
 }
 
-void NetGame::send_complete(pc98::Machine& m) {
+// Our inputs complete to here: a byte for a few milliseconds more, whole
+// milliseconds (promising less than we could is safe); a full message for
+// a longer step. Outside a wait only once the other side has used up half
+// the lead we gave it: most wake-ups would say a little more each.
+void NetGame::send_complete(pc98::Machine& m, bool waiting) {
     if (options_.role == Role::spectator) return;
     const uint64_t upto = lockstep_->own_complete(m.now);
     if (upto <= sent_complete_) return;
+    const uint64_t step = upto - sent_complete_;
+    if (!waiting && upto != UINT64_MAX && step < lockstep_->delay_at(m.now) / 2) return;
+    const uint64_t units = step / ADVANCE_UNIT_NS;
+    if (units >= 1 && units <= ADVANCE_MAX && sent_any_complete_) {
+        sent_complete_ += units * ADVANCE_UNIT_NS;
+        send(&m, Advance{static_cast<uint8_t>(units)});
+        return;
+    }
     sent_complete_ = upto;
+    sent_any_complete_ = true;
     send(&m, Complete{upto});
 }
 
@@ -364,18 +394,23 @@ void NetGame::pump(pc98::Machine& m, int timeout_ms) {
     if (!alive) {
         if (peer_ended_) return;
         gone(m, conn_.why());
+        return;
     }
     const uint64_t now = wall_ns();
-    if (now - conn_.last_heard_ns() > SILENCE_NS && !peer_ended_)
+    if (now - conn_.last_heard_ns() > SILENCE_NS && !peer_ended_) {
         gone(m, std::string(tr("silent for 5 s")));
+        return;
+    }
     if (now - last_sent_wall_ > KEEPALIVE_NS) send(&m, Ping{0, now});
 }
 
 void NetGame::take(pc98::Machine& m, const Message& msg) {
     if (std::string why = order_->take(msg); !why.empty()) cut_off(m, why);
     // Messages that move nothing on, many in a second: a flood.
-    const bool progress = std::holds_alternative<Complete>(msg) &&
-                          std::get<Complete>(msg).upto_ns > lockstep_->peer_complete();
+    const bool progress = (std::holds_alternative<Complete>(msg) &&
+                           std::get<Complete>(msg).upto_ns > lockstep_->peer_complete()) ||
+                          std::holds_alternative<Advance>(msg) ||
+                          std::holds_alternative<Watched>(msg);
     if (!progress) {
         const uint64_t second = wall_ns() / NS_PER_SECOND;
         if (second != idle_window_) idle_window_ = second, idle_count_ = 0;
@@ -388,6 +423,8 @@ void NetGame::take(pc98::Machine& m, const Message& msg) {
         if (std::string why = lockstep_->peer_key(*k); !why.empty()) cut_off(m, why);
     } else if (const auto* c = std::get_if<Complete>(&msg)) {
         lockstep_->peer_complete(c->upto_ns);
+    } else if (std::holds_alternative<Advance>(msg)) {
+        lockstep_->peer_complete(order_->complete());
     } else if (const auto* g = std::get_if<Digest>(&msg)) {
         if (auto bad = lockstep_->peer_digest(g->second, g->digest)) {
             send(nullptr, Goodbye{Reason::out_of_step, m.now});
@@ -399,7 +436,9 @@ void NetGame::take(pc98::Machine& m, const Message& msg) {
     } else if (const auto* r = std::get_if<RaiseDelay>(&msg)) {
         if (lockstep_->raise_delay(m.now, r->at_ns, r->delay_ns))
             say("zoq: " + trf("input delay raised to %s from %s of machine time",
-                              {ms_text(lockstep_->delay_at(r->at_ns)), clock_text(r->at_ns)}));
+                              {ms_text(lockstep_->delay_at(r->at_ns)), clock_ms_text(r->at_ns)}));
+    } else if (const auto* back = std::get_if<Rejoined>(&msg)) {
+        lockstep_->own_floor(back->upto_ns);
     } else if (const auto* bye = std::get_if<Goodbye>(&msg)) {
         switch (bye->reason) {
         case Reason::ended:
@@ -426,9 +465,102 @@ void NetGame::end(pc98::Machine& m, int status, const std::string& why) {
 
 void NetGame::gone(pc98::Machine& m, const std::string& how) {
     conn_.close();
-    end(m, STATUS_PEER_GONE,
+    const std::string left =
         "zoq: " + trf("%s has left (%s) at %s of machine time; the game is paused, its record kept",
-                      {peer_name(), tr(how), clock_text(m.now)}));
+                      {peer_name(), tr(how), clock_text(m.now)});
+    if (options_.role != Role::host || options_.rejoin_wait_ns == 0 || !listener_)
+        end(m, STATUS_PEER_GONE, left);
+    say(left);
+    // The keys it held come up just after the last time it had said all of:
+    // so in the game it is shown when it comes back too.
+    std::array<bool, 0x80> held{};
+    for (const KeyChange& k : history_)
+        if (k.player == Player::two) held[k.scan & 0x7F] = k.down;
+    for (const KeyChange& k : lockstep_->waiting())
+        if (k.player == Player::two) held[k.scan & 0x7F] = k.down;
+    rejoin_floor_ = lockstep_->peer_complete() + 1;
+    for (uint8_t scan = 0; scan < 0x80; ++scan)
+        if (held[scan]) lockstep_->peer_key(Key{rejoin_floor_, scan, false});
+    wait_rejoin(m);
+}
+
+// The game stands still until the guest comes back (with --join, as at the
+// start), the wait is over or the player ends it.
+void NetGame::wait_rejoin(pc98::Machine& m) {
+    const uint64_t limit = options_.rejoin_wait_ns;
+    const std::string port = std::to_string(listener_->port());
+    say("zoq: " + (limit == UINT64_MAX
+                       ? trf("waiting for player 2 to come back on port %s", {port})
+                       : trf("waiting up to %s s for player 2 to come back on port %s",
+                             {std::to_string(limit / NS_PER_SECOND), port})));
+    const std::string note =
+        std::string(tr("player 2 has left: waiting for them (ESC ends the game)"));
+    const uint64_t since = wall_ns();
+    rejoining_ = true;
+    give_up_ = false;
+    for (;;) {
+        if (interrupted)
+            if (int sig = interrupted()) end(m, 128 + sig, "");
+        if (give_up_) {
+            rejoining_ = false;
+            end(m, STATUS_PEER_GONE,
+                "zoq: " + std::string(tr("the game ended without player 2; its record kept")));
+        }
+        if (limit != UINT64_MAX && wall_ns() - since >= limit) {
+            rejoining_ = false;
+            end(m, STATUS_PEER_GONE,
+                "zoq: " + trf("player 2 did not come back in %s s; the game ends, its record kept",
+                              {std::to_string(limit / NS_PER_SECOND)}));
+        }
+        if (auto c = listener_->accept(wait_turn ? 0 : POLL_MS); c && take_back(std::move(*c)))
+            break;
+        if (wait_turn) wait_turn(m, note);
+    }
+    rejoining_ = false;
+    if (turn_came) turn_came(m);
+    say("zoq: " + std::string(tr("player 2 is back: the game goes on")));
+}
+
+// A connection while the guest is away: the guest back (its game the same),
+// shown the game so far and where its own keys go on from; a spectator
+// welcomed; anyone else turned away.
+bool NetGame::take_back(Connection&& c) {
+    Order order(Role::guest);
+    std::string why;
+    auto first = receive_on(c, order, 2000, interrupted, why);
+    const auto* hello = first ? std::get_if<Hello>(&*first) : nullptr;
+    if (hello && hello->role == Role::spectator) {
+        welcome_watcher(std::move(c), *hello);
+        return false;
+    }
+    if (!hello) {
+        c.send(Goodbye{Reason::taken, 0});
+        c.finish(200);
+        return false;
+    }
+    c.send(ours_);
+    if (std::string d = hello_differences(ours_, *hello); !d.empty()) {
+        c.send(Goodbye{Reason::refused, 0});
+        c.finish(200);
+        say("zoq: " + trf("the guest who came is in another game: %s", {d}));
+        return false;
+    }
+    c.send(Start{lockstep_->delay_at(UINT64_MAX)});
+    bool ok = true;
+    for (const KeyChange& k : history_)
+        ok = ok && c.send(Watched{k.at_ns, k.scan, k.down, static_cast<uint8_t>(k.player)});
+    for (const KeyChange& k : lockstep_->waiting())
+        ok = ok && c.send(Watched{k.at_ns, k.scan, k.down, static_cast<uint8_t>(k.player)});
+    ok = ok && c.send(Rejoined{rejoin_floor_}) && c.send(Complete{sent_complete_});
+    if (!ok) {
+        c.close();
+        return false;
+    }
+    conn_ = std::move(c);
+    order_.emplace(std::move(order));
+    peer_ended_ = false;
+    last_sent_wall_ = wall_ns();
+    return true;
 }
 
 void NetGame::cut_off(pc98::Machine& m, const std::string& why) {
@@ -438,6 +570,27 @@ void NetGame::cut_off(pc98::Machine& m, const std::string& why) {
         conn_.close();
     }
     end(m, STATUS_PEER_GONE, "zoq: " + trf("%s was cut off: %s", {peer_name(), tr(why)}));
+}
+
+// Stalls that repeat: the host raises both sides' delay by a frame, from a
+// second past what it has said complete. The guest runs no further than
+// that save for the platform call it stands in (a file read may take a
+// fifth of a second), and the message comes before anything that would let
+// it: both switch at the time named.
+void NetGame::stalled(pc98::Machine& m) {
+    if (options_.role != Role::host) return;
+    const uint64_t now = wall_ns();
+    stalls_.push_back(now);
+    while (now - stalls_.front() > STALL_WINDOW_NS) stalls_.pop_front();
+    if (stalls_.size() < STALLS_TO_RAISE || now - last_raise_wall_ < RAISE_EVERY_NS) return;
+    const uint64_t at = std::max(sent_complete_ + 1, m.now) + RAISE_AHEAD_NS;
+    const uint64_t delay = lockstep_->delay_at(at) + pc98::FRAME_NS_MAX;
+    if (delay > DELAY_MAX_NS || !lockstep_->raise_delay(m.now, at, delay)) return;
+    stalls_.clear();
+    last_raise_wall_ = now;
+    send(&m, RaiseDelay{at, delay});
+    say("zoq: " + trf("input delay raised to %s from %s of machine time",
+                      {ms_text(delay), clock_ms_text(at)}));
 }
 
 void NetGame::arm(pc98::Machine& m) {
@@ -464,13 +617,18 @@ void NetGame::wake(pc98::Machine& m) {
     const uint64_t waiting_since = wall_ns();
     bool said = false;
     while (!lockstep_->may_run_to(m.now)) {
-        send_complete(m);
-        pump(m, POLL_MS);
-        if (!said && wall_ns() - waiting_since >= WAITING_SAID_NS) {
+        send_complete(m, true);
+        pump(m, wait_turn ? 0 : POLL_MS);
+        const bool long_wait = wall_ns() - waiting_since >= WAITING_SAID_NS;
+        if (!said && long_wait) {
             said = true;
             say("zoq: " + trf("waiting for %s", {peer_name()}));
         }
+        if (wait_turn && !lockstep_->may_run_to(m.now))
+            wait_turn(m, long_wait ? trf("waiting for %s", {peer_name()}) : "");
     }
+    if (said && turn_came) turn_came(m);
+    if (wall_ns() - waiting_since >= STALL_NS) stalled(m);
     for (const KeyChange& c : lockstep_->take_due(m.now)) {
         apply(m, c);
         if (listener_) {
@@ -486,6 +644,8 @@ void NetGame::wake(pc98::Machine& m) {
             tell_watchers(Complete{m.now});
         }
     }
+    if (options_.lag_ns && m.now >= uint64_t(next_second_) * NS_PER_SECOND)
+        std::this_thread::sleep_for(std::chrono::nanoseconds(options_.lag_ns));
     while (m.now >= uint64_t(next_second_) * NS_PER_SECOND) {
         const uint64_t d = pc98::state_digest(m);
         const uint32_t second = next_second_++;

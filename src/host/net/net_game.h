@@ -4,6 +4,7 @@
 // nothing of the host but those two and a way to end the run.
 #pragma once
 #include <cstdint>
+#include <deque>
 #include <functional>
 #include <memory>
 #include <optional>
@@ -30,6 +31,14 @@ constexpr int IDLE_MESSAGES_PER_SECOND = 1000;
 // game so far.
 constexpr size_t WATCHERS_MAX = 4;
 constexpr size_t HISTORY_MAX = 1u << 20;
+// A wait for the other side this long is a stall; this many within the
+// window raise the delay by a frame (the host decides, at most every
+// RAISE_EVERY_NS).
+constexpr uint64_t STALL_NS = 30'000'000;
+constexpr size_t STALLS_TO_RAISE = 3;
+constexpr uint64_t STALL_WINDOW_NS = 10'000'000'000;
+constexpr uint64_t RAISE_EVERY_NS = 2'000'000'000;
+constexpr uint64_t RAISE_AHEAD_NS = 1'000'000'000; // machine time
 
 struct NetOptions {
     Role role = Role::host;
@@ -37,6 +46,10 @@ struct NetOptions {
     std::optional<uint64_t> delay_ns;    // --net-delay
     uint64_t corrupt_at_ns = UINT64_MAX; // tests: one byte of state changed here
     uint64_t kill_at_ns = UINT64_MAX;    // tests: this side dies here, as if it crashed
+    uint64_t lag_ns = 0;                 // tests: this side stands this long each machine second
+    // The host's wait for a guest who left to come back (0: the game ends;
+    // UINT64_MAX: until the player ends it).
+    uint64_t rejoin_wait_ns = 0;
     // The way to the other player when it is not TCP (the page's data
     // channel, open already): no endpoint then, and no spectators.
     std::function<std::unique_ptr<Transport>()> transport;
@@ -55,6 +68,13 @@ class NetGame {
     std::function<void(pc98::Machine&, const KeyChange&)> apply;
     // Whether the user asked the run to end (a signal), polled while waiting.
     std::function<int()> interrupted;
+    // A live host's wait for the other side's inputs: when set, the
+    // connection is polled without waiting and this is called in between,
+    // briefly (a window takes its input meanwhile); `waiting` is what to
+    // show once the wait is long enough to be seen ("" before). turn_came()
+    // comes when the wait that showed it ends.
+    std::function<void(pc98::Machine&, const std::string& waiting)> wait_turn;
+    std::function<void(pc98::Machine&)> turn_came;
     // The machine's wake-up slot of the lockstep, past the runner's (0), the
     // paced core's (1) and the key timeline's (2).
     pc98::WakeSlot slot = 3;
@@ -66,6 +86,8 @@ class NetGame {
     uint64_t delay_ns() const { return delay_ns_; }
     Player player() const { return lockstep_->self(); }
     bool watching() const { return options_.role == Role::spectator; }
+    // The player ended the wait for a guest who left (ESC).
+    bool ended_by_player() const { return give_up_; }
 
     void start(pc98::Machine& m);
     // A key of this side at the machine's now: false when it is not this
@@ -75,6 +97,9 @@ class NetGame {
     // While this side's machine stands still (a pause), the two sides go on
     // hearing from each other: a pause is no silence. Never ends the run.
     void keep_alive();
+    // While the machine stands still on this side (paused): the other
+    // side's messages taken and the connection kept alive.
+    void idle(pc98::Machine& m) { pump(m, 0); }
     // The program ended on this side: says goodbye and waits a little for
     // the other's, so that its last digests are compared.
     void finish(pc98::Machine& m, Reason why);
@@ -99,12 +124,18 @@ class NetGame {
     std::optional<Lockstep> lockstep_;
     uint64_t delay_ns_ = 0;
     uint64_t sent_complete_ = 0;
+    bool sent_any_complete_ = false; // an advance counts from a full completion
     uint32_t next_second_ = 1;
     bool peer_ended_ = false;
     bool corrupted_ = false;
     uint64_t idle_window_ = 0;
     int idle_count_ = 0;
     uint64_t last_sent_wall_ = 0;
+    bool rejoining_ = false;      // the host waits for its guest to come back
+    bool give_up_ = false;        // ... and its player ended the wait (ESC)
+    uint64_t rejoin_floor_ = 0;   // the guest's keys go after this when it is back
+    std::deque<uint64_t> stalls_; // wall times of the recent stalls
+    uint64_t last_raise_wall_ = 0;
 
     std::string peer_name() const;
     std::string out_of_step(const Mismatch& bad) const;
@@ -117,9 +148,14 @@ class NetGame {
     void pump(pc98::Machine& m, int timeout_ms);
     void take(pc98::Machine& m, const Message& msg);
     [[noreturn]] void end(pc98::Machine& m, int status, const std::string& why);
-    [[noreturn]] void gone(pc98::Machine& m, const std::string& how);
+    // The other side left: the host may wait for it to come back (and
+    // returns once it has), else the run ends.
+    void gone(pc98::Machine& m, const std::string& how);
+    void wait_rejoin(pc98::Machine& m);
+    bool take_back(Connection&& c);
     [[noreturn]] void cut_off(pc98::Machine& m, const std::string& why);
-    void send_complete(pc98::Machine& m);
+    void send_complete(pc98::Machine& m, bool waiting = false);
+    void stalled(pc98::Machine& m);
     void arm(pc98::Machine& m);
 };
 

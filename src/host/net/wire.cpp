@@ -17,6 +17,7 @@ enum Kind : uint8_t {
     K_GOODBYE,
     K_RAISE_DELAY,
     K_WATCHED,
+    K_REJOINED,
 };
 
 struct Writer {
@@ -73,6 +74,9 @@ struct Reader {
 bool language_char(uint8_t c) {
     return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || c == '-' || c == '_';
 }
+bool machine_char(uint8_t c) {
+    return (c >= 'a' && c <= 'z') || (c >= '0' && c <= '9');
+}
 bool version_char(uint8_t c) {
     return c > 0x20 && c < 0x7F;
 }
@@ -96,13 +100,17 @@ const char* role_name(Role r) {
 }
 
 const char* message_name(const Message& m) {
-    static const char* const names[] = {"hello",       "start",      "ping",   "pong",
-                                        "key",         "complete",   "digest", "goodbye",
-                                        "raise-delay", "watched key"};
+    static const char* const names[] = {"hello",       "start",       "ping",   "pong",
+                                        "key",         "complete",    "digest", "goodbye",
+                                        "raise-delay", "watched key", "rejoin", "advance"};
     return names[m.index()];
 }
 
 void encode(const Message& m, std::vector<uint8_t>& out) {
+    if (const auto* a = std::get_if<Advance>(&m)) {
+        out.push_back(static_cast<uint8_t>(0x80 | (a->units & ADVANCE_MAX)));
+        return;
+    }
     const size_t at = out.size();
     Writer w{out};
     w.u32(0);
@@ -119,6 +127,7 @@ void encode(const Message& m, std::vector<uint8_t>& out) {
                 w.u8(v.start_time_given);
                 w.text(v.language, LANGUAGE_MAX);
                 w.text(v.program_version, PROGRAM_VERSION_MAX);
+                w.text(v.machine, MACHINE_MAX);
             } else if constexpr (std::is_same_v<T, Start>) {
                 w.u64(v.delay_ns);
             } else if constexpr (std::is_same_v<T, Ping> || std::is_same_v<T, Pong>) {
@@ -139,11 +148,13 @@ void encode(const Message& m, std::vector<uint8_t>& out) {
             } else if constexpr (std::is_same_v<T, RaiseDelay>) {
                 w.u64(v.at_ns);
                 w.u64(v.delay_ns);
-            } else {
+            } else if constexpr (std::is_same_v<T, Watched>) {
                 w.u64(v.at_ns);
                 w.u8(v.scan);
                 w.u8(v.down);
                 w.u8(v.player);
+            } else if constexpr (std::is_same_v<T, Rejoined>) {
+                w.u64(v.upto_ns);
             }
         },
         m);
@@ -153,6 +164,14 @@ void encode(const Message& m, std::vector<uint8_t>& out) {
 
 Decoded decode(const uint8_t* data, size_t size) {
     Decoded d;
+    if (size >= 1 && (data[0] & 0x80)) {
+        const uint8_t units = data[0] & ADVANCE_MAX;
+        if (units == 0) return bad("an advance of nothing");
+        d.status = DecodeStatus::message;
+        d.message = Advance{units};
+        d.used = 1;
+        return d;
+    }
     if (size < 4) return d;
     Reader len{data, 4};
     const uint32_t n = len.u32();
@@ -185,6 +204,7 @@ Decoded decode(const uint8_t* data, size_t size) {
         flag(h.start_time_given);
         h.language = r.text(LANGUAGE_MAX, language_char);
         h.program_version = r.text(PROGRAM_VERSION_MAX, version_char);
+        h.machine = r.text(MACHINE_MAX, machine_char);
         if (r.ok && h.delay_wish_ns > DELAY_MAX_NS)
             return bad("a hello wishing for a delay over 1 s");
         d.message = std::move(h);
@@ -254,6 +274,7 @@ Decoded decode(const uint8_t* data, size_t size) {
         d.message = k;
         break;
     }
+    case K_REJOINED: d.message = Rejoined{r.u64()}; break;
     default: return bad("a message of unknown kind " + std::to_string(kind));
     }
     if (!r.ok) return bad(std::string("a malformed ") + message_name(d.message));
@@ -290,7 +311,16 @@ std::string Order::take(const Message& m) {
     if (peer_ == Role::spectator) return "a " + name + " from a spectator";
     if (!started_ && peer_ == Role::host) return "a " + name + " before the start";
     if (std::holds_alternative<Key>(m) && watching_) return "a key change to a spectator";
-    if (std::holds_alternative<Watched>(m) && !watching_) return "a watched key to a player";
+    // A guest that came back is shown the game so far, as a spectator is,
+    // before anything else of the host's.
+    const bool rejoining = peer_ == Role::host && !rejoined_ && !any_complete_ && !any_key_;
+    if (std::holds_alternative<Rejoined>(m)) {
+        if (watching_ || !rejoining) return "a rejoin where none was due";
+        rejoined_ = true;
+        return "";
+    }
+    if (std::holds_alternative<Watched>(m) && !watching_ && !rejoining)
+        return "a watched key to a player";
     if (const auto* w = std::get_if<Watched>(&m)) {
         if (any_complete_ && w->at_ns <= complete_)
             return "a key change at " + std::to_string(w->at_ns) +
@@ -305,6 +335,12 @@ std::string Order::take(const Message& m) {
                    " ns, at or before the inputs said complete";
         if (k->at_ns < last_key_) return "a key change earlier than the one before";
         last_key_ = k->at_ns;
+        any_key_ = true;
+        return "";
+    }
+    if (const auto* a = std::get_if<Advance>(&m)) {
+        any_complete_ = true;
+        complete_ += a->units * ADVANCE_UNIT_NS;
         return "";
     }
     if (const auto* c = std::get_if<Complete>(&m)) {
@@ -314,8 +350,10 @@ std::string Order::take(const Message& m) {
         return "";
     }
     if (const auto* g = std::get_if<Digest>(&m)) {
-        // A spectator may come in late: its first digest is the host's second then.
-        if (watching_ && g->second > next_second_ && next_second_ == 1) next_second_ = g->second;
+        // A spectator may come in late, and a guest come back: its first digest
+        // is the host's second then.
+        if ((watching_ || rejoined_) && g->second > next_second_ && next_second_ == 1)
+            next_second_ = g->second;
         if (g->second != next_second_)
             return "the digest of second " + std::to_string(g->second) + " where " +
                    std::to_string(next_second_) + " was due";

@@ -1,5 +1,8 @@
 // The network game's messages on the wire: each a 32-bit little-endian
-// length, then the protocol version, the kind and its fields. Every byte a
+// length, then the protocol version, the kind and its fields; save the one
+// that comes dozens of times a second, the sender's inputs complete a few
+// milliseconds further, which is one byte with its top bit set (no length's
+// first byte has it: a length is at most MESSAGE_MAX_BYTES). Every byte a
 // peer sends is untrusted: the decoder takes a message whole or names what
 // is wrong with it, and never reads, allocates or waits beyond one message.
 #pragma once
@@ -16,6 +19,7 @@ constexpr uint8_t PROTOCOL_VERSION = 1;
 constexpr uint32_t MESSAGE_MAX_BYTES = 96;
 constexpr size_t LANGUAGE_MAX = 16;
 constexpr size_t PROGRAM_VERSION_MAX = 32;
+constexpr size_t MACHINE_MAX = 8;
 // No delay a player could want: a second at most.
 constexpr uint64_t DELAY_MAX_NS = 1'000'000'000;
 
@@ -30,6 +34,7 @@ struct Hello {
     bool start_time_given = false;
     std::string language; // empty: the program's own
     std::string program_version;
+    std::string machine = "10mhz"; // the machine class, as --machine names it
 };
 // The host's word that the game begins, with the input delay both use.
 struct Start {
@@ -85,8 +90,22 @@ struct Watched {
     uint8_t player = 0; // 0: player 1, 1: player 2
 };
 
-using Message =
-    std::variant<Hello, Start, Ping, Pong, Key, Complete, Digest, Goodbye, RaiseDelay, Watched>;
+// The sender's inputs are complete `units` milliseconds past its last
+// completion (a Complete, or an Advance): 1..127.
+struct Advance {
+    uint8_t units = 1;
+};
+constexpr uint64_t ADVANCE_UNIT_NS = 1'000'000;
+constexpr uint8_t ADVANCE_MAX = 0x7F;
+
+// To a guest that came back: the game so far came as watched keys; its own
+// keys go after this machine time (what its side had said complete).
+struct Rejoined {
+    uint64_t upto_ns = 0;
+};
+
+using Message = std::variant<Hello, Start, Ping, Pong, Key, Complete, Digest, Goodbye, RaiseDelay,
+                             Watched, Rejoined, Advance>;
 const char* message_name(const Message& m);
 
 // Appends the message, framed, to out.
@@ -114,13 +133,16 @@ class Order {
     std::string take(const Message& m);
     bool started() const { return started_; }
     bool said_goodbye() const { return goodbye_; }
+    bool rejoined() const { return rejoined_; }
+    // The time the peer's inputs are complete to, as its completions said.
+    uint64_t complete() const { return complete_; }
 
   private:
     Role peer_;
     bool watching_ = false;
-    bool hello_ = false, started_ = false, goodbye_ = false;
+    bool hello_ = false, started_ = false, goodbye_ = false, rejoined_ = false;
     uint64_t last_key_ = 0, complete_ = 0, raise_at_ = 0;
-    bool any_complete_ = false;
+    bool any_complete_ = false, any_key_ = false;
     uint32_t next_second_ = 1;
 };
 

@@ -29,6 +29,7 @@
     X(void, SDL_DestroyWindow, (SDL_Window* window), (window)) \
     X(Uint8, SDL_EventState, (Uint32 type, int state), (type, state)) \
     X(void, SDL_FreeSurface, (SDL_Surface* surface), (surface)) \
+    X(void, SDL_free, (void* mem), (mem)) \
     X(void, SDL_GameControllerClose, (SDL_GameController* gamecontroller), (gamecontroller)) \
     X(SDL_Joystick*, SDL_GameControllerGetJoystick, (SDL_GameController* gamecontroller), (gamecontroller)) \
     X(SDL_GameController*, SDL_GameControllerOpen, (int joystick_index), (joystick_index)) \
@@ -82,6 +83,7 @@
     X(void, SDL_SetWindowTitle, (SDL_Window* window, const char* title), (window, title)) \
     X(void, SDL_ShowWindow, (SDL_Window* window), (window)) \
     X(void, SDL_StopTextInput, (), ()) \
+    X(char*, SDL_strdup, (const char* str), (str)) \
     X(void, SDL_UnlockAudioDevice, (SDL_AudioDeviceID dev), (dev)) \
     X(int, SDL_UpdateTexture, (SDL_Texture* texture, const SDL_Rect* rect, const void* pixels, int pitch), (texture, rect, pixels, pitch)) \
     X(int, SDL_WaitEventTimeout, (SDL_Event* event, int timeout), (event, timeout)) \

@@ -36,6 +36,17 @@ std::string act(VirtualPads& v, const std::string& text) {
     for (std::string s; in >> s;) w.push_back(s);
     if (w.empty() || w[0][0] == '#') return "";
     const std::string& cmd = w[0];
+    if (cmd == "drop" && w.size() >= 2) {
+        // A file dropped on the window, as a file manager's drop comes.
+        SDL_Event e{};
+        e.type = SDL_DROPFILE;
+        e.drop.file = SDL_strdup(text.substr(text.find("drop") + 5).c_str());
+        if (SDL_PushEvent(&e) != 1) {
+            SDL_free(e.drop.file);
+            return SDL_GetError();
+        }
+        return "";
+    }
     if (cmd != "attach" && cmd != "detach" && cmd != "down" && cmd != "up" && cmd != "axis")
         return "expected attach, detach, down, up or axis";
     const std::optional<int> n = w.size() < 2 ? std::nullopt : whole_number(w[1], 1, 2);

@@ -4,6 +4,7 @@
 //   attach N | detach N          plug pad N (1, 2) in or out
 //   down N BUTTON | up N BUTTON  a button, named as in the settings file
 //   axis N leftx|lefty VALUE     the left stick, -32768..32767
+//   drop PATH                    a file dropped on the window (the rest of the line)
 #pragma once
 #include <SDL.h>
 

@@ -7,11 +7,14 @@
 #include <cerrno>
 #include <ctime>
 #include <deque>
+#include <filesystem>
+#include <optional>
 #include <stdexcept>
 #include <string>
 #include <thread>
 #include <vector>
 
+#include "check/question_check.h"
 #include "host/core/core.h"
 #include "host/core/help.h"
 #include "host/core/keytable.h"
@@ -20,6 +23,7 @@
 #include "host/io/signals.h"
 #include "host/io/terminal.h"
 #include "host/io/text_escape.h"
+#include "host/net/net_play.h"
 #include "host/render/frame.h"
 #include "host/runner/runner.h"
 #include "host/sdl/gamepad.h"
@@ -31,6 +35,8 @@
 #include "host/sdl/virtual_pad.h"
 #include "host/session/session.h"
 #include "host/setup/config.h"
+#include "pc98/host_file.h"
+#include "pc98/scancodes.h"
 
 namespace host {
 
@@ -46,6 +52,22 @@ constexpr int64_t NS_PER_MS = 1'000'000;
 constexpr int64_t PAD_LOOK_NS = 4'000'000;
 constexpr int64_t LONG_WAIT_NS = 5 * NS_PER_MS;
 constexpr int64_t TITLE_NOTE_NS = 2'000'000'000; // the volume shown in the title
+constexpr int64_t DROP_NOTE_NS = 5'000'000'000;  // why a dropped file is not played
+
+// Over the picture while a dropped file waits to be played.
+std::vector<std::string> drop_prompt(const std::string& path) {
+    const std::string name = escape_text(std::filesystem::path(path).filename().string());
+    return {
+        "",
+        // cells: 78
+        "  " + trf("Play %s instead of this game?", {name}),
+        "",
+        // cells: 67
+        "    RETURN   " + std::string(tr("play it (this game stays to be resumed)")),
+        // cells: 67
+        "    ESC      " + std::string(tr("go on with this game")),
+    };
+}
 
 struct SdlHost final : PacedHost {
     const Options& opts;
@@ -73,6 +95,13 @@ struct SdlHost final : PacedHost {
     // the mode for a moment, "paused" while the machine stands still.
     std::string note;
     int64_t note_until = 0;
+    // A network game's wait for the other side, over the picture while it lasts.
+    std::string waiting;
+    bool net_game = false;
+    // A question file dropped on the window: asked about while a game is
+    // on (the machine paused), then played in place of this one.
+    std::string drop_ask, next_file;
+    bool played = false; // a key has reached the game
     FileIds inputs;
     // The font is read while SDL opens the window: the core's load of it
     // then finds it ready (or, should this one fail, tries and says why).
@@ -186,12 +215,17 @@ struct SdlHost final : PacedHost {
 
     void present(const std::vector<uint8_t>& rgb) override {
         last_frame = rgb;
-        const std::string shown = !note.empty()     ? note
+        const std::string shown = !waiting.empty()  ? waiting
+                                  : !note.empty()   ? note
                                   : paused && !help ? std::string(tr("paused"))
                                                     : "";
-        if (!help && shown.empty()) return video_present(video, rgb);
+        if (!help && drop_ask.empty() && shown.empty()) return video_present(video, rgb);
         const Font& font = load_font(opts.font.empty() ? default_font_path() : opts.font);
         std::vector<uint8_t> over = rgb;
+        if (!drop_ask.empty()) {
+            draw_text_over(over, font, drop_prompt(drop_ask));
+            return video_present(video, over);
+        }
         if (!help) {
             draw_note_over(over, font, shown);
             return video_present(video, over);
@@ -234,6 +268,7 @@ struct SdlHost final : PacedHost {
         }
         out = queue.front();
         queue.pop_front();
+        if (out.kind == InputKind::key_down || out.kind == InputKind::position_down) played = true;
         return true;
     }
 
@@ -251,6 +286,14 @@ struct SdlHost final : PacedHost {
         }
         switch (e.type) {
         case SDL_QUIT: push(InputKind::quit); break;
+        case SDL_DROPFILE:
+        case SDL_DROPTEXT: {
+            // SDL hands the text over: ours to free.
+            const std::string what = e.drop.file ? e.drop.file : "";
+            SDL_free(e.drop.file);
+            if (e.type == SDL_DROPFILE) dropped(what);
+            break;
+        }
         case SDL_KEYDOWN:
         case SDL_KEYUP: key(e.key); break;
         case SDL_WINDOWEVENT:
@@ -281,7 +324,8 @@ struct SdlHost final : PacedHost {
 
     // The core pauses and resumes on each pause event: one each way.
     void update_pause() {
-        const bool want = pause_key || help || (opts.pause && (unfocused || hidden));
+        const bool want =
+            pause_key || help || !drop_ask.empty() || (opts.pause && (unfocused || hidden));
         if (want == paused) return;
         paused = want;
         push(InputKind::pause);
@@ -291,10 +335,59 @@ struct SdlHost final : PacedHost {
         push(InputKind::redraw);
     }
 
-    void show_note(std::string text) {
+    void show_note(std::string text, int64_t for_ns = TITLE_NOTE_NS) {
         note = std::move(text);
-        note_until = now_ns() + TITLE_NOTE_NS;
+        note_until = now_ns() + for_ns;
         push(InputKind::redraw);
+    }
+
+    // A word over the last picture until the player closes the window or
+    // presses ESC or RETURN (a pad's Back or Start); the machine stands
+    // still meanwhile.
+    void hold_note(const std::string& text) {
+        if (!video.window) return;
+        waiting = text;
+        if (!last_frame.empty()) present(last_frame);
+        InputEvent e;
+        for (;;) {
+            while (next_event(e)) {
+                if (e.kind == InputKind::quit) return;
+                if (e.kind == InputKind::redraw && !last_frame.empty()) present(last_frame);
+                if (e.kind == InputKind::key_down &&
+                    (e.code == HID_ESCAPE || e.code == HID_RETURN || e.code == HID_KP_ENTER))
+                    return;
+                if (e.kind == InputKind::position_down &&
+                    (e.code == pc98::SCAN_ESC || e.code == pc98::SCAN_RETURN))
+                    return;
+            }
+            wait_until(now_ns() + 1'000'000'000, true);
+        }
+    }
+
+    // A file dropped on the window: a question file plays (asked first
+    // while a game is on); anything else is said, and the game goes on.
+    void dropped(const std::string& path) {
+        const std::string name = escape_text(std::filesystem::path(path).filename().string());
+        auto refuse = [&](const std::string& why) {
+            write_stderr("zoq: " + why + "\n");
+            show_note(why, DROP_NOTE_NS);
+        };
+        if (net_game)
+            return refuse(trf("%s is not played: a network game plays on to its end", {name}));
+        if (!drop_ask.empty()) return;
+        std::string raw, why;
+        if (!pc98::read_regular_file(path, pc98::DOS_MAX_FILE_BYTES, raw, &why))
+            return refuse(trf("cannot play %s: %s; the game goes on", {name, tr(why)}));
+        if (check::check_questions(path, raw).questions == 0)
+            return refuse(trf("%s is no question file (no question in it that the game would "
+                              "ask); the game goes on",
+                              {name}));
+        if (!played) {
+            next_file = path;
+            return push(InputKind::quit);
+        }
+        drop_ask = path;
+        update_pause();
     }
 
     void key(const SDL_KeyboardEvent& e) {
@@ -302,6 +395,21 @@ struct SdlHost final : PacedHost {
         if (sc <= SDL_SCANCODE_UNKNOWN || sc > 0xFF) return;
         const auto usage = static_cast<uint16_t>(sc);
         const bool down = e.type == SDL_KEYDOWN && !e.repeat;
+        // The question over a dropped file: RETURN plays it, ESC goes on.
+        if (!drop_ask.empty()) {
+            if (!down) return;
+            if (usage == HID_RETURN || usage == HID_KP_ENTER) {
+                next_file = drop_ask;
+                drop_ask.clear();
+                update_pause();
+                return push(InputKind::quit);
+            }
+            if (usage == HID_ESCAPE) {
+                drop_ask.clear();
+                update_pause();
+            }
+            return;
+        }
         // Any key ends the help, and does nothing else.
         if (help) {
             if (down) show_help(false);
@@ -423,9 +531,71 @@ struct SdlHost final : PacedHost {
     }
 };
 
+constexpr int64_t NET_NOTE_NS = 5'000'000'000; // the input delay, shown at the start
+constexpr int64_t NET_WAIT_STEP_NS = 2'000'000;
+
+// The network game on the window: the lockstep's wake-ups, its waits with
+// the window live, and how it ends.
+struct NetLink final : pc98::HostLink {
+    net::NetGame& game;
+    SdlHost& platform;
+    std::string start_note; // what connect() said of the delay
+    bool stopped = false;   // the game ended the run
+    NetLink(net::NetGame& g, SdlHost& p) : game(g), platform(p) {}
+    void wake(pc98::Machine& m, pc98::WakeSet due) override {
+        if (due & pc98::wake_bit(game.slot)) game.wake(m);
+    }
+
+    void plug(pc98::Machine& m, PacedLink& link) {
+        link.keys().relay = [this](pc98::Machine& mm, bool down, uint8_t scan) {
+            // The other player's keys do nothing here.
+            game.local_key(mm, down, scan);
+        };
+        game.apply = [&link](pc98::Machine& mm, const net::KeyChange& c) {
+            link.keys().add(mm, c.at_ns, c.down, c.scan);
+        };
+        game.stop = [this](pc98::Machine&, int status, const std::string& why) {
+            stopped = true;
+            if (!why.empty()) write_stderr(escape_text(why, true) + "\n");
+            // The game stands where it stopped, saying why, until the
+            // player closes the window.
+            const std::string who(game.watching()                     ? tr("the host")
+                                  : game.player() == net::Player::one ? tr("player 2")
+                                                                      : tr("player 1"));
+            if (status == net::STATUS_PEER_GONE && !game.ended_by_player())
+                platform.hold_note(
+                    trf("%s has left: the game stopped, its record kept (ESC closes the window)",
+                        {who}));
+            else if (status == net::STATUS_OUT_OF_STEP)
+                platform.hold_note(std::string(
+                    tr("the two machines went out of step: the game stopped, its record kept")));
+            throw pc98::SwitchedOff{status};
+        };
+        game.wait_turn = [this, &link](pc98::Machine& mm, const std::string& waiting) {
+            if (waiting != platform.waiting) {
+                platform.waiting = waiting;
+                platform.push(InputKind::redraw);
+            }
+            link.stand_by(mm, platform.now_ns() + NET_WAIT_STEP_NS);
+        };
+        game.turn_came = [this, &link](pc98::Machine& mm) {
+            platform.waiting.clear();
+            platform.push(InputKind::redraw);
+            link.stand_by(mm, 0);
+        };
+        link.while_paused = [this](pc98::Machine& mm) { game.idle(mm); };
+        game.start(m);
+    }
+};
+
 } // namespace
 
-int run_window(const Options& o) {
+// One question file's run in the window; a file dropped on it to play
+// next is left in the host's next_file.
+int play_file(Options& o, std::optional<SdlHost>& window) {
+    const bool net_game = net_game_wanted(o);
+    // The other side plays on: a window that is away does not stop the game.
+    if (net_game) o.pause = false;
     // Every run of the window host needs SDL, even one that shows only the
     // usage screen, and fails as a window that does not open; a machine
     // without SDL can still play headless.
@@ -434,6 +604,11 @@ int run_window(const Options& o) {
         throw std::runtime_error(trf(
             "cannot open a window: SDL2 did not load: %s (zoq --headless runs without it)", {why}));
     const bool runs = question_file_opens(o);
+    if (net_game && !runs) {
+        write_stderr("zoq: " + std::string(tr("a network game needs a question file that opens")) +
+                     "\n");
+        return runner::STATUS_BAD_INPUT;
+    }
     std::string state = o.resume && runs ? saved_game_path(o) : "";
     std::vector<PlannedOutput> outputs = planned_outputs(o);
     if (!state.empty()) outputs.push_back({state, trf("the saved game %s", {escape_text(state)})});
@@ -476,12 +651,20 @@ int run_window(const Options& o) {
                      "\n");
         state.clear();
     }
-    SavedGame saved(state, run_inputs(o));
     RecordPlan plan;
-    if (auto left = saved_game(state)) {
+    if (auto left = saved_game(state); left && net_game) {
+        // A network game starts where the other side does: a game left
+        // here stays for another time, and this one keeps none.
+        write_stderr("zoq: " +
+                     std::string(tr("a game left unfinished on this question file stays to be "
+                                    "resumed; this network game is not kept for resuming")) +
+                     "\n");
+        state.clear();
+    } else if (left) {
         plan.resume = *left;
         plan.ask = true;
     }
+    SavedGame saved(state, run_inputs(o));
     bool first = true;
     plan.sink = [&](std::string_view text) {
         // The first lines come once the player has chosen: a resumed game's
@@ -497,15 +680,53 @@ int run_window(const Options& o) {
         record.write(text);
         record.flush();
     };
-    SdlHost platform(o);
-    const int status = run_paced(o, platform, &plan);
-    if (plan.program_ended) saved.remove();
+    net::NetGame game;
+    if (!window) window.emplace(o);
+    SdlHost& platform = *window;
+    platform.net_game = net_game;
+    NetLink net_link(game, platform);
+    PacedSession session;
+    session.plan = &plan;
+    if (net_game) {
+        const auto say = [&net_link](const std::string& line) {
+            write_stderr(escape_text(line, true) + "\n");
+            if (line.find(" input delay ") != std::string::npos)
+                net_link.start_note = line.starts_with("zoq: ") ? line.substr(5) : line;
+        };
+        game.say = say;
+        if (int st = connect_net_game(o, game); st >= 0) return st;
+        session.clients = {&net_link};
+        session.plugged = [&](pc98::Machine& m, PacedLink& link) {
+            net_link.plug(m, link);
+            if (!net_link.start_note.empty()) platform.show_note(net_link.start_note, NET_NOTE_NS);
+        };
+        session.ended = [&](pc98::Machine& m, bool closed) {
+            if (!net_link.stopped) game.finish(m, closed ? net::Reason::left : net::Reason::ended);
+        };
+    }
+    const int status = run_paced(o, platform, session);
+    // A network game that stopped short (the other side gone) stays to be resumed.
+    if (plan.program_ended && !net_link.stopped) saved.remove();
     // Closed while it asked: the game left is the record still.
     if (first && record.is_open()) record.write(plan.resume);
     if (record.is_open() && !record.commit(why))
         write_stderr("zoq: " + trf("cannot write %s: %s", {escape_text(o.record), host::tr(why)}) +
                      "\n");
     return status;
+}
+
+int run_window(const Options& given) {
+    Options o = given;
+    std::optional<SdlHost> window;
+    for (;;) {
+        const int status = play_file(o, window);
+        if (!window || window->next_file.empty()) return status;
+        // The game left stays to be resumed; the dropped file plays from
+        // its first screen, in the same window. --record was the first's.
+        o.program_args = {window->next_file};
+        window->next_file.clear();
+        o.record.clear();
+    }
 }
 
 } // namespace host

@@ -13,6 +13,8 @@ net::Hello net_hello(const Options& o) {
     net::Hello hello;
     hello.program_version = program_version();
     hello.language = o.language;
+    hello.machine = o.timer_8mhz_class ? "8mhz" : "10mhz";
+    // Without --start-time the host's time of day now; the guest takes it.
     hello.start_time_given = o.start_time.has_value();
     hello.start_time_ns = machine_config(o).start_time_ns;
     std::string bytes;

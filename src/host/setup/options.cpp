@@ -98,19 +98,25 @@ constexpr OptionInfo OPTIONS[] = {
     {"--wav", Kind::text, "FILE", words_id("headless: write the beeper's sound to FILE")},
     {"--host", Kind::text, "[ADDR:]PORT",
      // cells: 56
-     words_id("headless: host a two-player game over the network")},
+     words_id("host a two-player game over the network")},
     {"--join", Kind::text, "HOST:PORT",
      // cells: 56
-     words_id("headless: join a hosted game as player 2")},
+     words_id("join a hosted game as player 2")},
     {"--watch", Kind::text, "HOST:PORT",
      // cells: 56
-     words_id("headless: watch a hosted game, pressing no keys")},
+     words_id("watch a hosted game, pressing no keys")},
     {"--net-delay", Kind::number, "MS",
      // cells: 56
      words_id("network game: input delay (default: measured)")},
+    {"--net-rejoin-wait", Kind::number, "S",
+     // cells: 56
+     words_id("host: wait S seconds for a guest who left (window: ESC)")},
     {"--net-test-corrupt", Kind::number, "MS",
      // cells: 56
      words_id("network game, tests: change a state byte at time MS")},
+    {"--net-test-lag", Kind::number, "MS",
+     // cells: 56
+     words_id("network game, tests: stand MS ms each machine second")},
     {"--net-test-kill", Kind::number, "MS",
      // cells: 56
      words_id("network game, tests: die at machine time MS")},
@@ -132,6 +138,7 @@ bool error(std::string_view message) {
 constexpr uint64_t START_TIME_MAX = 4'294'967'295;
 // A network game's input delay: a second at most.
 constexpr uint64_t NET_DELAY_MAX_MS = 1000;
+constexpr uint64_t NET_REJOIN_WAIT_MAX_S = 86'400;
 
 bool apply(Options& o, const OptionInfo& option, std::string_view value) {
     std::string_view n = option.name;
@@ -145,17 +152,20 @@ bool apply(Options& o, const OptionInfo& option, std::string_view value) {
     }
     if (option.kind == Kind::number) {
         const uint64_t lo = n == "--scale" ? 1 : 0;
-        const uint64_t hi = n == "--scale"       ? SCALE_MAX
-                            : n == "--volume"    ? VOLUME_MAX
-                            : n == "--net-delay" ? NET_DELAY_MAX_MS
-                                                 : START_TIME_MAX;
+        const uint64_t hi = n == "--scale"             ? SCALE_MAX
+                            : n == "--volume"          ? VOLUME_MAX
+                            : n == "--net-delay"       ? NET_DELAY_MAX_MS
+                            : n == "--net-rejoin-wait" ? NET_REJOIN_WAIT_MAX_S
+                                                       : START_TIME_MAX;
         const std::optional<uint64_t> v = whole_number(value, lo, hi);
         if (!v) return error(trf("bad value '%s' for %s (%s)", {value, n, tr(option.help)}));
         if (n == "--scale") o.scale = static_cast<int>(*v);
         if (n == "--volume") o.volume = static_cast<int>(*v);
         if (n == "--net-delay") o.net_delay_ms = *v;
+        if (n == "--net-rejoin-wait") o.net_rejoin_wait_s = *v;
         if (n == "--net-test-corrupt") o.net_corrupt_ms = *v;
         if (n == "--net-test-kill") o.net_kill_ms = *v;
+        if (n == "--net-test-lag") o.net_lag_ms = *v;
         return true;
     }
     if (option.kind == Kind::text) {
@@ -217,7 +227,7 @@ std::string usage_text() {
            "       zoq --headless [--script FILE] [--snapshots DIR] [--trace FILE]\n"
            "           [--wav FILE] [--start-time SECONDS] [--data-dir DIR] "
            "QUESTION_FILE\n"
-           "       zoq --headless --host [ADDR:]PORT | --join HOST:PORT [--script FILE]\n"
+           "       zoq [--headless] --host [ADDR:]PORT | --join HOST:PORT [--script FILE]\n"
            "           [--net-delay MS] QUESTION_FILE\n"
            "\nThe quiz game zoq on an emulated PC-98. Options come before the question\n"
            "file; everything from the file on is the program's own command line.\n"
@@ -356,8 +366,13 @@ ParseResult parse_options(int argc, char** argv, Options& out) {
         error(std::string(tr("--host, --join and --watch exclude each other")));
         return ParseResult::exit_error;
     }
+    if (out.gave("--net-rejoin-wait") && !out.gave("--host")) {
+        error(std::string(tr("option --net-rejoin-wait is for --host: the host waits")));
+        return ParseResult::exit_error;
+    }
     if (out.net_host.empty() && out.net_join.empty() && out.net_watch.empty()) {
-        for (const char* only : {"--net-delay", "--net-test-corrupt", "--net-test-kill"}) {
+        for (const char* only : {"--net-delay", "--net-rejoin-wait", "--net-test-corrupt",
+                                 "--net-test-kill", "--net-test-lag"}) {
             if (out.gave(only)) {
                 error(trf("option %s needs --host, --join or --watch", {only}));
                 return ParseResult::exit_error;
@@ -365,8 +380,7 @@ ParseResult parse_options(int argc, char** argv, Options& out) {
         }
     }
     if (!out.headless) {
-        for (const char* only :
-             {"--script", "--snapshots", "--trace", "--wav", "--host", "--join", "--watch"}) {
+        for (const char* only : {"--script", "--snapshots", "--trace", "--wav"}) {
             if (out.gave(only)) {
                 error(trf("option %s needs --headless", {only}));
                 return ParseResult::exit_error;

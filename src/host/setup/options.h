@@ -40,8 +40,10 @@ struct Options {
     bool resume = true;      // window: offer to resume a game left unfinished
     std::string net_host, net_join, net_watch; // a network game: [ADDR:]PORT, HOST:PORT
     std::optional<uint64_t> net_delay_ms;      // its input delay; default: measured
+    std::optional<uint64_t> net_rejoin_wait_s; // the host's wait for a guest who left
     std::optional<uint64_t> net_corrupt_ms;    // tests: one byte of state changed then
     std::optional<uint64_t> net_kill_ms;       // tests: the process killed then
+    std::optional<uint64_t> net_lag_ms;        // tests: a slow side's stand each machine second
     std::vector<std::string> given;            // the options the command line gave, by name
     std::vector<std::string> program_args;     // argv[1..] of the program
 

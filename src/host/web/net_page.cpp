@@ -67,7 +67,8 @@ int connect_page_net(Options& o, net::NetGame& game, const std::string& role) {
 void plug_page_net(PacedSession& s, NetLink& net) {
     net::NetGame& game = net.game;
     s.clients.push_back(&net);
-    s.plug = [&game](pc98::Machine& m, runner::KeyTimeline& keys) {
+    s.plugged = [&game](pc98::Machine& m, PacedLink& link) {
+        runner::KeyTimeline& keys = link.keys();
         // This side's key changes go to the lockstep (another player's key
         // is no change of this side's); the merged ones come back.
         keys.relay = [&game](pc98::Machine& mm, bool down, uint8_t scan) {
@@ -84,9 +85,9 @@ void plug_page_net(PacedSession& s, NetLink& net) {
         net.stopped = true;
         if (!why.empty()) write_stderr(escape_text(why, true) + "\n");
     };
-    s.unplug = [&game, &net](pc98::Machine& m, bool ended) {
+    s.ended = [&game, &net](pc98::Machine& m, bool closed) {
         playing = nullptr;
-        if (!net.stopped) game.finish(m, ended ? net::Reason::ended : net::Reason::left);
+        if (!net.stopped) game.finish(m, closed ? net::Reason::left : net::Reason::ended);
     };
 }
 

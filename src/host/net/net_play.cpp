@@ -1,4 +1,4 @@
-#include "host/headless/net_play.h"
+#include "host/net/net_play.h"
 
 #include "host/io/signals.h"
 #include "host/io/terminal.h"
@@ -11,7 +11,8 @@
 namespace host {
 
 int connect_net_game(Options& o, net::NetGame& game) {
-    game.say = [](const std::string& line) { write_stderr(escape_text(line, true) + "\n"); };
+    if (!game.say)
+        game.say = [](const std::string& line) { write_stderr(escape_text(line, true) + "\n"); };
     game.interrupted = [] { return ending_signal(); };
     net::NetOptions n;
     n.role = !o.net_host.empty()   ? net::Role::host
@@ -37,6 +38,13 @@ int connect_net_game(Options& o, net::NetGame& game) {
     if (o.net_delay_ms) n.delay_ns = *o.net_delay_ms * 1'000'000;
     if (o.net_corrupt_ms) n.corrupt_at_ns = *o.net_corrupt_ms * 1'000'000;
     if (o.net_kill_ms) n.kill_at_ns = *o.net_kill_ms * 1'000'000;
+    if (o.net_lag_ms) n.lag_ns = *o.net_lag_ms * 1'000'000;
+    // The window's host waits for a guest who left until its player ends
+    // it; a headless one only when asked.
+    if (o.net_rejoin_wait_s)
+        n.rejoin_wait_ns = *o.net_rejoin_wait_s * 1'000'000'000;
+    else if (!o.headless)
+        n.rejoin_wait_ns = UINT64_MAX;
 
     net::Hello hello = net_hello(o);
     if (!game.connect(n, hello)) {
