@@ -140,8 +140,8 @@ int main() {
     const std::string dir = tmp.path;
     support::write_file(dir + "/host.txt", HOST_SCRIPT);
     support::write_file(dir + "/guest.txt", GUEST_SCRIPT);
-    std::printf("%-18s %-14s %-16s %-16s %-12s %s\n", "round trip", "input delay", "host->guest",
-                "guest->host", "wall/machine", "traces");
+    std::printf("%-18s %-14s %-16s %-16s %-12s %-14s %s\n", "round trip", "input delay",
+                "host->guest", "guest->host", "wall/machine", "stalls/min", "traces");
     struct Case {
         int rtt_ms, jitter_ms;
     };
@@ -190,15 +190,23 @@ int main() {
         const std::string delay = err.substr(at + 12, err.find(')', at) - at - 11);
         const std::string trace = read_all(dir + "/host.trace");
         const double machine_min = last_time_ms(trace) / 60'000;
-        char rtt[32], in[32], out[32], slow[32];
+        // A wait for the other side of a quarter second or more is said
+        // ("waiting for player N"), each side for itself.
+        const std::string both = err + read_all(dir + "/guest.err");
+        int stalls = 0;
+        for (const char* line : {"waiting for player 1\n", "waiting for player 2\n"})
+            for (size_t i = both.find(line); i != std::string::npos; i = both.find(line, i + 1))
+                ++stalls;
+        char rtt[32], in[32], out[32], slow[32], waits[32];
+        std::snprintf(waits, sizeof waits, "%.1f", stalls / machine_min);
         std::snprintf(rtt, sizeof rtt, "%d ms +-%d", c.rtt_ms, c.jitter_ms / 2);
         std::snprintf(in, sizeof in, "%.1f KB/min",
                       static_cast<double>(relay.ways[1].bytes) / machine_min / 1000);
         std::snprintf(out, sizeof out, "%.1f KB/min",
                       static_cast<double>(relay.ways[0].bytes) / machine_min / 1000);
         std::snprintf(slow, sizeof slow, "%.2f", wall_ms / (machine_min * 60'000));
-        std::printf("%-18s %-14s %-16s %-16s %-12s %s\n", rtt, delay.c_str(), in, out, slow,
-                    trace == read_all(dir + "/guest.trace") ? "same" : "DIFFER");
+        std::printf("%-18s %-14s %-16s %-16s %-12s %-14s %s\n", rtt, delay.c_str(), in, out, slow,
+                    waits, trace == read_all(dir + "/guest.trace") ? "same" : "DIFFER");
     }
     return 0;
 }

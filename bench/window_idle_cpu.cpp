@@ -2,8 +2,12 @@
 // busy-polls, so this is the pacing's sleep at work), on the menu with a pad
 // plugged in, and while a question's clock runs (the bar is printed again
 // many times a second and changes once a second). Targets: 0.5 % of a core
-// on the menu, with or without a pad; 0.25 % under the question clock.
+// on the menu, with or without a pad; 0.25 % under the question clock; a
+// network game's host on the menu, its guest a headless run on loopback,
+// at most 0.1 % more than the menu alone.
 // Wake-ups are the process's context switches a second.
+#include <optional>
+
 #include "window_harness.h"
 
 namespace {
@@ -32,6 +36,7 @@ struct Case {
     int settle_ms = 2000;  // from the first frame (or RETURN) to the measurement
     int measure_ms = 10000;
     double target = 0.5;
+    bool net = false; // hosting a network game, a headless guest joined
 };
 
 } // namespace
@@ -42,12 +47,24 @@ int main(int argc, char** argv) {
     wb::Xvfb x;
     if (!wb::xvfb_start(x, dir)) return 1;
     const std::string pad_file = dir + "/pad";
+    // A port of this run's own for the network case.
+    const int port = 20000 + getpid() % 20000;
+    const std::string guest_script = dir + "/guest.txt";
+    std::ofstream(guest_script) << "until \xef\xbc\xa5nd Programe\nwait 30000\n";
     const std::vector<Case> cases = {
         {"menu idle with sound  ", {}},
         {"menu idle --mute      ", {"--mute"}},
         {"menu idle, pad plugged", {"--virtual-pad", pad_file}, true},
         // The question is drawn within a second or so; its clock runs ten.
         {"question clock        ", {"--mute"}, false, true, 1500, 6000, 0.25},
+        {"network host on menu  ",
+         {"--mute", "--host", "127.0.0.1:" + std::to_string(port)},
+         false,
+         false,
+         2000,
+         10000,
+         0.6,
+         true},
     };
     int rc = 0;
     for (size_t i = 0; i < cases.size(); ++i) {
@@ -56,6 +73,20 @@ int main(int argc, char** argv) {
         const std::string log = dir + "/log-" + std::to_string(i);
         { std::ofstream(pad_file, std::ios::trunc); }
         wb::Child z = wb::spawn(wb::zoq_args(log, c.args), wb::zoq_env(x), dir);
+        std::optional<wb::Child> guest;
+        if (c.net) {
+            wb::sleep_ms(500);
+            const std::vector<std::string> g{wb::zoq_binary(),
+                                             "--headless",
+                                             "--join",
+                                             "127.0.0.1:" + std::to_string(port),
+                                             "--script",
+                                             guest_script,
+                                             "--data-dir",
+                                             std::string(ZOQ_SOURCE_DIR) + "/assets",
+                                             wb::sample_questions()};
+            guest = wb::spawn(g, {}, dir);
+        }
         wb::Keys keys;
         if (!wb::wait_log(log, "first-frame", 1, 20000) || (c.question && !keys.open(x.display))) {
             std::fprintf(stderr, "no window (see %s/stderr.txt)\n", dir.c_str());
@@ -83,6 +114,7 @@ int main(int argc, char** argv) {
         if (c.pad && wb::log_lines(log, "pad-in").empty())
             std::printf("  (the pad did not plug in: see %s/stderr.txt)\n", dir.c_str());
         wb::stop(z);
+        if (guest) wb::stop(*guest);
     }
     wb::stop(x.server);
     return rc;
