@@ -4,7 +4,8 @@
 // many times a second and changes once a second). Targets: 0.5 % of a core
 // on the menu, with or without a pad; 0.25 % under the question clock; a
 // network game's host on the menu, its guest a headless run on loopback,
-// at most 0.1 % more than the menu alone.
+// at most 0.1 % more than the menu alone (0.6 % against its 0.5 %), at one
+// frame of delay and at four.
 // Wake-ups are the process's context switches a second.
 #include <optional>
 
@@ -36,7 +37,7 @@ struct Case {
     int settle_ms = 2000;  // from the first frame (or RETURN) to the measurement
     int measure_ms = 10000;
     double target = 0.5;
-    bool net = false; // hosting a network game, a headless guest joined
+    int net_port = 0; // hosting a network game there, a headless guest joined
 };
 
 } // namespace
@@ -57,14 +58,15 @@ int main(int argc, char** argv) {
         {"menu idle, pad plugged", {"--virtual-pad", pad_file}, true},
         // The question is drawn within a second or so; its clock runs ten.
         {"question clock        ", {"--mute"}, false, true, 1500, 6000, 0.25},
-        {"network host on menu  ",
-         {"--mute", "--host", "127.0.0.1:" + std::to_string(port)},
+        {"network host on menu  ", {"--mute"}, false, false, 2000, 10000, 0.6, port},
+        {"network host, 4 frames",
+         {"--mute", "--net-delay", "68"},
          false,
          false,
          2000,
          10000,
          0.6,
-         true},
+         port + 1},
     };
     int rc = 0;
     for (size_t i = 0; i < cases.size(); ++i) {
@@ -72,14 +74,17 @@ int main(int argc, char** argv) {
         if (!only.empty() && std::string(c.name).find(only) == std::string::npos) continue;
         const std::string log = dir + "/log-" + std::to_string(i);
         { std::ofstream(pad_file, std::ios::trunc); }
-        wb::Child z = wb::spawn(wb::zoq_args(log, c.args), wb::zoq_env(x), dir);
+        std::vector<std::string> args = c.args;
+        const std::string at = "127.0.0.1:" + std::to_string(c.net_port);
+        if (c.net_port) args.insert(args.end(), {"--host", at});
+        wb::Child z = wb::spawn(wb::zoq_args(log, args), wb::zoq_env(x), dir);
         std::optional<wb::Child> guest;
-        if (c.net) {
+        if (c.net_port) {
             wb::sleep_ms(500);
             const std::vector<std::string> g{wb::zoq_binary(),
                                              "--headless",
                                              "--join",
-                                             "127.0.0.1:" + std::to_string(port),
+                                             at,
                                              "--script",
                                              guest_script,
                                              "--data-dir",
