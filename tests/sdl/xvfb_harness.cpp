@@ -11,10 +11,6 @@ namespace xt {
 
 namespace {
 
-void sleep_ms(int ms) {
-    std::this_thread::sleep_for(std::chrono::milliseconds(ms));
-}
-
 int quiet_errors(Display*, XErrorEvent*) {
     return 0;
 }
@@ -157,6 +153,18 @@ void send_delete(Display* dpy, Window w) {
     e.xclient.data.l[1] = CurrentTime;
     XSendEvent(dpy, w, False, NoEventMask, &e);
     XFlush(dpy);
+}
+
+void sleep_ms(int ms) {
+    std::this_thread::sleep_for(std::chrono::milliseconds(ms));
+}
+
+long differing(const Image& a, const Image& b) {
+    if (a.w != b.w || a.h != b.h) return -1;
+    long n = 0;
+    for (size_t i = 0; i < a.rgb.size(); i += 3)
+        n += a.rgb[i] != b.rgb[i] || a.rgb[i + 1] != b.rgb[i + 1] || a.rgb[i + 2] != b.rgb[i + 2];
+    return n;
 }
 
 } // namespace xt

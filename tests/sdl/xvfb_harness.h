@@ -48,4 +48,14 @@ void focus(Display* dpy, Window w);
 // What a window manager sends when its close button is clicked.
 void send_delete(Display* dpy, Window w);
 
+void sleep_ms(int ms);
+
+// A picture as 8-bit RGB rows.
+struct Image {
+    int w = 0, h = 0;
+    std::vector<uint8_t> rgb;
+};
+// Pixels that differ; -1 when the sizes do.
+long differing(const Image& a, const Image& b);
+
 } // namespace xt

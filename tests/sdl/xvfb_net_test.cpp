@@ -18,28 +18,14 @@
 
 namespace {
 
+using xt::differing;
+using xt::Image;
+using xt::sleep_ms;
+
 const std::string QUESTIONS = std::string(ZOQ_SDL_FIXTURES) + "/one.txt";
 const std::string DATA = std::string(ZOQ_SOURCE_DIR) + "/assets";
 const std::string ZOQ =
     std::getenv("ZOQ_TEST_BINARY") ? std::getenv("ZOQ_TEST_BINARY") : ZOQ_BINARY;
-
-void sleep_ms(int ms) {
-    std::this_thread::sleep_for(std::chrono::milliseconds(ms));
-}
-
-struct Image {
-    int w = 0, h = 0;
-    std::vector<uint8_t> rgb;
-};
-
-long differing(const Image& a, const Image& b) {
-    if (a.w != b.w || a.h != b.h) return -1;
-    long n = 0;
-    for (size_t i = 0; i < a.rgb.size(); i += 3)
-        if (a.rgb[i] != b.rgb[i] || a.rgb[i + 1] != b.rgb[i + 1] || a.rgb[i + 2] != b.rgb[i + 2])
-            ++n;
-    return n;
-}
 
 long differing_in(const Image& a, const Image& b, int x0, int y0, int x1, int y1) {
     long n = 0;

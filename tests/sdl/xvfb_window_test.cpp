@@ -27,6 +27,10 @@
 
 namespace {
 
+using xt::differing;
+using xt::Image;
+using xt::sleep_ms;
+
 namespace fs = std::filesystem;
 
 const std::string QUESTIONS = std::string(ZOQ_SDL_FIXTURES) + "/one.txt";
@@ -35,15 +39,6 @@ const std::string START = "1000000";
 // ZOQ_TEST_BINARY runs the cases on another build of zoq (a sanitizer's).
 const std::string ZOQ =
     std::getenv("ZOQ_TEST_BINARY") ? std::getenv("ZOQ_TEST_BINARY") : ZOQ_BINARY;
-
-struct Image {
-    int w = 0, h = 0;
-    std::vector<uint8_t> rgb;
-};
-
-void sleep_ms(int ms) {
-    std::this_thread::sleep_for(std::chrono::milliseconds(ms));
-}
 
 Image load_png(const std::string& path) {
     host::PngImage png;
@@ -65,15 +60,6 @@ Image upscale(const Image& im, int k) {
                 out.rgb[(static_cast<size_t>(y) * out.w + x) * 3 + c] =
                     im.rgb[(static_cast<size_t>(y / k) * im.w + x / k) * 3 + c];
     return out;
-}
-
-long differing(const Image& a, const Image& b) {
-    if (a.w != b.w || a.h != b.h) return -1;
-    long n = 0;
-    for (size_t i = 0; i < a.rgb.size(); i += 3)
-        if (a.rgb[i] != b.rgb[i] || a.rgb[i + 1] != b.rgb[i + 1] || a.rgb[i + 2] != b.rgb[i + 2])
-            ++n;
-    return n;
 }
 
 // Pixels that differ outside the box from (0, 0) to (w, h): a note drawn
