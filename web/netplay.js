@@ -96,18 +96,14 @@ export function differences(ours, theirs) {
   return out.join('; ');
 }
 
-// ---- the channel as the machine sees it (page_lib.js's zoq_web_net_*)
-export function channel(dc, role, events) {
+// ---- the channels as the machine sees them (page_lib.js's zoq_web_net_*)
+// One data channel's bytes.
+function link(dc) {
   const inbox = [];
   let queued = 0,
     closed = false,
     waker = null,
-    timer = 0,
-    waitingTimer = 0,
-    running = false;
-  let record = '',
-    lastCall = performance.now(),
-    keeping = 0;
+    timer = 0;
   dc.binaryType = 'arraybuffer';
   const wake = () => {
     clearTimeout(timer);
@@ -135,21 +131,14 @@ export function channel(dc, role, events) {
   // A page that goes closes its channel: the other side hears it at once,
   // not after its silence.
   addEventListener('pagehide', () => dc.close());
-  const hideWaiting = () => {
-    clearTimeout(waitingTimer);
-    waitingTimer = 0;
-    events.waiting(false);
-  };
   return {
     write(bytes) {
-      lastCall = performance.now();
       if (closed || dc.readyState !== 'open') return -1;
       if (dc.bufferedAmount > SENDING_MAX_BYTES) return 0;
       dc.send(bytes);
       return bytes.length;
     },
     read(room) {
-      lastCall = performance.now();
       if (!inbox.length) return closed ? null : new Uint8Array(0);
       const out = new Uint8Array(Math.min(room, queued));
       let at = 0;
@@ -164,20 +153,75 @@ export function channel(dc, role, events) {
       queued -= out.length;
       return out;
     },
+    // False when it wakes at once (bytes or the close are there).
     wait(ms, wakeUp) {
-      lastCall = performance.now();
       waker = wakeUp;
       if (inbox.length || closed) {
         setTimeout(wake, 0);
-        return;
+        return false;
       }
       timer = setTimeout(wake, ms);
-      // The machine stands still for the other side's keys: said once it is long enough to see.
-      if (running && !waitingTimer) waitingTimer = setTimeout(() => events.waiting(true), WAITING_SAID_MS);
+      return true;
     },
     end() {
       const close = () => (dc.bufferedAmount && dc.readyState === 'open' ? setTimeout(close, 50) : dc.close());
       close();
+    },
+    closed: () => closed,
+  };
+}
+// A spectator's channel the machine has ended.
+const NONE = {
+  write: () => -1,
+  read: () => null,
+  wait(ms, wakeUp) {
+    setTimeout(wakeUp, 0);
+    return false;
+  },
+  end() {},
+};
+
+// Channel 0 is the other player's; a host's spectators come as 1, 2, ...
+export function channel(dc, role, events) {
+  const links = [link(dc)];
+  const coming = [];
+  let waitingTimer = 0,
+    running = false;
+  let record = '',
+    lastCall = performance.now(),
+    keeping = 0;
+  const hideWaiting = () => {
+    clearTimeout(waitingTimer);
+    waitingTimer = 0;
+    events.waiting(false);
+  };
+  const on = (id) => links[id] || NONE;
+  return {
+    write(id, bytes) {
+      lastCall = performance.now();
+      return on(id).write(bytes);
+    },
+    read(id, room) {
+      lastCall = performance.now();
+      return on(id).read(room);
+    },
+    wait(id, ms, wakeUp) {
+      lastCall = performance.now();
+      // The machine stands still for the other side's keys: said once it is long enough to see.
+      if (on(id).wait(ms, wakeUp) && id === 0 && running && !waitingTimer)
+        waitingTimer = setTimeout(() => events.waiting(true), WAITING_SAID_MS);
+    },
+    end(id) {
+      on(id).end();
+      if (id) links[id] = null;
+    },
+    // A spectator's channel, open: the machine takes it at its next wake-up.
+    watch(watcherChannel) {
+      links.push(link(watcherChannel));
+      coming.push(links.length - 1);
+    },
+    watcher() {
+      return coming.shift() || 0;
     },
     say(text) {
       console.log(text);
@@ -196,7 +240,7 @@ export function channel(dc, role, events) {
     playing(keepAlive) {
       clearInterval(keeping);
       keeping = setInterval(() => {
-        if (!closed && performance.now() - lastCall > KEEP_ALIVE_MS) keepAlive();
+        if (!links[0].closed() && performance.now() - lastCall > KEEP_ALIVE_MS) keepAlive();
       }, KEEP_ALIVE_MS);
     },
     exit(status) {
@@ -293,17 +337,19 @@ export async function openPanel() {
 
 // The machine's lines and its end, on the page.
 function gameEvents(role) {
+  const other = { host: 'player 2', guest: 'player 1', watch: 'the host' }[role];
   return {
     waiting(on) {
       const w = $('net-waiting');
+      // A spectator runs behind the game by design: its waits are no news.
+      if (role === 'watch') on = false;
       w.textContent = !on ? '' : role === 'host' ? W().tr('waiting for player 2') : W().tr('waiting for player 1');
       w.hidden = !on;
     },
     said(text) {
       // The machine's word that it waits is the one over the picture; the
       // line keeps what it said before (the delay).
-      const other = role === 'host' ? W().tr('player 2') : W().tr('player 1');
-      if (text === 'zoq: ' + W().trf('waiting for %s', other)) return;
+      if (text === 'zoq: ' + W().trf('waiting for %s', W().tr(other))) return;
       $('net-line').hidden = false;
       $('net-said').textContent = text.replace(/^zoq: /, '');
     },
@@ -315,7 +361,14 @@ function gameEvents(role) {
         a.hidden = false;
       }
       document.body.dataset.netEnded = String(status);
-      if (session) setTimeout(() => session && session.pc.close(), 1000);
+      $('net-watch').hidden = true;
+      closeWatch();
+      const game = session;
+      if (game)
+        setTimeout(() => {
+          for (const pc of game.watchers) pc.close();
+          if (session === game) session.pc.close();
+        }, 1000);
     },
   };
 }
@@ -326,9 +379,18 @@ async function play(role, q, dc) {
   $('net-record').hidden = true;
   delete document.body.dataset.netEnded;
   const events = gameEvents(role);
-  events.said(role === 'host' ? W().tr('connected: you play player 1') : W().tr('connected: you play player 2'));
+  events.said(
+    {
+      host: W().tr('connected: you play player 1'),
+      guest: W().tr('connected: you play player 2'),
+      watch: W().tr('connected: you watch the game'),
+    }[role],
+  );
+  session.channel = channel(dc, role, events);
+  $('net-watch').hidden = role !== 'host';
+  document.body.dataset.netRole = role;
   // A game of one page's own left on these questions is not offered over the other's.
-  page.start(q, bytes, null, true, { role, delay: settings().delay, channel: channel(dc, role, events) });
+  page.start(q, bytes, null, true, { role, delay: settings().delay, channel: session.channel });
 }
 
 // Player 1: the offer, then the answer by hand or through the relay.
@@ -338,7 +400,7 @@ async function invite(byRoom) {
   if (session) session.pc.close();
   const pc = peer();
   const dc = pc.createDataChannel('zoq', { ordered: true });
-  session = { pc, role: 'host', about: ours(q) };
+  session = { pc, role: 'host', about: ours(q), watchers: [] };
   status(W().tr('making the invite…'));
   await pc.setLocalDescription(await pc.createOffer());
   await gathered(pc);
@@ -393,8 +455,9 @@ async function answered(text) {
   }
 }
 
-// Player 2: the offer from the link or the relay; the answer back.
-async function join(offerText, room) {
+// Player 2, or a spectator by a watch link: the offer from the link or the
+// relay; the answer back.
+async function join(offerText, room, role = 'guest') {
   let got;
   try {
     got = await unpack(offerText);
@@ -414,7 +477,7 @@ async function join(offerText, room) {
     if ([...$(id).options].some((o) => o.value === v)) $(id).value = v;
   if (session) session.pc.close();
   const pc = peer();
-  session = { pc, role: 'guest', about: ours(got.q) };
+  session = { pc, role, about: ours(got.q), watchers: [] };
   const mine = session;
   const dc = new Promise((resolve) => pc.addEventListener('datachannel', (e) => resolve(e.channel), { once: true }));
   status(W().tr('making the answer…'));
@@ -440,7 +503,7 @@ async function join(offerText, room) {
     status(W().tr('waiting for player 1'));
   }
   opened(await dc).then(
-    (channelOpen) => session === mine && play('guest', got.q, channelOpen),
+    (channelOpen) => session === mine && play(role, got.q, channelOpen),
     (e) => session === mine && status(e.message, true),
   );
 }
@@ -453,20 +516,83 @@ async function joinRoom() {
   join(got.offer, code);
 }
 
-function copy(id) {
+// ---- spectators: player 1's page makes a watch link while the game is on;
+// the watching page answers as player 2's did, and the host's machine
+// takes its channel as a spectator's.
+let watching = null; // { pc } of the watch link being made
+function watchStatus(text, bad) {
+  $('net-watch-status').textContent = text || '';
+  $('net-watch-status').classList.toggle('warn', !!bad);
+}
+function closeWatch() {
+  $('net-watch-box').hidden = true;
+  if (watching && !watching.opened) watching.pc.close();
+  watching = null;
+  watchStatus('');
+}
+async function watchInvite() {
+  const game = session;
+  if (!game || !game.channel || game.role !== 'host') return;
+  closeWatch();
+  const pc = peer();
+  const dc = pc.createDataChannel('zoq', { ordered: true });
+  const mine = (watching = { pc });
+  $('net-watch-box').hidden = false;
+  $('net-watch-link').value = '';
+  $('net-watch-answer').value = '';
+  watchStatus(W().tr('making the invite…'));
+  await pc.setLocalDescription(await pc.createOffer());
+  await gathered(pc);
+  const packed = await pack({ ...game.about, sdp: pc.localDescription.sdp });
+  if (watching !== mine) return;
+  $('net-watch-link').value = location.origin + location.pathname + '#watch=' + packed;
+  watchStatus('');
+  opened(dc).then(
+    () => {
+      if (session !== game || !game.channel) return pc.close();
+      mine.opened = true;
+      game.watchers.push(pc);
+      game.channel.watch(dc);
+      if (watching === mine) closeWatch();
+    },
+    (e) => watching === mine && watchStatus(e.message, true),
+  );
+}
+async function watchAnswered(text) {
+  const mine = watching;
+  if (!mine || mine.answered) return;
+  let got;
+  try {
+    got = await unpack(text.trim());
+  } catch (e) {
+    return watchStatus(e.message, true);
+  }
+  const d = differences(session.about, got);
+  if (d) return watchStatus(W().trf("the watching device's game differs: %s", d), true);
+  mine.answered = true;
+  watchStatus(W().tr('connecting…'));
+  try {
+    await mine.pc.setRemoteDescription({ type: 'answer', sdp: got.sdp });
+  } catch (e) {
+    mine.answered = false;
+    watchStatus(W().trf('the answer code does not fit this invite: %s', e.message), true);
+  }
+}
+
+function copy(id, tell = status) {
   const field = $(id);
   field.select();
   if (navigator.clipboard) navigator.clipboard.writeText(field.value).catch(() => document.execCommand('copy'));
   else document.execCommand('copy');
-  status(W().tr('copied'));
+  tell(W().tr('copied'));
 }
 
 // What went wrong making a connection (a setting the browser refuses, a
 // server gone) is said on the panel.
 const said =
-  (f) =>
+  (f, tell = status) =>
   (...args) =>
-    f(...args).catch((e) => status(e.message, true));
+    f(...args).catch((e) => tell(e.message, true));
 
 function wire() {
   $('net-open').addEventListener('click', openPanel);
@@ -486,17 +612,25 @@ function wire() {
   $('net-join-go').addEventListener('click', said(joinRoom));
   $('net-copy').addEventListener('click', () => copy('net-link'));
   $('net-reply-copy').addEventListener('click', () => copy('net-reply-code'));
+  $('net-watch').addEventListener('click', said(watchInvite, watchStatus));
+  $('net-watch-connect').addEventListener(
+    'click',
+    said(() => watchAnswered($('net-watch-answer').value), watchStatus),
+  );
+  $('net-watch-copy').addEventListener('click', () => copy('net-watch-link', watchStatus));
+  $('net-watch-close').addEventListener('click', closeWatch);
   $('net-delay').addEventListener('change', () => keep({ ...settings(), delay: Number($('net-delay').value) || 0 }));
   $('net-ice').addEventListener('change', () => keep({ ...settings(), ice: $('net-ice').value.trim() }));
   const fromLink = () => {
     const fragment = new URLSearchParams(location.hash.slice(1));
-    if (!fragment.has('play')) return;
-    const offer = fragment.get('play');
+    const role = fragment.has('play') ? 'guest' : fragment.has('watch') ? 'watch' : '';
+    if (!role) return;
+    const offer = fragment.get(role === 'guest' ? 'play' : 'watch');
     // The invite is used once: a reload does not answer it again.
     history.replaceState(history.state, '', location.pathname + location.search);
     showPanel('net-reply');
     $('net-reply-how').hidden = true;
-    said(join)(offer, null);
+    said(join)(offer, null, role);
   };
   addEventListener('hashchange', fromLink);
   fromLink();

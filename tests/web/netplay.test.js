@@ -1,6 +1,7 @@
 // The two-player game on two devices: two Chromium processes on loopback
 // meet through a WebRTC data channel, by an invite link and an answer code
-// (any static host) and by a game code through scripts/serve.py, and play;
+// (any static host) and by a game code through scripts/serve.py, and play
+// (a third page watching by a watch link);
 // both pages' records are one record, which the native headless host plays
 // into the screen both pages showed. The connect panel fits a phone.
 // ZOQ_SITE: the site folder; ZOQ_NATIVE: the native zoq.
@@ -238,6 +239,70 @@ test('a game code through serve.py: the second page joins by the code alone', { 
     await done(guest);
   } finally {
     child.kill('SIGINT');
+  }
+});
+
+// A third device by player 1's watch link, made once the game is on: it is
+// shown the game so far, its own keys do nothing, and it follows the two
+// to the same results and the same end.
+test('a watch link: a third page follows the game to the same results, read-only', { timeout: 300000 }, async () => {
+  const three = await launch(WEBRTC);
+  try {
+    const { host, guest } = await byInvite('?mute=1');
+    await Promise.all([untilScreen(host, 'Ｅnd Programe', 60000), untilScreen(guest, 'Ｅnd Programe', 60000)]);
+    assert.strictEqual(await guest.$eval('#net-watch', (e) => e.hidden), true);
+    // The host's lines (the one under the picture may have moved on to a
+    // raised delay).
+    const hostSaid = [];
+    host.on('console', (m) => hostSaid.push(m.text()));
+    await host.click('#net-watch');
+    const link = await value(host, 'net-watch-link');
+    assert.match(link, /#watch=[A-Za-z0-9_-]+$/);
+    const watcher = await openPage(three, link, (p) => p.setViewport(PHONE));
+    await fitsPhone(watcher);
+    await host.type('#net-watch-answer', await value(watcher, 'net-reply-code'));
+    await host.click('#net-watch-connect');
+    await watcher.waitForFunction(() => /watching the game/.test(document.getElementById('net-said').textContent), {
+      timeout: 60000,
+    });
+    for (let i = 0; !hostSaid.includes('zoq: a spectator watches (1 in all)'); i++) {
+      assert.ok(i < 300, hostSaid.join('\n'));
+      await new Promise((r) => setTimeout(r, 100));
+    }
+    assert.strictEqual(await host.$eval('#net-watch-box', (e) => e.hidden), true);
+    await untilScreen(watcher, 'Ｅnd Programe', 60000);
+    // The spectator's keys go nowhere: ESC would end its program, Return
+    // start a game of its own.
+    for (const key of ['ArrowDown', 'Enter', 'Escape']) await press(watcher, key);
+    await new Promise((r) => setTimeout(r, 500));
+    assert.strictEqual(await watcher.evaluate(() => document.body.dataset.exit), undefined);
+    await press(host, 'ArrowDown');
+    await new Promise((r) => setTimeout(r, 300));
+    await press(guest, 'Enter');
+    for (const [n, page, key] of [
+      [1, host, 'KeyZ'],
+      [2, guest, 'KeyX'],
+      [3, host, 'KeyZ'],
+      [4, watcher, 'KeyC'],
+      [5, guest, 'KeyC'],
+    ]) {
+      await Promise.all([host, guest].map((p) => untilScreen(p, '／(  ' + n + ')', 60000)));
+      await Promise.all([host, guest].map((p) => untilScreen(p, '残り', 60000)));
+      await press(page, key);
+    }
+    await Promise.all([host, guest, watcher].map((p) => untilScreen(p, '～ 結果 ～', 60000)));
+    await new Promise((r) => setTimeout(r, 1500));
+    const shown = await screen(host);
+    assert.strictEqual(await screen(guest), shown);
+    assert.strictEqual(await screen(watcher), shown);
+    // The two end the program, and the spectator's machine with them.
+    await endBoth(host, guest);
+    await watcher.waitForFunction(() => document.body.dataset.exit === '0', { timeout: 30000 });
+    await done(host);
+    await done(guest);
+    await done(watcher);
+  } finally {
+    await three.close();
   }
 });
 

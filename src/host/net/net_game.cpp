@@ -168,8 +168,12 @@ bool NetGame::welcome_watcher(Connection&& c, const Hello& theirs) {
 // A connection that came while the game is on: a spectator is shown the
 // game so far; anyone else is told it is taken.
 void NetGame::accept_watchers() {
-    if (!listener_) return;
-    while (auto c = listener_->accept(0)) {
+    auto next = [this]() -> std::optional<Connection> {
+        if (listener_) return listener_->accept(0);
+        if (auto t = options_.watcher()) return Connection(std::move(t));
+        return std::nullopt;
+    };
+    while (auto c = next()) {
         Order order(Role::guest);
         std::string why;
         auto hello = receive_on(*c, order, 2000, interrupted, why);
@@ -214,7 +218,10 @@ bool NetGame::connect(const NetOptions& o, Hello& ours) {
     if (o.transport) {
         ours_ = ours;
         conn_ = Connection(o.transport());
-        order_.emplace(o.role == Role::host ? Role::guest : Role::host);
+        if (o.role == Role::host)
+            order_.emplace(Role::guest);
+        else
+            order_.emplace(Role::host, o.role == Role::spectator);
         if (o.role != Role::host) conn_.send(ours);
     } else if (o.role == Role::host) {
         listener_.emplace();
@@ -601,7 +608,7 @@ void NetGame::arm(pc98::Machine& m) {
     next = std::min(next, sent_complete_ + 1);
     if (!corrupted_) next = std::min(next, options_.corrupt_at_ns);
     next = std::min(next, options_.kill_at_ns);
-    if (listener_) next = std::min(next, watch_complete_ + delay_ns_);
+    if (takes_watchers()) next = std::min(next, watch_complete_ + delay_ns_);
     pc98::set_wake(m, slot, std::max(next, m.now));
 }
 
@@ -631,12 +638,12 @@ void NetGame::wake(pc98::Machine& m) {
     if (wall_ns() - waiting_since >= STALL_NS) stalled(m);
     for (const KeyChange& c : lockstep_->take_due(m.now)) {
         apply(m, c);
-        if (listener_) {
+        if (takes_watchers()) {
             history_.push_back(c);
             tell_watchers(Watched{c.at_ns, c.scan, c.down, static_cast<uint8_t>(c.player)});
         }
     }
-    if (listener_) {
+    if (takes_watchers()) {
         accept_watchers();
         // Every change up to now is out: the spectators may run to here.
         if (m.now >= watch_complete_ + delay_ns_ || (!watchers_.empty() && watch_complete_ == 0)) {
@@ -650,7 +657,7 @@ void NetGame::wake(pc98::Machine& m) {
         const uint64_t d = pc98::state_digest(m);
         const uint32_t second = next_second_++;
         if (options_.role != Role::spectator) send(&m, Digest{second, d});
-        if (listener_) tell_watchers(Digest{second, d});
+        if (takes_watchers()) tell_watchers(Digest{second, d});
         if (auto bad = lockstep_->own_digest(second, d)) {
             send(nullptr, Goodbye{Reason::out_of_step, m.now});
             conn_.finish(500);

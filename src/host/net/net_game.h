@@ -51,8 +51,12 @@ struct NetOptions {
     // UINT64_MAX: until the player ends it).
     uint64_t rejoin_wait_ns = 0;
     // The way to the other player when it is not TCP (the page's data
-    // channel, open already): no endpoint then, and no spectators.
+    // channel, open already): no endpoint then.
     std::function<std::unique_ptr<Transport>()> transport;
+    // A host's spectators when they do not come by TCP (the page's watch
+    // links): polled while the game is on, the way to one that has come or
+    // nullptr.
+    std::function<std::unique_ptr<Transport>()> watcher;
 };
 
 // What differs between two hellos, as a message's end ("" when nothing).
@@ -137,6 +141,7 @@ class NetGame {
     std::deque<uint64_t> stalls_; // wall times of the recent stalls
     uint64_t last_raise_wall_ = 0;
 
+    bool takes_watchers() const { return listener_ || options_.watcher; }
     std::string peer_name() const;
     std::string out_of_step(const Mismatch& bad) const;
     bool handshake(Hello& ours, std::string& why);

@@ -9,14 +9,17 @@
 #include "host/session/net_hello.h"
 
 extern "C" {
-// page_lib.js: the data channel as the page holds it. Writes take bytes
-// whole or none (the channel's own buffer full); a read gives what has come;
-// -1 once the channel is closed and nothing is left to read.
-int zoq_web_net_write(const uint8_t* data, int size);
-int zoq_web_net_read(uint8_t* into, int room);
+// page_lib.js: the data channels as the page holds them, 0 the one to the
+// other player, others a spectator's. Writes take bytes whole or none (the
+// channel's own buffer full); a read gives what has come; -1 once the
+// channel is closed and nothing is left to read.
+int zoq_web_net_write(int channel, const uint8_t* data, int size);
+int zoq_web_net_read(int channel, uint8_t* into, int room);
 // Yields to the page until bytes come, the channel closes or ms pass.
-void zoq_web_net_wait(int ms);
-void zoq_web_net_end();
+void zoq_web_net_wait(int channel, int ms);
+void zoq_web_net_end(int channel);
+// A spectator's channel opened since the last call (by a watch link), or 0.
+int zoq_web_net_watcher();
 void zoq_web_net_say(const char* utf8); // the game's lines, for the page to show
 void zoq_web_net_playing();             // the machine runs: zoq_page_net_keep_alive may come
 }
@@ -28,23 +31,25 @@ namespace {
 net::NetGame* playing = nullptr; // for the page's calls while the machine stands still
 
 struct PageChannel final : net::Transport {
+    int id;
+    explicit PageChannel(int channel) : id(channel) {}
     long write(const uint8_t* data, size_t size, net::TransportFault& fault) override {
-        const int n = zoq_web_net_write(data, static_cast<int>(size));
+        const int n = zoq_web_net_write(id, data, static_cast<int>(size));
         if (n < 0) fault.why = "the connection closed", fault.peer_closed = true;
         return n;
     }
     long read(uint8_t* into, size_t room, int timeout_ms, bool,
               net::TransportFault& fault) override {
         if (room == 0) return 0;
-        int n = zoq_web_net_read(into, static_cast<int>(room));
+        int n = zoq_web_net_read(id, into, static_cast<int>(room));
         if (n == 0 && timeout_ms > 0) {
-            zoq_web_net_wait(timeout_ms);
-            n = zoq_web_net_read(into, static_cast<int>(room));
+            zoq_web_net_wait(id, timeout_ms);
+            n = zoq_web_net_read(id, into, static_cast<int>(room));
         }
         if (n < 0) fault.why = "the connection closed", fault.peer_closed = true;
         return n;
     }
-    void shutdown() override { zoq_web_net_end(); }
+    void shutdown() override { zoq_web_net_end(id); }
 };
 
 } // namespace
@@ -55,9 +60,18 @@ int connect_page_net(Options& o, net::NetGame& game, const std::string& role) {
         write_stderr(escape_text(line, true) + "\n");
     };
     net::NetOptions n;
-    n.role = role == "host" ? net::Role::host : net::Role::guest;
+    n.role = role == "host"    ? net::Role::host
+             : role == "watch" ? net::Role::spectator
+                               : net::Role::guest;
     if (o.net_delay_ms) n.delay_ns = *o.net_delay_ms * 1'000'000;
-    n.transport = [] { return std::make_unique<PageChannel>(); };
+    n.transport = [] { return std::make_unique<PageChannel>(0); };
+    if (n.role == net::Role::host) {
+        n.watcher = []() -> std::unique_ptr<net::Transport> {
+            const int id = zoq_web_net_watcher();
+            if (id <= 0) return nullptr;
+            return std::make_unique<PageChannel>(id);
+        };
+    }
     net::Hello hello = net_hello(o);
     if (!game.connect(n, hello)) return net::STATUS_PEER_GONE;
     take_net_start(o, hello);

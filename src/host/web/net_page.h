@@ -10,7 +10,7 @@
 
 namespace host {
 
-// Over the page's channel (role "host" or "guest"): the hellos and the
+// Over the page's channel (role "host", "guest" or "watch"): the hellos and the
 // delay, before the machine starts; a guest takes the host's start time.
 // -1, or the status to end with (said).
 int connect_page_net(Options& o, net::NetGame& game, const std::string& role);

@@ -312,7 +312,7 @@ EMSCRIPTEN_KEEPALIVE const char* zoq_page_state_digest() {
 // record) when it has one (the common options give --script to the headless
 // host alone), "--font-start FILE" when --font is still on its way,
 // "--words LANG" for the page's words where they differ from --lang's,
-// "--net host" or "--net guest" for a network game over the page's data
+// "--net host", "--net guest" or "--net watch" for a network game over the page's data
 // channel and "--net-delay MS" for its input delay (zoq's own option is the
 // native --host's and --join's); then zoq's own.
 int main(int argc, char** argv) {

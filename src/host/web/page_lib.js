@@ -52,25 +52,29 @@ mergeInto(LibraryManager.library, {
   zoq_web_clock: function (ms) {
     if (Module.zoqHost.clock) Module.zoqHost.clock(ms);
   },
-  // A network game's data channel (Module.zoqHost.net, web/netplay.js):
-  // bytes out whole or not at all, bytes in as they came, -1 once closed.
-  zoq_web_net_write: function (ptr, bytes) {
-    return Module.zoqHost.net.write(HEAPU8.slice(ptr, ptr + bytes));
+  // A network game's data channels (Module.zoqHost.net, web/netplay.js; 0
+  // the other player's, others spectators'): bytes out whole or not at
+  // all, bytes in as they came, -1 once closed.
+  zoq_web_net_write: function (id, ptr, bytes) {
+    return Module.zoqHost.net.write(id, HEAPU8.slice(ptr, ptr + bytes));
   },
-  zoq_web_net_read: function (ptr, room) {
-    var got = Module.zoqHost.net.read(room);
+  zoq_web_net_read: function (id, ptr, room) {
+    var got = Module.zoqHost.net.read(id, room);
     if (got === null) return -1;
     HEAPU8.set(got, ptr);
     return got.length;
   },
   zoq_web_net_wait__deps: ['$Asyncify'],
-  zoq_web_net_wait: function (ms) {
+  zoq_web_net_wait: function (id, ms) {
     return Asyncify.handleSleep(function (wakeUp) {
-      Module.zoqHost.net.wait(ms, wakeUp);
+      Module.zoqHost.net.wait(id, ms, wakeUp);
     });
   },
-  zoq_web_net_end: function () {
-    Module.zoqHost.net.end();
+  zoq_web_net_end: function (id) {
+    Module.zoqHost.net.end(id);
+  },
+  zoq_web_net_watcher: function () {
+    return Module.zoqHost.net.watcher();
   },
   zoq_web_net_say: function (ptr) {
     Module.zoqHost.net.say(UTF8ToString(ptr));
