@@ -22,25 +22,12 @@ namespace fs = std::filesystem;
 const std::string QUESTIONS = std::string(ZOQ_SDL_FIXTURES) + "/one.txt";
 const std::string FIVE = std::string(ZOQ_SOURCE_DIR) + "/tests/fixtures/games/five.txt";
 const std::string DATA = std::string(ZOQ_SOURCE_DIR) + "/assets";
-const std::string ZOQ =
-    std::getenv("ZOQ_TEST_BINARY") ? std::getenv("ZOQ_TEST_BINARY") : ZOQ_BINARY;
+const std::string ZOQ = xt::zoq_binary();
 
-class Drop : public testing::Test {
+class Drop : public xt::XvfbTest {
   protected:
-    static xt::Xvfb x;
-    static std::string why;
-    std::string dir;
+    Drop() : XvfbTest("drop") {}
     xt::Child zoq;
-
-    static void SetUpTestSuite() {
-        if (!xt::xvfb_start(x, why)) x.dpy = nullptr;
-    }
-    static void TearDownTestSuite() { xt::xvfb_stop(x); }
-    void SetUp() override {
-        if (!x.dpy) GTEST_SKIP() << why;
-        if (xt::find_program("xdotool").empty()) GTEST_SKIP() << "xdotool is not installed";
-        dir = xt::temp_dir("drop");
-    }
     void TearDown() override { xt::kill_child(zoq); }
 
     std::map<std::string, std::string> env() const {
@@ -97,9 +84,6 @@ class Drop : public testing::Test {
         return false;
     }
 };
-
-xt::Xvfb Drop::x;
-std::string Drop::why;
 
 TEST_F(Drop, ADroppedQuestionFilePlaysAskedFirstWhileAGameIsOn) {
     const Image one_menu = menu_of(QUESTIONS), five_menu = menu_of(FIVE);

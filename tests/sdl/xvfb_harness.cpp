@@ -3,6 +3,7 @@
 #include <X11/Xutil.h>
 
 #include <chrono>
+#include <cstdlib>
 #include <thread>
 
 #include "support/temp.h"
@@ -166,5 +167,13 @@ long differing(const Image& a, const Image& b) {
         n += a.rgb[i] != b.rgb[i] || a.rgb[i + 1] != b.rgb[i + 1] || a.rgb[i + 2] != b.rgb[i + 2];
     return n;
 }
+
+std::string zoq_binary() {
+    const char* given = std::getenv("ZOQ_TEST_BINARY");
+    return given ? given : ZOQ_BINARY;
+}
+
+Xvfb XvfbTest::x;
+std::string XvfbTest::why;
 
 } // namespace xt

@@ -1,5 +1,8 @@
 // A private X server for the window tests, and the real zoq binary in it.
 #pragma once
+// gtest first: Xlib defines None, Bool and others as macros.
+#include <gtest/gtest.h>
+
 #include <X11/Xlib.h>
 
 #include <map>
@@ -49,6 +52,32 @@ void focus(Display* dpy, Window w);
 void send_delete(Display* dpy, Window w);
 
 void sleep_ms(int ms);
+
+// The zoq under test: ZOQ_TEST_BINARY, else the one this build made.
+std::string zoq_binary();
+
+// A suite's fixture: one X server for its cases (skipped, saying why,
+// where none starts or xdotool is missing), and a fresh folder a case.
+class XvfbTest : public testing::Test {
+  protected:
+    explicit XvfbTest(std::string tag) : tag_(std::move(tag)) {}
+    static Xvfb x;
+    static std::string why;
+    std::string dir;
+
+    static void SetUpTestSuite() {
+        if (!xvfb_start(x, why)) x.dpy = nullptr;
+    }
+    static void TearDownTestSuite() { xvfb_stop(x); }
+    void SetUp() override {
+        if (!x.dpy) GTEST_SKIP() << why;
+        if (find_program("xdotool").empty()) GTEST_SKIP() << "xdotool is not installed";
+        dir = temp_dir(tag_);
+    }
+
+  private:
+    std::string tag_;
+};
 
 // A picture as 8-bit RGB rows.
 struct Image {

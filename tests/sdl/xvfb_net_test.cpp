@@ -24,8 +24,7 @@ using xt::sleep_ms;
 
 const std::string QUESTIONS = std::string(ZOQ_SDL_FIXTURES) + "/one.txt";
 const std::string DATA = std::string(ZOQ_SOURCE_DIR) + "/assets";
-const std::string ZOQ =
-    std::getenv("ZOQ_TEST_BINARY") ? std::getenv("ZOQ_TEST_BINARY") : ZOQ_BINARY;
+const std::string ZOQ = xt::zoq_binary();
 
 long differing_in(const Image& a, const Image& b, int x0, int y0, int x1, int y1) {
     long n = 0;
@@ -50,22 +49,10 @@ std::array<int, 4> changed_box(const Image& a, const Image& b) {
     return box;
 }
 
-class NetWindows : public testing::Test {
+class NetWindows : public xt::XvfbTest {
   protected:
-    static xt::Xvfb x;
-    static std::string why;
-    std::string dir;
+    NetWindows() : XvfbTest("netwindows") {}
     xt::Child host, guest;
-
-    static void SetUpTestSuite() {
-        if (!xt::xvfb_start(x, why)) x.dpy = nullptr;
-    }
-    static void TearDownTestSuite() { xt::xvfb_stop(x); }
-    void SetUp() override {
-        if (!x.dpy) GTEST_SKIP() << why;
-        if (xt::find_program("xdotool").empty()) GTEST_SKIP() << "xdotool is not installed";
-        dir = xt::temp_dir("netwindows");
-    }
     void TearDown() override {
         if (guest.pid > 0) ::kill(guest.pid, SIGCONT);
         xt::kill_child(guest);
@@ -198,9 +185,6 @@ class NetWindows : public testing::Test {
         xt::wait_exit(k, 5000);
     }
 };
-
-xt::Xvfb NetWindows::x;
-std::string NetWindows::why;
 
 TEST_F(NetWindows, TwoWindowsPlayOneGameWithOneRecord) {
     host = start("host", {"--start-time", "1000000", "--host", "127.0.0.1:0"});

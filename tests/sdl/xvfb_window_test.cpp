@@ -37,8 +37,7 @@ const std::string QUESTIONS = std::string(ZOQ_SDL_FIXTURES) + "/one.txt";
 const std::string DATA = std::string(ZOQ_SOURCE_DIR) + "/assets";
 const std::string START = "1000000";
 // ZOQ_TEST_BINARY runs the cases on another build of zoq (a sanitizer's).
-const std::string ZOQ =
-    std::getenv("ZOQ_TEST_BINARY") ? std::getenv("ZOQ_TEST_BINARY") : ZOQ_BINARY;
+const std::string ZOQ = xt::zoq_binary();
 
 Image load_png(const std::string& path) {
     host::PngImage png;
@@ -77,23 +76,10 @@ long differing_outside(const Image& a, const Image& b, int w, int h) {
     return n;
 }
 
-class Window : public testing::Test {
+class Window : public xt::XvfbTest {
   protected:
-    static xt::Xvfb x;
-    static std::string why;
-    std::string dir;
+    Window() : XvfbTest("window") {}
     xt::Child zoq;
-
-    static void SetUpTestSuite() {
-        if (!xt::xvfb_start(x, why)) x.dpy = nullptr;
-    }
-    static void TearDownTestSuite() { xt::xvfb_stop(x); }
-
-    void SetUp() override {
-        if (!x.dpy) GTEST_SKIP() << why;
-        if (xt::find_program("xdotool").empty()) GTEST_SKIP() << "xdotool is not installed";
-        dir = xt::temp_dir("window");
-    }
     void TearDown() override { xt::kill_child(zoq); }
 
     std::map<std::string, std::string> env(const std::string& audio = "dummy") const {
@@ -214,9 +200,6 @@ class Window : public testing::Test {
         return diff;
     }
 };
-
-xt::Xvfb Window::x;
-std::string Window::why;
 
 TEST_F(Window, ShowsTheHeadlessFramePixelForPixelAndEscEndsWithTheBanner) {
     auto ref = headless("until Programe\nsettle\nsnap menu\npress DOWN 120\nwait 300\nsnap down\n"
