@@ -69,6 +69,19 @@ function fault(text) {
 
 let offer = null,
   note = null;
+// A panel over the picture's lower left corner, and its line of text.
+function corner(panel) {
+  Object.assign(panel.style, {
+    position: 'absolute',
+    left: '8px',
+    bottom: '8px',
+    padding: '0.5em 0.8em',
+    background: 'rgba(0, 0, 24, 0.94)',
+  });
+  const p = document.createElement('p');
+  p.style.margin = '0 0 0.4em';
+  return p;
+}
 function hideOffer() {
   if (offer) offer.hidden = true;
   if (note) note.hidden = true;
@@ -80,15 +93,7 @@ function showNote(text) {
     note.id = 'record-refused';
     note.lang = 'en';
     note.setAttribute('role', 'status');
-    Object.assign(note.style, {
-      position: 'absolute',
-      left: '8px',
-      bottom: '8px',
-      padding: '0.5em 0.8em',
-      background: 'rgba(0, 0, 24, 0.94)',
-    });
-    const p = document.createElement('p');
-    p.style.margin = '0 0 0.4em';
+    const p = corner(note);
     const ok = document.createElement('button');
     ok.textContent = zoqWords.tr('OK');
     ok.onclick = () => {
@@ -107,15 +112,7 @@ function showOffer(resume, afresh, says = zoqWords.tr('This quiz was left in the
     offer.lang = zoqWords.lang;
     offer.setAttribute('role', 'dialog');
     offer.setAttribute('aria-label', zoqWords.tr('A game left unfinished'));
-    Object.assign(offer.style, {
-      position: 'absolute',
-      left: '8px',
-      bottom: '8px',
-      padding: '0.5em 0.8em',
-      background: 'rgba(0, 0, 24, 0.94)',
-    });
-    const p = document.createElement('p');
-    p.style.margin = '0 0 0.4em';
+    const p = corner(offer);
     p.textContent = zoqWords.tr('This quiz was left in the middle of a game.');
     const yes = document.createElement('button');
     yes.id = 'resume-game';
